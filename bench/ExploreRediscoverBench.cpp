@@ -49,7 +49,7 @@ const std::vector<ExploreQuestion>& questions() {
                         continue;
                     }
                     ExploreQuestion question;
-                    question.moment = ExploreMoment::of(*meeting, meeting->utterances[u], sentence);
+                    question.moment = ExploreQuestion::share(ExploreMoment::of(*meeting, meeting->utterances[u], sentence));
                     question.form = ExploreQuestion::Form::open;
                     result.push_back(std::move(question));
                 }
@@ -78,8 +78,8 @@ const std::map<std::string, ExploreReviewState>& reviewStates() {
         std::string lastMeeting;
         int ofMeeting = 0;
         for (const ExploreQuestion& question : questions()) {
-            ofMeeting = question.moment.meetingID == lastMeeting ? ofMeeting + 1 : 0;
-            lastMeeting = question.moment.meetingID;
+            ofMeeting = question.moment->meetingID == lastMeeting ? ofMeeting + 1 : 0;
+            lastMeeting = question.moment->meetingID;
             if (ofMeeting < 2) {
                 keys.push_back("question:" + question.id());
             }

@@ -17,10 +17,10 @@ ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
     ExploreQuestionsRules::Item item;
     item.question = &question;
     item.id = question.id();
-    item.text = KeywordTrackers::fold(question.moment.text);
-    item.title = KeywordTrackers::fold(question.moment.meetingTitle);
-    if (question.moment.speaker) {
-        item.speaker = KeywordTrackers::fold(*question.moment.speaker);
+    item.text = KeywordTrackers::fold(question.moment->text);
+    item.title = KeywordTrackers::fold(question.moment->meetingTitle);
+    if (question.moment->speaker) {
+        item.speaker = KeywordTrackers::fold(*question.moment->speaker);
     }
     return item;
 }
@@ -167,7 +167,7 @@ std::string ExploreQuestionsRules::copyList(const std::vector<const ExploreQuest
     std::string text;
     const std::size_t count = std::min(questions.size(), copyLimit);
     for (std::size_t index = 0; index < count; ++index) {
-        const ExploreMoment& moment = questions[index]->moment;
+        const ExploreMoment& moment = *questions[index]->moment;
         if (index > 0) {
             text += '\n';
         }
@@ -177,7 +177,7 @@ std::string ExploreQuestionsRules::copyList(const std::vector<const ExploreQuest
 }
 
 std::string ExploreQuestionsRules::speakerOrSummary(const ExploreQuestion& question) {
-    return question.moment.speaker.value_or("Summary");
+    return question.moment->speaker.value_or("Summary");
 }
 
 const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,

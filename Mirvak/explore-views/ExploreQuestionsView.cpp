@@ -111,7 +111,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return QString::fromStdString(question.moment.text);
+            return QString::fromStdString(question.moment->text);
         case idRole:
             return QString::fromStdString(question.id());
         default:
@@ -123,7 +123,7 @@ public:
         const ExploreQuestion& question = *view_.visible_[static_cast<std::size_t>(index.row())];
         const bool resolved = view_.userState().resolvedQuestions.count(question.id()) > 0;
         ExploreListRow row;
-        row.text = QString::fromStdString(question.moment.text);
+        row.text = QString::fromStdString(question.moment->text);
         row.lines = textLines;
         if (resolved) {
             row.symbol = "checkmark.circle.fill";
@@ -136,8 +136,8 @@ public:
             row.symbolColor = orange(view_.theme_);
         }
         row.name = QString::fromStdString(ExploreQuestionsRules::speakerOrSummary(question));
-        row.title = QString::fromStdString(question.moment.meetingTitle);
-        row.day = QString::fromStdString(day(question.moment.meetingStartedAt));
+        row.title = QString::fromStdString(question.moment->meetingTitle);
+        row.day = QString::fromStdString(day(question.moment->meetingStartedAt));
         if (const auto* group = ExploreQuestionsRules::group(*view_.snapshot_, view_.prepared_, question.id())) {
             row.trailingBadge = ExploreListRow::Badge{QString::number(group->size()) + "×", purple(view_.theme_)};
         }
@@ -415,7 +415,7 @@ void ExploreQuestionsView::openSelected() {
         return;
     }
     if (const ExploreQuestion* question = ExploreQuestionsRules::find(*snapshot_, *selection_)) {
-        ExploreMomentActions::open(store_, question->moment);
+        ExploreMomentActions::open(store_, *question->moment);
     }
 }
 
@@ -425,7 +425,7 @@ std::unique_ptr<QMenu> ExploreQuestionsView::menuFor(const std::string& id) {
         return nullptr;
     }
     const ExploreQuestion question = *found;
-    auto menu = std::make_unique<ExploreMomentMenu>(store_, question.moment, this);
+    auto menu = std::make_unique<ExploreMomentMenu>(store_, *question.moment, this);
     const bool resolved = userState().resolvedQuestions.count(id) > 0;
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
     auto* toggle = new QAction(SymbolIcon::icon(ExploreQuestionsRules::toggleSymbol(resolved)),
@@ -455,7 +455,7 @@ void ExploreQuestionsView::rebuildDetail() {
     const ExploreQuestion* question = selection_ ? ExploreQuestionsRules::find(*snapshot_, *selection_) : nullptr;
     std::vector<QWidget*> parts;
     if (question) {
-        const ExploreMoment& moment = question->moment;
+        const ExploreMoment& moment = *question->moment;
         const bool resolved = userState().resolvedQuestions.count(question->id()) > 0;
 
         auto* title = new QLabel(QString::fromStdString(moment.text));
@@ -526,7 +526,7 @@ void ExploreQuestionsView::rebuildDetail() {
                 options.badge = similar.isAnswered() ? "Answered" : "Open";
                 options.showsMeeting = true;
                 options.lineLimit = 2;
-                entries.emplace_back(similar.moment, std::move(options));
+                entries.emplace_back(*similar.moment, std::move(options));
             }
             auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
             auto* card = new ExploreCard("Asked " + std::to_string(group->size()) + " times",

@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -67,13 +68,29 @@ bool hasSubjectBefore(std::size_t cueStart, std::string_view t) {
     return false;
 }
 
-// A decision with the words its thread is linked by.
+// A decision with the words its thread is linked by. The words stay where
+// they are (the meeting's prepared sentences, or `Found::owned` of the
+// build) and are never copied.
 struct Found {
     ExploreDecision decision;
-    WordSet words;
+    const WordSet* words = nullptr;
 };
 
-void addSummaryDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+// What one build collects: the decisions, and the word sets it worked out
+// itself. A deque never moves what it holds, so the pointers stay valid.
+struct Collected {
+    std::vector<Found> found;
+    std::deque<WordSet> owned;
+
+    const WordSet* own(WordSet words) { return &owned.emplace_back(std::move(words)); }
+};
+
+// The title every board shows for a meeting, worked out once per meeting.
+std::string titleOf(const ExploreMeeting& meeting) {
+    return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
+}
+
+void addSummaryDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
     for (const SummaryClaim& claim : meeting.summary->decisions) {
         std::string sourceID;
         double offset = 0;
@@ -84,11 +101,14 @@ void addSummaryDecisions(const ExploreMeeting& meeting, std::vector<Found>& foun
             offset = first.start;
             end = first.end;
         }
-        ExploreDecision decision{ExploreMoment::make(meeting, std::move(sourceID), offset, claim.text, claim.owner, end),
-                                 ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary,
-                                 std::string()};
+        if (end && *end < offset) {
+            end = offset;
+        }
+        ExploreDecision decision{
+            ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end},
+            ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary, std::string()};
         decision.threadID = decision.moment.id();
-        found.push_back({std::move(decision), ExploreLanguage::contentWords(claim.text)});
+        collected.found.push_back({std::move(decision), collected.own(ExploreLanguage::contentWords(claim.text))});
     }
 }
 
@@ -104,71 +124,122 @@ std::set<std::string, std::less<>> citedUtterances(const ExploreMeeting& meeting
     return result;
 }
 
-void addTranscriptDecisions(const ExploreMeeting& meeting, std::vector<Found>& found) {
+void addTranscriptDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
     const auto cited = citedUtterances(meeting);
-    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence) {
+    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence, const WordSet* words) {
         const ExploreUtterance& utterance = meeting.utterances[sentence.utterance];
-        if (cited.contains(utterance.id)) {
+        if (!cited.empty() && cited.contains(utterance.id)) {
             return;
         }
-        ExploreDecision decision{ExploreMoment::of(meeting, utterance, sentence.sentence),
+        ExploreDecision decision{ExploreMoment::of(meeting, title, utterance, sentence.sentence),
                                  ExploreDecision::Origin::transcript, std::nullopt, sentence.confidence,
                                  std::string()};
         decision.threadID = decision.moment.id();
-        found.push_back({std::move(decision), sentence.words});
+        collected.found.push_back({std::move(decision), words});
     };
     if (meeting.isPrepared() && meeting.prepared.sentences.size() == meeting.utterances.size()) {
         for (const auto& sentence : meeting.prepared.decisions) {
             if (sentence.utterance < meeting.utterances.size()) {
-                add(sentence);
+                add(sentence, &sentence.words);
             }
         }
         return;
     }
-    for (const auto& sentence : decisionSentences(meeting)) {
-        add(sentence);
+    for (auto& sentence : decisionSentences(meeting)) {
+        const WordSet* words = collected.own(std::move(sentence.words));
+        add(sentence, words);
     }
 }
 
-// Word ids for the indexed linking: each decision's words as ascending ids
-// (for counting shared words) and as a probe prefix ordered rarest first.
-struct IndexedWords {
+// The decisions' word sets told apart by content, for the indexed linking.
+// Decisions that say the same words (a line said in many meetings) share
+// one set, so the sets that may head a thread are found once per set, not
+// once per decision.
+struct DistinctSets {
+    // Position to its set.
+    std::vector<std::uint32_t> setOf;
+    // Set to its word ids, ascending, and to the ascending positions of the
+    // decisions that hold it.
     std::vector<std::vector<std::uint32_t>> ids;
-    std::vector<std::vector<std::uint32_t>> prefixes;
-    // Word id to the ascending positions of the decisions that hold it.
-    std::vector<std::vector<std::size_t>> postings;
+    std::vector<std::vector<std::size_t>> positions;
+    // Word id to the sets that hold it, ascending.
+    std::vector<std::vector<std::uint32_t>> setsWith;
 };
 
-IndexedWords indexWords(const std::vector<WordSet>& words) {
-    IndexedWords result;
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    result.ids.resize(words.size());
-    for (std::size_t position = 0; position < words.size(); ++position) {
-        for (const std::string& word : words[position]) {
-            const auto [slot, added] = ids.try_emplace(word, static_cast<std::uint32_t>(result.postings.size()));
-            if (added) {
-                result.postings.emplace_back();
-            }
-            result.postings[slot->second].push_back(position);
-            result.ids[position].push_back(slot->second);
+struct IdsHash {
+    std::size_t operator()(const std::vector<std::uint32_t>& ids) const noexcept {
+        std::size_t hash = ids.size();
+        for (std::uint32_t id : ids) {
+            hash ^= id + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
         }
-        std::sort(result.ids[position].begin(), result.ids[position].end());
+        return hash;
     }
-    result.prefixes.resize(words.size());
+};
+
+DistinctSets distinctSets(const std::vector<const WordSet*>& words) {
+    DistinctSets result;
+    std::unordered_map<std::string_view, std::uint32_t> wordIDs;
+    std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, IdsHash> setIDs;
+    result.setOf.reserve(words.size());
+    std::vector<std::uint32_t> own;
     for (std::size_t position = 0; position < words.size(); ++position) {
-        std::vector<std::uint32_t> order = result.ids[position];
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return result.postings[a].size() < result.postings[b].size();
-        });
-        // A Jaccard index of at least one half needs at least ceil(n / 2)
-        // of the n words shared, so one of the n - ceil(n / 2) + 1 rarest
-        // words is shared by every decision that qualifies.
-        const std::size_t n = order.size();
-        order.resize(n - (n + 1) / 2 + 1);
-        result.prefixes[position] = std::move(order);
+        own.clear();
+        for (const std::string& word : *words[position]) {
+            const auto [slot, added] = wordIDs.try_emplace(word, static_cast<std::uint32_t>(result.setsWith.size()));
+            if (added) {
+                result.setsWith.emplace_back();
+            }
+            own.push_back(slot->second);
+        }
+        std::sort(own.begin(), own.end());
+        const auto [set, added] = setIDs.try_emplace(own, static_cast<std::uint32_t>(result.ids.size()));
+        if (added) {
+            result.ids.push_back(own);
+            result.positions.emplace_back();
+            for (std::uint32_t id : own) {
+                result.setsWith[id].push_back(set->second);
+            }
+        }
+        result.positions[set->second].push_back(position);
+        result.setOf.push_back(set->second);
     }
     return result;
 }
+
+// The sets whose words have a Jaccard index of at least one half with
+// those of set `own` (itself among them).
+std::vector<std::uint32_t> linkableSets(const DistinctSets& sets, std::uint32_t own) {
+    const std::vector<std::uint32_t>& words = sets.ids[own];
+    std::vector<std::uint32_t> order = words;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sets.setsWith[a].size() < sets.setsWith[b].size();
+    });
+    // A Jaccard index of at least one half needs at least ceil(n / 2) of
+    // the n words shared, so one of any n - ceil(n / 2) + 1 of them is
+    // shared by every set that qualifies; the rarest are probed.
+    const std::size_t n = order.size();
+    order.resize(n - (n + 1) / 2 + 1);
+    std::vector<std::uint32_t> candidates;
+    for (std::uint32_t word : order) {
+        candidates.insert(candidates.end(), sets.setsWith[word].begin(), sets.setsWith[word].end());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<std::uint32_t> result;
+    for (std::uint32_t candidate : candidates) {
+        const std::vector<std::uint32_t>& other = sets.ids[candidate];
+        const std::size_t shared = ExploreLanguage::sharedCount(words, other);
+        const std::size_t all = words.size() + other.size() - shared;
+        // The Jaccard index reaches one half exactly when twice the shared
+        // words make up the union.
+        if (2 * shared >= all) {
+            result.push_back(candidate);
+        }
+    }
+    return result;
+}
+
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words);
 
 constexpr std::size_t minimumLinkedWords = 3;
 constexpr double linkedOverlap = 0.5;
@@ -291,28 +362,40 @@ std::vector<ExploreMeeting::PreparedText::DecisionSentence> decisionSentences(co
 }
 
 std::vector<ExploreDecision> build(const ExploreCorpus& corpus) {
-    std::vector<Found> found;
+    Collected collected;
+    std::size_t expected = 0;
     for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        if (meeting->summary) {
-            addSummaryDecisions(*meeting, found);
-        }
-        addTranscriptDecisions(*meeting, found);
+        expected += meeting->prepared.decisions.size() + (meeting->summary ? meeting->summary->decisions.size() : 0);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        if (a.decision.moment.meetingStartedAt != b.decision.moment.meetingStartedAt) {
-            return b.decision.moment.meetingStartedAt < a.decision.moment.meetingStartedAt;
+    collected.found.reserve(expected);
+    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+        const std::string title = titleOf(*meeting);
+        if (meeting->summary) {
+            addSummaryDecisions(*meeting, title, collected);
         }
-        return a.decision.moment.offset < b.decision.moment.offset;
+        addTranscriptDecisions(*meeting, title, collected);
+    }
+    // Sorting positions instead of the decisions moves each decision once.
+    std::vector<Found>& found = collected.found;
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&found](std::size_t left, std::size_t right) {
+        const ExploreMoment& a = found[left].decision.moment;
+        const ExploreMoment& b = found[right].decision.moment;
+        if (a.meetingStartedAt != b.meetingStartedAt) {
+            return b.meetingStartedAt < a.meetingStartedAt;
+        }
+        return a.offset < b.offset;
     });
     std::vector<ExploreDecision> decisions;
-    std::vector<WordSet> words;
+    std::vector<const WordSet*> words;
     decisions.reserve(found.size());
     words.reserve(found.size());
-    for (Found& item : found) {
-        decisions.push_back(std::move(item.decision));
-        words.push_back(std::move(item.words));
+    for (std::size_t position : order) {
+        decisions.push_back(std::move(found[position].decision));
+        words.push_back(found[position].words);
     }
-    linkThreads(decisions, words);
+    linkIndexed(decisions, words);
     return decisions;
 }
 
@@ -330,54 +413,51 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
         linkThreads(decisions);
         return;
     }
-    const IndexedWords indexed = indexWords(words);
-    // Per prefix word, how far down its posting list the walk has come.
-    std::vector<std::size_t> heads;
+    std::vector<const WordSet*> pointers;
+    pointers.reserve(words.size());
+    for (const WordSet& set : words) {
+        pointers.push_back(&set);
+    }
+    linkIndexed(decisions, pointers);
+}
+
+namespace {
+
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words) {
+    const DistinctSets sets = distinctSets(words);
+    std::vector<std::optional<std::vector<std::uint32_t>>> linkable(sets.ids.size());
     for (std::size_t i = decisions.size(); i-- > 0;) {
-        const std::vector<std::uint32_t>& own = indexed.ids[i];
-        if (own.size() < minimumLinkedWords) {
+        const std::uint32_t own = sets.setOf[i];
+        if (sets.ids[own].size() < minimumLinkedWords) {
             continue;
         }
-        const std::vector<std::uint32_t>& prefix = indexed.prefixes[i];
-        heads.assign(prefix.size(), 0);
-        for (std::size_t w = 0; w < prefix.size(); ++w) {
-            heads[w] = indexed.postings[prefix[w]].size();
+        if (!linkable[own]) {
+            linkable[own] = linkableSets(sets, own);
         }
-        // Walk the decisions that share a prefix word from the oldest
-        // (highest position) down to i + 1; the first that qualifies is the
-        // one a scan from the end would take.
-        while (true) {
-            std::optional<std::size_t> next;
-            for (std::size_t w = 0; w < prefix.size(); ++w) {
-                const std::vector<std::size_t>& posting = indexed.postings[prefix[w]];
-                if (heads[w] > 0 && posting[heads[w] - 1] > i) {
-                    next = std::max(next.value_or(0), posting[heads[w] - 1]);
+        // The scan from the end takes the highest position above i of
+        // another meeting among the decisions whose words qualify: per
+        // qualifying set, its highest such position.
+        const std::string& meeting = decisions[i].moment.meetingID;
+        std::optional<std::size_t> best;
+        for (std::uint32_t set : *linkable[own]) {
+            const std::vector<std::size_t>& positions = sets.positions[set];
+            for (std::size_t k = positions.size(); k-- > 0 && positions[k] > i;) {
+                if (best && positions[k] <= *best) {
+                    break;
+                }
+                if (decisions[positions[k]].moment.meetingID != meeting) {
+                    best = positions[k];
+                    break;
                 }
             }
-            if (!next) {
-                break;
-            }
-            for (std::size_t w = 0; w < prefix.size(); ++w) {
-                const std::vector<std::size_t>& posting = indexed.postings[prefix[w]];
-                if (heads[w] > 0 && posting[heads[w] - 1] == *next) {
-                    --heads[w];
-                }
-            }
-            const std::size_t j = *next;
-            if (decisions[j].moment.meetingID == decisions[i].moment.meetingID) {
-                continue;
-            }
-            const std::size_t shared = ExploreLanguage::sharedCount(own, indexed.ids[j]);
-            const std::size_t all = own.size() + indexed.ids[j].size() - shared;
-            // The Jaccard index reaches one half exactly when twice the
-            // shared words make up the union.
-            if (2 * shared >= all) {
-                decisions[i].threadID = decisions[j].threadID;
-                break;
-            }
+        }
+        if (best) {
+            decisions[i].threadID = decisions[*best].threadID;
         }
     }
 }
+
+} // namespace
 
 void linkThreadsByScan(std::vector<ExploreDecision>& decisions) {
     std::vector<WordSet> words;

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/ExploreBoardParts.h"
 
 #include "MirvakCore/explore/ExploreMeeting.h"
+#include "MirvakCore/explore/ExploreMoment.h"
 #include "MirvakCore/explore/MeetingSeriesBuilder.h"
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
@@ -11,8 +12,9 @@
 namespace mirvak {
 
 bool ExploreBoardParts::Question::operator==(const Question& other) const {
-    const bool sameWords = words == other.words || (words && other.words && *words == *other.words);
-    return sameWords && fromSummary == other.fromSummary && source == other.source && text == other.text &&
+    const auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
+    return same(words, other.words) && same(moment, other.moment) && same(replyMoment, other.replyMoment) &&
+           fromSummary == other.fromSummary && source == other.source && text == other.text &&
            offset == other.offset && end == other.end && form == other.form && reply == other.reply;
 }
 

@@ -13,6 +13,7 @@
 namespace mirvak {
 
 struct ExploreMeeting;
+struct ExploreMoment;
 
 // What the question ledger, the people directory and the meeting series
 // read of one meeting, worked out once when the meeting is made
@@ -37,8 +38,12 @@ struct ExploreBoardParts {
         std::optional<std::size_t> reply;
         // ExploreLanguage::contentWords of `text`; never null.
         std::shared_ptr<const ExploreLanguage::WordSet> words;
+        // The question's moment and its reply's, made once with the part and
+        // shared by every ledger; null on a part put together by hand.
+        std::shared_ptr<const ExploreMoment> moment;
+        std::shared_ptr<const ExploreMoment> replyMoment;
 
-        // Equal fields, the words compared by value.
+        // Equal fields, the words and moments compared by value.
         bool operator==(const Question& other) const;
     };
 

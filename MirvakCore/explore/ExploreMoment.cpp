@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace mirvak {
 
@@ -19,12 +20,21 @@ ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, std::string sou
 }
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance) {
-    return ExploreMoment{meeting.id,          meeting.displayTitle(), meeting.startedAt,
-                         utterance.sourceID,  utterance.start,        utterance.text,
-                         utterance.speaker,   std::max(utterance.end, utterance.start)};
+    return of(meeting, meeting.displayTitle(), utterance);
 }
 
 ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
+                                std::string_view sentence) {
+    return of(meeting, meeting.displayTitle(), utterance, sentence);
+}
+
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance) {
+    return ExploreMoment{meeting.id, std::move(title), meeting.startedAt,
+                         utterance.sourceID, utterance.start, utterance.text,
+                         utterance.speaker, std::max(utterance.end, utterance.start)};
+}
+
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance,
                                 std::string_view sentence) {
     const double start = utterance.start;
     const double finish = utterance.end;
@@ -35,12 +45,16 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtte
     if (found != std::string::npos && start < finish && !whole.empty()) {
         const auto characters = static_cast<double>(text::characterCount(whole));
         const auto before = static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found)));
+        // A sentence that ends the utterance (most often the whole of it)
+        // spans up to all of its characters, counted once.
         const auto through =
-            static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found + sentence.size())));
+            found + sentence.size() == whole.size()
+                ? characters
+                : static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found + sentence.size())));
         offset = start + (finish - start) * before / characters;
         end = start + (finish - start) * through / characters;
     }
-    return ExploreMoment{meeting.id, meeting.displayTitle(), meeting.startedAt, utterance.sourceID,
+    return ExploreMoment{meeting.id, std::move(title), meeting.startedAt, utterance.sourceID,
                          offset, std::string(sentence), utterance.speaker, std::max(end, offset)};
 }
 

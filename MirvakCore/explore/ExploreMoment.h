@@ -42,6 +42,11 @@ struct ExploreMoment {
     // not occur, or the utterance has no length, the whole utterance.
     static ExploreMoment of(const ExploreMeeting& meeting, const ExploreUtterance& utterance,
                             std::string_view sentence);
+    // The same two with the meeting's display title given, for builders
+    // that make many moments of one meeting.
+    static ExploreMoment of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance);
+    static ExploreMoment of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance,
+                            std::string_view sentence);
 
     // meetingID "@" the offset in tenths of a second (halves away from
     // zero) "#" textHash(text): "M@123#3ij4032qvzk23". A NaN offset counts

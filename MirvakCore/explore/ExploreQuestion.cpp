@@ -5,11 +5,16 @@
 namespace mirvak {
 
 std::string ExploreQuestion::id() const {
-    return moment.id() + std::string(toString(origin));
+    return moment->id() + std::string(toString(origin));
 }
 
 bool ExploreQuestion::askedByYou() const {
-    return moment.speaker && *moment.speaker == ExploreCorpusLoader::yourName;
+    return moment->speaker && *moment->speaker == ExploreCorpusLoader::yourName;
+}
+
+const ExploreQuestion::Moment& ExploreQuestion::emptyMoment() {
+    static const Moment empty = std::make_shared<const ExploreMoment>();
+    return empty;
 }
 
 std::string_view toString(ExploreQuestion::Origin origin) {

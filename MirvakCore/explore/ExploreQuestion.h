@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace mirvak {
 
@@ -23,13 +24,19 @@ struct ExploreQuestion {
     };
     using Form = ExploreQuestionForm;
 
+    using Moment = std::shared_ptr<const ExploreMoment>;
+
     // A transcript question: the sentence placed inside its utterance. A
     // summary question: the entry's text at its first piece of evidence.
-    ExploreMoment moment;
+    // Never null. Moments are shared, not copied: the ledger hands out the
+    // ones a meeting's prepared parts made once, so that a ledger of a
+    // whole library (and every copy of it) copies no text.
+    Moment moment = emptyMoment();
     Origin origin = Origin::transcript;
     Form form = Form::closed;
-    // The whole utterance that answered; never set on a summary question.
-    std::optional<ExploreMoment> reply;
+    // The whole utterance that answered; null when none did, always on a
+    // summary question.
+    Moment reply;
     // ExploreLanguage::contentWords of `moment.text`, shared with the
     // meeting's prepared parts when the ledger found the question there;
     // null otherwise (QuestionLedger::recurring then works them out).
@@ -38,9 +45,14 @@ struct ExploreQuestion {
     // moment.id() directly followed by the origin's raw value:
     // "M@12#3ij4032qvzk23transcript".
     std::string id() const;
-    bool isAnswered() const { return reply.has_value(); }
+    bool isAnswered() const { return reply != nullptr; }
     // The speaker (a summary entry's owner) is exactly "You".
     bool askedByYou() const;
+
+    // One empty moment shared by every question made without one.
+    static const Moment& emptyMoment();
+    // A moment of its own for a question.
+    static Moment share(ExploreMoment moment) { return std::make_shared<const ExploreMoment>(std::move(moment)); }
 };
 
 // "transcript", "summary".

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <set>
 #include <string_view>
 
 namespace mirvak::GlossaryBuilder {
@@ -16,36 +15,74 @@ constexpr std::size_t occurrenceLimit = 40;
 constexpr std::int64_t termMentions = 3;
 constexpr std::int64_t otherMentions = 2;
 
-// The folded display directly followed by each pattern, in pattern order.
-std::vector<std::string> definitionNeedles(const std::string& display) {
-    const std::string name = KeywordTrackers::fold(display);
-    std::vector<std::string> result;
-    result.reserve(definitionPatterns().size());
-    for (const std::string& pattern : definitionPatterns()) {
-        result.push_back(name + pattern);
+// Whether the folded text holds the folded name directly followed by a
+// definition pattern: the name is looked for once, and the patterns only
+// where it occurs.
+bool holdsDefinition(std::string_view folded, std::string_view name) {
+    for (std::size_t at = folded.find(name); at != std::string_view::npos; at = folded.find(name, at + 1)) {
+        const std::string_view rest = folded.substr(at + name.size());
+        for (const std::string& pattern : definitionPatterns()) {
+            if (rest.starts_with(pattern)) {
+                return true;
+            }
+        }
     }
-    return result;
-}
-
-bool holdsAny(std::string_view folded, const std::vector<std::string>& needles) {
-    return std::any_of(needles.begin(), needles.end(),
-                       [&](const std::string& needle) { return folded.find(needle) != std::string_view::npos; });
+    return false;
 }
 
 std::optional<ExploreMoment> definitionIn(const ExploreMeeting& meeting, std::size_t utterance,
-                                          const std::vector<std::string>& needles) {
+                                          std::string_view name) {
     // Folding works character by character, so a sentence can hold a needle
     // only where the whole folded utterance does: most utterances are
     // passed over without being split and folded sentence by sentence.
-    if (meeting.isPrepared() && !holdsAny(meeting.prepared.folded[utterance], needles)) {
+    if (meeting.isPrepared() && !holdsDefinition(meeting.prepared.folded[utterance], name)) {
         return std::nullopt;
     }
     for (const std::string& sentence : meeting.sentences(utterance)) {
-        if (holdsAny(KeywordTrackers::fold(sentence), needles)) {
+        if (holdsDefinition(KeywordTrackers::fold(sentence), name)) {
             return ExploreMoment::of(meeting, meeting.utterances[utterance], sentence);
         }
     }
     return std::nullopt;
+}
+
+// One usable occurrence: the whole utterance of a meeting.
+struct Sighting {
+    const ExploreMeeting* meeting = nullptr;
+    std::size_t utterance = 0;
+
+    // Where ExploreMoment::of places the utterance.
+    double offset() const { return meeting->utterances[utterance].start; }
+    ExploreMoment moment() const { return ExploreMoment::of(*meeting, meeting->utterances[utterance]); }
+};
+
+// Newest meeting first, within a meeting latest first; equal places keep
+// their order. The index lists occurrences newest meeting first already,
+// so mostly only the runs of one start are sorted.
+void sortNewestFirst(std::vector<Sighting>& sightings) {
+    const auto laterStart = [](const Sighting& a, const Sighting& b) {
+        return b.meeting->startedAt < a.meeting->startedAt;
+    };
+    const auto later = [&laterStart](const Sighting& a, const Sighting& b) {
+        if (a.meeting->startedAt != b.meeting->startedAt) {
+            return laterStart(a, b);
+        }
+        return b.offset() < a.offset();
+    };
+    if (!std::is_sorted(sightings.begin(), sightings.end(), laterStart)) {
+        std::stable_sort(sightings.begin(), sightings.end(), later);
+        return;
+    }
+    for (auto run = sightings.begin(); run != sightings.end();) {
+        auto next = run + 1;
+        while (next != sightings.end() && next->meeting->startedAt == run->meeting->startedAt) {
+            ++next;
+        }
+        if (next - run > 1) {
+            std::stable_sort(run, next, later);
+        }
+        run = next;
+    }
 }
 
 bool isInCorpus(const ExploreEntityIndex::Occurrence& occurrence, const ExploreCorpus& corpus) {
@@ -74,11 +111,14 @@ std::optional<ExploreGlossaryTerm> term(const ExploreEntityIndex::Entry& entry, 
         return std::nullopt;
     }
     const std::int64_t required = entry.kind == ExploreEntityKind::term ? termMentions : otherMentions;
-    const std::vector<std::string> needles = definitionNeedles(entry.display);
-    std::vector<ExploreMoment> moments;
+    const std::string name = KeywordTrackers::fold(entry.display);
+    // The usable occurrences as places; only the moments the term keeps are
+    // made, not one per occurrence.
+    std::vector<Sighting> sightings;
     std::vector<Date> dates;
     std::optional<ExploreMoment> definition;
-    std::set<std::int64_t> meetings;
+    std::optional<std::int64_t> firstMeeting;
+    bool severalMeetings = false;
     for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
         // An index of another corpus would point past these meetings; its
         // sightings say nothing of this corpus.
@@ -86,41 +126,48 @@ std::optional<ExploreGlossaryTerm> term(const ExploreEntityIndex::Entry& entry, 
             assert(false && "the entity index belongs to another corpus");
             continue;
         }
-        meetings.insert(occurrence.meeting);
+        if (!firstMeeting) {
+            firstMeeting = occurrence.meeting;
+        } else if (*firstMeeting != occurrence.meeting) {
+            severalMeetings = true;
+        }
         const ExploreMeeting& meeting = *corpus.meetings()[static_cast<std::size_t>(occurrence.meeting)];
         if (occurrence.utterance < 0 || static_cast<std::size_t>(occurrence.utterance) >= meeting.utterances.size()) {
             continue;
         }
         const auto utterance = static_cast<std::size_t>(occurrence.utterance);
         dates.push_back(meeting.startedAt);
-        moments.push_back(ExploreMoment::of(meeting, meeting.utterances[utterance]));
+        sightings.push_back({&meeting, utterance});
         if (!definition) {
-            definition = definitionIn(meeting, utterance, needles);
+            definition = definitionIn(meeting, utterance, name);
         }
     }
-    if (moments.empty()) {
+    if (sightings.empty()) {
         return std::nullopt;
     }
-    const auto mentions = static_cast<std::int64_t>(moments.size());
-    const bool heardEnough = mentions >= required && (entry.kind != ExploreEntityKind::term || meetings.size() > 1);
+    const auto mentions = static_cast<std::int64_t>(sightings.size());
+    const bool heardEnough = mentions >= required && (entry.kind != ExploreEntityKind::term || severalMeetings);
     if (!heardEnough && !definition) {
         return std::nullopt;
     }
-    ExploreMoment firstSeen = moments.front();
-    std::stable_sort(moments.begin(), moments.end(), [](const ExploreMoment& a, const ExploreMoment& b) {
-        if (a.meetingStartedAt != b.meetingStartedAt) {
-            return b.meetingStartedAt < a.meetingStartedAt;
-        }
-        return b.offset < a.offset;
-    });
+    ExploreMoment firstSeen = sightings.front().moment();
+    sortNewestFirst(sightings);
     std::vector<std::string> meetingIDs;
-    for (const ExploreMoment& moment : moments) {
-        if (meetingIDs.empty() || meetingIDs.back() != moment.meetingID) {
-            meetingIDs.push_back(moment.meetingID);
+    const ExploreMeeting* previous = nullptr;
+    for (const Sighting& sighting : sightings) {
+        // One meeting is one object of the corpus; only another object can
+        // carry another id.
+        if (sighting.meeting != previous && (meetingIDs.empty() || meetingIDs.back() != sighting.meeting->id)) {
+            meetingIDs.push_back(sighting.meeting->id);
         }
+        previous = sighting.meeting;
     }
     const Date lastSeen = *std::max_element(dates.begin(), dates.end());
-    moments.resize(std::min(moments.size(), occurrenceLimit));
+    std::vector<ExploreMoment> moments;
+    moments.reserve(std::min(sightings.size(), occurrenceLimit));
+    for (std::size_t k = 0; k < sightings.size() && k < occurrenceLimit; ++k) {
+        moments.push_back(sightings[k].moment());
+    }
     return ExploreGlossaryTerm{entry.key,
                                entry.display,
                                entry.kind,

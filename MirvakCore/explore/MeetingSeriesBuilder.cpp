@@ -366,7 +366,7 @@ std::vector<ExploreSeries::Item> carryOverOf(const std::vector<const ExploreMeet
     const auto open = openQuestions.find(meetings.back()->id);
     if (open != openQuestions.end()) {
         for (std::size_t q = 0; q < open->second.size() && q < carriedQuestions; ++q) {
-            items.push_back({ExploreSeries::Item::Kind::question, open->second[q]->moment});
+            items.push_back({ExploreSeries::Item::Kind::question, *open->second[q]->moment});
         }
     }
     return items;
@@ -568,7 +568,7 @@ std::vector<ExploreSeries> build(const ExploreCorpus& corpus, const std::vector<
     Questions openQuestions;
     for (const ExploreQuestion& question : questions) {
         if (!question.reply) {
-            openQuestions[question.moment.meetingID].push_back(&question);
+            openQuestions[question.moment->meetingID].push_back(&question);
         }
     }
 

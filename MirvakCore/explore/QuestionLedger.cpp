@@ -138,7 +138,8 @@ void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBo
             if (!words) {
                 words = wordsOf(sentence);
             }
-            found.push_back({false, i, sentence, offset, end, *asked, replyTo(utterances, i, substantive), words});
+            found.push_back({false, i, sentence, offset, end, *asked, replyTo(utterances, i, substantive), words,
+                             nullptr, nullptr});
         }
     }
 }
@@ -155,45 +156,67 @@ void addSummaryQuestions(const ExploreMeeting& meeting, std::vector<ExploreBoard
         }
         // Every entry of the summary is a question, whatever its wording.
         const ExploreQuestionForm asked = form(entry.text, true).value_or(ExploreQuestionForm::open);
-        found.push_back({true, e, entry.text, offset, end, asked, std::nullopt, wordsOf(entry.text)});
+        found.push_back({true, e, entry.text, offset, end, asked, std::nullopt, wordsOf(entry.text), nullptr, nullptr});
     }
 }
 
-// The question of one prepared part, or none when the part points outside
-// the meeting.
-std::optional<ExploreQuestion> questionOf(const ExploreMeeting& meeting, const std::string& title,
-                                          const ExploreBoardParts::Question& part) {
-    ExploreQuestion question;
-    question.form = part.form;
-    question.words = part.words;
+// The moments of a part as the ledger hands them out: those of a transcript
+// question placed in its utterance and of the utterance that answered, of
+// a summary question at its entry's first evidence. None when the part
+// points outside the meeting.
+struct PartMoments {
+    ExploreQuestion::Moment moment;
+    ExploreQuestion::Moment reply;
+};
+
+std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const std::string& title,
+                                     const ExploreBoardParts::Question& part) {
     if (part.fromSummary) {
         if (!meeting.summary || part.source >= meeting.summary->questions.size()) {
             return std::nullopt;
         }
         const SummaryClaim& entry = meeting.summary->questions[part.source];
-        question.origin = ExploreQuestion::Origin::summary;
-        question.moment = ExploreMoment{meeting.id,
-                                        title,
-                                        meeting.startedAt,
-                                        entry.evidence.empty() ? std::string() : entry.evidence.front().sourceID,
-                                        part.offset,
-                                        part.text,
-                                        entry.owner,
-                                        part.end};
-        return question;
+        return PartMoments{ExploreQuestion::share(ExploreMoment{
+                               meeting.id, title, meeting.startedAt,
+                               entry.evidence.empty() ? std::string() : entry.evidence.front().sourceID, part.offset,
+                               part.text, entry.owner, part.end}),
+                           nullptr};
     }
     if (part.source >= meeting.utterances.size()) {
         return std::nullopt;
     }
     const ExploreUtterance& utterance = meeting.utterances[part.source];
-    question.origin = ExploreQuestion::Origin::transcript;
-    question.moment = ExploreMoment{meeting.id, title, meeting.startedAt, utterance.sourceID,
-                                    part.offset, part.text, utterance.speaker, part.end};
+    PartMoments made{ExploreQuestion::share(ExploreMoment{meeting.id, title, meeting.startedAt, utterance.sourceID,
+                                                          part.offset, part.text, utterance.speaker, part.end}),
+                     nullptr};
     if (part.reply && *part.reply < meeting.utterances.size()) {
-        const ExploreUtterance& reply = meeting.utterances[*part.reply];
-        question.reply = ExploreMoment{meeting.id, title, meeting.startedAt, reply.sourceID,
-                                       reply.start, reply.text, reply.speaker, std::max(reply.end, reply.start)};
+        made.reply = ExploreQuestion::share(ExploreMoment::of(meeting, title, meeting.utterances[*part.reply]));
     }
+    return made;
+}
+
+// The question of one prepared part, or none when the part points outside
+// the meeting. The part's own moments are shared when it has them.
+std::optional<ExploreQuestion> questionOf(const ExploreMeeting& meeting, const std::string& title,
+                                          const ExploreBoardParts::Question& part) {
+    const bool inMeeting =
+        part.fromSummary ? meeting.summary && part.source < meeting.summary->questions.size()
+                         : part.source < meeting.utterances.size();
+    if (!inMeeting) {
+        return std::nullopt;
+    }
+    ExploreQuestion question;
+    question.origin = part.fromSummary ? ExploreQuestion::Origin::summary : ExploreQuestion::Origin::transcript;
+    question.form = part.form;
+    question.words = part.words;
+    if (part.moment) {
+        question.moment = part.moment;
+        question.reply = part.replyMoment;
+        return question;
+    }
+    PartMoments made = *momentsOf(meeting, title, part);
+    question.moment = std::move(made.moment);
+    question.reply = std::move(made.reply);
     return question;
 }
 
@@ -213,7 +236,7 @@ std::vector<Groupable> groupable(const std::vector<ExploreQuestion>& questions, 
         }
         const WordSet* words = question.words.get();
         if (words == nullptr) {
-            computed.push_back(ExploreLanguage::contentWords(question.moment.text));
+            computed.push_back(ExploreLanguage::contentWords(question.moment->text));
             words = &computed.back();
         }
         if (words->size() >= minimumGroupedWords) {
@@ -232,7 +255,7 @@ std::vector<std::vector<ExploreQuestion>> keptGroups(const std::vector<ExploreQu
         const std::string* previous = nullptr;
         for (std::size_t q : group) {
             // A meeting's questions mostly follow one another.
-            const std::string& meeting = questions[q].moment.meetingID;
+            const std::string& meeting = questions[q].moment->meetingID;
             if (previous == nullptr || *previous != meeting) {
                 meetings.insert(meeting);
                 previous = &meeting;
@@ -456,6 +479,24 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    // The moments every ledger hands out, made here once; questions
+    // answered by one utterance share its moment.
+    const std::string title = meeting.displayTitle();
+    std::unordered_map<std::size_t, ExploreQuestion::Moment> replies;
+    for (ExploreBoardParts::Question& part : found) {
+        std::optional<PartMoments> made = momentsOf(meeting, title, part);
+        if (!made) {
+            continue;
+        }
+        part.moment = std::move(made->moment);
+        if (made->reply) {
+            ExploreQuestion::Moment& shared = replies[*part.reply];
+            if (!shared) {
+                shared = std::move(made->reply);
+            }
+            part.replyMoment = shared;
+        }
+    }
     return found;
 }
 
@@ -489,7 +530,7 @@ std::vector<ExploreQuestion> build(const ExploreCorpus& corpus) {
         if (runStart < meetingStart) {
             std::stable_sort(result.begin() + static_cast<std::ptrdiff_t>(runStart), result.end(),
                              [](const ExploreQuestion& a, const ExploreQuestion& b) {
-                                 return a.moment.offset < b.moment.offset;
+                                 return a.moment->offset < b.moment->offset;
                              });
         }
     }

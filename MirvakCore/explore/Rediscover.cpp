@@ -393,7 +393,7 @@ Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>
     // One pass over each ledger: its cards and the spotlight's counts.
     Slots slots(corpus);
     for (const ExploreQuestion& question : questions) {
-        Slot& slot = slots.of(question.moment.meetingID);
+        Slot& slot = slots.of(question.moment->meetingID);
         ++slot.questions;
         if (isKept(question)) {
             slot.open.push_back(&question);
@@ -404,8 +404,8 @@ Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>
                               [](const ExploreQuestion* question) { return question->askedByYou(); });
         for (std::size_t i = 0; i < slot->open.size() && i < questionsPerMeeting; ++i) {
             const ExploreQuestion& question = *slot->open[i];
-            result.candidates.push_back({"question:" + question.id(), Kind::question, question.moment, "", "",
-                                         after(question.moment.meetingStartedAt, Kind::question)});
+            result.candidates.push_back({"question:" + question.id(), Kind::question, *question.moment, "", "",
+                                         after(question.moment->meetingStartedAt, Kind::question)});
         }
     }
     for (const ExploreDecision& decision : decisions) {

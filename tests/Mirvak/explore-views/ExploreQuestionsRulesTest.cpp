@@ -35,10 +35,10 @@ ExploreQuestion question(const std::string& meeting, const std::string& title, d
                          const std::string& text, std::optional<std::string> speaker, bool answered,
                          ExploreQuestion::Origin origin = ExploreQuestion::Origin::transcript) {
     ExploreQuestion made;
-    made.moment = moment(meeting, title, offset, text, speaker);
+    made.moment = ExploreQuestion::share(moment(meeting, title, offset, text, speaker));
     made.origin = origin;
     if (answered) {
-        made.reply = moment(meeting, title, offset + 4, "Yes, that works.", std::string("Ana"));
+        made.reply = ExploreQuestion::share(moment(meeting, title, offset + 4, "Yes, that works.", std::string("Ana")));
     }
     return made;
 }
@@ -68,7 +68,7 @@ struct Sample {
         const auto prepared = ExploreQuestionsRules::prepare(snapshot);
         std::vector<std::string> result;
         for (const ExploreQuestion* kept : ExploreQuestionsRules::visible(prepared, filter, mine, search, resolved)) {
-            result.push_back(kept->moment.text);
+            result.push_back(kept->moment->text);
         }
         return result;
     }
@@ -115,7 +115,7 @@ TEST(ExploreQuestionsRulesTest, SixHundredMatchesShowFiveHundredRowsAndCopyAHund
     const auto prepared = ExploreQuestionsRules::prepare(snapshot);
     const auto visible = ExploreQuestionsRules::visible(prepared, Filter::open, false, "question", {});
     ASSERT_EQ(visible.size(), 500u);
-    EXPECT_EQ(visible.back()->moment.text, "Question 499?");
+    EXPECT_EQ(visible.back()->moment->text, "Question 499?");
     const std::string copied = ExploreQuestionsRules::copyList(visible);
     EXPECT_EQ(std::count(copied.begin(), copied.end(), '\n'), 99) << "100 lines, none after the last";
     EXPECT_EQ(copied.substr(0, copied.find('\n')), "- [ ] Question 0? — You, Planning");

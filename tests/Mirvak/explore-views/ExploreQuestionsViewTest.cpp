@@ -37,12 +37,14 @@ protected:
     ExploreQuestion question(const std::string& meeting, const std::string& title, double offset,
                              const std::string& text, std::optional<std::string> speaker, bool answered) {
         ExploreQuestion made;
-        made.moment = momentOf(meeting, title, offset, std::move(speaker));
-        made.moment.text = text;
+        ExploreMoment asked = momentOf(meeting, title, offset, std::move(speaker));
+        asked.text = text;
+        made.moment = ExploreQuestion::share(std::move(asked));
         made.form = answered ? ExploreQuestion::Form::closed : ExploreQuestion::Form::open;
         if (answered) {
-            made.reply = momentOf(meeting, title, offset + 3, std::string("Ana"));
-            made.reply->text = "Yes, the release notes are ready and design signed off yesterday.";
+            ExploreMoment reply = momentOf(meeting, title, offset + 3, std::string("Ana"));
+            reply.text = "Yes, the release notes are ready and design signed off yesterday.";
+            made.reply = ExploreQuestion::share(std::move(reply));
         }
         return made;
     }
@@ -160,7 +162,7 @@ TEST_F(ExploreQuestionsViewTest, TheFirstRowIsSelectedAndFiltersAndSearchesNever
     page.mineBox()->click();
     EXPECT_EQ(defaults->boolean("explore.questions.mine"), true);
     ASSERT_EQ(page.visible().size(), 1u);
-    EXPECT_EQ(page.visible().front()->moment.speaker, "You");
+    EXPECT_EQ(page.visible().front()->moment->speaker, "You");
 }
 
 TEST_F(ExploreQuestionsViewTest, CtrlRResolvesIntoTheSettingsAndTheWindowsUndoTakesItBack) {

@@ -104,9 +104,10 @@ protected:
         meetings[1].actionItems.push_back(item);
         snapshot->corpus = ExploreCorpus::of(std::move(meetings), {});
         ExploreQuestion question;
-        question.moment = momentOf(planningID, "Planning", 300, std::string("You"));
-        question.moment.meetingStartedAt = Date{1740994200};
-        question.moment.text = "Should we drop the beta?";
+        ExploreMoment asked = momentOf(planningID, "Planning", 300, std::string("You"));
+        asked.meetingStartedAt = Date{1740994200};
+        asked.text = "Should we drop the beta?";
+        question.moment = ExploreQuestion::share(std::move(asked));
         question.form = ExploreQuestion::Form::open;
         snapshot->questions.push_back(question);
         ExploreDecision decision;

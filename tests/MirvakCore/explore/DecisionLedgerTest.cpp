@@ -261,6 +261,31 @@ TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {
     EXPECT_GT(linked, 100u) << "the generated decisions must exercise linking";
 }
 
+// Decisions that repeat the same few lines, as a library does: one line in
+// many meetings, twice in one meeting, in meetings that started together.
+// The indexed linking looks once per distinct word set and must still take
+// the decision a scan from the end takes.
+TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScanOnRepeatedLines) {
+    const std::vector<std::string> lines = {"alpha bravo charlie delta", "alpha bravo charlie", "charlie delta echo",
+                                            "alpha bravo charlie delta echo foxtrot", "golf hotel india",
+                                            "alpha bravo", "delta echo foxtrot golf"};
+    std::mt19937 random(11);
+    std::vector<ExploreDecision> decisions;
+    for (int i = 0; i < 2000; ++i) {
+        const int meeting = 500 - i / 4;
+        // Meetings start by threes at one time.
+        const double startedAt = (meeting - meeting % 3) * 3600.0;
+        decisions.push_back(
+            decisionIn("m" + std::to_string(meeting), startedAt, lines[random() % lines.size()]));
+    }
+    const std::vector<std::string> threads = threadsAfterLinking(decisions);
+    std::size_t linked = 0;
+    for (std::size_t i = 0; i < decisions.size(); ++i) {
+        linked += threads[i] != decisions[i].moment.id() ? 1 : 0;
+    }
+    EXPECT_GT(linked, 1000u) << "the repeated lines must link";
+}
+
 TEST(DecisionLedger, CachedPartsGiveTheLedgerComputedFromScratch) {
     const std::vector<std::string> lines = {
         "We decided to move the launch to March and Maria will own it.",

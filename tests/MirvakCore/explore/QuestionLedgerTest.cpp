@@ -127,15 +127,15 @@ TEST(QuestionLedger, QuestionsOfOneUtteranceShareTheReplySearch) {
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0].form, Form::closed);
     EXPECT_EQ(questions[1].form, Form::open);
-    EXPECT_EQ(questions[1].moment.text, "What is the plan for Friday?");
+    EXPECT_EQ(questions[1].moment->text, "What is the plan for Friday?");
     for (const ExploreQuestion& question : questions) {
         ASSERT_TRUE(question.reply);
         EXPECT_EQ(question.reply->text, answer);
         EXPECT_EQ(question.reply->offset, 11);
-        EXPECT_EQ(question.moment, QuestionLedger::sentenceMoment(meeting, meeting.utterances[0], question.moment.text));
+        EXPECT_EQ(*question.moment, QuestionLedger::sentenceMoment(meeting, meeting.utterances[0], question.moment->text));
         EXPECT_TRUE(question.id().ends_with("transcript"));
     }
-    EXPECT_GT(questions[1].moment.offset, questions[0].moment.offset);
+    EXPECT_GT(questions[1].moment->offset, questions[0].moment->offset);
 }
 
 TEST(QuestionLedger, PlacesRepeatedSentencesAtTheirFirstOccurrence) {
@@ -144,13 +144,13 @@ TEST(QuestionLedger, PlacesRepeatedSentencesAtTheirFirstOccurrence) {
         ExploreCorpus::of({Fields("m", day, {said("Ana", 10, 20, ask + " " + ask)}).made()}, {}));
     ASSERT_EQ(twice.size(), 2u);
     EXPECT_EQ(twice[0].id(), twice[1].id());
-    EXPECT_EQ(twice[0].moment.offset, 10);
+    EXPECT_EQ(twice[0].moment->offset, 10);
 
     const auto instant =
         QuestionLedger::build(ExploreCorpus::of({Fields("m", day, {said("Ana", 10, 10, "Hello there. " + ask)}).made()}, {}));
     ASSERT_EQ(instant.size(), 1u);
-    EXPECT_EQ(instant[0].moment.offset, 10);
-    EXPECT_EQ(instant[0].moment.end, 10);
+    EXPECT_EQ(instant[0].moment->offset, 10);
+    EXPECT_EQ(instant[0].moment->end, 10);
 }
 
 TEST(QuestionLedger, SummaryQuestions) {
@@ -162,13 +162,13 @@ TEST(QuestionLedger, SummaryQuestions) {
     ASSERT_EQ(questions.size(), 3u);
     // Without evidence: offset 0, first of its meeting, no source or end.
     const ExploreQuestion& owned = questions[0];
-    EXPECT_EQ(owned.moment.text, "Budget owner");
+    EXPECT_EQ(owned.moment->text, "Budget owner");
     EXPECT_EQ(owned.origin, ExploreQuestion::Origin::summary);
     EXPECT_EQ(owned.form, Form::open) << "an entry the test does not find a question is still one";
     EXPECT_TRUE(owned.askedByYou());
-    EXPECT_EQ(owned.moment.offset, 0);
-    EXPECT_EQ(owned.moment.sourceID, "");
-    EXPECT_EQ(owned.moment.end, std::nullopt);
+    EXPECT_EQ(owned.moment->offset, 0);
+    EXPECT_EQ(owned.moment->sourceID, "");
+    EXPECT_EQ(owned.moment->end, std::nullopt);
     EXPECT_FALSE(owned.isAnswered());
     EXPECT_TRUE(owned.id().ends_with("summary"));
 
@@ -176,10 +176,10 @@ TEST(QuestionLedger, SummaryQuestions) {
     EXPECT_FALSE(questions[1].askedByYou());
     const ExploreQuestion& withEvidence = questions[2];
     EXPECT_EQ(withEvidence.form, Form::closed);
-    EXPECT_EQ(withEvidence.moment.sourceID, "app");
-    EXPECT_EQ(withEvidence.moment.offset, 20);
-    EXPECT_EQ(withEvidence.moment.end, 24);
-    EXPECT_EQ(withEvidence.moment.speaker, "Bo");
+    EXPECT_EQ(withEvidence.moment->sourceID, "app");
+    EXPECT_EQ(withEvidence.moment->offset, 20);
+    EXPECT_EQ(withEvidence.moment->end, 24);
+    EXPECT_EQ(withEvidence.moment->speaker, "Bo");
 }
 
 TEST(QuestionLedger, NewestMeetingFirstThenOffsetAcrossMeetingsOfOneStart) {
@@ -191,7 +191,7 @@ TEST(QuestionLedger, NewestMeetingFirstThenOffsetAcrossMeetingsOfOneStart) {
         {});
     std::vector<std::string> order;
     for (const ExploreQuestion& question : QuestionLedger::build(corpus)) {
-        order.push_back(question.moment.meetingID + "@" + std::to_string(static_cast<int>(question.moment.offset)));
+        order.push_back(question.moment->meetingID + "@" + std::to_string(static_cast<int>(question.moment->offset)));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"a@10", "b@20", "a@30", "old@1"}));
 }
@@ -201,17 +201,19 @@ std::vector<std::vector<std::string>> texts(const std::vector<std::vector<Explor
     for (const auto& group : groups) {
         auto& members = result.emplace_back();
         for (const ExploreQuestion& question : group) {
-            members.push_back(question.moment.meetingID + ":" + question.moment.text);
+            members.push_back(question.moment->meetingID + ":" + question.moment->text);
         }
     }
     return result;
 }
 
 ExploreQuestion asked(std::string meeting, std::string text, double offset = 0) {
+    ExploreMoment moment;
+    moment.meetingID = std::move(meeting);
+    moment.text = std::move(text);
+    moment.offset = offset;
     ExploreQuestion question;
-    question.moment.meetingID = std::move(meeting);
-    question.moment.text = std::move(text);
-    question.moment.offset = offset;
+    question.moment = ExploreQuestion::share(std::move(moment));
     return question;
 }
 
@@ -258,7 +260,7 @@ TEST(QuestionLedger, IndexedGroupingAgreesWithThePlainScan) {
         questions.push_back(asked("m" + std::to_string(i / 7), text + "?"));
         if (i % 3 == 0) {
             questions.back().words =
-                std::make_shared<const ExploreLanguage::WordSet>(ExploreLanguage::contentWords(questions.back().moment.text));
+                std::make_shared<const ExploreLanguage::WordSet>(ExploreLanguage::contentWords(questions.back().moment->text));
         }
     }
     const auto indexed = QuestionLedger::recurring(questions, 2, 0.6);
@@ -322,8 +324,11 @@ TEST(QuestionLedger, CachedPartsGiveTheLedgerComputedFromScratch) {
     std::size_t answered = 0;
     for (std::size_t q = 0; q < cached.size(); ++q) {
         SCOPED_TRACE(q);
-        EXPECT_EQ(cached[q].moment, scratch[q].moment);
-        EXPECT_EQ(cached[q].reply, scratch[q].reply);
+        EXPECT_EQ(*cached[q].moment, *scratch[q].moment);
+        ASSERT_EQ(cached[q].isAnswered(), scratch[q].isAnswered());
+        if (cached[q].reply) {
+            EXPECT_EQ(*cached[q].reply, *scratch[q].reply);
+        }
         EXPECT_EQ(cached[q].form, scratch[q].form);
         EXPECT_EQ(cached[q].origin, scratch[q].origin);
         answered += cached[q].isAnswered() ? 1 : 0;

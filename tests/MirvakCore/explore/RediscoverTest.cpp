@@ -82,11 +82,11 @@ ExploreQuestion question(const std::string& meetingID, Date startedAt, std::stri
                          ExploreQuestion::Form form = ExploreQuestion::Form::open, bool answered = false,
                          ExploreQuestion::Origin origin = ExploreQuestion::Origin::transcript) {
     ExploreQuestion result;
-    result.moment = momentIn(meetingID, startedAt, std::move(text), 30, std::move(speaker));
+    result.moment = ExploreQuestion::share(momentIn(meetingID, startedAt, std::move(text), 30, std::move(speaker)));
     result.origin = origin;
     result.form = form;
     if (answered) {
-        result.reply = momentIn(meetingID, startedAt, "Because the vendor is late.", 40, "Cy");
+        result.reply = ExploreQuestion::share(momentIn(meetingID, startedAt, "Because the vendor is late.", 40, "Cy"));
     }
     return result;
 }
@@ -207,7 +207,7 @@ TEST_F(RediscoverTest, CardsComeBackADayOrAWeekAfterTheirMeeting) {
         EXPECT_TRUE(card.title.empty());
         EXPECT_TRUE(card.note.empty());
     }
-    EXPECT_EQ(board.upcoming[1].moment, questions[0].moment);
+    EXPECT_EQ(board.upcoming[1].moment, *questions[0].moment);
     EXPECT_EQ(board.upcoming[2].moment, decisions[0].moment);
 
     EXPECT_EQ(build({planning}, plus(start, day - 1)).session.size(), 0u);
