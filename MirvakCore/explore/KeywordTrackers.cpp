@@ -397,8 +397,10 @@ ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& 
         // chunks' findings, merged in corpus order, are those of one walk.
         const auto& meetings = corpus.meetings();
         std::vector<ChunkFindings> chunks(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
+        // A calendar serves one thread at a time: each chunk has a copy.
+        const std::vector<ZonedCalendar> calendars(chunks.size(), calendar);
         CorpusChunks::run(meetings.size(), chunks.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
-            chunks[chunk] = findings(meetings, first, last, terms, trackerWords, now, calendar, weeks);
+            chunks[chunk] = findings(meetings, first, last, terms, trackerWords, now, calendars[chunk], weeks);
         });
         std::unordered_map<std::string, RelatedCandidate> candidates;
         for (ChunkFindings& chunk : chunks) {
