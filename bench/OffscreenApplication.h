@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -31,10 +32,15 @@ inline QApplication& offscreenApplication(bool fusion = false) {
 }
 
 // Runs the GUI thread's event loop (waiting up to 5 ms at a time for more
-// events) until `done` holds.
+// events) until `done` holds. Asleep while it waits: processEvents with a
+// time limit drops WaitForMoreEvents and spins, which counted the wait as
+// the GUI thread's own processor time; a 5 ms timer wakes the wait instead,
+// for a `done` that another thread makes true without posting an event.
 inline void serveUntil(const std::function<bool()>& done) {
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

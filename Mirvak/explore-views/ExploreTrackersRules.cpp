@@ -94,6 +94,13 @@ ExploreTrackersRules::togetherPairs(const std::vector<ExploreTrackerReport>& rep
     // distinct ones, so that a pair is counted by one merge: a common word
     // puts thousands of meetings in several reports at once.
     std::unordered_map<std::string_view, std::int64_t> numbers;
+    // Room for every id at once: growing table by table rehashes tens of
+    // thousands of ids over and over on the GUI thread.
+    std::size_t listed = 0;
+    for (const ExploreTrackerReport& report : reports) {
+        listed += report.meetings.size();
+    }
+    numbers.reserve(listed);
     std::vector<std::vector<std::int64_t>> ids;
     ids.reserve(reports.size());
     for (const ExploreTrackerReport& report : reports) {

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include "MirvakCore/analytics/MeetingDigestPeriod.h"
+#include "MirvakCore/explore/CorpusChunks.h"
 #include "MirvakCore/explore/ExploreCorpus.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/KeywordVocabulary.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -95,6 +97,9 @@ namespace {
 
 constexpr std::int64_t maximumTermCharacters = 60;
 constexpr std::size_t relatedTermLimit = 8;
+// A chunk of the walk over the meetings holds at least this many: fewer
+// are not worth a thread.
+constexpr std::size_t minimumMeetingsPerChunk = 256;
 
 struct PreparedTerm {
     // The term as the tracker stores it: counts are kept under it.
@@ -201,16 +206,31 @@ std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
     }
     // Document frequencies of the candidate keys only: the same numbers as
     // the corpus's whole table, without building it for every report.
-    std::unordered_map<std::string_view, std::int64_t> frequency;
+    // Counted in chunks of meetings on threads of their own.
+    std::unordered_map<std::string_view, std::size_t> slots;
     for (const auto& [key, candidate] : candidates) {
-        frequency.emplace(key, 0);
+        slots.emplace(key, slots.size());
     }
-    for (const auto& meeting : corpus.meetings()) {
-        for (const auto& [key, term] : meeting->features.terms) {
-            if (auto found = frequency.find(key); found != frequency.end()) {
-                ++found->second;
+    const auto& meetings = corpus.meetings();
+    std::vector<std::vector<std::int64_t>> counted(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
+    CorpusChunks::run(meetings.size(), counted.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        std::vector<std::int64_t>& counts = counted[chunk];
+        counts.assign(slots.size(), 0);
+        for (std::size_t index = first; index < last; ++index) {
+            for (const auto& [key, term] : meetings[index]->features.terms) {
+                if (auto found = slots.find(key); found != slots.end()) {
+                    ++counts[found->second];
+                }
             }
         }
+    });
+    std::unordered_map<std::string_view, std::int64_t> frequency;
+    for (const auto& [key, slot] : slots) {
+        std::int64_t total = 0;
+        for (const std::vector<std::int64_t>& counts : counted) {
+            total += counts[slot];
+        }
+        frequency.emplace(key, total);
     }
     const double n = corpus.meetings().empty() ? 1.0 : static_cast<double>(corpus.meetings().size());
     std::vector<std::pair<std::string, double>> scored;
@@ -273,6 +293,70 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> pairs_;
 };
 
+// What the walk over some consecutive meetings found.
+struct ChunkFindings {
+    std::vector<ExploreTrackerReport::MeetingHits> meetings;
+    std::vector<std::int64_t> weekly;
+    std::map<std::string, std::int64_t> counts;
+    std::unordered_map<std::string, RelatedCandidate> candidates;
+};
+
+ChunkFindings findings(const std::vector<ExploreCorpus::MeetingPointer>& meetings, std::size_t first,
+                       std::size_t last, const std::vector<PreparedTerm>& terms,
+                       const std::set<std::string, std::less<>>& trackerWords, Date now, const ZonedCalendar& calendar,
+                       std::int64_t weeks) {
+    ChunkFindings result;
+    result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
+    WeekCounter weekCounter(now, calendar);
+    std::vector<std::string> scratch;
+    Candidates candidatesOf;
+    std::vector<std::int64_t> positions;
+    for (std::size_t index = first; index < last; ++index) {
+        const ExploreMeeting& meeting = *meetings[index];
+        const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
+        const auto& pairs = candidatesOf.find(texts, terms);
+        if (pairs.empty()) {
+            continue;
+        }
+        ExploreTrackerReport::MeetingHits hits;
+        positions.clear();
+        for (std::size_t i = 0; i < pairs.size();) {
+            const std::size_t p = pairs[i].first;
+            bool matched = false;
+            for (; i < pairs.size() && pairs[i].first == p; ++i) {
+                const PreparedTerm& term = terms[pairs[i].second];
+                if (containsWholeWord(texts[p], term.folded)) {
+                    ++result.counts[*term.stored];
+                    matched = true;
+                }
+            }
+            if (matched) {
+                positions.push_back(static_cast<std::int64_t>(p));
+            }
+        }
+        if (positions.empty()) {
+            continue;
+        }
+        hits.meetingID = meeting.id;
+        hits.title = meeting.displayTitle();
+        hits.startedAt = meeting.startedAt;
+        hits.mentions.reserve(positions.size());
+        for (const std::int64_t p : positions) {
+            const ExploreUtterance& utterance = meeting.utterances[static_cast<std::size_t>(p)];
+            // ExploreMoment::of, with the title worked out once per meeting.
+            hits.mentions.push_back(ExploreMoment{meeting.id, hits.title, meeting.startedAt, utterance.sourceID,
+                                                  utterance.start, utterance.text, utterance.speaker,
+                                                  std::max(utterance.end, utterance.start)});
+        }
+        if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
+            result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] += static_cast<std::int64_t>(hits.mentions.size());
+        }
+        collectRelated(meeting, positions, trackerWords, result.candidates);
+        result.meetings.push_back(std::move(hits));
+    }
+    return result;
+}
+
 } // namespace
 
 std::vector<std::string> normalized(const std::vector<std::string>& terms) {
@@ -309,51 +393,35 @@ ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& 
                 trackerWords.insert(std::move(word));
             }
         }
-        WeekCounter weekCounter(now, calendar);
+        // The meetings are walked in chunks on threads of their own; the
+        // chunks' findings, merged in corpus order, are those of one walk.
+        const auto& meetings = corpus.meetings();
+        std::vector<ChunkFindings> chunks(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
+        // A calendar serves one thread at a time: each chunk has a copy.
+        const std::vector<ZonedCalendar> calendars(chunks.size(), calendar);
+        CorpusChunks::run(meetings.size(), chunks.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+            chunks[chunk] = findings(meetings, first, last, terms, trackerWords, now, calendars[chunk], weeks);
+        });
         std::unordered_map<std::string, RelatedCandidate> candidates;
-        std::vector<std::string> scratch;
-        Candidates candidatesOf;
-        std::vector<std::int64_t> positions;
-        for (const auto& pointer : corpus.meetings()) {
-            const ExploreMeeting& meeting = *pointer;
-            const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
-            const auto& pairs = candidatesOf.find(texts, terms);
-            ExploreTrackerReport::MeetingHits hits;
-            positions.clear();
-            for (std::size_t i = 0; i < pairs.size();) {
-                const std::size_t p = pairs[i].first;
-                bool matched = false;
-                for (; i < pairs.size() && pairs[i].first == p; ++i) {
-                    const PreparedTerm& term = terms[pairs[i].second];
-                    if (containsWholeWord(texts[p], term.folded)) {
-                        ++counts[*term.stored];
-                        matched = true;
-                    }
-                }
-                if (!matched) {
-                    continue;
-                }
-                if (hits.mentions.empty()) {
-                    hits.meetingID = meeting.id;
-                    hits.title = meeting.displayTitle();
-                    hits.startedAt = meeting.startedAt;
-                }
-                const ExploreUtterance& utterance = meeting.utterances[p];
-                // ExploreMoment::of, with the title worked out once per meeting.
-                hits.mentions.push_back(ExploreMoment{meeting.id, hits.title, meeting.startedAt, utterance.sourceID,
-                                                      utterance.start, utterance.text, utterance.speaker,
-                                                      std::max(utterance.end, utterance.start)});
-                positions.push_back(static_cast<std::int64_t>(p));
+        for (ChunkFindings& chunk : chunks) {
+            for (std::size_t w = 0; w < result.weekly.size(); ++w) {
+                result.weekly[w] += chunk.weekly[w];
             }
-            if (hits.mentions.empty()) {
-                continue;
+            for (const auto& [term, count] : chunk.counts) {
+                counts[term] += count;
             }
-            if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
-                result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] +=
-                    static_cast<std::int64_t>(hits.mentions.size());
+            for (auto& [key, found] : chunk.candidates) {
+                RelatedCandidate& candidate = candidates[key];
+                candidate.meetings += found.meetings;
+                // The display form of the oldest meeting: later chunks hold
+                // older meetings.
+                candidate.display = std::move(found.display);
             }
-            collectRelated(meeting, positions, trackerWords, candidates);
-            result.meetings.push_back(std::move(hits));
+            if (result.meetings.empty()) {
+                result.meetings = std::move(chunk.meetings);
+            } else {
+                std::move(chunk.meetings.begin(), chunk.meetings.end(), std::back_inserter(result.meetings));
+            }
         }
         result.relatedTerms = relatedTerms(corpus, candidates);
     }

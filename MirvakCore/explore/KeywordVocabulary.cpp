@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/KeywordVocabulary.h"
 
+#include "MirvakCore/explore/CorpusChunks.h"
 #include "MirvakCore/explore/ExploreCorpus.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/platform/Text.h"
@@ -81,30 +82,53 @@ bool foldsToAsciiWords(std::string_view text, std::string_view folded) {
     return true;
 }
 
-} // namespace
+// A chunk of meetings counted on a thread of its own holds at least this
+// many: fewer are not worth a thread.
+constexpr std::size_t minimumMeetingsPerChunk = 256;
 
-KeywordVocabulary::KeywordVocabulary(const ExploreCorpus& corpus) {
-    std::unordered_map<std::string, std::int64_t> counts;
-    for (const auto& meeting : corpus.meetings()) {
-        const bool prepared = meeting->prepared.folded.size() == meeting->utterances.size();
-        for (std::size_t u = 0; u < meeting->utterances.size(); ++u) {
-            const std::string& text = meeting->utterances[u].text;
-            // Most texts are ASCII, or fold to it: they are split without
-            // the break iterator, to the same words.
-            if (isAscii(text)) {
-                countAsciiWords(text, counts);
-            } else if (prepared && foldsToAsciiWords(text, meeting->prepared.folded[u])) {
-                countAsciiWords(meeting->prepared.folded[u], counts);
-            } else {
-                for (std::string& word : ExploreLanguage::words(text)) {
-                    ++counts[std::move(word)];
-                }
+void countWords(const ExploreMeeting& meeting, std::unordered_map<std::string, std::int64_t>& counts) {
+    const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
+    for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
+        const std::string& text = meeting.utterances[u].text;
+        // Most texts are ASCII, or fold to it: they are split without the
+        // break iterator, to the same words.
+        if (isAscii(text)) {
+            countAsciiWords(text, counts);
+        } else if (prepared && foldsToAsciiWords(text, meeting.prepared.folded[u])) {
+            countAsciiWords(meeting.prepared.folded[u], counts);
+        } else {
+            for (std::string& word : ExploreLanguage::words(text)) {
+                ++counts[std::move(word)];
             }
         }
     }
+}
+
+} // namespace
+
+KeywordVocabulary::KeywordVocabulary(const ExploreCorpus& corpus) {
+    // Counted in chunks of meetings on threads of their own, then summed.
+    const auto& meetings = corpus.meetings();
+    std::vector<std::unordered_map<std::string, std::int64_t>> chunks(
+        CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
+    CorpusChunks::run(meetings.size(), chunks.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        std::unordered_map<std::string, std::int64_t>& counts = chunks[chunk];
+        for (std::size_t index = first; index < last; ++index) {
+            countWords(*meetings[index], counts);
+        }
+    });
+    std::unordered_map<std::string, std::int64_t>& counts = chunks.front();
+    for (std::size_t chunk = 1; chunk < chunks.size(); ++chunk) {
+        for (auto& [word, count] : chunks[chunk]) {
+            counts[word] += count;
+        }
+        chunks[chunk] = {};
+    }
     words_.reserve(counts.size());
     for (auto& [word, count] : counts) {
-        const std::int64_t characters = text::characterCount(word);
+        // An ASCII word without a line break has one character per byte.
+        const bool plain = isAscii(word) && word.find('\r') == std::string::npos;
+        const std::int64_t characters = plain ? static_cast<std::int64_t>(word.size()) : text::characterCount(word);
         words_.push_back({word, count, characters});
     }
     std::sort(words_.begin(), words_.end(), [](const Word& a, const Word& b) { return a.word < b.word; });

@@ -1,11 +1,13 @@
 // Keyword trackers over small corpora: the terms a tracker keeps, its report
 // at the week boundaries of a Monday-first calendar, related terms, the
 // prefilter against a plain walk of every utterance, and suggestions.
+#include "MirvakCore/analytics/MeetingDigestPeriod.h"
 #include "MirvakCore/explore/ExploreCorpus.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreTracker.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/KeywordVocabulary.h"
+#include "MirvakCore/explore/TopicTrends.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/support/ScopedTimeZone.h"
 
@@ -13,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -308,6 +312,116 @@ TEST_F(KeywordTrackersReportTest, ThePrefilteredReportEqualsThePlainWalk) {
     }
 }
 
+// A large corpus is walked in chunks of meetings on several threads: the
+// merged report must be the one walk in corpus order, week counts across
+// the chunks' boundaries and related terms whose display form comes from
+// the oldest meeting (in the last chunk) included.
+TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrder) {
+    const std::vector<std::string> vocabulary{"road", "map", "budget", "launch", "plan", "hiring", "review", "x"};
+    std::mt19937 random(20261229);
+    auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
+    std::vector<ExploreMeeting> meetings;
+    for (int m = 0; m < 1500; ++m) {
+        std::vector<std::string> lines;
+        ExploreFeatures features;
+        const std::size_t lineCount = 1 + pick(4);
+        for (std::size_t l = 0; l < lineCount; ++l) {
+            std::string line;
+            for (std::size_t w = 0, words = 1 + pick(5); w < words; ++w) {
+                const std::string& word = vocabulary[pick(vocabulary.size())];
+                line += (w == 0 ? "" : " ") + word;
+                // Each word is a feature term of its utterance, shown with
+                // the meeting's number.
+                ExploreFeatures::Term& term = features.terms[word];
+                term.surface = word + " " + std::to_string(m);
+                ++term.count;
+                if (term.utterances.empty() || term.utterances.back() != static_cast<std::int64_t>(l)) {
+                    term.utterances.push_back(static_cast<std::int64_t>(l));
+                }
+            }
+            lines.push_back(line);
+        }
+        // A few hours apart, newest first: the twelve weeks end inside the
+        // corpus, and the chunks' boundaries fall inside weeks.
+        meetings.push_back(meetingAt("m" + std::to_string(m), Date{now.secondsSince1970 + 86'400 - m * 9'000.0},
+                                     lines, features));
+    }
+    const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
+    const MeetingDigestPeriod current = MeetingDigestPeriod::week(now, calendar);
+
+    for (const std::vector<std::string>& terms : std::vector<std::vector<std::string>>{
+             {"road map", "budget"}, {"launch"}, {"plan", "x", "hiring review"}, {"nowhere"}}) {
+        SCOPED_TRACE(::testing::PrintToString(terms));
+        const auto report = KeywordTrackers::report(tracker(terms), corpus, now, calendar, 12);
+
+        std::set<std::string> trackerWords;
+        for (const std::string& stored : terms) {
+            for (const std::string& word : ExploreLanguage::words(KeywordTrackers::fold(stored))) {
+                trackerWords.insert(word);
+            }
+        }
+        std::vector<std::pair<std::string, std::vector<std::string>>> expected;
+        std::vector<std::int64_t> weekly(12, 0);
+        std::map<std::string, std::pair<std::int64_t, std::string>> related;
+        for (const auto& meeting : corpus.meetings()) {
+            std::vector<std::string> texts;
+            std::set<std::int64_t> positions;
+            for (std::size_t u = 0; u < meeting->utterances.size(); ++u) {
+                const std::string folded = KeywordTrackers::fold(meeting->utterances[u].text);
+                if (std::any_of(terms.begin(), terms.end(), [&](const std::string& stored) {
+                        return KeywordTrackers::containsWholeWord(folded, KeywordTrackers::fold(stored));
+                    })) {
+                    texts.push_back(meeting->utterances[u].text);
+                    positions.insert(static_cast<std::int64_t>(u));
+                }
+            }
+            if (texts.empty()) {
+                continue;
+            }
+            if (meeting->startedAt < current.end) {
+                if (const auto w = TopicTrends::weeksAgo(meeting->startedAt, current, calendar); w && *w < 12) {
+                    weekly[static_cast<std::size_t>(11 - *w)] += static_cast<std::int64_t>(texts.size());
+                }
+            }
+            for (const auto& [key, term] : meeting->features.terms) {
+                const bool near = std::any_of(term.utterances.begin(), term.utterances.end(),
+                                              [&](std::int64_t p) { return positions.contains(p); });
+                if (near && !trackerWords.contains(key)) {
+                    ++related[key].first;
+                    related[key].second = term.surface;
+                }
+            }
+            expected.emplace_back(meeting->id, texts);
+        }
+        std::vector<std::pair<std::string, std::vector<std::string>>> actual;
+        for (const auto& hits : report.meetings) {
+            actual.emplace_back(hits.meetingID, mentionTexts(hits));
+        }
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(report.weekly, weekly);
+        // The rarity of the key over the whole corpus, added once for each
+        // meeting where it is near a mention; equal scores by key.
+        const auto frequency = corpus.termDocumentFrequency();
+        std::vector<std::pair<double, std::string>> scored;
+        for (const auto& [key, found] : related) {
+            const double gain =
+                std::log(static_cast<double>(corpus.meetings().size()) / static_cast<double>(frequency.at(key))) +
+                0.1;
+            double score = 0;
+            for (std::int64_t i = 0; i < found.first; ++i) {
+                score += gain;
+            }
+            scored.emplace_back(-score, key);
+        }
+        std::sort(scored.begin(), scored.end());
+        std::vector<std::string> expectedRelated;
+        for (std::size_t i = 0; i < scored.size() && i < 8; ++i) {
+            expectedRelated.push_back(related.at(scored[i].second).second);
+        }
+        EXPECT_EQ(report.relatedTerms, expectedRelated);
+    }
+}
+
 TEST(KeywordTrackersTest, ReportSpeakersCountMomentsWithoutSpeakerAsOthers) {
     ExploreTrackerReport report;
     auto moment = [](std::optional<std::string> speaker) {
@@ -384,7 +498,8 @@ TEST(KeywordVocabularyTest, CountsTheTokenizersWordsOfEveryUtterance) {
     std::mt19937 random(7);
     std::vector<ExploreMeeting> meetings;
     std::map<std::string, std::int64_t> expected;
-    for (int m = 0; m < 40; ++m) {
+    // Enough meetings to be counted in several chunks, summed.
+    for (int m = 0; m < 600; ++m) {
         std::vector<std::string> lines;
         for (int l = 0; l < 25; ++l) {
             std::string line;
