@@ -374,8 +374,13 @@ void BM_PeopleDetailOf45Appearances(benchmark::State& state) {
     QCoreApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
+        // The replaced details go as the application's event loop deletes
+        // them; without one they would pile up under the page and every
+        // later reparenting and grab would walk them all.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         view.setSelection(other);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         view.setSelection(key);
         QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 // BM_BuildLargestBrief: build and lay out MeetingBriefView for the largest
 // brief the builder hands out: 300 attendees with 5 appearances and 5 open
 // items each, 4 earlier meetings with 4 points each. Goal: under 100 ms.
+// allCardsMs reports the idle steps after the first paint that make the
+// cards past the first screen.
 // BM_WindowMinuteTick: the "Meeting Brief" window's minute tick over a
 // calendar coordinator holding 5,000 events, the upcoming list unchanged
 // (its rows are kept). Goal: under 16 ms.
@@ -129,6 +131,7 @@ void BM_BuildLargestBrief(benchmark::State& state) {
     double built = 0;
     double laidOut = 0;
     double shown = 0;
+    double completed = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -149,6 +152,13 @@ void BM_BuildLargestBrief(benchmark::State& state) {
             QApplication::processEvents();
             shown += clock.nsecsElapsed() / 1e6;
             benchmark::DoNotOptimize(view->height());
+            // The cards past the first screen are made in idle steps after
+            // the first paint; reported, not part of the goal.
+            clock.restart();
+            while (!view->cardsComplete()) {
+                QApplication::processEvents();
+            }
+            completed += clock.nsecsElapsed() / 1e6;
             clock.restart();
         }
         state.counters["destroyMs"] = clock.nsecsElapsed() / 1e6;
@@ -156,6 +166,7 @@ void BM_BuildLargestBrief(benchmark::State& state) {
     state.counters["buildMs"] = built / state.iterations();
     state.counters["layoutMs"] = laidOut / state.iterations();
     state.counters["showMs"] = shown / state.iterations();
+    state.counters["allCardsMs"] = completed / state.iterations();
 }
 BENCHMARK(BM_BuildLargestBrief)->Unit(benchmark::kMillisecond);
 

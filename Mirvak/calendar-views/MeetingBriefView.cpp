@@ -9,7 +9,9 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,8 +20,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -35,6 +39,11 @@ constexpr int cardPadding = 10;
 constexpr qreal cardRadius = 8;
 constexpr int symbolSide = 16;
 constexpr int minuteMilliseconds = 60'000;
+// Cards made before the first paint: enough to fill a tall screen.
+constexpr int firstCardsHeight = 1'600;
+// The time one idle step spends making cards (each about a millisecond),
+// before the step's one layout.
+constexpr qint64 stepMilliseconds = 10;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -143,53 +152,47 @@ protected:
     }
 };
 
+// Holds an attendee's place, at about the card's height, until the card is
+// made; screen readers find the attendee's name on it. Painted, it asks for
+// its card first.
+class CardPlaceholder : public AttendeeCard {
+public:
+    CardPlaceholder(int height, std::function<void()> wanted, QWidget* parent)
+        : AttendeeCard(parent), wanted_(std::move(wanted)) {
+        setFixedHeight(height);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        AttendeeCard::paintEvent(event);
+        if (wanted_) {
+            std::exchange(wanted_, nullptr)();
+        }
+    }
+
+private:
+    std::function<void()> wanted_;
+};
+
 } // namespace
 
-MeetingBriefView::MeetingBriefView(MeetingBrief brief, MeetingBriefModel* model, OpenMeeting openMeeting,
-                                   bool showsHeader, QWidget* parent)
-    : QWidget(parent), brief_(std::move(brief)), model_(model), openMeeting_(std::move(openMeeting)),
-      showsHeader_(showsHeader), now_([] { return Date::now(); }) {
-    build();
-    auto* timer = new QTimer(this);
-    timer->setInterval(minuteMilliseconds);
-    connect(timer, &QTimer::timeout, this, &MeetingBriefView::updateRelative);
-    timer->start();
-}
+// What the cards share while they are made: the formatters, the texts
+// attendees have in common and the heights a placeholder is estimated from.
+struct MeetingBriefView::CardParts {
+    CardParts(const ZonedCalendar& zoned, Date at, bool opening)
+        : calendar(zoned), dates(zoned.localeName(), zoned.timeZoneID()), now(at), opens(opening) {}
 
-void MeetingBriefView::setClock(std::function<Date()> now) {
-    now_ = std::move(now);
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->deleteLater();
-    }
-    delete layout();
-    relative_ = nullptr;
-    build();
-}
-
-void MeetingBriefView::updateRelative() {
-    if (relative_) {
-        relative_->setText(qs(MeetingBriefViewRules::relativePast(brief_.start, now_(), ZonedCalendar::current())));
-    }
-}
-
-void MeetingBriefView::build() {
-    const ZonedCalendar calendar = ZonedCalendar::current();
-    const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
-    const Date now = now_();
-    const bool opens = static_cast<bool>(openMeeting_);
-    // Attendees share their earlier meetings, so each day's text, each met
-    // line and the item symbol are made once per build.
-    std::map<double, std::string> dayTexts;
-    const auto dayText = [&](Date date) -> const std::string& {
+    // Attendees share their earlier meetings, so each day's text and each
+    // met line is made once.
+    const std::string& dayText(Date date) {
         auto [found, added] = dayTexts.try_emplace(date.secondsSince1970);
         if (added) {
             found->second = dates.format(MeetingBriefViewRules::daySkeleton, date);
         }
         return found->second;
-    };
-    std::map<std::tuple<std::int64_t, double, bool>, std::string> metLines;
-    const auto metLine = [&](const MeetingBriefAttendee& person) -> const std::string& {
+    }
+
+    const std::string& metLine(const MeetingBriefAttendee& person) {
         const std::optional<Date> last = person.lastMet();
         auto [found, added] = metLines.try_emplace(std::make_tuple(static_cast<std::int64_t>(person.meetingCount),
                                                                    last ? last->secondsSince1970 : -1.0,
@@ -198,8 +201,229 @@ void MeetingBriefView::build() {
             found->second = MeetingBriefViewRules::metLine(person, now, calendar);
         }
         return found->second;
-    };
-    const QPixmap itemSymbol = SymbolIcon::icon("circle").pixmap(symbolSide / 2, symbolSide / 2);
+    }
+
+    // The card's height with its lines unwrapped.
+    int estimatedHeight(const MeetingBriefAttendee& person) const {
+        const auto appearances =
+            static_cast<int>(std::min(person.appearances.size(), MeetingBriefViewRules::shownAppearances));
+        const auto items = static_cast<int>(person.openItems.size());
+        const int linkLine = opens ? buttonHeight : captionHeight;
+        int height = 2 * cardPadding + nameHeight + cardSpacing + calloutHeight;
+        height += appearances * (cardSpacing + linkLine);
+        height += items * (cardSpacing + calloutHeight + 1 + std::max(linkLine, captionHeight));
+        if (MeetingBriefViewRules::moreItemsLine(person)) {
+            height += cardSpacing + captionHeight;
+        }
+        return height;
+    }
+
+    ZonedCalendar calendar;
+    SkeletonDateFormatter dates;
+    Date now;
+    bool opens = false;
+    std::map<double, std::string> dayTexts;
+    std::map<std::tuple<std::int64_t, double, bool>, std::string> metLines;
+    QPixmap itemSymbol;
+    int nameHeight = 0;
+    int calloutHeight = 0;
+    int captionHeight = 0;
+    int buttonHeight = 0;
+};
+
+MeetingBriefView::MeetingBriefView(MeetingBrief brief, MeetingBriefModel* model, OpenMeeting openMeeting,
+                                   bool showsHeader, QWidget* parent)
+    : QWidget(parent), brief_(std::move(brief)), model_(model), openMeeting_(std::move(openMeeting)),
+      showsHeader_(showsHeader), now_([] { return Date::now(); }) {
+    filler_ = new QTimer(this);
+    filler_->setSingleShot(true);
+    filler_->setInterval(0);
+    connect(filler_, &QTimer::timeout, this, &MeetingBriefView::makeNextCards);
+    build();
+    auto* timer = new QTimer(this);
+    timer->setInterval(minuteMilliseconds);
+    connect(timer, &QTimer::timeout, this, &MeetingBriefView::updateRelative);
+    timer->start();
+}
+
+MeetingBriefView::~MeetingBriefView() = default;
+
+void MeetingBriefView::setClock(std::function<Date()> now) {
+    now_ = std::move(now);
+    filler_->stop();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->deleteLater();
+    }
+    delete layout();
+    relative_ = nullptr;
+    people_ = nullptr;
+    placeholders_.clear();
+    wanted_.clear();
+    build();
+}
+
+void MeetingBriefView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The rest of the cards follow the first paint, a few at a time.
+    if (!placeholders_.empty() && !filler_->isActive()) {
+        filler_->start();
+    }
+}
+
+void MeetingBriefView::wantCard(std::size_t index) {
+    wanted_.push_back(index);
+    if (!filler_->isActive()) {
+        filler_->start();
+    }
+}
+
+void MeetingBriefView::makeNextCards() {
+    // Each card shown into an active layout would lay the whole sheet out
+    // again; with the layout off, the step's cards cost one layout, the
+    // one the sheet's pending layout request makes after the step.
+    QLayout* sheet = layout();
+    sheet->setEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        std::size_t index = placeholders_.begin()->first;
+        while (!wanted_.empty()) {
+            const std::size_t first = wanted_.front();
+            wanted_.erase(wanted_.begin());
+            if (placeholders_.contains(first)) {
+                index = first;
+                break;
+            }
+        }
+        placeCard(index);
+    } while (!placeholders_.empty() && clock.elapsed() < stepMilliseconds);
+    sheet->setEnabled(true);
+    sheet->invalidate();
+    if (!placeholders_.empty()) {
+        filler_->start();
+    }
+}
+
+void MeetingBriefView::placeCard(std::size_t index) {
+    const auto found = placeholders_.find(index);
+    if (found == placeholders_.end()) {
+        return;
+    }
+    QWidget* placeholder = found->second;
+    placeholders_.erase(found);
+    QWidget* card = makeCard(brief_.attendees[index]);
+    delete people_->replaceWidget(placeholder, card);
+    delete placeholder;
+    card->show();
+}
+
+void MeetingBriefView::updateRelative() {
+    if (relative_) {
+        relative_->setText(qs(MeetingBriefViewRules::relativePast(brief_.start, now_(), ZonedCalendar::current())));
+    }
+}
+
+QWidget* MeetingBriefView::makeCard(const MeetingBriefAttendee& person) {
+    auto* card = new AttendeeCard(this);
+    card->setObjectName("brief-attendee");
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    stack->setSpacing(cardSpacing);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(cardSpacing);
+    auto* name = selectable(textLabel(person.name, TextStyle::body, card));
+    setTextStyle(name, TextStyle::body, QFont::Medium);
+    name->setWordWrap(false);
+    nameLine->addWidget(name);
+    if (person.isOrganizer) {
+        auto* badge = textLabel(MeetingBriefViewRules::organizerBadge, TextStyle::caption2, card);
+        badge->setWordWrap(false);
+        badge->setObjectName("brief-organizer");
+        nameLine->addWidget(badge);
+    }
+    nameLine->addStretch(1);
+    if (const std::string caption = MeetingBriefViewRules::caption(person); !caption.empty()) {
+        auto* label = textLabel(caption, TextStyle::caption, card, ColorRole::secondaryText);
+        label->setWordWrap(false);
+        nameLine->addWidget(label);
+    }
+    stack->addLayout(nameLine);
+    stack->addWidget(textLabel(parts_->metLine(person), TextStyle::callout, card,
+                               person.meetingCount > 0 ? ColorRole::primaryText : ColorRole::secondaryText));
+    std::size_t shown = 0;
+    for (const MeetingBriefAppearance& appearance : person.appearances) {
+        if (shown++ == MeetingBriefViewRules::shownAppearances) {
+            break;
+        }
+        const std::string text =
+            appearance.title + "  " + parts_->dayText(appearance.startedAt);
+        if (parts_->opens) {
+            auto* button = linkButton(text, TextStyle::caption, card);
+            button->setObjectName("brief-appearance");
+            const std::string id = appearance.meetingID;
+            connect(button, &QPushButton::clicked, this,
+                    [this, id] { openMeeting_(id, std::nullopt, std::nullopt); });
+            stack->addWidget(button, 0, Qt::AlignLeft);
+        } else {
+            auto* label = lineLabel(text, TextStyle::caption, card);
+            label->setObjectName("brief-appearance");
+            stack->addWidget(label);
+        }
+    }
+    for (const MeetingBriefItem& item : person.openItems) {
+        auto* itemLine = new QHBoxLayout;
+        itemLine->setContentsMargins(2, 0, 0, 0);
+        itemLine->setSpacing(cardSpacing);
+        auto* dot = new QLabel(card);
+        dot->setPixmap(parts_->itemSymbol);
+        itemLine->addWidget(dot, 0, Qt::AlignTop);
+        auto* itemStack = new QVBoxLayout;
+        itemStack->setSpacing(1);
+        itemStack->addWidget(selectable(textLabel(item.text, TextStyle::callout, card)));
+        auto* meta = new QHBoxLayout;
+        meta->setSpacing(4);
+        meta->addWidget(lineLabel(MeetingBriefViewRules::relationLabel(item) + " \u00b7", TextStyle::caption,
+                                  card, ColorRole::secondaryText));
+        if (parts_->opens) {
+            auto* button = linkButton(item.meetingTitle, TextStyle::caption, card);
+            button->setObjectName("brief-item-meeting");
+            const MeetingBriefItem copy = item;
+            connect(button, &QPushButton::clicked, this,
+                    [this, copy] { openMeeting_(copy.meetingID, copy.sourceID, copy.offset); });
+            meta->addWidget(button);
+        } else {
+            meta->addWidget(lineLabel(item.meetingTitle, TextStyle::caption, card, ColorRole::secondaryText));
+        }
+        if (item.dueDate) {
+            meta->addWidget(lineLabel("\u00b7 due " + parts_->dayText(*item.dueDate),
+                                      TextStyle::caption, card, ColorRole::secondaryText));
+        }
+        meta->addStretch(1);
+        itemStack->addLayout(meta);
+        itemLine->addLayout(itemStack, 1);
+        stack->addLayout(itemLine);
+    }
+    if (const auto more = MeetingBriefViewRules::moreItemsLine(person)) {
+        stack->addWidget(lineLabel(*more, TextStyle::caption, card, ColorRole::secondaryText));
+    }
+    return card;
+}
+
+void MeetingBriefView::build() {
+    const ZonedCalendar calendar = ZonedCalendar::current();
+    const Date now = now_();
+    const bool opens = static_cast<bool>(openMeeting_);
+    parts_ = std::make_unique<CardParts>(calendar, now, opens);
+    const SkeletonDateFormatter& dates = parts_->dates;
+    parts_->itemSymbol = SymbolIcon::icon("circle").pixmap(symbolSide / 2, symbolSide / 2);
+    parts_->nameHeight = QFontMetrics(textFont(font(), TextStyle::body, QFont::Medium)).height();
+    parts_->calloutHeight = QFontMetrics(textFont(font(), TextStyle::callout)).height();
+    parts_->captionHeight = QFontMetrics(textFont(font(), TextStyle::caption)).height();
+    {
+        const std::unique_ptr<QPushButton> sample(linkButton("Planning", TextStyle::caption, nullptr));
+        parts_->buttonHeight = sample->sizeHint().height();
+    }
 
     auto* sheet = new QVBoxLayout(this);
     sheet->setContentsMargins(0, 0, 0, 0);
@@ -239,95 +463,26 @@ void MeetingBriefView::build() {
     }
 
     // Who is on the call.
-    auto* people = new QVBoxLayout;
-    people->setSpacing(listSpacing);
-    people->addWidget(sectionLabel(MeetingBriefViewRules::attendeesTitle, "person.2", this));
-    for (const MeetingBriefAttendee& person : brief_.attendees) {
-        auto* card = new AttendeeCard(this);
-        card->setObjectName("brief-attendee");
-        auto* stack = new QVBoxLayout(card);
-        stack->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-        stack->setSpacing(cardSpacing);
-        auto* nameLine = new QHBoxLayout;
-        nameLine->setSpacing(cardSpacing);
-        auto* name = selectable(textLabel(person.name, TextStyle::body, card));
-        setTextStyle(name, TextStyle::body, QFont::Medium);
-        name->setWordWrap(false);
-        nameLine->addWidget(name);
-        if (person.isOrganizer) {
-            auto* badge = textLabel(MeetingBriefViewRules::organizerBadge, TextStyle::caption2, card);
-            badge->setWordWrap(false);
-            badge->setObjectName("brief-organizer");
-            nameLine->addWidget(badge);
+    people_ = new QVBoxLayout;
+    people_->setSpacing(listSpacing);
+    people_->addWidget(sectionLabel(MeetingBriefViewRules::attendeesTitle, "person.2", this));
+    int madeHeight = 0;
+    for (std::size_t index = 0; index < brief_.attendees.size(); ++index) {
+        const MeetingBriefAttendee& person = brief_.attendees[index];
+        const int height = parts_->estimatedHeight(person);
+        if (madeHeight < firstCardsHeight) {
+            people_->addWidget(makeCard(person));
+        } else {
+            auto* placeholder = new CardPlaceholder(
+                height, [this, index] { wantCard(index); }, this);
+            placeholder->setObjectName("brief-attendee-placeholder");
+            placeholder->setAccessibleName(qs(person.name));
+            people_->addWidget(placeholder);
+            placeholders_.emplace(index, placeholder);
         }
-        nameLine->addStretch(1);
-        if (const std::string caption = MeetingBriefViewRules::caption(person); !caption.empty()) {
-            auto* label = textLabel(caption, TextStyle::caption, card, ColorRole::secondaryText);
-            label->setWordWrap(false);
-            nameLine->addWidget(label);
-        }
-        stack->addLayout(nameLine);
-        stack->addWidget(textLabel(metLine(person), TextStyle::callout, card,
-                                   person.meetingCount > 0 ? ColorRole::primaryText : ColorRole::secondaryText));
-        std::size_t shown = 0;
-        for (const MeetingBriefAppearance& appearance : person.appearances) {
-            if (shown++ == MeetingBriefViewRules::shownAppearances) {
-                break;
-            }
-            const std::string text =
-                appearance.title + "  " + dayText(appearance.startedAt);
-            if (opens) {
-                auto* button = linkButton(text, TextStyle::caption, card);
-                button->setObjectName("brief-appearance");
-                const std::string id = appearance.meetingID;
-                connect(button, &QPushButton::clicked, this,
-                        [this, id] { openMeeting_(id, std::nullopt, std::nullopt); });
-                stack->addWidget(button, 0, Qt::AlignLeft);
-            } else {
-                auto* label = lineLabel(text, TextStyle::caption, card);
-                label->setObjectName("brief-appearance");
-                stack->addWidget(label);
-            }
-        }
-        for (const MeetingBriefItem& item : person.openItems) {
-            auto* itemLine = new QHBoxLayout;
-            itemLine->setContentsMargins(2, 0, 0, 0);
-            itemLine->setSpacing(cardSpacing);
-            auto* dot = new QLabel(card);
-            dot->setPixmap(itemSymbol);
-            itemLine->addWidget(dot, 0, Qt::AlignTop);
-            auto* itemStack = new QVBoxLayout;
-            itemStack->setSpacing(1);
-            itemStack->addWidget(selectable(textLabel(item.text, TextStyle::callout, card)));
-            auto* meta = new QHBoxLayout;
-            meta->setSpacing(4);
-            meta->addWidget(lineLabel(MeetingBriefViewRules::relationLabel(item) + " \u00b7", TextStyle::caption,
-                                      card, ColorRole::secondaryText));
-            if (opens) {
-                auto* button = linkButton(item.meetingTitle, TextStyle::caption, card);
-                button->setObjectName("brief-item-meeting");
-                const MeetingBriefItem copy = item;
-                connect(button, &QPushButton::clicked, this,
-                        [this, copy] { openMeeting_(copy.meetingID, copy.sourceID, copy.offset); });
-                meta->addWidget(button);
-            } else {
-                meta->addWidget(lineLabel(item.meetingTitle, TextStyle::caption, card, ColorRole::secondaryText));
-            }
-            if (item.dueDate) {
-                meta->addWidget(lineLabel("\u00b7 due " + dayText(*item.dueDate),
-                                          TextStyle::caption, card, ColorRole::secondaryText));
-            }
-            meta->addStretch(1);
-            itemStack->addLayout(meta);
-            itemLine->addLayout(itemStack, 1);
-            stack->addLayout(itemLine);
-        }
-        if (const auto more = MeetingBriefViewRules::moreItemsLine(person)) {
-            stack->addWidget(lineLabel(*more, TextStyle::caption, card, ColorRole::secondaryText));
-        }
-        people->addWidget(card);
+        madeHeight += height + listSpacing;
     }
-    sheet->addLayout(people);
+    sheet->addLayout(people_);
 
     // Earlier meetings.
     if (!brief_.recentMeetings.empty()) {

@@ -16,6 +16,9 @@ namespace mirvak {
 // label's widgets let the pointer through. Hovering tints it; the help
 // text is the tooltip.
 class DigestRowButton : public HoverRowButton {
+    // Its own meta-object, so that a search for rows finds only rows.
+    Q_OBJECT
+
 public:
     DigestRowButton(const std::string& symbol, const std::string& help, std::function<void()> action, QWidget* label,
                     const Theme& theme, QWidget* parent = nullptr);

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvak {
 
@@ -246,7 +247,17 @@ void WeeklyDigestView::refresh() {
     const bool changed = !built_.built || built_.digestSerial != model_->digestSerial() ||
                          built_.skeleton != skeleton || !(built_.theme == theme_) ||
                          (skeleton && built_.skeletonWide != wide);
-    if (changed) {
+    // A digest equal to the one shown (a week's cached digest handed over
+    // again) needs nothing new.
+    const bool sameDigest = built_.built && !skeleton && !built_.skeleton && built_.theme == theme_ &&
+                            shownDigest_ && model_->digest() && *shownDigest_ == *model_->digest();
+    if (changed && sameDigest) {
+        built_.digestSerial = model_->digestSerial();
+        if (wide != wide_) {
+            wide_ = wide;
+            arrange();
+        }
+    } else if (changed) {
         wide_ = wide;
         rebuildContent();
     } else if (wide != wide_) {
@@ -314,33 +325,26 @@ void WeeklyDigestView::arrangeHeader() {
 }
 
 void WeeklyDigestView::rebuildContent() {
-    ++builds_;
     built_.built = true;
     built_.digestSerial = model_->digestSerial();
     built_.skeleton = !model_->digest() && model_->isLoading();
     built_.skeletonWide = wide_;
     built_.theme = theme_;
-    // Gone from the page at once; deleted later, as the click that led here
-    // may still be on its way out of a row.
-    if (digestContent_) {
-        digestContent_->hide();
-        digestContent_->setParent(nullptr);
-        digestContent_->deleteLater();
-    }
-    if (skeleton_) {
-        skeleton_->hide();
-        skeleton_->setParent(nullptr);
-        skeleton_->deleteLater();
-    }
-    digestContent_ = nullptr;
+    Page shown = takeShownPage();
+    discard(skeleton_);
     skeleton_ = nullptr;
-    tileGrid_ = nullptr;
-    tiles_.clear();
-    charts_ = nullptr;
-    weekdayChart_ = nullptr;
-    providerCard_ = nullptr;
-    shownDigest_.reset();
-    if (const auto& digest = model_->digest()) {
+    const auto& digest = model_->digest();
+    if (digest && kept_.content && *kept_.digest == *digest && kept_.theme == theme_) {
+        // Back to the week shown before.
+        showPage(std::exchange(kept_, std::move(shown)));
+        return;
+    }
+    if (shown.content) {
+        discard(kept_.content);
+        kept_ = std::move(shown);
+    }
+    if (digest) {
+        ++builds_;
         shownDigest_ = std::make_shared<const MeetingDigest>(*digest);
         buildDigest(*shownDigest_);
     } else if (model_->isLoading()) {
@@ -349,7 +353,50 @@ void WeeklyDigestView::rebuildContent() {
     }
 }
 
+WeeklyDigestView::Page WeeklyDigestView::takeShownPage() {
+    Page page;
+    if (digestContent_) {
+        digestContent_->hide();
+        contentLayout_->removeWidget(digestContent_);
+        page = Page{shownDigest_, pageTheme_, wide_, digestContent_, tileGrid_, std::move(tiles_),
+                    charts_, weekdayChart_, providerCard_};
+    }
+    digestContent_ = nullptr;
+    tileGrid_ = nullptr;
+    tiles_.clear();
+    charts_ = nullptr;
+    weekdayChart_ = nullptr;
+    providerCard_ = nullptr;
+    shownDigest_.reset();
+    return page;
+}
+
+void WeeklyDigestView::showPage(Page page) {
+    shownDigest_ = std::move(page.digest);
+    pageTheme_ = page.theme;
+    digestContent_ = page.content;
+    tileGrid_ = page.tileGrid;
+    tiles_ = std::move(page.tiles);
+    charts_ = page.charts;
+    weekdayChart_ = page.weekdayChart;
+    providerCard_ = page.providerCard;
+    contentLayout_->addWidget(digestContent_);
+    if (page.wide != wide_) {
+        arrange();
+    }
+    digestContent_->show();
+}
+
+void WeeklyDigestView::discard(QWidget* widget) {
+    if (widget) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+
 void WeeklyDigestView::buildDigest(const MeetingDigest& digest) {
+    pageTheme_ = theme_;
     digestContent_ = new QWidget(contentHolder_);
     digestContent_->setObjectName("digestSections");
     auto* column = new QVBoxLayout(digestContent_);

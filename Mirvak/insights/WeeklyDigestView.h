@@ -109,6 +109,28 @@ private:
         bool skeletonWide = false;
         Theme theme;
     };
+    // The sections built for one digest. The page keeps those of the week
+    // shown before, hidden, so that going back to it shows them again
+    // instead of building them anew.
+    struct Page {
+        std::shared_ptr<const MeetingDigest> digest;
+        Theme theme;
+        bool wide = false;
+        QWidget* content = nullptr;
+        QWidget* tileGrid = nullptr;
+        std::vector<QWidget*> tiles;
+        QWidget* charts = nullptr;
+        QWidget* weekdayChart = nullptr;
+        QWidget* providerCard = nullptr;
+    };
+    // Takes the sections shown off the page (hidden, still children of
+    // it), none when no digest is shown.
+    Page takeShownPage();
+    void showPage(Page page);
+    // Gone from the page at once; deleted later, as the click that led
+    // here may still be on its way out of a row.
+    static void discard(QWidget* widget);
+
     void buildFrame();
     QWidget* buildHeader(QWidget* parent);
     void updateHeader();
@@ -158,6 +180,9 @@ private:
     QWidget* charts_ = nullptr;
     QWidget* weekdayChart_ = nullptr;
     QWidget* providerCard_ = nullptr;
+    // The theme the shown sections were built in.
+    Theme pageTheme_;
+    Page kept_;
 };
 
 } // namespace mirvak

@@ -66,6 +66,7 @@ void LineLimitedLabel::setText(const QString& text) {
     }
     text_ = text;
     layout_.reset();
+    linesByWidth_.clear();
     updateGeometry();
     update();
 }
@@ -76,11 +77,22 @@ void LineLimitedLabel::setTextRole(QPalette::ColorRole role) {
 }
 
 QStringList LineLimitedLabel::linesAt(int width) const {
+    width = std::max(1, width);
+    for (const auto& [known, lines] : linesByWidth_) {
+        if (known == width) {
+            return lines;
+        }
+    }
     if (!layout_) {
         layout_ = std::make_unique<QTextLayout>(text_, font());
         breakAnywhere(*layout_);
     }
-    return linesOf(*layout_, text_, font(), std::max(1, width), maxLines_);
+    QStringList lines = linesOf(*layout_, text_, font(), width, maxLines_);
+    if (linesByWidth_.size() == keptWidths) {
+        linesByWidth_.erase(linesByWidth_.begin());
+    }
+    linesByWidth_.emplace_back(width, lines);
+    return lines;
 }
 
 QStringList LineLimitedLabel::shownLines() const { return linesAt(width()); }
@@ -117,6 +129,7 @@ void LineLimitedLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         layout_.reset();
+        linesByWidth_.clear();
         updateGeometry();
     }
 }

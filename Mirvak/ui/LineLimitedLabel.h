@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QFont;
 class QTextLayout;
@@ -55,6 +58,11 @@ private:
     int maxLines_;
     QString text_;
     mutable std::unique_ptr<QTextLayout> layout_;
+    // The lines at the last few widths asked about: a layout pass asks
+    // for the same widths several times (its minimum, its hint and its
+    // geometry), and a paint for the current one again.
+    static constexpr std::size_t keptWidths = 4;
+    mutable std::vector<std::pair<int, QStringList>> linesByWidth_;
     QPalette::ColorRole role_ = QPalette::WindowText;
 };
 

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,74 @@ TEST_F(MeetingBriefViewTest, AFullBriefWithItsOpenActions) {
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item, &release);
     EXPECT_TRUE(item->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
+// A brief longer than a screen: the first cards are there at once, the
+// others hold named places and follow after the first paint, in order.
+TEST_F(MeetingBriefViewTest, ALargeBriefMakesTheCardsBeyondTheFirstScreenAfterItsFirstPaint) {
+    auto model = makeModel();
+    MeetingBrief brief = fullBrief();
+    const MeetingBriefAttendee ana = brief.attendees.front();
+    brief.attendees.clear();
+    for (int index = 0; index < 40; ++index) {
+        MeetingBriefAttendee person = ana;
+        person.id = "p" + std::to_string(index);
+        person.name = "Person " + std::to_string(index);
+        person.isOrganizer = false;
+        person.openItems.assign(5, ana.openItems.front());
+        brief.attendees.push_back(person);
+    }
+    std::vector<std::string> opened;
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(640, 480);
+    auto* view = new MeetingBriefView(
+        brief, model.get(),
+        [&](const std::string& id, const std::optional<std::string>&, std::optional<double>) {
+            opened.push_back(id);
+        },
+        true);
+    scroll.setWidget(view);
+
+    const QList<QWidget*> places = view->findChildren<QWidget*>("brief-attendee-placeholder");
+    ASSERT_FALSE(view->cardsComplete());
+    ASSERT_FALSE(places.empty());
+    EXPECT_LT(places.size(), 40);
+    EXPECT_EQ(places.back()->accessibleName(), "Person 39") << "a screen reader finds every attendee";
+    const int madeFirst = static_cast<int>(view->findChildren<QWidget*>("brief-attendee").size());
+    EXPECT_EQ(madeFirst + places.size(), 40);
+
+    scroll.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return view->cardsComplete(); }));
+    settle();
+    EXPECT_TRUE(view->findChildren<QWidget*>("brief-attendee-placeholder").empty());
+    const QList<QWidget*> cards = view->findChildren<QWidget*>("brief-attendee");
+    ASSERT_EQ(cards.size(), 40);
+    // The cards stand in the attendees' order, one below the other.
+    std::vector<std::pair<int, std::string>> names;
+    for (const QWidget* card : cards) {
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Person ")) {
+                names.emplace_back(card->y(), label->text().toStdString());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 40u);
+    for (int index = 0; index < 40; ++index) {
+        EXPECT_EQ(names[static_cast<std::size_t>(index)].second, "Person " + std::to_string(index));
+        if (index > 0) {
+            EXPECT_GT(names[static_cast<std::size_t>(index)].first, names[static_cast<std::size_t>(index - 1)].first);
+        }
+    }
+    // A card made late opens its meetings as the first ones do.
+    cards.back()->findChild<QPushButton*>("brief-appearance")->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"m0"});
+
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    settle();
+    ASSERT_TRUE(scroll.grab().save(QString::fromStdString(test::testArtifact("meeting-brief-large-end.png").string()),
+                                   "PNG"));
 }
 
 TEST_F(MeetingBriefViewTest, WithoutAnOpenActionOrAHeaderNothingIsClickable) {

@@ -160,6 +160,58 @@ TEST_F(WeeklyDigestViewTest, AResizeAcrossTheWidthClassRearrangesWithoutRebuildi
     EXPECT_TRUE(view->headerInOneRow());
 }
 
+// Going back to the week shown before shows its sections again, arranged
+// for the width the page has now, and their rows still open their meetings.
+TEST_F(WeeklyDigestViewTest, TheWeekShownBeforeComesBackWithoutBeingBuiltAgain) {
+    auto view = page(1000, options());
+    ASSERT_TRUE(serveUntil([&] { return view->model().digest() && !view->model().isLoading(); }));
+    QWidget* thisWeek = view->digestContent();
+    const int builds = view->builds();
+    view->previousWeekButton()->click();
+    ASSERT_TRUE(serveUntil([&] { return view->model().digest() && !view->model().isLoading(); }));
+    QWidget* weekBefore = view->digestContent();
+    ASSERT_NE(weekBefore, thisWeek);
+    EXPECT_EQ(view->builds(), builds + 1);
+    EXPECT_FALSE(thisWeek->isVisible());
+
+    view->thisWeekButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->model().isLoading()) << "a cached week";
+    EXPECT_EQ(view->digestContent(), thisWeek);
+    EXPECT_TRUE(thisWeek->isVisible());
+    EXPECT_FALSE(weekBefore->isVisible());
+    EXPECT_EQ(view->builds(), builds + 1);
+
+    // Narrowed meanwhile: the week before comes back in the narrow
+    // arrangement.
+    view->resize(700, 900);
+    QApplication::processEvents();
+    view->previousWeekButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view->digestContent(), weekBefore);
+    EXPECT_EQ(view->builds(), builds + 1);
+    EXPECT_FALSE(view->isWide());
+    ASSERT_NE(view->weekdayChart(), nullptr);
+    EXPECT_EQ(view->weekdayChart()->parentWidget()->objectName(), "digestChartsStack");
+    EXPECT_EQ(view->tiles().size(), 4u);
+    save(*view, "weekly-digest-week-before-narrow.png");
+
+    DigestRowButton* earlier = nullptr;
+    for (auto* row : weekBefore->findChildren<DigestRowButton*>()) {
+        if (row->toolTip().contains("Earlier 1")) {
+            earlier = row;
+        }
+    }
+    ASSERT_NE(earlier, nullptr);
+    earlier->click();
+    const auto& entries = store->entries();
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [](const ArchiveEntry& entry) { return entry.meeting.title() == "Earlier 1"; });
+    ASSERT_NE(found, entries.end());
+    ASSERT_TRUE(store->selection());
+    EXPECT_EQ(*store->selection(), found->id());
+}
+
 TEST_F(WeeklyDigestViewTest, TheSkeletonWhileTheFirstDigestIsComputed) {
     for (const auto& [width, wide, picture] : {std::tuple{1000, true, "weekly-digest-skeleton-wide.png"},
                                                std::tuple{600, false, "weekly-digest-skeleton-narrow.png"}}) {
