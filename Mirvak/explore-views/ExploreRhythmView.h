@@ -80,7 +80,8 @@ public:
     QWidget* progress() const { return progress_; }
     QLabel* comparisonLabel() const { return comparison_; }
     QLabel* periodLabel() const { return period_; }
-    ExploreRhythmDayChart* dayChart() const { return chart_; }
+    // The chart on show (none while a report is awaited or in the year scope).
+    ExploreRhythmDayChart* dayChart() const { return rhythm_ ? chart_ : nullptr; }
     ExploreRhythmDayGrid* dayGrid() const { return grid_; }
     ExploreCard* dayCard() const { return dayCard_; }
     ExploreCard* heatCard() const { return heatCard_; }
@@ -127,6 +128,8 @@ private:
     QLabel* comparison_ = nullptr;
     QLabel* period_ = nullptr;
     ExploreRhythmDayChart* chart_ = nullptr;
+    // The card around `chart_`, kept from one report to the next.
+    ExploreCard* chartCard_ = nullptr;
     ExploreRhythmDayGrid* grid_ = nullptr;
     ExploreCard* dayCard_ = nullptr;
     ExploreCard* heatCard_ = nullptr;
