@@ -44,18 +44,10 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
               }
           },
           parent),
-      theme_(theme), pick_(std::move(pick)) {
+      days_(rhythm.days), pick_(std::move(pick)) {
     ExploreRhythmChartAccessible::install();
     setObjectName("rhythmDayChart");
-    setRhythm(rhythm, calendar, selected);
-}
-
-void ExploreRhythmDayChart::setRhythm(const ExploreRhythm& rhythm, const ZonedCalendar& calendar,
-                                      std::optional<Date> selected) {
-    days_ = rhythm.days;
-    rows_.clear();
     labels_ = ExploreRhythmRules::axisLabels(rhythm, calendar);
-    const Theme& theme = theme_;
 
     const QColor weekend = exploreRhythmColor(theme, ExploreRhythmRules::Tint::secondary,
                                               ExploreRhythmRules::weekendBarOpacity);

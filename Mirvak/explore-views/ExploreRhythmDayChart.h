@@ -27,10 +27,6 @@ public:
     ExploreRhythmDayChart(const Theme& theme, const ExploreRhythm& rhythm, ZonedCalendar calendar,
                           std::optional<Date> selected, std::function<void(Date)> pick, QWidget* parent = nullptr);
 
-    // Shows another report (or another selection) in this chart: its
-    // series, axis and table are made again, the chart view is kept.
-    void setRhythm(const ExploreRhythm& rhythm, const ZonedCalendar& calendar, std::optional<Date> selected);
-
     // Minutes of each day, in order, and their axis labels.
     const std::vector<double>& minutes() const { return content().values; }
     const std::vector<std::string>& labels() const { return labels_; }
@@ -45,7 +41,6 @@ public:
     const std::string& tableDescription() const { return description_; }
 
 private:
-    Theme theme_;
     std::vector<ExploreRhythm::Day> days_;
     std::function<void(Date)> pick_;
     std::vector<std::string> labels_;

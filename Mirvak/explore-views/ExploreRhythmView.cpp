@@ -266,27 +266,17 @@ void ExploreRhythmView::openMeeting(const std::string& meetingID, const ExploreR
 
 void ExploreRhythmView::render() {
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    // The week's or month's chart stays for the next report of either
-    // scope (set aside while a report is awaited): making a chart view
-    // again is most of a round's cost.
-    const bool keepsChart = !rhythm_ || rhythm_->scope != Scope::year;
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && !(keepsChart && widget == chartCard_)) {
+        if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    if (chartCard_ && !rhythm_) {
-        chartCard_->hide();
-    }
-    if (!keepsChart) {
-        chartCard_ = nullptr;
-        chart_ = nullptr;
-    }
     progress_ = nullptr;
     comparison_ = nullptr;
     period_ = nullptr;
+    chart_ = nullptr;
     grid_ = nullptr;
     dayCard_ = nullptr;
     heatCard_ = nullptr;
@@ -312,16 +302,10 @@ void ExploreRhythmView::render() {
         layout->addWidget(dayGridCard(rhythm));
     } else {
         const ZonedCalendar calendar = store_.explore().calendar();
-        if (chartCard_) {
-            chart_->setRhythm(rhythm, calendar, selected_);
-        } else {
-            chart_ = new ExploreRhythmDayChart(
-                theme_, rhythm, calendar, selected_, [this](Date day) { selectDay(day); },
-                body_);
-            chartCard_ = new ExploreCard("Meeting time per day", "Select a day to see its meetings", chart_, body_);
-        }
-        layout->addWidget(chartCard_);
-        chartCard_->show();
+        chart_ = new ExploreRhythmDayChart(
+            theme_, rhythm, calendar, selected_, [this](Date day) { selectDay(day); },
+            body_);
+        layout->addWidget(new ExploreCard("Meeting time per day", "Select a day to see its meetings", chart_, body_));
     }
     if (const ExploreRhythm::Day* day =
             ExploreRhythmRules::selectedDay(rhythm, selected_, store_.explore().calendar())) {

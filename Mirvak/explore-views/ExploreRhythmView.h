@@ -80,8 +80,7 @@ public:
     QWidget* progress() const { return progress_; }
     QLabel* comparisonLabel() const { return comparison_; }
     QLabel* periodLabel() const { return period_; }
-    // The chart on show (none while a report is awaited or in the year scope).
-    ExploreRhythmDayChart* dayChart() const { return rhythm_ ? chart_ : nullptr; }
+    ExploreRhythmDayChart* dayChart() const { return chart_; }
     ExploreRhythmDayGrid* dayGrid() const { return grid_; }
     ExploreCard* dayCard() const { return dayCard_; }
     ExploreCard* heatCard() const { return heatCard_; }
@@ -128,8 +127,6 @@ private:
     QLabel* comparison_ = nullptr;
     QLabel* period_ = nullptr;
     ExploreRhythmDayChart* chart_ = nullptr;
-    // The card around `chart_`, kept from one report to the next.
-    ExploreCard* chartCard_ = nullptr;
     ExploreRhythmDayGrid* grid_ = nullptr;
     ExploreCard* dayCard_ = nullptr;
     ExploreCard* heatCard_ = nullptr;

@@ -192,49 +192,6 @@ TEST_F(ExploreRhythmViewTest, ScopeSwitchStoresMonthAndClearsTheSelectedDay) {
     EXPECT_EQ(ExploreRhythmView(theme, *store, nullptr).scope(), Scope::month);
 }
 
-TEST_F(ExploreRhythmViewTest, TheChartIsKeptAcrossReportsAndShowsEachAsANewOneWould) {
-    auto view = page();
-    view->show();
-    view->applyReport(view->rebuildKey(), report(Scope::week));
-    ExploreRhythmDayChart* kept = view->dayChart();
-    ASSERT_NE(kept, nullptr);
-    const ZonedCalendar calendar = store->explore().calendar();
-    // Week → month → a picked day → week again, then the year (no chart)
-    // and back to a week (a chart again).
-    struct Step {
-        Scope scope;
-        std::optional<int> pick;
-    };
-    for (const Step& step : {Step{Scope::month, std::nullopt}, Step{Scope::month, 4}, Step{Scope::week, std::nullopt}}) {
-        SCOPED_TRACE(static_cast<int>(step.scope));
-        view->setScope(step.scope);
-        const ExploreRhythm shown = report(step.scope);
-        view->applyReport(view->rebuildKey(), shown);
-        if (step.pick) {
-            view->dayChart()->pickBar(*step.pick);
-        }
-        // Checked before the model's own (empty) answer to the request can
-        // arrive from the event loop.
-        ASSERT_EQ(view->dayChart(), kept);
-        const ExploreRhythmDayChart fresh(theme, shown, calendar, view->selectedDay(), {});
-        EXPECT_EQ(kept->minutes(), fresh.minutes());
-        EXPECT_EQ(kept->labels(), fresh.labels());
-        EXPECT_EQ(kept->barColors(), fresh.barColors());
-        EXPECT_EQ(kept->tableRows(), fresh.tableRows());
-        EXPECT_EQ(kept->tableDescription(), fresh.tableDescription());
-        EXPECT_EQ(kept->scaleTop(), fresh.scaleTop());
-        EXPECT_EQ(kept->yLabels(), fresh.yLabels());
-        EXPECT_EQ(kept->hasAverageRule(), fresh.hasAverageRule());
-    }
-    view->setScope(Scope::year);
-    view->applyReport(view->rebuildKey(), report(Scope::year));
-    EXPECT_EQ(view->dayChart(), nullptr);
-    view->setScope(Scope::week);
-    view->applyReport(view->rebuildKey(), report(Scope::week));
-    ASSERT_NE(view->dayChart(), nullptr);
-    EXPECT_EQ(view->dayChart()->labels().size(), 7U);
-}
-
 TEST_F(ExploreRhythmViewTest, ASupersededReportNeverReplacesTheCurrentOne) {
     auto view = page();
     const std::string weekKey = view->rebuildKey();
