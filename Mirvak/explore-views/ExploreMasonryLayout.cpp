@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 namespace mirvak {
 
@@ -75,8 +77,41 @@ std::vector<ExploreMasonryLayout::Measure> ExploreMasonryLayout::measures() cons
     return cards;
 }
 
+void ExploreMasonryLayout::setWidgets(const std::vector<QWidget*>& widgets) {
+    std::unordered_map<QWidget*, QLayoutItem*> kept;
+    QList<QLayoutItem*> others;
+    for (QLayoutItem* item : std::as_const(items_)) {
+        if (QWidget* widget = item->widget()) {
+            kept.emplace(widget, item);
+        } else {
+            others.append(item);
+        }
+    }
+    QList<QLayoutItem*> next;
+    next.reserve(static_cast<qsizetype>(widgets.size()));
+    for (QWidget* widget : widgets) {
+        const auto found = kept.find(widget);
+        if (found != kept.end()) {
+            next.append(found->second);
+            kept.erase(found);
+        } else {
+            addChildWidget(widget);
+            next.append(new QWidgetItemV2(widget));
+        }
+    }
+    for (auto& [widget, item] : kept) {
+        delete item;
+    }
+    qDeleteAll(others);
+    items_ = std::move(next);
+    // Each card's place belongs to its old position: all are set again.
+    placed_.clear();
+    invalidate();
+}
+
 void ExploreMasonryLayout::addItem(QLayoutItem* item) {
     items_.append(item);
+    placed_.clear();
 }
 
 int ExploreMasonryLayout::count() const {
@@ -88,7 +123,11 @@ QLayoutItem* ExploreMasonryLayout::itemAt(int index) const {
 }
 
 QLayoutItem* ExploreMasonryLayout::takeAt(int index) {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    if (index < 0 || index >= items_.size()) {
+        return nullptr;
+    }
+    placed_.clear();
+    return items_.takeAt(index);
 }
 
 Qt::Orientations ExploreMasonryLayout::expandingDirections() const {
@@ -118,6 +157,7 @@ QSize ExploreMasonryLayout::minimumSize() const {
 void ExploreMasonryLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const std::vector<QRectF> placed = frames(measures(), rect.width(), minimumColumnWidth_, spacing_);
+    placed_.resize(placed.size());
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const QRectF frame = placed[i].translated(rect.topLeft());
         // Whole pixels: each edge rounded on its own, so neighbours keep
@@ -125,7 +165,14 @@ void ExploreMasonryLayout::setGeometry(const QRect& rect) {
         const QPoint topLeft(static_cast<int>(std::lround(frame.left())), static_cast<int>(std::lround(frame.top())));
         const QPoint bottomRight(static_cast<int>(std::lround(frame.right())),
                                  static_cast<int>(std::lround(frame.bottom())));
-        items_.at(static_cast<qsizetype>(i))->setGeometry(QRect(topLeft, bottomRight - QPoint(1, 1)));
+        const QRect whole(topLeft, bottomRight - QPoint(1, 1));
+        QLayoutItem* item = items_.at(static_cast<qsizetype>(i));
+        // A card that keeps its place is left alone; one moved by hand (a
+        // spring's frame) is placed again.
+        if (whole != placed_[i] || (item->widget() && item->widget()->geometry() != whole)) {
+            item->setGeometry(whole);
+            placed_[i] = whole;
+        }
     }
 }
 

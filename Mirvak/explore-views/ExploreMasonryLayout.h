@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QRect>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -17,7 +18,10 @@ namespace mirvak {
 // when one column is all that fits; `spacing` lies between columns and
 // between the cards of a column. A card is as wide as its column and as
 // high as it wants at that width. The rules are the static functions,
-// which need no widgets; nothing is cached between passes.
+// which need no widgets. A pass sets the geometry only of the cards whose
+// rectangle changed, and `setWidgets` reorders the cards without making
+// their layout items again, so that the items' remembered sizes survive a
+// new order.
 class ExploreMasonryLayout : public QLayout {
 public:
     // The width a pass takes when none is proposed (or the proposal is not
@@ -51,6 +55,11 @@ public:
     double minimumColumnWidth() const { return minimumColumnWidth_; }
     double masonrySpacing() const { return spacing_; }
 
+    // The cards, in this order: the items of widgets already here are kept
+    // (with what they remember), the others made; items of widgets left
+    // out are deleted. The widgets are neither shown nor hidden.
+    void setWidgets(const std::vector<QWidget*>& widgets);
+
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
@@ -68,6 +77,8 @@ private:
     double minimumColumnWidth_;
     double spacing_;
     QList<QLayoutItem*> items_;
+    // The rectangle each item was last given, in item order.
+    std::vector<QRect> placed_;
 };
 
 } // namespace mirvak

@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+#include <optional>
+
 namespace mirvak {
 
 namespace {
@@ -51,31 +54,53 @@ QPixmap cachedTint(const std::string& symbol, int side, qreal ratio, const QColo
 }
 
 // A wrapped label whose text never changes: it remembers its height at the
-// last width, so that laying a card out again (a button of the card asking
-// for room after a change of state) lays out no text.
+// few widths it was asked (a board asks at its column width and the label's
+// own hints at others), so that laying a card out again (a button of the
+// card asking for room after a change of state, a new order of the board)
+// lays out no text.
 class MeasuredLabel : public QLabel {
 public:
     MeasuredLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
     int heightForWidth(int width) const override {
-        if (width != measuredWidth_) {
-            measuredHeight_ = QLabel::heightForWidth(width);
-            measuredWidth_ = width;
+        const auto found = heights_.find(width);
+        if (found != heights_.end()) {
+            return found->second;
         }
-        return measuredHeight_;
+        if (heights_.size() >= 8) {
+            heights_.clear();
+        }
+        const int height = QLabel::heightForWidth(width);
+        heights_.emplace(width, height);
+        return height;
+    }
+    QSize sizeHint() const override {
+        if (!hint_) {
+            hint_ = QLabel::sizeHint();
+        }
+        return *hint_;
+    }
+    QSize minimumSizeHint() const override {
+        if (!minimumHint_) {
+            minimumHint_ = QLabel::minimumSizeHint();
+        }
+        return *minimumHint_;
     }
 
 protected:
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            measuredWidth_ = -1;
+            heights_.clear();
+            hint_.reset();
+            minimumHint_.reset();
         }
         QLabel::changeEvent(event);
     }
 
 private:
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
+    mutable std::map<int, int> heights_;
+    mutable std::optional<QSize> hint_;
+    mutable std::optional<QSize> minimumHint_;
 };
 
 } // namespace
@@ -262,15 +287,25 @@ double ExploreQuoteCard::outlineWidth(bool starred) {
 int ExploreQuoteCard::heightForWidth(int width) const {
     // The text never changes, so a height holds until the fonts or the
     // style do; the board asks for it at every pass.
-    if (width != measuredWidth_) {
-        measuredHeight_ = body_->layout()->totalHeightForWidth(width);
-        measuredWidth_ = width;
+    const auto found = heights_.find(width);
+    if (found != heights_.end()) {
+        return found->second;
     }
-    return measuredHeight_;
+    if (heights_.size() >= 8) {
+        heights_.clear();
+    }
+    const int height = body_->layout()->totalHeightForWidth(width);
+    heights_.emplace(width, height);
+    return height;
 }
 
 QSize ExploreQuoteCard::sizeHint() const {
-    return body_->sizeHint();
+    // Measured once: the rows' sizes hold while the fonts and the style do,
+    // and a new order of the board asks every card again.
+    if (!hint_) {
+        hint_ = body_->sizeHint();
+    }
+    return *hint_;
 }
 
 QSize ExploreQuoteCard::minimumSizeHint() const {
@@ -287,7 +322,8 @@ void ExploreQuoteCard::changeEvent(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
-        measuredWidth_ = -1;
+        heights_.clear();
+        hint_.reset();
         break;
     default:
         break;

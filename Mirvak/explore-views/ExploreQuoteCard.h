@@ -7,6 +7,8 @@
 #include <QPoint>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -94,8 +96,10 @@ private:
     bool starred_ = false;
     bool copied_ = false;
     std::optional<QPoint> pressedAt_;
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
+    // Heights by width and the size hint, kept until the fonts or the style
+    // change (the texts never do).
+    mutable std::map<int, int> heights_;
+    mutable std::optional<QSize> hint_;
 
     QWidget* body_ = nullptr;
     QToolButton* star_ = nullptr;

@@ -279,22 +279,20 @@ void ExploreQuotesView::arrange() {
     // keystroke that keeps most of the board touches few widgets.
     const std::set<ExploreQuoteCard*> staying(next.begin(), next.end());
     const std::set<ExploreQuoteCard*> were(arranged_.begin(), arranged_.end());
-    while (QLayoutItem* item = masonry_->takeAt(0)) {
-        delete item;
-    }
     for (ExploreQuoteCard* card : arranged_) {
         if (staying.count(card) == 0) {
             card->hide();
         }
     }
+    // The cards that stay keep their layout items, with the sizes these
+    // remember: a new order measures no text again.
+    masonry_->setWidgets(std::vector<QWidget*>(next.begin(), next.end()));
     for (ExploreQuoteCard* card : next) {
-        masonry_->addWidget(card);
         if (were.count(card) == 0) {
             card->show();
         }
     }
     arranged_ = std::move(next);
-    masonry_->invalidate();
 }
 
 ExploreQuoteCard* ExploreQuotesView::card(const std::string& id) const {

@@ -12,6 +12,8 @@
 #include "MirvakCore/explore/ExploreMoment.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,6 +146,37 @@ TEST(ExploreMasonryLayoutTest, MeasuresEachCardAtTheColumnWidth) {
     const std::vector<QRectF> frames = ExploreMasonryLayout::frames(cards, 600, 280, 12);
     EXPECT_EQ(proposed, std::vector<double>{294});
     EXPECT_DOUBLE_EQ(frames.at(0).height(), 20000 / 294.0);
+}
+
+TEST(ExploreMasonryLayoutTest, ANewOrderKeepsTheItemsOfStayingWidgetsAndPlacesCardsMovedByHand) {
+    QWidget host;
+    auto* masonry = new ExploreMasonryLayout(280, 12, &host);
+    std::vector<QWidget*> cards;
+    for (const int height : {100, 50, 80}) {
+        auto* card = new QWidget(&host);
+        card->setFixedHeight(height);
+        cards.push_back(card);
+    }
+    masonry->setWidgets(cards);
+    host.resize(600, 400);
+    masonry->activate();
+    QLayoutItem* third = masonry->itemAt(2);
+    EXPECT_EQ(cards[2]->geometry(), QRect(306, 62, 294, 80));
+
+    // The last card first, the second one gone: two columns of 294.
+    masonry->setWidgets({cards[2], cards[0]});
+    masonry->activate();
+    ASSERT_EQ(masonry->count(), 2);
+    EXPECT_EQ(masonry->itemAt(0), third);
+    EXPECT_EQ(cards[2]->geometry(), QRect(0, 0, 294, 80));
+    EXPECT_EQ(cards[0]->geometry(), QRect(306, 0, 294, 100));
+    EXPECT_EQ(cards[1]->parentWidget(), &host);
+
+    // A card moved by hand (a spring's frame) goes back at the next pass.
+    cards[0]->setGeometry(10, 300, 294, 100);
+    masonry->invalidate();
+    masonry->activate();
+    EXPECT_EQ(cards[0]->geometry(), QRect(306, 0, 294, 100));
 }
 
 TEST(ExploreMasonryLayoutTest, IsAsHighAsTheLowestCardAndNineHundredWideWithoutAWidth) {
