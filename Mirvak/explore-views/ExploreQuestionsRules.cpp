@@ -17,11 +17,6 @@ ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
     ExploreQuestionsRules::Item item;
     item.question = &question;
     item.id = question.id();
-    item.text = KeywordTrackers::fold(question.moment.text);
-    item.title = KeywordTrackers::fold(question.moment.meetingTitle);
-    if (question.moment.speaker) {
-        item.speaker = KeywordTrackers::fold(*question.moment.speaker);
-    }
     return item;
 }
 
@@ -83,6 +78,37 @@ bool ExploreQuestionsRules::onlyMine(const UserDefaults& defaults) {
 }
 
 ExploreQuestionsRules::Prepared ExploreQuestionsRules::prepare(const ExploreSnapshot& snapshot) {
+    Prepared prepared = arrange(snapshot);
+    fold(prepared.questions);
+    fold(prepared.groupHeads);
+    return prepared;
+}
+
+bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop) {
+    // A meeting's questions come together and share its title: it is
+    // folded once for the run of them.
+    const std::string* lastTitle = nullptr;
+    std::string foldedTitle;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index % 256 == 0 && stop.stop_requested()) {
+            return false;
+        }
+        Item& item = items[index];
+        const ExploreMoment& moment = item.question->moment;
+        item.text = KeywordTrackers::fold(moment.text);
+        if (!lastTitle || *lastTitle != moment.meetingTitle) {
+            lastTitle = &moment.meetingTitle;
+            foldedTitle = KeywordTrackers::fold(moment.meetingTitle);
+        }
+        item.title = foldedTitle;
+        if (moment.speaker) {
+            item.speaker = KeywordTrackers::fold(*moment.speaker);
+        }
+    }
+    return true;
+}
+
+ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnapshot& snapshot) {
     Prepared prepared;
     prepared.questions.reserve(snapshot.questions.size());
     for (const ExploreQuestion& question : snapshot.questions) {

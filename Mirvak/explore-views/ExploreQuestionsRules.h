@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,13 @@ struct ExploreQuestionsRules {
         std::map<std::string, std::size_t> groupOf;
     };
     static Prepared prepare(const ExploreSnapshot& snapshot);
+    // The same in two steps: the items without their folded fields, which
+    // is all a list without a search needs, and then the folding of the
+    // questions and of the group heads, which takes most of the time and
+    // may run on another thread. `fold` returns false when stopped before
+    // the end, leaving the items part folded.
+    static Prepared arrange(const ExploreSnapshot& snapshot);
+    static bool fold(std::vector<Item>& items, std::stop_token stop = {});
 
     // The list under the filter, "Asked by me" and the search (trimmed;
     // blank keeps all; compared folded, in the text, the meeting title or
