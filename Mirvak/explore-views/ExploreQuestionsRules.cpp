@@ -16,8 +16,14 @@ namespace {
 ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
     ExploreQuestionsRules::Item item;
     item.question = &question;
-    item.id = question.id();
     return item;
+}
+
+bool isResolved(const ExploreQuestionsRules::Item& item, const std::set<std::string>& resolved) {
+    if (resolved.empty()) {
+        return false;
+    }
+    return resolved.count(item.id.empty() ? item.question->id() : item.id) > 0;
 }
 
 bool contains(const std::string& field, const std::string& needle) {
@@ -95,6 +101,7 @@ bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop)
         }
         Item& item = items[index];
         const ExploreMoment& moment = item.question->moment;
+        item.id = item.question->id();
         item.text = KeywordTrackers::fold(moment.text);
         if (!lastTitle || *lastTitle != moment.meetingTitle) {
             lastTitle = &moment.meetingTitle;
@@ -152,7 +159,7 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepare
             break;
         }
         const ExploreQuestion& question = *item.question;
-        if (filter != Filter::recurring && !kept(filter, question, resolved.count(item.id) > 0)) {
+        if (filter != Filter::recurring && !kept(filter, question, isResolved(item, resolved))) {
             continue;
         }
         if (onlyMine && !question.askedByYou()) {
@@ -181,7 +188,7 @@ std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::siz
         }
         if (item.question->isAnswered()) {
             ++answered;
-        } else if (resolved.count(item.id) == 0) {
+        } else if (!isResolved(item, resolved)) {
             ++open;
         }
     }

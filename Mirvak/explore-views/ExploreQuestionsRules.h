@@ -50,6 +50,8 @@ struct ExploreQuestionsRules {
     // once per snapshot, so that a keystroke folds only the query.
     struct Item {
         const ExploreQuestion* question = nullptr;
+        // The question's id; made with the folded fields, as it is long to
+        // work out and the list needs it only for resolved questions.
         std::string id;
         std::string text;
         std::string title;
