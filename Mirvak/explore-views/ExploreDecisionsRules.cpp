@@ -110,19 +110,21 @@ ExploreDecisionsRules::Status ExploreDecisionsRules::status(const ExploreUserSta
 
 std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot,
                                                                         const ZonedCalendar& calendar) {
+    std::vector<Item> items = arrange(snapshot, calendar);
+    fold(items);
+    return items;
+}
+
+std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::arrange(const ExploreSnapshot& snapshot,
+                                                                        const ZonedCalendar& calendar) {
     std::vector<Item> items;
     items.reserve(snapshot.decisions.size());
     // A meeting's decisions share its start: one calendar question each.
     std::unordered_map<double, Date> months;
-    std::unordered_map<std::string, std::size_t> threads;
+    std::unordered_map<std::string_view, std::size_t> threads;
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
-        item.text = KeywordTrackers::fold(decision.moment.text);
-        item.title = KeywordTrackers::fold(decision.moment.meetingTitle);
-        if (decision.owner) {
-            item.owner = KeywordTrackers::fold(*decision.owner);
-        }
         const double start = decision.moment.meetingStartedAt.secondsSince1970;
         auto month = months.find(start);
         if (month == months.end()) {
@@ -133,6 +135,30 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const Ex
         items.push_back(std::move(item));
     }
     return items;
+}
+
+bool ExploreDecisionsRules::fold(std::vector<Item>& items, std::stop_token stop) {
+    // A meeting's decisions come together and share its title: it is
+    // folded once for the run of them.
+    const std::string* lastTitle = nullptr;
+    std::string foldedTitle;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index % 256 == 0 && stop.stop_requested()) {
+            return false;
+        }
+        Item& item = items[index];
+        const ExploreDecision& decision = *item.decision;
+        item.text = KeywordTrackers::fold(decision.moment.text);
+        if (!lastTitle || *lastTitle != decision.moment.meetingTitle) {
+            lastTitle = &decision.moment.meetingTitle;
+            foldedTitle = KeywordTrackers::fold(decision.moment.meetingTitle);
+        }
+        item.title = foldedTitle;
+        if (decision.owner) {
+            item.owner = KeywordTrackers::fold(*decision.owner);
+        }
+    }
+    return true;
 }
 
 std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::vector<Item>& items,

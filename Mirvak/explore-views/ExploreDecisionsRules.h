@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ struct ExploreDecisionsRules {
         std::size_t thread = 0;
     };
     static std::vector<Item> prepare(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
+    // The same in two steps: the items without their folded fields, which
+    // is all a list without a search needs, and then the folding, which
+    // takes most of the time and may run on another thread. `fold` returns
+    // false when stopped before the end, leaving the items part folded.
+    static std::vector<Item> arrange(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
+    static bool fold(std::vector<Item>& items, std::stop_token stop = {});
 
     // One row per thread: the first kept decision of the thread, in
     // snapshot order, and how many of its decisions were kept.

@@ -22,6 +22,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -42,6 +43,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
 
 namespace mirvak {
@@ -251,8 +253,26 @@ ExploreDecisionsView::ExploreDecisionsView(const Theme& theme, RecorderStore& st
 ExploreDecisionsView::~ExploreDecisionsView() = default;
 
 const ExploreDecision* ExploreDecisionsView::findDecision(const std::string& id) const {
+    if (lastFound_ && lastFound_->id() == id) {
+        return lastFound_;
+    }
+    finishPreparing();
     const auto found = byID_.find(id);
-    return found == byID_.end() ? nullptr : found->second;
+    if (found == byID_.end()) {
+        return nullptr;
+    }
+    lastFound_ = found->second;
+    return lastFound_;
+}
+
+void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
+    if (!preparing_.valid() ||
+        (onlyIfReady && preparing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+        return;
+    }
+    Prepared prepared = preparing_.get();
+    items_ = std::move(prepared.items);
+    byID_ = std::move(prepared.byID);
 }
 
 const ExploreUserState& ExploreDecisionsView::userState() const {
@@ -264,10 +284,32 @@ ExploreDecisionsView::Status ExploreDecisionsView::status(const ExploreDecision&
 }
 
 void ExploreDecisionsView::build() {
-    items_ = ExploreDecisionsRules::prepare(*snapshot_, store_.explore().calendar());
+    // A thread still folding the previous snapshot is stopped first.
+    preparer_ = std::jthread();
+    preparing_ = {};
+    lastFound_ = nullptr;
+    items_ = ExploreDecisionsRules::arrange(*snapshot_, store_.explore().calendar());
     byID_.clear();
-    for (const ExploreDecision& decision : snapshot_->decisions) {
-        byID_.emplace(decision.id(), &decision);
+    if (!items_.empty()) {
+        std::promise<Prepared> promise;
+        preparing_ = promise.get_future();
+        preparer_ = std::jthread([items = items_, snapshot = snapshot_,
+                                  promise = std::move(promise)](std::stop_token stop) mutable {
+            try {
+                Prepared prepared;
+                prepared.items = std::move(items);
+                if (!ExploreDecisionsRules::fold(prepared.items, stop)) {
+                    return;
+                }
+                prepared.byID.reserve(snapshot->decisions.size());
+                for (const ExploreDecision& decision : snapshot->decisions) {
+                    prepared.byID.emplace(decision.id(), &decision);
+                }
+                promise.set_value(std::move(prepared));
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        });
     }
     const bool wholePageEmpty = snapshot_->decisions.empty();
     if (wholePageEmpty == (empty_ != nullptr) && (empty_ || split_)) {
@@ -396,6 +438,8 @@ void ExploreDecisionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
+    // Only a search reads the folded fields.
+    finishPreparing(text::trimmed(search_).empty());
     rows_ = ExploreDecisionsRules::rows(items_, userState(), source_, showsPossible_, search_);
     model_->reset();
     showSelectionInList();
@@ -669,6 +713,7 @@ void ExploreDecisionsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     watchUndoStack();
     if (!selection_ && !rows_.empty()) {
+        lastFound_ = rows_.front().decision;
         select(rows_.front().decision->id());
     }
 }

@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -108,12 +110,27 @@ private:
     const ExploreUserState& userState() const;
     // The first decision of the snapshot with the id, or null.
     const ExploreDecision* findDecision(const std::string& id) const;
+    // Takes the folded items and the decisions by id from the preparing
+    // thread, waiting for it unless `onlyIfReady`.
+    void finishPreparing(bool onlyIfReady = false) const;
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
-    std::vector<ExploreDecisionsRules::Item> items_;
-    std::unordered_map<std::string, const ExploreDecision*> byID_;
+    // The list without a search needs only the arranged items; their
+    // folded fields and the decisions by id are made on `preparer_` while
+    // the first rows are painted, and taken over at the first search or
+    // lookup by id that needs them.
+    struct Prepared {
+        std::vector<ExploreDecisionsRules::Item> items;
+        std::unordered_map<std::string, const ExploreDecision*> byID;
+    };
+    mutable std::vector<ExploreDecisionsRules::Item> items_;
+    mutable std::unordered_map<std::string, const ExploreDecision*> byID_;
+    mutable std::future<Prepared> preparing_;
+    // The decision found last, so that selecting the first row needs no
+    // table of them all.
+    mutable const ExploreDecision* lastFound_ = nullptr;
     std::string search_;
     std::optional<std::string> selection_;
     Source source_;
@@ -135,6 +152,8 @@ private:
     ExploreDetail* detail_ = nullptr;
     QButtonGroup* statuses_ = nullptr;
     QPushButton* hide_ = nullptr;
+    // Last, so that it is stopped and joined first.
+    std::jthread preparer_;
 };
 
 } // namespace mirvak

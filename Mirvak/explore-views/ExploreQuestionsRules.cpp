@@ -16,13 +16,14 @@ namespace {
 ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
     ExploreQuestionsRules::Item item;
     item.question = &question;
-    item.id = question.id();
-    item.text = KeywordTrackers::fold(question.moment->text);
-    item.title = KeywordTrackers::fold(question.moment->meetingTitle);
-    if (question.moment->speaker) {
-        item.speaker = KeywordTrackers::fold(*question.moment->speaker);
-    }
     return item;
+}
+
+bool isResolved(const ExploreQuestionsRules::Item& item, const std::set<std::string>& resolved) {
+    if (resolved.empty()) {
+        return false;
+    }
+    return resolved.count(item.id.empty() ? item.question->id() : item.id) > 0;
 }
 
 bool contains(const std::string& field, const std::string& needle) {
@@ -83,6 +84,38 @@ bool ExploreQuestionsRules::onlyMine(const UserDefaults& defaults) {
 }
 
 ExploreQuestionsRules::Prepared ExploreQuestionsRules::prepare(const ExploreSnapshot& snapshot) {
+    Prepared prepared = arrange(snapshot);
+    fold(prepared.questions);
+    fold(prepared.groupHeads);
+    return prepared;
+}
+
+bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop) {
+    // A meeting's questions come together and share its title: it is
+    // folded once for the run of them.
+    const std::string* lastTitle = nullptr;
+    std::string foldedTitle;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index % 256 == 0 && stop.stop_requested()) {
+            return false;
+        }
+        Item& item = items[index];
+        const ExploreMoment& moment = *item.question->moment;
+        item.id = item.question->id();
+        item.text = KeywordTrackers::fold(moment.text);
+        if (!lastTitle || *lastTitle != moment.meetingTitle) {
+            lastTitle = &moment.meetingTitle;
+            foldedTitle = KeywordTrackers::fold(moment.meetingTitle);
+        }
+        item.title = foldedTitle;
+        if (moment.speaker) {
+            item.speaker = KeywordTrackers::fold(*moment.speaker);
+        }
+    }
+    return true;
+}
+
+ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnapshot& snapshot) {
     Prepared prepared;
     prepared.questions.reserve(snapshot.questions.size());
     for (const ExploreQuestion& question : snapshot.questions) {
@@ -126,7 +159,7 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepare
             break;
         }
         const ExploreQuestion& question = *item.question;
-        if (filter != Filter::recurring && !kept(filter, question, resolved.count(item.id) > 0)) {
+        if (filter != Filter::recurring && !kept(filter, question, isResolved(item, resolved))) {
             continue;
         }
         if (onlyMine && !question.askedByYou()) {
@@ -155,7 +188,7 @@ std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::siz
         }
         if (item.question->isAnswered()) {
             ++answered;
-        } else if (resolved.count(item.id) == 0) {
+        } else if (!isResolved(item, resolved)) {
             ++open;
         }
     }

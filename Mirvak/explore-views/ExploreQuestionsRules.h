@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ struct ExploreQuestionsRules {
     // once per snapshot, so that a keystroke folds only the query.
     struct Item {
         const ExploreQuestion* question = nullptr;
+        // The question's id; made with the folded fields, as it is long to
+        // work out and the list needs it only for resolved questions.
         std::string id;
         std::string text;
         std::string title;
@@ -65,6 +68,13 @@ struct ExploreQuestionsRules {
         std::map<std::string, std::size_t> groupOf;
     };
     static Prepared prepare(const ExploreSnapshot& snapshot);
+    // The same in two steps: the items without their folded fields, which
+    // is all a list without a search needs, and then the folding of the
+    // questions and of the group heads, which takes most of the time and
+    // may run on another thread. `fold` returns false when stopped before
+    // the end, leaving the items part folded.
+    static Prepared arrange(const ExploreSnapshot& snapshot);
+    static bool fold(std::vector<Item>& items, std::stop_token stop = {});
 
     // The list under the filter, "Asked by me" and the search (trimmed;
     // blank keeps all; compared folded, in the text, the meeting title or

@@ -22,6 +22,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -40,6 +41,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace mirvak {
 
@@ -176,8 +179,36 @@ const ExploreUserState& ExploreQuestionsView::userState() const {
     return store_.explore().user().state();
 }
 
+void ExploreQuestionsView::finishPreparing(bool onlyIfReady) {
+    if (!preparing_.valid() ||
+        (onlyIfReady && preparing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+        return;
+    }
+    Folded folded = preparing_.get();
+    prepared_.questions = std::move(folded.questions);
+    prepared_.groupHeads = std::move(folded.groupHeads);
+}
+
 void ExploreQuestionsView::build() {
-    prepared_ = ExploreQuestionsRules::prepare(*snapshot_);
+    // A thread still folding the previous snapshot is stopped first.
+    preparer_ = std::jthread();
+    preparing_ = {};
+    prepared_ = ExploreQuestionsRules::arrange(*snapshot_);
+    if (!prepared_.questions.empty()) {
+        std::promise<Folded> promise;
+        preparing_ = promise.get_future();
+        preparer_ = std::jthread([folded = Folded{prepared_.questions, prepared_.groupHeads}, snapshot = snapshot_,
+                                  promise = std::move(promise)](std::stop_token stop) mutable {
+            try {
+                if (ExploreQuestionsRules::fold(folded.questions, stop) &&
+                    ExploreQuestionsRules::fold(folded.groupHeads, stop)) {
+                    promise.set_value(std::move(folded));
+                }
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        });
+    }
     const bool wholePageEmpty = snapshot_->questions.empty();
     if (wholePageEmpty == (empty_ != nullptr) && (empty_ || split_)) {
         recompute();
@@ -303,6 +334,8 @@ void ExploreQuestionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
+    // Only a search reads the folded fields.
+    finishPreparing(text::trimmed(search_).empty());
     const ExploreUserState& state = userState();
     visible_ = ExploreQuestionsRules::visible(prepared_, filter_, onlyMine_, search_, state.resolvedQuestions);
     model_->reset();

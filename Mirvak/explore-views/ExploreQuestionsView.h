@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAbstractButton;
@@ -104,11 +106,22 @@ private:
     void watchUndoStack();
     QUndoStack* undoStack() const;
     const ExploreUserState& userState() const;
+    // Takes the folded items from the preparing thread, waiting for it
+    // unless `onlyIfReady`.
+    void finishPreparing(bool onlyIfReady = false);
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
+    // The list without a search needs only the arranged items; their
+    // folded fields are made on `preparer_` while the first rows are
+    // painted, and taken over at the first search.
     ExploreQuestionsRules::Prepared prepared_;
+    struct Folded {
+        std::vector<ExploreQuestionsRules::Item> questions;
+        std::vector<ExploreQuestionsRules::Item> groupHeads;
+    };
+    std::future<Folded> preparing_;
     std::string search_;
     std::optional<std::string> selection_;
     Filter filter_;
@@ -130,6 +143,8 @@ private:
     QWidget* detailHolder_ = nullptr;
     ExploreDetail* detail_ = nullptr;
     QPushButton* resolve_ = nullptr;
+    // Last, so that it is stopped and joined first.
+    std::jthread preparer_;
 };
 
 } // namespace mirvak

@@ -130,6 +130,29 @@ TEST_F(ExploreDecisionsViewTest, WithoutDecisionsThePageIsItsEmptyStateAndWithOn
     EXPECT_TRUE(window.page->exportButton()->isEnabled());
 }
 
+// The folded search fields are made on a thread of the page's own: a search
+// right after a snapshot is replaced finds the new snapshot's decisions,
+// accents folded, and none of the old one's.
+TEST_F(ExploreDecisionsViewTest, ASearchRightAfterANewSnapshotSearchesTheNewOne) {
+    Window window(theme, *store, sample());
+    ExploreDecisionsView& page = *window.page;
+    auto replaced = std::make_shared<ExploreSnapshot>();
+    replaced->decisions = {decision("T9", weeklyID, "Weekly sync", 1741080600, 12, "Order coffee for the CAFÉ corner",
+                                    ExploreDecision::Confidence::summary)};
+    page.setSnapshot(replaced);
+    page.setSearch("cafe");
+    ASSERT_EQ(page.rows().size(), 1u);
+    EXPECT_EQ(page.rows().front().decision->moment.text, "Order coffee for the CAFÉ corner");
+    page.setSnapshot(sample());
+    page.setSearch("café");
+    page.setSearch("cafe");
+    ASSERT_EQ(page.rows().size(), 1u);
+    EXPECT_EQ(page.rows().front().decision->moment.text, "Adopt the new vendor for the café");
+    page.select(page.rows().front().decision->id());
+    EXPECT_EQ(page.detail()->findChild<QLabel*>("exploreDecisionTitle")->text(), "Adopt the new vendor for the café")
+        << "the decisions by id are the new snapshot's";
+}
+
 TEST_F(ExploreDecisionsViewTest, MonthHeadingsAreRowsThatCannotBeSelected) {
     Window window(theme, *store, sample());
     ExploreDecisionsView& page = *window.page;

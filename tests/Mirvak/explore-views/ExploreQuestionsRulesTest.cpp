@@ -122,6 +122,21 @@ TEST(ExploreQuestionsRulesTest, SixHundredMatchesShowFiveHundredRowsAndCopyAHund
     EXPECT_EQ(copied.substr(copied.rfind('\n') + 1), "- [ ] Question 99? — You, Planning");
 }
 
+// The page filters and counts over the arranged questions while their ids
+// and folded fields are still being made.
+TEST(ExploreQuestionsRulesTest, ResolvedQuestionsAreKnownBeforeTheIdsAreWorkedOut) {
+    ExploreSnapshot snapshot;
+    snapshot.questions = {question("M", "Planning", 1, "Can we ship?", std::string("You"), false),
+                          question("M", "Planning", 9, "Who owns it?", std::string("Ben"), false)};
+    const auto arranged = ExploreQuestionsRules::arrange(snapshot);
+    const std::set<std::string> resolved = {snapshot.questions[1].id()};
+    const auto kept = ExploreQuestionsRules::visible(arranged, Filter::resolved, false, "", resolved);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front()->moment.text, "Who owns it?");
+    EXPECT_EQ(ExploreQuestionsRules::visible(arranged, Filter::open, false, "", resolved).size(), 1u);
+    EXPECT_EQ(ExploreQuestionsRules::countsLine(arranged, 0, resolved, "en_US"), "1 open · 0 answered · 0 recurring");
+}
+
 TEST(ExploreQuestionsRulesTest, AQuestionWithoutASpeakerIsASummaryInTheRowAndAQuestionMarkInTheChecklist) {
     const Sample sample;
     const ExploreQuestion& summary = sample.snapshot.questions[4];
