@@ -132,7 +132,7 @@ TEST(ExploreQuestionsRulesTest, ResolvedQuestionsAreKnownBeforeTheIdsAreWorkedOu
     const std::set<std::string> resolved = {snapshot.questions[1].id()};
     const auto kept = ExploreQuestionsRules::visible(arranged, Filter::resolved, false, "", resolved);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept.front()->moment.text, "Who owns it?");
+    EXPECT_EQ(kept.front()->moment->text, "Who owns it?");
     EXPECT_EQ(ExploreQuestionsRules::visible(arranged, Filter::open, false, "", resolved).size(), 1u);
     EXPECT_EQ(ExploreQuestionsRules::countsLine(arranged, 0, resolved, "en_US"), "1 open · 0 answered · 0 recurring");
 }
