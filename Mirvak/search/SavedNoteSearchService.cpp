@@ -78,6 +78,23 @@ MeetingFolderWalk folderWalk(const fs::path& archiveRoot) {
          "The meeting and archive folders cannot be symbolic links."});
 }
 
+SavedNoteSearchService::CheckedMeeting checkedManifest(MeetingFolderWalk::Reached reached,
+                                                       const std::string& meetingID);
+
+// The notes file of a checked folder, opened in the shared words' way;
+// nothing when the meeting has none.
+std::optional<FileDescriptor> openNotes(int folderDescriptor, const fs::path& folder) {
+    try {
+        return openRegularDocument(folderDescriptor, std::string(MomentArtifacts::fileName),
+                                   folder / MomentArtifacts::fileName);
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT || error.code() == ENOTDIR) {
+            return std::nullopt; // a meeting without saved notes
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 SavedNoteSearchService::SavedNoteSearchService(fs::path archiveRoot) : archiveRoot_(std::move(archiveRoot)) {}
@@ -130,9 +147,20 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
             continue;
         }
         try {
+            // Most meetings have no notes: their folder is checked and the
+            // notes file looked for before the manifest is read, so that a
+            // meeting without notes costs no decoding.
+            MeetingFolderWalk::Reached reached = walk.walk(entry.directory, checkCancellation);
+            std::optional<FileDescriptor> notesFile = openNotes(reached.descriptor, reached.folder);
+            if (!notesFile) {
+                continue;
+            }
             const auto [folder, descriptor, meeting] =
-                validatedMeeting(walk, entry.directory, entry.meeting.id(), checkCancellation);
-            for (const MomentMarker& note : markers(descriptor, folder, meeting.id(), checkCancellation)) {
+                checkedManifest(std::move(reached), entry.meeting.id());
+            checkCancellation();
+            const fs::path notesPath = folder / MomentArtifacts::fileName;
+            for (const MomentMarker& note :
+                 MomentArtifacts::decode(readDocument(*notesFile, notesPath), meeting.id())) {
                 checkCancellation();
                 std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
                 if (!snippet) {
@@ -176,7 +204,13 @@ SavedNoteSearchHit SavedNoteSearchService::openNow(const fs::path& archiveRoot, 
 SavedNoteSearchService::CheckedMeeting SavedNoteSearchService::validatedMeeting(
     MeetingFolderWalk& walk, const fs::path& folder, const std::string& meetingID,
     const std::function<void()>& checkCancellation) {
-    MeetingFolderWalk::Reached reached = walk.walk(folder, checkCancellation);
+    return checkedManifest(walk.walk(folder, checkCancellation), meetingID);
+}
+
+namespace {
+
+SavedNoteSearchService::CheckedMeeting checkedManifest(MeetingFolderWalk::Reached reached,
+                                                       const std::string& meetingID) {
     const fs::path manifest = reached.folder / manifestName;
     Meeting meeting = Meeting::fromJSON(
         readDocument(openRegularDocument(reached.descriptor, manifestName, manifest), manifest));
@@ -188,6 +222,8 @@ SavedNoteSearchService::CheckedMeeting SavedNoteSearchService::validatedMeeting(
     }
     return {std::move(reached.folder), reached.descriptor, std::move(meeting)};
 }
+
+} // namespace
 
 std::vector<MomentMarker> SavedNoteSearchService::markers(int folderDescriptor, const fs::path& folder,
                                                           const std::string& meetingID,
