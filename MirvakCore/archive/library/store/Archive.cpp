@@ -621,7 +621,7 @@ std::optional<std::vector<Archive::Session>> Archive::listSessions(const ReportC
     struct stat status {};
     if (::stat(root_.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            return {};
+            return std::vector<Session>{}; // a listing, not "unchanged"
         }
         throw PosixError(errno, root_.string(), "Cannot read library");
     }

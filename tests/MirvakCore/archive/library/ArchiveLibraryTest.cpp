@@ -78,6 +78,11 @@ protected:
 
 TEST_F(ArchiveLibrary, MissingRootIsAnEmptyLibrary) {
     EXPECT_TRUE(archive.sessions().empty());
+    Archive::ManifestCache cache;
+    EXPECT_TRUE(archive.sessions({}, cache).empty());
+    const auto listed = archive.sessionsIfChanged({}, cache);
+    ASSERT_TRUE(listed.has_value()) << "an empty library is listed, not found unchanged";
+    EXPECT_TRUE(listed->empty());
 }
 
 TEST_F(ArchiveLibrary, RootThatIsAFileFails) {
