@@ -907,7 +907,14 @@ private:
         void claim(const std::string& meetingID);
         bool claimed(const std::string& meetingID);
     };
-    static ArchiveListing listLibrary(const Archive& archive, bool recovering, Archive::ManifestCache& cache,
+    // What the listing thread keeps from one listing to the next: the
+    // manifests and folders it read, and the rows it built from them, which
+    // a listing that finds nothing changed hands on as they are.
+    struct ListingMemory {
+        Archive::ManifestCache manifests;
+        std::shared_ptr<const std::vector<ArchiveEntry>> rows;
+    };
+    static ArchiveListing listLibrary(const Archive& archive, bool recovering, ListingMemory& memory,
                                       RecordingClaims& claims);
     // Creates the folder of a recording this process starts, claimed first.
     std::filesystem::path createRecordingFolder(const Meeting& manifest);
@@ -986,9 +993,9 @@ private:
     bool archiveLoaded_ = false;
     std::vector<std::function<void()>> archiveLoadedWaiters_;
     // The library is read on `listingExecutor_`, one listing at a time;
-    // the manifests it decoded are kept for the next one.
+    // what it read is kept for the next one.
     std::unique_ptr<SerialExecutor> listingExecutor_;
-    std::shared_ptr<Archive::ManifestCache> manifestCache_ = std::make_shared<Archive::ManifestCache>();
+    std::shared_ptr<ListingMemory> listingMemory_ = std::make_shared<ListingMemory>();
     std::shared_ptr<RecordingClaims> recordingClaims_ = std::make_shared<RecordingClaims>();
     bool listingRunning_ = false;
     bool listingQueued_ = false;

@@ -32,7 +32,7 @@ std::filesystem::path reportedFolder(const std::filesystem::path& location) {
 struct RecorderStore::ArchiveListing {
     bool failed = false;
     std::vector<std::string> problems;
-    std::vector<ArchiveEntry> rows;
+    std::shared_ptr<const std::vector<ArchiveEntry>> rows;
 };
 
 // Reads the library (repairing interrupted recordings first when asked) and
@@ -53,27 +53,37 @@ std::filesystem::path RecorderStore::createRecordingFolder(const Meeting& manife
 }
 
 RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive, bool recovering,
-                                                         Archive::ManifestCache& cache,
-                                                         RecordingClaims& claims) {
+                                                         ListingMemory& memory, RecordingClaims& claims) {
     RecorderStore::ArchiveListing listing;
     if (recovering) {
         // The library is being opened: what writers killed part way left
         // behind goes now (recovering a meeting clears its own folder).
         archive.removeAbandonedTemporaries();
     }
+    const auto reportProblem = [&listing](const std::filesystem::path& folder, const Error& error) {
+        listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " +
+                                   error.description() + ". Original files have been kept.");
+    };
     std::vector<Archive::Session> sessions;
     try {
-        sessions = archive.sessions(
-            [&listing](const std::filesystem::path& folder, const Error& error) {
-                listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " + error.description() + ". Original files have been kept.");
-            },
-            cache);
+        // The repair looks at every meeting, so a listing that recovers
+        // always has them; otherwise an unchanged library keeps its rows.
+        if (recovering || !memory.rows) {
+            sessions = archive.sessions(reportProblem, memory.manifests);
+        } else if (auto changed = archive.sessionsIfChanged(reportProblem, memory.manifests)) {
+            sessions = std::move(*changed);
+        } else {
+            listing.rows = memory.rows;
+            return listing;
+        }
     } catch (const std::exception& error) {
         listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
         listing.failed = true;
+        memory.rows.reset();
         return listing;
     }
-    listing.rows.reserve(sessions.size());
+    std::vector<ArchiveEntry> rows;
+    rows.reserve(sessions.size());
     for (auto& [folder, meeting] : sessions) {
         if (recovering && !claims.claimed(meeting.id())) {
             try {
@@ -82,8 +92,12 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
                 listing.problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error) + ". The saved meeting and original media remain available.");
             }
         }
-        listing.rows.emplace_back(folder, std::move(meeting));
+        rows.emplace_back(std::move(folder), std::move(meeting));
     }
+    listing.rows = std::make_shared<const std::vector<ArchiveEntry>>(std::move(rows));
+    // Rows a recovery changed are read from their rewritten manifests next
+    // time; a recovery that failed leaves rows the next listing rebuilds.
+    memory.rows = recovering && !listing.problems.empty() ? nullptr : listing.rows;
     return listing;
 }
 
@@ -110,8 +124,8 @@ void RecorderStore::startListing(bool recovering, std::vector<std::function<void
     listingRunning_ = true;
     const std::int64_t generation = ++listingGeneration_;
     auto listed = listingExecutor_->submit(
-        [archive = archive_, recovering, cache = manifestCache_, claims = recordingClaims_] {
-            return listLibrary(archive, recovering, *cache, *claims);
+        [archive = archive_, recovering, memory = listingMemory_, claims = recordingClaims_] {
+            return listLibrary(archive, recovering, *memory, *claims);
         });
     continueOnGuiThread(this, std::move(listed),
                         [this, generation, waiters = std::move(waiters)](std::future<ArchiveListing> done) mutable {
@@ -164,7 +178,7 @@ void RecorderStore::applyListing(ArchiveListing listing) {
     // what it shows by the revision must find the new rows with it.
     std::shared_ptr<const std::vector<ArchiveEntry>> previous;
     write(archiveRevision_, archiveRevision_ + 1, [&] {
-        previous = std::exchange(entries_, std::make_shared<const std::vector<ArchiveEntry>>(std::move(listing.rows)));
+        previous = std::exchange(entries_, std::move(listing.rows));
     });
     // Freeing ten thousand manifests takes the GUI thread tens of
     // milliseconds; the listing thread lets go of the old rows instead

@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -78,6 +80,82 @@ MeetingFolderWalk folderWalk(const fs::path& archiveRoot) {
          "The meeting and archive folders cannot be symbolic links."});
 }
 
+SavedNoteSearchService::CheckedMeeting checkedManifest(MeetingFolderWalk::Reached reached,
+                                                       const std::string& meetingID);
+
+// The notes of an opened notes file: those an earlier search decoded when
+// the file is still the one it read, written in a clock tick before that
+// search (a later change then shows in its times); otherwise read and
+// decoded now. What was met goes to `met` for the next search.
+std::shared_ptr<const std::vector<MomentMarker>> decodedNotes(const FileDescriptor& opened, const fs::path& file,
+                                                              const std::string& meetingID, const timespec& started,
+                                                              SavedNoteSearchService::NotesCache* cache,
+                                                              SavedNoteSearchService::NotesCache& met) {
+    SavedNoteSearchService::DecodedNotes read;
+    struct stat status {};
+    const bool known = cache && ::fstat(opened.get(), &status) == 0;
+    if (known) {
+        read.device = static_cast<std::uint64_t>(status.st_dev);
+        read.inode = static_cast<std::uint64_t>(status.st_ino);
+        read.size = static_cast<std::int64_t>(status.st_size);
+        read.modified[0] = status.st_mtim.tv_sec;
+        read.modified[1] = status.st_mtim.tv_nsec;
+        read.changed[0] = status.st_ctim.tv_sec;
+        read.changed[1] = status.st_ctim.tv_nsec;
+        read.mode = static_cast<std::uint32_t>(status.st_mode);
+        read.meetingID = meetingID;
+        const auto same = [&](const SavedNoteSearchService::DecodedNotes& kept) {
+            return kept.device == read.device && kept.inode == read.inode && kept.size == read.size &&
+                   kept.modified[0] == read.modified[0] && kept.modified[1] == read.modified[1] &&
+                   kept.changed[0] == read.changed[0] && kept.changed[1] == read.changed[1] &&
+                   kept.mode == read.mode && kept.meetingID == meetingID;
+        };
+        if (const auto kept = cache->find(file.string()); kept != cache->end() && same(kept->second)) {
+            return met.insert_or_assign(file.string(), kept->second).first->second.notes;
+        }
+    }
+    read.notes = std::make_shared<const std::vector<MomentMarker>>(
+        MomentArtifacts::decode(readDocument(opened, file), meetingID));
+    const auto before = [&](const std::int64_t(&time)[2]) {
+        return time[0] < started.tv_sec || (time[0] == started.tv_sec && time[1] < started.tv_nsec);
+    };
+    // A file written in this tick may change again within it unseen, so it
+    // is not kept.
+    if (known && before(read.modified) && before(read.changed)) {
+        met.insert_or_assign(file.string(), read);
+    }
+    return read.notes;
+}
+
+// Keeps what a search met: all of it after a whole search, added to the
+// earlier entries after one that stopped at its limit part way.
+void keepNotes(SavedNoteSearchService::NotesCache* cache, SavedNoteSearchService::NotesCache met, bool whole) {
+    if (!cache) {
+        return;
+    }
+    if (whole) {
+        *cache = std::move(met);
+        return;
+    }
+    for (auto& [file, notes] : met) {
+        cache->insert_or_assign(file, std::move(notes));
+    }
+}
+
+// The notes file of a checked folder, opened in the shared words' way;
+// nothing when the meeting has none.
+std::optional<FileDescriptor> openNotes(int folderDescriptor, const fs::path& folder) {
+    try {
+        return openRegularDocument(folderDescriptor, std::string(MomentArtifacts::fileName),
+                                   folder / MomentArtifacts::fileName);
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT || error.code() == ENOTDIR) {
+            return std::nullopt; // a meeting without saved notes
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 SavedNoteSearchService::SavedNoteSearchService(fs::path archiveRoot) : archiveRoot_(std::move(archiveRoot)) {}
@@ -89,11 +167,14 @@ std::future<SavedNoteSearchResults> SavedNoteSearchService::search(std::vector<A
                                                                    std::stop_token stop) {
     return executor_.submit([this, entries = std::move(entries), query = std::move(query), limit,
                              stop = std::move(stop)](std::stop_token service) mutable {
-        return searchNow(archiveRoot_, std::move(entries), query, limit, [&] {
-            if (stop.stop_requested() || service.stop_requested()) {
-                throw CancellationError();
-            }
-        });
+        return searchNow(
+            archiveRoot_, std::move(entries), query, limit,
+            [&] {
+                if (stop.stop_requested() || service.stop_requested()) {
+                    throw CancellationError();
+                }
+            },
+            &notesCache_);
     });
 }
 
@@ -109,8 +190,12 @@ std::future<SavedNoteSearchHit> SavedNoteSearchService::open(SavedNoteSearchHit 
 
 SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archiveRoot, std::vector<ArchiveEntry> entries,
                                                          const std::string& query, std::int64_t limit,
-                                                         const std::function<void()>& checkCancellation) {
+                                                         const std::function<void()>& checkCancellation,
+                                                         NotesCache* cache) {
     checkCancellation();
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    NotesCache met;
     const std::string trimmedQuery = text::trimmed(query);
     if (trimmedQuery.empty()) {
         return {};
@@ -130,9 +215,21 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
             continue;
         }
         try {
+            // Most meetings have no notes: their folder is checked and the
+            // notes file looked for before the manifest is read, so that a
+            // meeting without notes costs no decoding.
+            MeetingFolderWalk::Reached reached = walk.walk(entry.directory, checkCancellation);
+            std::optional<FileDescriptor> notesFile = openNotes(reached.descriptor, reached.folder);
+            if (!notesFile) {
+                continue;
+            }
             const auto [folder, descriptor, meeting] =
-                validatedMeeting(walk, entry.directory, entry.meeting.id(), checkCancellation);
-            for (const MomentMarker& note : markers(descriptor, folder, meeting.id(), checkCancellation)) {
+                checkedManifest(std::move(reached), entry.meeting.id());
+            checkCancellation();
+            const fs::path notesPath = folder / MomentArtifacts::fileName;
+            const std::shared_ptr<const std::vector<MomentMarker>> notes =
+                decodedNotes(*notesFile, notesPath, meeting.id(), started, cache, met);
+            for (const MomentMarker& note : *notes) {
                 checkCancellation();
                 std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
                 if (!snippet) {
@@ -143,6 +240,7 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
                 }
                 if (results.hits.size() == effectiveLimit) {
                     results.isTruncated = true;
+                    keepNotes(cache, std::move(met), false);
                     return results;
                 }
                 results.hits.push_back({meeting.id(), meeting.title(), folder, note, std::move(*snippet)});
@@ -155,6 +253,7 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
         }
     }
     checkCancellation();
+    keepNotes(cache, std::move(met), true);
     return results;
 }
 
@@ -176,7 +275,13 @@ SavedNoteSearchHit SavedNoteSearchService::openNow(const fs::path& archiveRoot, 
 SavedNoteSearchService::CheckedMeeting SavedNoteSearchService::validatedMeeting(
     MeetingFolderWalk& walk, const fs::path& folder, const std::string& meetingID,
     const std::function<void()>& checkCancellation) {
-    MeetingFolderWalk::Reached reached = walk.walk(folder, checkCancellation);
+    return checkedManifest(walk.walk(folder, checkCancellation), meetingID);
+}
+
+namespace {
+
+SavedNoteSearchService::CheckedMeeting checkedManifest(MeetingFolderWalk::Reached reached,
+                                                       const std::string& meetingID) {
     const fs::path manifest = reached.folder / manifestName;
     Meeting meeting = Meeting::fromJSON(
         readDocument(openRegularDocument(reached.descriptor, manifestName, manifest), manifest));
@@ -188,6 +293,8 @@ SavedNoteSearchService::CheckedMeeting SavedNoteSearchService::validatedMeeting(
     }
     return {std::move(reached.folder), reached.descriptor, std::move(meeting)};
 }
+
+} // namespace
 
 std::vector<MomentMarker> SavedNoteSearchService::markers(int folderDescriptor, const fs::path& folder,
                                                           const std::string& meetingID,

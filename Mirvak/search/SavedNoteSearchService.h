@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,11 @@ namespace mirvak {
 // that contain a query, and checks a hit again before it is opened.
 //
 // Threading: both operations run one at a time on the service's own
-// executor and answer through futures; nothing is kept between calls, every
-// call reads the meeting files afresh. A call stops with `CancellationError`
+// executor and answer through futures. Every call checks the meeting files
+// afresh; a search keeps the notes it decoded, with the identity of the
+// file it read them from, for later searches to take over while the file is
+// unchanged (same device, inode, type, size, modification and change times,
+// and written before the clock tick of the search that read it). A call stops with `CancellationError`
 // (and no partial result) once its `stop` token or the service's shutdown
 // asks it to: at its start, before each meeting, before each note, before
 // each folder of the walk from the library root, before reading a notes
@@ -106,14 +111,29 @@ public:
     // What `search` and `open` run on the executor, on the calling thread
     // instead; `checkCancellation` throws to stop. Public for the tests
     // that stop a search part way.
+    // The notes decoded by earlier searches, by notes file.
+    struct DecodedNotes {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modified[2] = {0, 0};
+        std::int64_t changed[2] = {0, 0};
+        std::uint32_t mode = 0;
+        std::string meetingID;
+        std::shared_ptr<const std::vector<MomentMarker>> notes;
+    };
+    using NotesCache = std::unordered_map<std::string, DecodedNotes>;
     static SavedNoteSearchResults searchNow(const std::filesystem::path& archiveRoot,
                                             std::vector<ArchiveEntry> entries, const std::string& query,
-                                            std::int64_t limit, const std::function<void()>& checkCancellation);
+                                            std::int64_t limit, const std::function<void()>& checkCancellation,
+                                            NotesCache* cache = nullptr);
     static SavedNoteSearchHit openNow(const std::filesystem::path& archiveRoot, const SavedNoteSearchHit& hit,
                                       const std::function<void()>& checkCancellation);
 
 private:
     std::filesystem::path archiveRoot_;
+    // Used on the executor only.
+    NotesCache notesCache_;
     // Last, so that it stops and joins its thread before the rest goes.
     SerialExecutor executor_;
 };

@@ -75,10 +75,7 @@ std::optional<std::vector<DocumentStamp>> documentStamps(const std::filesystem::
         if (::lstat(document.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             return std::nullopt;
         }
-        stamps.push_back({std::move(name),
-                          {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                           static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                           static_cast<std::int64_t>(status.st_mtim.tv_nsec)}});
+        stamps.push_back({std::move(name), Archive::ManifestCache::Identity::of(status)});
     }
     std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return stamps;

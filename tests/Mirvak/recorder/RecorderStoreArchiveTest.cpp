@@ -89,6 +89,33 @@ TEST_F(RecorderArchive, LaterReloadsDoNotRepair) {
     EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 0);
 }
 
+// A reload that finds the library as the last one did hands on the same
+// rows; a meeting interrupted meanwhile is listed, and a repairing reload
+// still repairs it although nothing changed since.
+TEST_F(RecorderArchive, AnUnchangedLibraryKeepsItsRowsAndARepairStillRuns) {
+    addMeeting("Finished", SessionState::finalized, -60);
+    auto store = makeStore();
+    reloadAndWait(*store);
+    const std::vector<ArchiveEntry>* rows = &store->entries();
+    reloadAndWait(*store);
+    EXPECT_EQ(&store->entries(), rows);
+
+    const auto interrupted = addMeeting("Interrupted later", SessionState::recording);
+    reloadAndWait(*store);
+    reloadAndWait(*store);
+    ASSERT_EQ(store->entries().size(), 2u);
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::recording);
+
+    bool landed = false;
+    store->reloadArchive(true, [&landed] { landed = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return landed; }));
+    ASSERT_EQ(store->entries().size(), 2u);
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
+    EXPECT_EQ(countLines(readFile(interrupted / "events.jsonl"), "\"recovered\""), 1);
+    reloadAndWait(*store);
+    EXPECT_EQ(store->entries()[0].meeting.state, SessionState::incomplete);
+}
+
 TEST_F(RecorderArchive, AnUnreadableManifestCostsOnlyItsFolder) {
     addMeeting("Readable", SessionState::finalized);
     const auto broken = addMeeting("Broken", SessionState::finalized, -10);

@@ -146,18 +146,45 @@ private:
 constexpr std::size_t kFoldersForThreads = 64;
 constexpr std::size_t kDeepestSplit = 4;
 
+using Identity = Archive::ManifestCache::Identity;
+
+// Whether a file's or folder's times lie in a clock tick before `started`
+// (the coarse clock the kernel stamps files with): a change after the
+// listing then shows in them.
+bool settledBefore(const Identity& identity, const timespec& started) {
+    const auto before = [&](std::int64_t seconds, std::int64_t nanoseconds) {
+        return seconds < started.tv_sec || (seconds == started.tv_sec && nanoseconds < started.tv_nsec);
+    };
+    return before(identity.modifiedSeconds, identity.modifiedNanoseconds) &&
+           before(identity.changedSeconds, identity.changedNanoseconds);
+}
+
 struct Walk {
+    // What the walk knows of an entry of a folder taken over from the
+    // previous listing, or learns while it looks at one it listed.
+    enum class Kind : char { unknown,
+                             manifest,
+                             folder,
+                             passedOver };
+
     struct Frame {
         FileDescriptor folder;
         fs::path path;
         std::vector<std::string> names;
         std::size_t next = 0;
         std::size_t depth = 0;
+        // With a cache: one kind per name, the folder's identity, and
+        // whether its listing may be kept for the next walk (not when an
+        // entry could not be looked at or changed while it was).
+        std::vector<Kind> kinds{};
+        Identity identity{};
+        bool keep = false;
     };
 
     const LibraryFolders& folders;
     const Archive::ReportCallback& report;
-    std::vector<Archive::Session> sessions;
+    // The meetings found, shared with the cache when there is one.
+    std::vector<std::pair<fs::path, std::shared_ptr<const Meeting>>> sessions;
     std::exception_ptr failure;
     // With a cache: what the previous listing decoded, and what this one
     // met (which becomes the cache when the walk is done).
@@ -174,42 +201,83 @@ struct Walk {
         std::size_t sessionsBefore = 0;
     };
     std::vector<SetAside> setAside{};
+    // With a cache: the start of the listing on the kernel's coarse clock,
+    // whether folder listings are taken over (only from the kernel's own
+    // folders: a test's folders fail on purpose at each look), and the
+    // folders this walk met.
+    timespec started{};
+    bool reuseFolders = false;
+    std::unordered_map<std::string, Archive::ManifestCache::Folder> metFolders{};
+    std::size_t listed = 0;
+    // Whether every manifest met was the previous listing's, unchanged, and
+    // nothing was reported.
+    bool sameAsBefore = true;
 
-    Meeting readManifest(int folder, const std::string& name, const fs::path& location) {
+    std::shared_ptr<const Meeting> readManifest(int folder, const std::string& name, const fs::path& location) {
         if (!cache) {
-            return Meeting::fromJSON(json::parse(readRegularFileAt(folder, name, location)));
+            sameAsBefore = false;
+            return std::make_shared<Meeting>(
+                Meeting::fromJSON(json::parse(readRegularFileAt(folder, name, location))));
+        }
+        // Walks of other parts of the library may look into the cache
+        // meanwhile, and a walk above them may read the same manifest
+        // again, so the cache keeps its entries; it is replaced when the
+        // listing is done.
+        const std::string key = location.string();
+        const auto known = cache->manifests.find(key);
+        struct stat status {};
+        if (known != cache->manifests.end() && known->second.settled &&
+            folders.status(folder, name, location, status) == 0 && S_ISREG(status.st_mode) &&
+            Identity::of(status) == known->second.identity) {
+            return met.emplace(key, known->second).first->second.meeting;
         }
         std::optional<FileDescriptor> file = openRegularFile(folder, name, O_RDONLY, location.string(), "Cannot read");
         if (!file) {
             throw CatalogError::invalid(unexpectedFileType);
         }
-        struct stat status {};
         if (::fstat(file->get(), &status) != 0) {
             throw PosixError(errno, location.string(), "Cannot read");
         }
-        const Archive::ManifestCache::Identity identity{
-            static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-            static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
-        const std::string key = location.string();
-        if (auto known = cache->manifests.find(key);
-            known != cache->manifests.end() && known->second.identity == identity) {
-            // Walks of other parts of the library may look into the cache
-            // meanwhile, and a walk above them may read the same manifest
-            // again, so the cache keeps its entries; it is replaced when
-            // the listing is done.
-            auto& kept = met.emplace(key, known->second).first->second;
+        const Identity identity = Identity::of(status);
+        std::string bytes = readAllFromDescriptor(file->get(), key, "Cannot read");
+        const bool settled = settledBefore(identity, started);
+        if (known != cache->manifests.end() && known->second.identity == identity && !known->second.settled &&
+            known->second.bytes == bytes) {
+            // Read in the tick it was written and unchanged since.
+            Archive::ManifestCache::Decoded& kept = met.insert_or_assign(key, known->second).first->second;
+            kept.settled = settled;
+            if (settled) {
+                kept.bytes.clear();
+            }
             return kept.meeting;
         }
-        Meeting meeting = Meeting::fromJSON(json::parse(readAllFromDescriptor(file->get(), key, "Cannot read")));
+        auto meeting = std::make_shared<Meeting>(Meeting::fromJSON(json::parse(bytes)));
         ++decoded;
-        met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting});
+        sameAsBefore = false;
+        met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting, settled,
+                                                                  settled ? std::string() : std::move(bytes)});
         return meeting;
+    }
+
+    // Keeps the listing of a folder whose entries were all looked at.
+    void keepListing(Frame& frame) {
+        if (!frame.keep) {
+            return;
+        }
+        Archive::ManifestCache::Folder kept{frame.identity, settledBefore(frame.identity, started), {}, {}};
+        for (std::size_t index = 0; index < frame.names.size(); ++index) {
+            if (frame.kinds[index] == Kind::manifest || frame.kinds[index] == Kind::folder) {
+                kept.names.push_back(std::move(frame.names[index]));
+                kept.isFolder.push_back(frame.kinds[index] == Kind::folder);
+            }
+        }
+        metFolders.insert_or_assign(frame.path.string(), std::move(kept));
     }
 
     // Hands a problem to the report callback, or remembers it and asks the
     // walk to stop. Returns whether the walk may go on.
     bool problem(const fs::path& location, const std::exception_ptr& error, bool isRoot) {
+        sameAsBefore = false;
         if (report && !isRoot) {
             try {
                 std::rethrow_exception(error);
@@ -227,13 +295,33 @@ struct Walk {
     // Pushes a frame for an opened folder. Returns false once the walk has
     // to stop.
     bool enter(std::vector<Frame>& stack, FileDescriptor folder, const fs::path& path, std::size_t depth) {
-        std::vector<std::string> names;
-        if (const int code = folders.list(folder.get(), path, names)) {
+        Frame frame{FileDescriptor(), path, {}, 0, depth};
+        struct stat status {};
+        if (reuseFolders && ::fstat(folder.get(), &status) == 0) {
+            frame.identity = Identity::of(status);
+            frame.keep = true;
+            if (const auto known = cache->folders.find(path.string());
+                known != cache->folders.end() && known->second.settled && known->second.identity == frame.identity) {
+                frame.names = known->second.names;
+                for (const bool isFolder : known->second.isFolder) {
+                    frame.kinds.push_back(isFolder ? Kind::folder : Kind::manifest);
+                }
+                frame.folder = std::move(folder);
+                stack.push_back(std::move(frame));
+                return true;
+            }
+        }
+        if (const int code = folders.list(folder.get(), path, frame.names)) {
             return problem(path, std::make_exception_ptr(PosixError(code, path.string(), "Cannot list")), depth == 0);
         }
+        ++listed;
         // A fixed order keeps listings of equal start times reproducible.
-        std::sort(names.begin(), names.end());
-        stack.push_back(Frame{std::move(folder), path, std::move(names), 0, depth});
+        std::sort(frame.names.begin(), frame.names.end());
+        if (frame.keep) {
+            frame.kinds.assign(frame.names.size(), Kind::unknown);
+        }
+        frame.folder = std::move(folder);
+        stack.push_back(std::move(frame));
         return true;
     }
 
@@ -241,31 +329,47 @@ struct Walk {
     // once the walk has to stop.
     bool visit(std::vector<Frame>& stack, const std::string& name) {
         Frame& frame = stack.back();
+        const std::size_t index = frame.next - 1;
+        const Kind known = frame.kinds.empty() ? Kind::unknown : frame.kinds[index];
+        const auto learn = [&](Kind kind) {
+            if (!frame.kinds.empty()) {
+                frame.kinds[index] = kind;
+            }
+        };
         if (frame.depth == 0 && name == ".trash") {
+            learn(Kind::passedOver);
             return true;
         }
         const fs::path location = frame.path / name;
         if (name == manifestName) {
+            learn(Kind::manifest);
             try {
                 sessions.emplace_back(frame.path, readManifest(frame.folder.get(), name, location));
             } catch (...) {
+                frame.keep = false;
                 return problem(location, std::current_exception(), false);
             }
             return true;
         }
-        struct stat status {};
-        if (const int code = folders.status(frame.folder.get(), name, location, status)) {
-            if (code == ENOENT) {
-                return true; // gone since the listing
+        if (known != Kind::folder) {
+            struct stat status {};
+            if (const int code = folders.status(frame.folder.get(), name, location, status)) {
+                frame.keep = false;
+                if (code == ENOENT) {
+                    return true; // gone since the listing
+                }
+                return problem(location,
+                               std::make_exception_ptr(PosixError(code, location.string(), "Cannot read")), false);
             }
-            return problem(location, std::make_exception_ptr(PosixError(code, location.string(), "Cannot read")),
-                           false);
-        }
-        if (!S_ISDIR(status.st_mode)) {
-            return true; // media, documents and symbolic links are passed over
+            if (!S_ISDIR(status.st_mode)) {
+                learn(Kind::passedOver);
+                return true; // media, documents and symbolic links are passed over
+            }
+            learn(Kind::folder);
         }
         FileDescriptor child;
         if (const int code = folders.open(frame.folder.get(), name, location, child)) {
+            frame.keep = false;
             if (code == ENOENT || code == ELOOP || code == ENOTDIR) {
                 return true; // replaced since it was examined
             }
@@ -274,6 +378,7 @@ struct Walk {
         }
         const std::size_t depth = frame.depth + 1;
         if (depth > Archive::maximumWalkDepth) {
+            frame.keep = false;
             return problem(location,
                            std::make_exception_ptr(PosixError(ENAMETOOLONG, location.string(), "Cannot open")),
                            false);
@@ -298,6 +403,7 @@ struct Walk {
         while (!stack.empty()) {
             Frame& frame = stack.back();
             if (frame.next == frame.names.size()) {
+                keepListing(frame);
                 stack.pop_back();
                 continue;
             }
@@ -310,6 +416,13 @@ struct Walk {
 };
 
 } // namespace
+
+Archive::ManifestCache::Identity Archive::ManifestCache::Identity::of(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::int64_t>(status.st_mtim.tv_nsec), static_cast<std::int64_t>(status.st_ctim.tv_sec),
+            static_cast<std::int64_t>(status.st_ctim.tv_nsec), static_cast<std::uint32_t>(status.st_mode)};
+}
 
 Archive::Archive(fs::path root, std::shared_ptr<const LibraryFolders> folders)
     : root_(std::move(root)), folders_(folders ? std::move(folders) : LibraryFolders::system()) {}
@@ -491,18 +604,24 @@ std::int64_t Archive::availableBytes(const fs::path& location) {
 }
 
 std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) const {
-    return listSessions(report, nullptr);
+    return *listSessions(report, nullptr, false);
 }
 
 std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, ManifestCache& cache) const {
-    return listSessions(report, &cache);
+    return *listSessions(report, &cache, false);
 }
 
-std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report, ManifestCache* cache) const {
+std::optional<std::vector<Archive::Session>> Archive::sessionsIfChanged(const ReportCallback& report,
+                                                                        ManifestCache& cache) const {
+    return listSessions(report, &cache, true);
+}
+
+std::optional<std::vector<Archive::Session>> Archive::listSessions(const ReportCallback& report, ManifestCache* cache,
+                                                                   bool nothingWhenUnchanged) const {
     struct stat status {};
     if (::stat(root_.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            return {};
+            return std::vector<Session>{}; // a listing, not "unchanged"
         }
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
@@ -513,9 +632,19 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
     if (!rootFolder) {
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
-    Walk walk{*folders_, report, {}, nullptr, cache, {}};
+    timespec started{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
+    const bool reuseFolders = cache && folders_ == LibraryFolders::system();
+    const auto makeWalk = [&] {
+        Walk made{*folders_, report, {}, nullptr, cache, {}};
+        made.started = started;
+        made.reuseFolders = reuseFolders;
+        return made;
+    };
+    Walk walk = makeWalk();
     if (cache) {
         cache->decodedByLastListing = 0;
+        cache->foldersListedByLastListing = 0;
     }
     // A large library is walked on several threads: the folders at one
     // depth are set aside by a walk above them and each walked whole by one
@@ -529,7 +658,7 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
         walk.run(std::move(rootFolder), root_);
     } else {
         for (std::size_t depth = 1;; ++depth) {
-            Walk above{*folders_, report, {}, nullptr, cache, {}};
+            Walk above = makeWalk();
             above.splitDepth = depth;
             FileDescriptor root(::fcntl(rootFolder.get(), F_DUPFD_CLOEXEC, 0));
             if (!root) {
@@ -544,13 +673,16 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
                 walk.decoded = above.decoded;
                 walk.splitDepth = above.splitDepth;
                 walk.setAside = std::move(above.setAside);
+                walk.metFolders = std::move(above.metFolders);
+                walk.listed = above.listed;
+                walk.sameAsBefore = above.sameAsBefore;
                 break;
             }
         }
         std::vector<Walk> parts;
         parts.reserve(walk.setAside.size());
         for (std::size_t part = 0; part < walk.setAside.size(); ++part) {
-            parts.push_back(Walk{*folders_, report, {}, nullptr, cache, {}});
+            parts.push_back(makeWalk());
         }
         std::atomic<std::size_t> next{0};
         std::vector<std::exception_ptr> errors(parts.size());
@@ -574,7 +706,7 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
             }
             work();
         }
-        std::vector<Session> joined;
+        std::vector<std::pair<fs::path, std::shared_ptr<const Meeting>>> joined;
         std::size_t taken = 0;
         for (std::size_t part = 0; part < parts.size(); ++part) {
             if (errors[part]) {
@@ -591,6 +723,9 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
                           std::make_move_iterator(parts[part].sessions.end()));
             walk.met.merge(parts[part].met);
             walk.decoded += parts[part].decoded;
+            walk.metFolders.merge(parts[part].metFolders);
+            walk.listed += parts[part].listed;
+            walk.sameAsBefore = walk.sameAsBefore && parts[part].sameAsBefore;
         }
         joined.insert(joined.end(), std::make_move_iterator(walk.sessions.begin() + static_cast<std::ptrdiff_t>(taken)),
                       std::make_move_iterator(walk.sessions.end()));
@@ -599,13 +734,34 @@ std::vector<Archive::Session> Archive::listSessions(const ReportCallback& report
     if (walk.failure) {
         std::rethrow_exception(walk.failure);
     }
+    bool unchanged = false;
     if (cache) {
+        // Every manifest met was met before and unchanged; the same number
+        // means no manifest of the last listing is gone.
+        unchanged = walk.sameAsBefore && cache->listedBefore && walk.met.size() == cache->manifests.size();
         cache->manifests = std::move(walk.met);
         cache->decodedByLastListing = walk.decoded;
+        cache->folders = std::move(walk.metFolders);
+        cache->foldersListedByLastListing = walk.listed;
+        cache->listedBefore = true;
     }
-    std::stable_sort(walk.sessions.begin(), walk.sessions.end(),
-                     [](const Session& a, const Session& b) { return a.second.startedAt > b.second.startedAt; });
-    return std::move(walk.sessions);
+    if (unchanged && nothingWhenUnchanged) {
+        return std::nullopt;
+    }
+    std::stable_sort(walk.sessions.begin(), walk.sessions.end(), [](const auto& a, const auto& b) {
+        return a.second->startedAt > b.second->startedAt;
+    });
+    std::vector<Session> sessions;
+    sessions.reserve(walk.sessions.size());
+    for (auto& [folder, meeting] : walk.sessions) {
+        if (meeting.use_count() == 1) {
+            // Made by this walk alone, as a Meeting that is not const.
+            sessions.emplace_back(std::move(folder), std::move(const_cast<Meeting&>(*meeting)));
+        } else {
+            sessions.emplace_back(std::move(folder), *meeting);
+        }
+    }
+    return sessions;
 }
 
 std::optional<fs::path> Archive::safeMediaURL(std::string_view name, const fs::path& folder) {

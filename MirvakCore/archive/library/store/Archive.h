@@ -148,11 +148,17 @@ public:
     // and skipped; without one the first of them fails the whole listing.
     std::vector<Session> sessions(const ReportCallback& report = {}) const;
 
-    // What one listing decoded, for the next listing of the same library to
-    // reuse: a manifest whose file still has the same device, inode, size
-    // and modification time (to the nanosecond) is not read again. Manifests
-    // are replaced atomically, so a rewrite always changes the inode. Used by
-    // one thread at a time; a listing keeps only the manifests it met.
+    // What one listing found, for the next listing of the same library to
+    // reuse. A manifest whose file still has the same device, inode, type,
+    // size and modification and change times (to the nanosecond) is not
+    // decoded again; a folder with the same identity has the same entries,
+    // so its listing (which of them are folders and where the manifest is)
+    // is taken over without listing or examining them again. A manifest or
+    // folder changed in the same clock tick as the listing that met it could
+    // change again in that tick without its times showing it, so such a
+    // manifest is read again and compared byte for byte, and such a folder
+    // is listed again. Used by one thread at a time; a listing keeps only
+    // what it met.
     struct ManifestCache {
         struct Identity {
             std::uint64_t device = 0;
@@ -160,17 +166,40 @@ public:
             std::int64_t size = -1;
             std::int64_t modifiedSeconds = 0;
             std::int64_t modifiedNanoseconds = 0;
+            std::int64_t changedSeconds = 0;
+            std::int64_t changedNanoseconds = 0;
+            std::uint32_t mode = 0;
             bool operator==(const Identity&) const = default;
+            static Identity of(const struct stat& status);
         };
         struct Decoded {
             Identity identity;
-            Meeting meeting;
+            std::shared_ptr<const Meeting> meeting;
+            // Whether the file's times were older than the listing that read
+            // it; the bytes read are kept only when they were not.
+            bool settled = false;
+            std::string bytes;
+        };
+        // The entries of a folder the walk looks at, in name order: the
+        // manifest and the folders below.
+        struct Folder {
+            Identity identity;
+            bool settled = false;
+            std::vector<std::string> names;
+            std::vector<bool> isFolder;
         };
         std::unordered_map<std::string, Decoded> manifests; // by the manifest's path
+        std::unordered_map<std::string, Folder> folders;    // by the folder's path
         std::size_t decodedByLastListing = 0;
+        std::size_t foldersListedByLastListing = 0;
+        bool listedBefore = false;
     };
     // The same listing, reusing and then refreshing `cache`.
     std::vector<Session> sessions(const ReportCallback& report, ManifestCache& cache) const;
+    // The same, or nothing when the listing met exactly the manifests the
+    // last listing through `cache` met, none of them changed, and nothing
+    // was reported: the caller's rows of that listing still hold.
+    std::optional<std::vector<Session>> sessionsIfChanged(const ReportCallback& report, ManifestCache& cache) const;
 
     // The location of a media file a stored record names, when the name is a
     // plain file name of this folder and not a symbolic link; nothing
@@ -290,7 +319,8 @@ private:
     // separator; empty for an empty path, which names no folder at all.
     static std::filesystem::path standardized(const std::filesystem::path& path);
 
-    std::vector<Session> listSessions(const ReportCallback& report, ManifestCache* cache) const;
+    std::optional<std::vector<Session>> listSessions(const ReportCallback& report, ManifestCache* cache,
+                                                     bool nothingWhenUnchanged) const;
 
     std::filesystem::path root_;
     std::shared_ptr<const LibraryFolders> folders_;

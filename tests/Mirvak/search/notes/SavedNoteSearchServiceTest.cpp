@@ -16,10 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace mirvak {
 namespace {
@@ -342,6 +347,77 @@ TEST(SavedNoteSearchHits, CarryTheManifestAsReadNowAndAnExcerpt) {
     EXPECT_EQ(hit.marker.offset, 75);
     EXPECT_EQ(hit.snippet.rfind("…", 0), 0u) << hit.snippet;
     EXPECT_NE(hit.snippet.find("Lisbon hotel"), std::string::npos);
+}
+
+// Waits until the kernel's coarse clock, which stamps files, has passed the
+// change time of everything written so far, so that a search keeps the
+// notes it decodes.
+void untilWrittenFilesAreSettled(const fs::path& scratch) {
+    test::writeFile(scratch, "tick");
+    struct stat status {};
+    ASSERT_EQ(::stat(scratch.c_str(), &status), 0);
+    timespec now{};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < status.st_ctim.tv_sec ||
+             (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
+}
+
+// Notes kept from an earlier search are taken over only while their file is
+// unchanged: a same-size rewrite in place with its modification time put
+// back, a note added, a notes file removed and one added to a meeting that
+// had none all show in the next search.
+TEST(SavedNoteSearchKeptNotes, EveryChangeToANotesFileShows) {
+    Library library;
+    ArchiveEntry first = library.meeting("First", 0, {note("A", 1, "lisbon harbour")});
+    ArchiveEntry second = library.meeting("Second", -60, {note("B", 1, "lisbon bridge")});
+    ArchiveEntry quiet = library.meeting("Quiet", -120);
+    const std::vector<ArchiveEntry> entries{first, second, quiet};
+    SavedNoteSearchService service(library.root());
+    const auto search = [&] { return hitsOf(service.search(entries, "lisbon", 200).get()); };
+    EXPECT_EQ(search(), (std::vector<Hit>{{"First", "A"}, {"Second", "B"}}));
+    untilWrittenFilesAreSettled(library.root().parent_path() / "scratch");
+    EXPECT_EQ(search(), (std::vector<Hit>{{"First", "A"}, {"Second", "B"}}));
+
+    struct Change {
+        std::string name;
+        std::function<void()> make;
+        std::vector<Hit> expected;
+    };
+    const fs::path firstNotes = first.directory / "moments.json";
+    const std::vector<Change> changes{
+        {"rewritten in place, same size, modification time put back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(firstNotes.c_str(), &before), 0);
+             std::string text = test::readFile(firstNotes);
+             text.replace(text.find("lisbon harbour"), 14, "porto  harbour");
+             {
+                 std::fstream stream(firstNotes, std::ios::in | std::ios::out | std::ios::binary);
+                 stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+             }
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, firstNotes.c_str(), times, 0), 0);
+         },
+         {{"Second", "B"}}},
+        {"a note added",
+         [&] {
+             MomentArtifacts::save({note("B", 1, "lisbon bridge"), note("C", 2, "lisbon tram")}, second.directory,
+                                   second.meeting.id());
+         },
+         {{"Second", "B"}, {"Second", "C"}}},
+        {"a notes file removed", [&] { fs::remove(second.directory / "moments.json"); }, {}},
+        {"notes added to a meeting that had none",
+         [&] { MomentArtifacts::save({note("Q", 1, "lisbon")}, quiet.directory, quiet.meeting.id()); },
+         {{"Quiet", "Q"}}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        EXPECT_EQ(search(), change.expected);
+        untilWrittenFilesAreSettled(library.root().parent_path() / "scratch");
+        EXPECT_EQ(search(), change.expected);
+    }
 }
 
 // A FIFO planted as a meeting's notes or manifest is refused in the

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +78,11 @@ protected:
 
 TEST_F(ArchiveLibrary, MissingRootIsAnEmptyLibrary) {
     EXPECT_TRUE(archive.sessions().empty());
+    Archive::ManifestCache cache;
+    EXPECT_TRUE(archive.sessions({}, cache).empty());
+    const auto listed = archive.sessionsIfChanged({}, cache);
+    ASSERT_TRUE(listed.has_value()) << "an empty library is listed, not found unchanged";
+    EXPECT_TRUE(listed->empty());
 }
 
 TEST_F(ArchiveLibrary, RootThatIsAFileFails) {
@@ -426,6 +433,118 @@ TEST_F(ArchiveLibrary, ALargeLibraryByDateListsAsOneWalk) {
     EXPECT_EQ(ids(archive.sessions({}, cache)), walked);
     EXPECT_EQ(cache.decodedByLastListing, 0u);
     EXPECT_EQ(ids(archive.sessions()), walked);
+}
+
+// Waits until the kernel's coarse clock, which stamps files, has passed the
+// change time of everything written so far, so that a listing finds the
+// library settled and takes its folders over.
+void untilWrittenFilesAreSettled(const fs::path& scratch) {
+    writeText(scratch, "tick");
+    struct stat status {};
+    ASSERT_EQ(::stat(scratch.c_str(), &status), 0);
+    timespec now{};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < status.st_ctim.tv_sec ||
+             (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
+}
+
+// A settled library listed again with its cache lists no folder, yet every
+// change below it shows: a manifest rewritten in place with the same size
+// and its modification time put back, one replaced atomically within the
+// same second, a meeting placed deep inside an unchanged meeting folder, a
+// manifest and a meeting folder removed.
+TEST_F(ArchiveLibrary, ACachedListingTakesUnchangedFoldersOverAndSeesEveryChange) {
+    const fs::path a = place(root / "2024/03/05/a", meetingAt("A", "2024-03-05T10:00:00Z"));
+    const fs::path b = place(root / "2024/03/05/b", meetingAt("B", "2024-03-05T11:00:00Z"));
+    const fs::path c = place(root / "2024/03/06/c", meetingAt("C", "2024-03-06T12:00:00Z"));
+    const fs::path d = place(root / "2024/03/06/d", meetingAt("D", "2024-03-06T13:00:00Z"));
+    fs::create_directories(c / "transcripts/r1");
+    writeText(c / "transcripts/r1/transcript.json", "{}");
+    writeText(a / "segment.mov", "media");
+    Archive::ManifestCache cache;
+    const auto titles = [&] {
+        std::vector<std::string> listed;
+        for (const auto& [folder, meeting] : archive.sessions({}, cache)) {
+            listed.push_back(meeting.title());
+        }
+        return listed;
+    };
+    const std::vector<std::string> original{"Meeting D", "Meeting C", "Meeting B", "Meeting A"};
+    EXPECT_EQ(titles(), original);
+    untilWrittenFilesAreSettled(temporary.path() / "scratch");
+    EXPECT_EQ(titles(), original);
+    EXPECT_GT(cache.foldersListedByLastListing, 0u) << "folders written in the tick of the last listing";
+    EXPECT_EQ(titles(), original);
+    EXPECT_EQ(cache.foldersListedByLastListing, 0u);
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+
+    struct Change {
+        std::string name;
+        std::function<void()> make;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Change> changes{
+        {"a manifest rewritten in place, same size, modification time put back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat((a / "manifest.json").c_str(), &before), 0);
+             std::string text = json::pretty(Archive::read(a).toJSON());
+             text.replace(text.find("Meeting A"), 9, "Meeting Z");
+             {
+                 std::fstream stream(a / "manifest.json", std::ios::in | std::ios::out | std::ios::binary);
+                 stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+             }
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (a / "manifest.json").c_str(), times, 0), 0);
+             struct stat after {};
+             ASSERT_EQ(::stat((a / "manifest.json").c_str(), &after), 0);
+             ASSERT_EQ(after.st_ino, before.st_ino);
+             ASSERT_EQ(after.st_size, before.st_size);
+         },
+         {"Meeting D", "Meeting C", "Meeting B", "Meeting Z"}},
+        {"a manifest replaced atomically within the same second",
+         [&] { Archive::save(Archive::read(b).withTitle("Meeting Y"), b); },
+         {"Meeting D", "Meeting C", "Meeting Y", "Meeting Z"}},
+        {"a meeting placed inside an unchanged meeting folder's revisions",
+         [&] { place(c / "transcripts/r1/inner", meetingAt("N", "2024-03-06T14:00:00Z")); },
+         {"Meeting N", "Meeting D", "Meeting C", "Meeting Y", "Meeting Z"}},
+        {"a manifest removed", [&] { fs::remove(d / "manifest.json"); }, {"Meeting N", "Meeting C", "Meeting Y", "Meeting Z"}},
+        {"a meeting folder removed", [&] { fs::remove_all(b); }, {"Meeting N", "Meeting C", "Meeting Z"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        EXPECT_EQ(titles(), change.expected);
+        untilWrittenFilesAreSettled(temporary.path() / "scratch");
+        EXPECT_EQ(titles(), change.expected);
+    }
+}
+
+// What a listing reads in the clock tick its files were written is checked
+// again by the next listing: a manifest whose times lie ahead of the clock
+// is read again each time (but decoded only when its bytes changed), and a
+// same-size rewrite in place with its modification time put back is seen.
+TEST_F(ArchiveLibrary, AManifestOfTheListingsOwnTickIsReadAgain) {
+    const fs::path a = place(root / "a", meetingAt("A", "2024-03-05T10:00:00Z"));
+    const fs::path manifest = a / "manifest.json";
+    const timespec ahead[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, manifest.c_str(), ahead, 0), 0);
+    Archive::ManifestCache cache;
+    EXPECT_EQ(ids(archive.sessions({}, cache)), std::vector<std::string>{"A"});
+    EXPECT_EQ(cache.decodedByLastListing, 1u);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), std::vector<std::string>{"A"});
+    EXPECT_EQ(cache.decodedByLastListing, 0u) << "the same bytes";
+
+    std::string text = json::pretty(Archive::read(a).toJSON());
+    text.replace(text.find("\"A\""), 3, "\"B\"");
+    {
+        std::fstream stream(manifest, std::ios::in | std::ios::out | std::ios::binary);
+        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, manifest.c_str(), ahead, 0), 0);
+    EXPECT_EQ(ids(archive.sessions({}, cache)), std::vector<std::string>{"B"});
+    EXPECT_EQ(cache.decodedByLastListing, 1u);
 }
 
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
