@@ -2,6 +2,10 @@
 
 #include "MirvakCore/llm/ActionItemText.h"
 #include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
+#include "MirvakCore/platform/WorkerPool.h"
+
+#include <exception>
+#include <latch>
 
 namespace mirvak {
 
@@ -21,6 +25,61 @@ std::vector<std::string> judged(const std::string& text) {
         }
     }
     return accepted;
+}
+
+// Helpers that judge the rows of a long transcript beside the calling
+// thread: the sentence rules cost tens of microseconds a row, and a first
+// refresh reads hundreds of rows. Kept for the process, so that their
+// regular expressions and break iterators stay made.
+constexpr int helperThreads = 3;
+// Below this many texts the hand-over costs more than it saves.
+constexpr std::size_t textsWorthSharing = 24;
+
+WorkerPool& helpers() {
+    // Deliberately never destroyed: a draft still running at exit keeps
+    // its threads.
+    static WorkerPool* const pool = new WorkerPool(helperThreads);
+    return *pool;
+}
+
+// The candidates of each text, in order, judged on the helpers and the
+// calling thread together.
+std::vector<std::vector<std::string>> judgedTogether(const std::vector<const std::string*>& texts) {
+    std::vector<std::vector<std::string>> results(texts.size());
+    const auto judgePart = [&](std::size_t part, std::size_t parts) {
+        for (std::size_t index = part; index < texts.size(); index += parts) {
+            results[index] = judged(*texts[index]);
+        }
+    };
+    if (texts.size() < textsWorthSharing) {
+        judgePart(0, 1);
+        return results;
+    }
+    constexpr std::size_t parts = helperThreads + 1;
+    std::vector<std::exception_ptr> failures(parts);
+    std::latch done(helperThreads);
+    for (std::size_t part = 1; part < parts; ++part) {
+        helpers().submit([&, part](std::stop_token) {
+            try {
+                judgePart(part, parts);
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+            done.count_down();
+        });
+    }
+    try {
+        judgePart(0, parts);
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    done.wait();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    return results;
 }
 
 template <typename Judge>
@@ -62,11 +121,34 @@ void LiveInsightsCues::Memo::keepOnlyRead() {
     read_.clear();
 }
 
+void LiveInsightsCues::Memo::judgeNew(const std::vector<LiveTranscriptUpdate>& rows) {
+    const std::lock_guard guard(lock_);
+    std::vector<const std::string*> texts;
+    for (const LiveTranscriptUpdate& row : rows) {
+        if (row.isValid() && !judged_.contains(row.text) && !read_.contains(row.text)) {
+            texts.push_back(&row.text);
+        }
+    }
+    std::vector<std::vector<std::string>> results = judgedTogether(texts);
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        judged_.emplace(*texts[index], std::move(results[index]));
+    }
+}
+
 LiveInsightsDraft LiveInsightsCues::draft(const std::vector<LiveTranscriptUpdate>& rows) {
-    return draftJudging(rows, [](const std::string& text) { return judged(text); });
+    std::vector<const std::string*> texts;
+    for (const LiveTranscriptUpdate& row : rows) {
+        if (row.isValid()) {
+            texts.push_back(&row.text);
+        }
+    }
+    std::vector<std::vector<std::string>> results = judgedTogether(texts);
+    std::size_t next = 0;
+    return draftJudging(rows, [&](const std::string&) { return std::move(results[next++]); });
 }
 
 LiveInsightsDraft LiveInsightsCues::draft(const std::vector<LiveTranscriptUpdate>& rows, Memo& memo) {
+    memo.judgeNew(rows);
     LiveInsightsDraft draft = draftJudging(rows, [&memo](const std::string& text) { return memo.candidates(text); });
     memo.keepOnlyRead();
     return draft;
