@@ -80,7 +80,7 @@ TEST(LiveInsightsCuesTest, AMemoChangesNothingAcrossRefreshes) {
 TEST(LiveInsightsCuesTest, ALongTranscriptDraftsWhatEachRowDraftsAlone) {
     const std::vector<std::string> texts{
         "I'll send the deck by Friday. Thanks everyone.", "The weather was lovely today.",
-        "Can you review the budget before Monday?",       "",
+        "Can you review the budget before Monday?", "",
         "We need to book the venue. Please update the plan by tomorrow.", "Um, so, let's see."};
     std::vector<LiveTranscriptUpdate> rows;
     for (int index = 0; index < 300; ++index) {
