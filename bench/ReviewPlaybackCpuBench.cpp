@@ -265,6 +265,10 @@ double mpvPercent(const Library& library) {
 }
 
 void BM_PlayingReview(benchmark::State& state) {
+    if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == 0) {
+        state.SkipWithError("needs an X display: run it under Xvfb");
+        return;
+    }
     application();
     const Library library;
     std::unique_ptr<RecorderStore> store = library.makeStore();
