@@ -4,8 +4,11 @@
 #include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
 #include "MirvakCore/platform/WorkerPool.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <exception>
-#include <latch>
+#include <memory>
+#include <mutex>
 
 namespace mirvak {
 
@@ -42,44 +45,62 @@ WorkerPool& helpers() {
     return *pool;
 }
 
+// One judging of many texts, shared by the calling thread and the helpers.
+// Each takes the next text not yet taken, so a helper that a busy machine
+// starts late finds the work done instead of holding the caller up; it
+// then touches only `next`, which is why the whole state is shared.
+struct SharedJudging {
+    explicit SharedJudging(const std::vector<const std::string*>& texts) : texts(texts), results(texts.size()) {}
+
+    // Judges texts until none is left untaken.
+    void work() {
+        for (std::size_t index = next++; index < texts.size(); index = next++) {
+            try {
+                results[index] = judged(*texts[index]);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+            if (++finished == texts.size()) {
+                const std::lock_guard lock(mutex);
+                allFinished.notify_all();
+            }
+        }
+    }
+
+    std::vector<const std::string*> texts;
+    std::vector<std::vector<std::string>> results;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable allFinished;
+    std::exception_ptr failure;
+};
+
 // The candidates of each text, in order, judged on the helpers and the
 // calling thread together.
 std::vector<std::vector<std::string>> judgedTogether(const std::vector<const std::string*>& texts) {
-    std::vector<std::vector<std::string>> results(texts.size());
-    const auto judgePart = [&](std::size_t part, std::size_t parts) {
-        for (std::size_t index = part; index < texts.size(); index += parts) {
-            results[index] = judged(*texts[index]);
-        }
-    };
     if (texts.size() < textsWorthSharing) {
-        judgePart(0, 1);
+        std::vector<std::vector<std::string>> results;
+        results.reserve(texts.size());
+        for (const std::string* text : texts) {
+            results.push_back(judged(*text));
+        }
         return results;
     }
-    constexpr std::size_t parts = helperThreads + 1;
-    std::vector<std::exception_ptr> failures(parts);
-    std::latch done(helperThreads);
-    for (std::size_t part = 1; part < parts; ++part) {
-        helpers().submit([&, part](std::stop_token) {
-            try {
-                judgePart(part, parts);
-            } catch (...) {
-                failures[part] = std::current_exception();
-            }
-            done.count_down();
-        });
+    const auto shared = std::make_shared<SharedJudging>(texts);
+    for (int helper = 0; helper < helperThreads; ++helper) {
+        helpers().submit([shared](std::stop_token) { shared->work(); });
     }
-    try {
-        judgePart(0, parts);
-    } catch (...) {
-        failures[0] = std::current_exception();
+    shared->work();
+    std::unique_lock lock(shared->mutex);
+    shared->allFinished.wait(lock, [&] { return shared->finished == shared->texts.size(); });
+    if (shared->failure) {
+        std::rethrow_exception(shared->failure);
     }
-    done.wait();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
-    return results;
+    return std::move(shared->results);
 }
 
 template <typename Judge>
