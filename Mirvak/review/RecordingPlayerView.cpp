@@ -1,11 +1,11 @@
 #include "Mirvak/review/RecordingPlayerView.h"
+#include "Mirvak/review/VideoFrameRenderer.h"
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 #include <QActionGroup>
 #include <QGuiApplication>
@@ -13,9 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -23,7 +20,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace mirvak {
 
@@ -75,11 +74,6 @@ QIcon glyph(Glyph kind) {
     return QIcon(pixmap);
 }
 
-void* procAddress(void*, const char* name) {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    return context == nullptr ? nullptr : reinterpret_cast<void*>(context->getProcAddress(name));
-}
-
 QToolButton* controlButton(QWidget* parent, const char* name, const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -105,16 +99,17 @@ public:
     }
 };
 
-// The picture: mpv renders into this widget's framebuffer. It holds the
-// render context of one mpv handle at a time and frees it before the GL
-// context or the handle goes.
-class VideoSurface : public QOpenGLWidget {
+// The picture: the newest image of a renderer that draws the frames of one
+// mpv handle at a time off the GUI thread. Each new frame repaints this
+// widget alone (it is opaque), so the rest of the window stays still.
+class VideoSurface : public QWidget {
 public:
-    explicit VideoSurface(QWidget* parent) : QOpenGLWidget(parent) {
+    explicit VideoSurface(QWidget* parent) : QWidget(parent) {
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
-    ~VideoSurface() override { release(); }
+    ~VideoSurface() override { renderer_.reset(); }
 
     bool drawsPicture = false;
 
@@ -122,100 +117,77 @@ public:
         if (handle == handle_) {
             return;
         }
-        release();
+        renderer_.reset();
         handle_ = handle;
-        create();
-    }
-
-protected:
-    void initializeGL() override {
-        // A new GL context (first show, or a move to another window): the
-        // old render context died with the old GL context.
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::release, Qt::DirectConnection);
-        create();
-    }
-
-    void paintGL() override {
-        QOpenGLFunctions* gl = context()->functions();
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-        if (render_ == nullptr || !drawsPicture) {
+        if (handle_ == nullptr) {
+            update();
             return;
         }
-        const qreal ratio = devicePixelRatioF();
-        mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
-                           static_cast<int>(height() * ratio), 0};
-        int flip = 1;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-            {MPV_RENDER_PARAM_FLIP_Y, &flip},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context_render(render_, params);
-    }
-
-private:
-    void create() {
-        if (handle_ == nullptr || render_ != nullptr || context() == nullptr || !context()->isValid()) {
-            return; // initializeGL creates it once the GL context exists
-        }
-        makeCurrent();
-        mpv_opengl_init_params gl{procAddress, nullptr};
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&render_, handle_, params) < 0) {
-            render_ = nullptr;
-        } else {
-            // Called on mpv's threads: only ask for a repaint there.
-            mpv_render_context_set_update_callback(
-                render_,
-                [](void* surface) {
-                    QMetaObject::invokeMethod(static_cast<VideoSurface*>(surface), qOverload<>(&QWidget::update),
-                                              Qt::QueuedConnection);
-                },
-                this);
+        QPointer<VideoSurface> surface(this);
+        renderer_ = std::make_unique<VideoFrameRenderer>(handle_, [this, surface] {
+            // On the renderer's thread: one repaint asked for at a time.
+            if (!repaintAsked_.exchange(true)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [surface] {
+                        if (surface) {
+                            surface->repaintAsked_ = false;
+                            surface->update();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        if (renderer_->valid()) {
+            renderer_->setSize(pixelSize());
             // An item loaded before the picture had somewhere to go has its
             // video turned off; select it again now that it has.
             const char* select[] = {"set", "vid", "1", nullptr};
             mpv_command_async(handle_, 0, select);
         }
-        doneCurrent();
         update();
     }
 
-    void release() {
-        if (render_ == nullptr) {
+    // The picture as painted, at the widget's size in pixels.
+    QImage picture() const {
+        QImage image(pixelSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatioF());
+        QPainter painter(&image);
+        draw(painter);
+        return image;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        draw(painter);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (renderer_) {
+            renderer_->setSize(pixelSize());
+        }
+    }
+
+private:
+    QSize pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
+    void draw(QPainter& painter) const {
+        const QImage frame = renderer_ && drawsPicture ? renderer_->frame() : QImage();
+        if (frame.isNull()) {
+            painter.fillRect(rect(), Qt::black);
             return;
         }
-        makeCurrent();
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
-        render_ = nullptr;
-        doneCurrent();
+        // Until the renderer has caught up with a resize, the last frame
+        // is stretched over the new size.
+        painter.drawImage(QRectF(rect()), frame);
     }
 
     mpv_handle* handle_ = nullptr;
-    mpv_render_context* render_ = nullptr;
+    std::unique_ptr<VideoFrameRenderer> renderer_;
+    std::atomic<bool> repaintAsked_{false};
 };
-
-// Whether this platform draws windows with OpenGL at all. The offscreen
-// and minimal platforms (of tests and tools) may create a GL context when
-// a display is at hand, yet cannot compose an OpenGL widget into their
-// windows.
-bool openGLAvailable() {
-    static const bool available = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == "offscreen" || platform == "minimal") {
-            return false;
-        }
-        QOpenGLContext context;
-        return context.create();
-    }();
-    return available;
-}
 
 } // namespace
 
@@ -233,12 +205,7 @@ RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QW
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    if (openGLAvailable()) {
-        surface_ = new VideoSurface(this);
-    } else {
-        surface_ = new QWidget(this);
-        surface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    surface_ = new VideoSurface(this);
 
     controls_ = new QWidget(this);
     controls_->setObjectName("playerControls");
@@ -373,10 +340,9 @@ void RecordingPlayerView::attach() {
 }
 
 void RecordingPlayerView::attachSurface() {
-    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
-        surface->drawsPicture = hasVideo_;
-        surface->setHandle(player_ ? player_->media().renderHandle() : nullptr);
-    }
+    auto* surface = static_cast<VideoSurface*>(surface_);
+    surface->drawsPicture = hasVideo_;
+    surface->setHandle(player_ ? player_->media().renderHandle() : nullptr);
 }
 
 void RecordingPlayerView::detach() {
@@ -384,18 +350,11 @@ void RecordingPlayerView::detach() {
         disconnect(connection);
     }
     connections_.clear();
-    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
-        surface->setHandle(nullptr);
-    }
+    static_cast<VideoSurface*>(surface_)->setHandle(nullptr);
 }
 
 QImage RecordingPlayerView::grabPicture() {
-    if (auto* surface = dynamic_cast<VideoSurface*>(surface_)) {
-        return surface->grabFramebuffer();
-    }
-    QImage black(size(), QImage::Format_RGB32);
-    black.fill(Qt::black);
-    return black;
+    return static_cast<VideoSurface*>(surface_)->picture();
 }
 
 void RecordingPlayerView::resizeEvent(QResizeEvent* event) {

@@ -15,9 +15,9 @@ class QToolButton;
 
 namespace mirvak {
 
-// A recording's player on screen: the picture, drawn through mpv's OpenGL
-// render API into an OpenGL surface (black where the platform has no
-// OpenGL), with inline controls over its lower edge — play/pause, a
+// A recording's player on screen: the picture, rendered by mpv in software
+// off the GUI thread (see VideoFrameRenderer) and painted into the player's
+// own area only, with inline controls over its lower edge — play/pause, a
 // position slider, the time, a menu of the review's playback speeds and,
 // only with video, full screen. Without video it is a black strip as tall
 // as the controls.
@@ -46,7 +46,7 @@ public:
     static std::string timeText(double position, double duration);
 
     QSize sizeHint() const override;
-    // The picture as drawn (black without OpenGL).
+    // The picture as drawn (black before the first frame).
     QImage grabPicture();
 
 protected:
@@ -68,7 +68,7 @@ private:
     bool hasVideo_ = false;
     QList<QMetaObject::Connection> connections_;
 
-    QWidget* surface_ = nullptr; // the picture's OpenGL surface, or a black stand-in
+    QWidget* surface_ = nullptr; // the picture
 
     QWidget* controls_ = nullptr;
     QToolButton* playButton_ = nullptr;

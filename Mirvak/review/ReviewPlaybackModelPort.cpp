@@ -8,7 +8,6 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QGuiApplication>
-#include <QOpenGLContext>
 
 #include <cmath>
 
@@ -113,19 +112,11 @@ void ReviewPlaybackModelPort::deactivate() {
 }
 
 QWidget* ReviewPlaybackModelPort::makePlayerView(bool hasVideo, QWidget* parent) {
-    // The player view draws through OpenGL; a display without it (a
-    // headless platform, a machine without a driver) would take the whole
-    // window down with it. There the card keeps its black strip and the
-    // model still plays the sound.
-    static const bool openGL = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-            return false;
-        }
-        QOpenGLContext context;
-        return context.create();
-    }();
-    if (!openGL) {
+    // On the headless platforms of tests and tools the card keeps its black
+    // strip and the model still plays the sound: a live picture would make
+    // their pictures of the screen depend on the decoder's timing.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
         return nullptr;
     }
     return new RecordingPlayerView(&model_->player(), hasVideo, parent);

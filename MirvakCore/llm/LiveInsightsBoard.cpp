@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,11 @@ std::string trimmedMarks(std::string_view text) {
 
 // The first `count` user-perceived characters of `text`.
 std::string prefixCharacters(std::string_view text, std::int64_t count) {
+    // Every character takes a byte at least: a text of no more bytes is
+    // whole, without asking where its characters end.
+    if (static_cast<std::int64_t>(text.size()) <= count) {
+        return std::string(text);
+    }
     const std::vector<std::size_t> boundaries = characterBoundaries(text);
     const auto characters = static_cast<std::int64_t>(boundaries.size()) - 1;
     if (characters <= count) {
@@ -314,8 +320,13 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
     // and kept in step with `items` as new items are appended.
     std::vector<KeyWords> itemKeys;
     itemKeys.reserve(items.size());
-    for (const LiveInsight& item : items) {
-        itemKeys.emplace_back(item.matchKey);
+    // Two keys can only match with the same numbers (equal keys have equal
+    // numbers too), so each draft item is compared with the items of its
+    // kind and numbers only, in the board's order.
+    std::map<std::pair<LiveInsightKind, std::vector<std::string>>, std::vector<std::size_t>> comparable;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        itemKeys.emplace_back(items[index].matchKey);
+        comparable[{items[index].kind, itemKeys.back().numbers}].push_back(index);
     }
     for (const LiveInsightKind kind : allLiveInsightKinds) {
         for (const LiveInsightsDraft::Item& drafted : draftItems(draft, kind)) {
@@ -331,8 +342,9 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             const std::string key = ActionItemText::normalizedForMatching(*cleaned);
             const KeyWords candidate(key);
             auto existing = items.end();
-            for (std::size_t index = 0; index < items.size(); ++index) {
-                if (items[index].kind == kind && matches(candidate, itemKeys[index])) {
+            std::vector<std::size_t>& sameNumbers = comparable[{kind, candidate.numbers}];
+            for (const std::size_t index : sameNumbers) {
+                if (matches(candidate, itemKeys[index])) {
                     existing = items.begin() + static_cast<std::ptrdiff_t>(index);
                     break;
                 }
@@ -360,6 +372,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             insight.createdAt = now;
             insight.updatedAt = now;
             insight.matchKey = key;
+            sameNumbers.push_back(items.size());
             items.push_back(std::move(insight));
             itemKeys.push_back(candidate);
         }

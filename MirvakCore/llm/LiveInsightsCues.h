@@ -34,6 +34,8 @@ struct LiveInsightsCues {
         std::vector<std::string> candidates(const std::string& text);
         // Forgets the texts not read since the previous call.
         void keepOnlyRead();
+        // Judges, several at once, the valid rows' texts not judged before.
+        void judgeNew(const std::vector<LiveTranscriptUpdate>& rows);
 
     private:
         std::mutex lock_;

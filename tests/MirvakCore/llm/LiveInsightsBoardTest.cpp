@@ -231,6 +231,31 @@ TEST(LiveInsightsBoardTest, MatchingKeepsStatusTextAndOriginAndUnitesTimes) {
     EXPECT_FALSE(board.contains(item("- ok -"), LiveInsightKind::followUp));
 }
 
+// A drafted item joins the first item of the board it matches, also when
+// items with other numbers or of another kind lie before it.
+TEST(LiveInsightsBoardTest, ARepeatJoinsTheFirstMatchingItemInTheBoardsOrder) {
+    LiveInsightsBoard board;
+    LiveInsightsDraft first;
+    first.questions = {item("Send the contract by March 10?")};
+    first.followUps = {item("Send the contract by March 24"), item("Send the contract by March 10"),
+                       item("Please send the contract by March 10")};
+    board.merge(first, window, LiveInsight::Origin::cues, t0);
+    // The last one joined the one before it.
+    ASSERT_EQ(board.items.size(), 3u);
+    // Two items that both match the next draft, the earlier first.
+    board.items.push_back(board.items[2]);
+    board.items.back().id = "later";
+
+    LiveInsightsDraft second;
+    second.followUps = {item("Send contract by March 10", {"12:30"})};
+    board.merge(second, window, LiveInsight::Origin::cues, t1);
+    ASSERT_EQ(board.items.size(), 4u);
+    EXPECT_EQ(board.items[2].timestamps, std::vector<double>{750});
+    EXPECT_TRUE(board.items[3].timestamps.empty());
+    EXPECT_TRUE(board.items[0].timestamps.empty());
+    EXPECT_TRUE(board.items[1].timestamps.empty());
+}
+
 TEST(LiveInsightsBoardTest, StaleQuestionsGoOnlyOnModelMerges) {
     const std::vector<std::string> unrelated{"Who signs off on the plan?", "When does the pilot end?",
                                              "Which region goes first?"};

@@ -74,5 +74,42 @@ TEST(LiveInsightsCuesTest, AMemoChangesNothingAcrossRefreshes) {
     same();
 }
 
+// A long transcript is judged on several threads at once: the draft is
+// still the rows' own drafts one after the other, invalid rows and repeats
+// included, with and without a memo.
+TEST(LiveInsightsCuesTest, ALongTranscriptDraftsWhatEachRowDraftsAlone) {
+    const std::vector<std::string> texts{
+        "I'll send the deck by Friday. Thanks everyone.", "The weather was lovely today.",
+        "Can you review the budget before Monday?", "",
+        "We need to book the venue. Please update the plan by tomorrow.", "Um, so, let's see."};
+    std::vector<LiveTranscriptUpdate> rows;
+    for (int index = 0; index < 300; ++index) {
+        const double start = index * 5.0;
+        // Every seventh row runs too long to count.
+        rows.push_back({"row-" + std::to_string(index), index % 2 == 0 ? "microphone" : "application_audio", start,
+                        start + (index % 7 == 0 ? 20 : 4),
+                        texts[static_cast<std::size_t>(index) % texts.size()] +
+                            (index % 3 == 0 ? " Number " + std::to_string(index) + " is due next week." : "")});
+    }
+    std::vector<Item> alone;
+    for (const LiveTranscriptUpdate& row : rows) {
+        for (const Item& item : LiveInsightsCues::draft({row}).followUps) {
+            alone.push_back(item);
+        }
+    }
+    ASSERT_GT(alone.size(), 100u);
+    EXPECT_EQ(LiveInsightsCues::draft(rows).followUps, alone);
+    LiveInsightsCues::Memo memo;
+    EXPECT_EQ(LiveInsightsCues::draft(rows, memo).followUps, alone);
+    rows.back().text = "I will call the vendor by Thursday.";
+    alone.clear();
+    for (const LiveTranscriptUpdate& row : rows) {
+        for (const Item& item : LiveInsightsCues::draft({row}).followUps) {
+            alone.push_back(item);
+        }
+    }
+    EXPECT_EQ(LiveInsightsCues::draft(rows, memo).followUps, alone);
+}
+
 } // namespace
 } // namespace mirvak

@@ -29,7 +29,10 @@
 #include "tests/support/app/ToneAnalysis.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <QColor>
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,19 @@ std::map<fs::path, std::string> snapshot(const fs::path& folder) {
     }
     return files;
 }
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 class Review {
 public:
@@ -297,6 +313,47 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         }
         EXPECT_GT(saturated, 200);
         EXPECT_EQ(view.player(), &review.model().player());
+    }
+
+    {
+        SCOPED_TRACE("while it plays only the picture is painted again, also after a resize");
+        Review review(entry, fillers);
+        ASSERT_TRUE(review.settled());
+        QWidget window;
+        window.resize(900, 700);
+        // A sibling beside the player and the player's own background (all
+        // but the picture and the controls over it) stay still while
+        // frames come.
+        auto* sibling = new QWidget(&window);
+        sibling->setGeometry(0, 0, 900, 200);
+        auto* view = new RecordingPlayerView(&review.model().player(), entry.hasSavedVideo, &window);
+        view->setGeometry(0, 200, 640, 400);
+        const PaintCounter siblingPaints(sibling);
+        const PaintCounter backgroundPaints(view);
+        window.show();
+        review.model().handle(PlaybackRequest::make(entry.id(), microphone, 1), false);
+        ASSERT_TRUE(review.settled());
+        serve(500ms);
+        const int siblingBefore = siblingPaints.paints;
+        const int backgroundBefore = backgroundPaints.paints;
+        review.model().player().play();
+        serve(1500ms);
+        review.model().player().pause();
+        EXPECT_EQ(siblingPaints.paints, siblingBefore);
+        EXPECT_EQ(backgroundPaints.paints, backgroundBefore);
+        view->resize(480, 330);
+        serve(500ms);
+        const QImage picture = view->grabPicture();
+        EXPECT_EQ(picture.size(), QSize(480, 330));
+        int saturated = 0;
+        for (int y = 0; y < picture.height() - RecordingPlayerView::controlsHeight; y += 8) {
+            for (int x = 0; x < picture.width(); x += 8) {
+                if (QColor(picture.pixel(x, y)).saturation() > 120) {
+                    ++saturated;
+                }
+            }
+        }
+        EXPECT_GT(saturated, 100);
     }
 
     {
