@@ -10,14 +10,9 @@
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
 #include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -34,8 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
 #include <future>
 
 namespace mirvak::test {
@@ -43,15 +36,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& file) {
-    std::ifstream stream(file);
-    return std::string((std::istreambuf_iterator<char>(stream)), {});
-}
-
-class ActionItemsWindowTest : public testing::Test {
+class ActionItemsWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        fs::create_directories(library);
         planning = addMeeting("Budget planning", 0, {"I will send the budget report tomorrow.", "Dana will book the room for the offsite."});
         review = addMeeting("Design review", -86400, {"Robin will update the mockups by Friday."});
         retro = addMeeting("Team retro", -2 * 86400, {"I will write up the retro notes."});
@@ -61,48 +48,16 @@ protected:
             service.rescanActionItems(ArchiveEntry(folder, Archive::read(folder))).get();
         }
 
-        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-        app = std::make_unique<MirvakApp>(std::move(options));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(launch(3));
     }
 
     fs::path addMeeting(const std::string& title, double offset, const std::vector<std::string>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{1'709'633'707 + offset};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-        return created;
+        return addTranscribedMeeting(title, Date{fixedStart + offset}, said).folder;
     }
 
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
     fs::path planning;
     fs::path review;
     fs::path retro;
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
@@ -134,9 +89,9 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     ActionItemRow* row = view->row(planningID, first.id);
     ASSERT_NE(row, nullptr);
     ASSERT_TRUE(clickOn(row->doneBox()));
-    ASSERT_TRUE(serveUntil([&] { return fileText(planning / "action-items.json").find("\"isDone\" : true") !=
+    ASSERT_TRUE(serveUntil([&] { return readFile(planning / "action-items.json").find("\"isDone\" : true") !=
                                         std::string::npos; }))
-        << fileText(planning / "action-items.json");
+        << readFile(planning / "action-items.json");
     // The open filter lets the done item go; "All" shows it ticked.
     ASSERT_TRUE(serveUntil([&] { return !view->model().isChanging() && view->row(planningID, first.id) == nullptr; }));
     ASSERT_TRUE(clickOn(view->filterButtons()->button(int(ActionItemFilter::all))));
@@ -161,7 +116,7 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     screenshot("real-action-items-editing.png");
     ASSERT_TRUE(pressKeys("Return"));
     ASSERT_TRUE(serveUntil([&] {
-        return fileText(review / "action-items.json").find("Book the big room") != std::string::npos &&
+        return readFile(review / "action-items.json").find("Book the big room") != std::string::npos &&
                !row->textEditor().isEditing();
     }));
 
@@ -187,7 +142,7 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     screenshot("real-action-items-owner.png");
     ASSERT_TRUE(pressKeys("Return"));
     ASSERT_TRUE(serveUntil([&] {
-        return fileText(review / "action-items.json").find("\"assignedOwner\" : \"Priya\"") != std::string::npos &&
+        return readFile(review / "action-items.json").find("\"assignedOwner\" : \"Priya\"") != std::string::npos &&
                !row->popover();
     }));
 
@@ -212,7 +167,7 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     ASSERT_TRUE(runXdotool({"type", "--delay", "5", destination.string()}));
     ASSERT_TRUE(pressKeys("Return"));
     ASSERT_TRUE(serveUntil([&] { return fs::exists(destination) && !view->model().isExporting(); }));
-    const std::string written = fileText(destination);
+    const std::string written = readFile(destination);
     EXPECT_EQ(written.rfind("# Mirvak action items", 0), 0u) << written;
     EXPECT_NE(written.find("Book the big room"), std::string::npos) << written;
     EXPECT_EQ(view->model().exportStatus(), std::string("Saved checklist.md"));
@@ -279,7 +234,7 @@ TEST_F(ActionItemsWindowTest, ReviewSectionFindsTicksAndAdds) {
     ASSERT_TRUE(serveUntil([&] { return row->isVisible(); }));
     ASSERT_TRUE(clickOn(row->doneBox()));
     ASSERT_TRUE(serveUntil([&] {
-        return fileText(planning / "action-items.json").find("\"isDone\" : true") != std::string::npos &&
+        return readFile(planning / "action-items.json").find("\"isDone\" : true") != std::string::npos &&
                row->doneBox()->isChecked();
     }));
 
@@ -289,7 +244,7 @@ TEST_F(ActionItemsWindowTest, ReviewSectionFindsTicksAndAdds) {
     ASSERT_TRUE(runXdotool({"type", "--delay", "10", "Book the room"}));
     ASSERT_TRUE(pressKeys("Return"));
     ASSERT_TRUE(serveUntil([&] {
-        return !section->draft() && fileText(planning / "action-items.json").find("\"origin\" : \"manual\"") !=
+        return !section->draft() && readFile(planning / "action-items.json").find("\"origin\" : \"manual\"") !=
                                         std::string::npos;
     }));
     screenshot("real-review-action-items.png");

@@ -4,7 +4,6 @@
 // set to Place and taken back with Ctrl+Z and Ctrl+Shift+Z, the vocabulary
 // copied to the clipboard, and Explore → People keeps the same screen with
 // no new build. A screenshot of each state is kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore-views/ExploreListColumn.h"
@@ -15,41 +14,22 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QListView>
-#include <QProcess>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
-
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& file) {
-    std::ifstream stream(file);
-    return std::string((std::istreambuf_iterator<char>(stream)), {});
-}
-
-class ExploreGlossaryWindowTest : public testing::Test {
+class ExploreGlossaryWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        fs::create_directories(library);
         for (int index = 0; index < 6; ++index) {
             std::vector<std::string> said = {"We met the Acme team about the launch.",
                                              "KPI stands for key performance indicator.",
@@ -57,60 +37,10 @@ protected:
             if (index == 0) {
                 said.push_back("Can we move the launch review to next week?");
             }
-            addMeeting("Acme sync " + std::to_string(index), -86400.0 * index, said);
+            addTranscribedMeeting("Acme sync " + std::to_string(index), Date{fixedStart - 86400.0 * index}, said);
         }
-        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-        app = std::make_unique<MirvakApp>(std::move(options));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 6; }));
+        ASSERT_NO_FATAL_FAILURE(launch(6));
     }
-
-    void addMeeting(const std::string& title, double offset, const std::vector<std::string>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{1'709'633'707 + offset};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-    }
-
-    // Clicks the sidebar's row of `section`.
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
-    }
-
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ExploreGlossaryWindowTest, SearchReclassifyUndoCopyAndSwitchPages) {
@@ -149,25 +79,16 @@ TEST_F(ExploreGlossaryWindowTest, SearchReclassifyUndoCopyAndSwitchPages) {
     ASSERT_TRUE(serveUntil([&] { return !user.state().kindOverrides.contains(kpi.key); }));
     ASSERT_TRUE(pressKeys("ctrl+shift+z"));
     ASSERT_TRUE(serveUntil([&] { return user.state().kindOverrides.contains(kpi.key); }));
-    EXPECT_NE(fileText(folder.path() / "defaults.json").find("kindOverrides"), std::string::npos);
-    EXPECT_NE(fileText(folder.path() / "defaults.json").find("place"), std::string::npos);
+    EXPECT_NE(settingsText().find("kindOverrides"), std::string::npos);
+    EXPECT_NE(settingsText().find("place"), std::string::npos);
     screenshot("real-explore-glossary-place.png");
 
     // Copy Vocabulary List puts the visible lines on the clipboard.
     page->copyVocabulary();
     QApplication::processEvents();
-    // xclip asks this process for the text: the event loop must run while
-    // it waits, so it runs beside it.
-    std::string copied;
-    ASSERT_TRUE(serveUntil([&] {
-        QProcess xclip;
-        xclip.start("xclip", {"-o", "-selection", "clipboard"});
-        if (!serveUntil([&] { return xclip.state() == QProcess::NotRunning || xclip.waitForFinished(10); })) {
-            return false;
-        }
-        copied = xclip.readAllStandardOutput().toStdString();
-        return copied == kpi.term;
-    })) << copied;
+    const std::string copied =
+        readClipboard([&](const QByteArray& read) { return read.toStdString() == kpi.term; }).toStdString();
+    ASSERT_EQ(copied, kpi.term);
 
     // Explore → People: the same screen, and no new build.
     ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::people)));

@@ -7,22 +7,13 @@
 // as another program does, and the card is dragged with the mouse into
 // the line edit of another program's window. A screenshot of each state is
 // kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreQuoteCard.h"
 #include "Mirvak/explore-views/ExploreQuotesView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/CompletedSetup.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -36,43 +27,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
-
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& file) {
-    std::ifstream stream(file);
-    return std::string((std::istreambuf_iterator<char>(stream)), {});
-}
-
-// What another program reads from the clipboard as `target`, asked while
-// this process serves the clipboard (the event loop runs beside xclip).
-QByteArray clipboardAs(const QString& target) {
-    QByteArray read;
-    serveUntil([&] {
-        QProcess xclip;
-        xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", target});
-        if (!serveUntil([&] { return xclip.state() == QProcess::NotRunning || xclip.waitForFinished(10); })) {
-            return false;
-        }
-        read = xclip.readAllStandardOutput();
-        return xclip.exitCode() == 0 && !read.isEmpty();
-    });
-    return read;
-}
-
-class ExploreQuotesWindowTest : public testing::Test {
+class ExploreQuotesWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        fs::create_directories(library);
-        seedCompletedSetup(folder.path() / "defaults.json");
-        defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
         const double now = QDateTime::currentSecsSinceEpoch();
-        const fs::path launch =
+        const Written review =
             addMeeting("Launch review", now - 8 * 86400.0,
                        {{"Let's look at where the launch stands today.", "Ben"},
                         {"Honestly, the team did the best work of the year on this launch.", "Ana"},
@@ -83,7 +45,7 @@ protected:
         marker.offset = 61;
         marker.title = "Praise";
         marker.note = "Say it again at the all-hands";
-        MomentArtifacts::save({marker}, launch, Archive::read(launch).id());
+        MomentArtifacts::save({marker}, review.folder, review.id);
         addMeeting("Pricing planning", now - 30 * 86400.0,
                    {{"We will keep the starter plan at the same price.", "Ana"},
                     {"Support tickets went down after the change.", "Ben"}});
@@ -91,12 +53,7 @@ protected:
         addMeeting("Monthly retro", static_cast<double>(monthAgo.toSecsSinceEpoch()),
                    {{"What went well this month was the onboarding.", "Ana"}});
 
-        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-        app = std::make_unique<MirvakApp>(std::move(options));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(launch(3));
     }
 
     void TearDown() override {
@@ -109,51 +66,20 @@ protected:
         }
     }
 
-    fs::path addMeeting(const std::string& title, double startedAt,
-                        const std::vector<std::pair<std::string, std::string>>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{startedAt};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4,
-                                  said[i].first, said[i].second, std::nullopt});
+    Written addMeeting(const std::string& title, double startedAt,
+                       const std::vector<std::pair<std::string, std::string>>& said) {
+        std::vector<Said> lines;
+        for (const auto& [text, speaker] : said) {
+            lines.push_back({text, speaker});
         }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-        return created;
+        return addTranscribedMeeting(title, Date{startedAt}, lines);
     }
 
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
+    // What another program reads from the clipboard as `target`.
+    static QByteArray clipboardAs(const QString& target) {
+        return readClipboard([](const QByteArray& read) { return !read.isEmpty(); }, target);
     }
 
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults;
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
     QProcess dropTarget;
 };
 
@@ -181,7 +107,7 @@ TEST_F(ExploreQuotesWindowTest, StarCopyAsImageAndDragIntoAnotherProgram) {
     const ExploreUserStore& user = store->explore().user();
     ASSERT_TRUE(serveUntil([&] { return user.state().starredQuotes.count(marked.id()) > 0; }));
     ASSERT_TRUE(serveUntil([&] { return !page->isAnimating(); }));
-    EXPECT_NE(fileText(folder.path() / "defaults.json").find(marked.id()), std::string::npos);
+    EXPECT_NE(settingsText().find(marked.id()), std::string::npos);
     screenshot("real-explore-quotes-starred.png");
 
     // The share menu's "Copy as Image": the menu runs its own event loop,

@@ -6,26 +6,17 @@
 // days on) and shows the question; key 2 retires it and the page is all
 // caught up; "On this day" lists the month-old meeting. A screenshot of
 // each state is kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreCardTransition.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreRediscoverView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/ElidedLabel.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
-#include "tests/support/CompletedSetup.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 
 #include <QLabel>
@@ -40,89 +31,33 @@
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr double day = 86'400;
 
-class ExploreRediscoverWindowTest : public testing::Test {
+class ExploreRediscoverWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        seedCompletedSetup(folder.path() / "defaults.json");
-        fs::create_directories(library);
         const Date now = Date::now();
         const ZonedCalendar calendar = ZonedCalendar::current();
-        recent = addMeeting("Beta planning", Date{now.secondsSince1970 - 8 * day},
-                            {"Let's look at the beta numbers.", "The signups doubled after the webinar.",
-                             "Should we drop the beta?"});
+        const Written planning = addTranscribedMeeting("Beta planning", Date{now.secondsSince1970 - 8 * day},
+                                                       {"Let's look at the beta numbers.", "The signups doubled after the webinar.",
+                                                        "Should we drop the beta?"});
         MomentMarker mark;
         mark.id = "mark-1";
         mark.offset = 60;
         mark.title = "Signups";
         mark.note = "Share the chart with sales.";
-        MomentArtifacts::save({mark}, recentFolder, recent);
-        addMeeting("Roadmap review", Date{now.secondsSince1970 - 30 * day}, {"Here is the roadmap for the spring."});
-        monthOld = addMeeting("Hiring sync", calendar.addingMonths(now, -1).value(),
-                              {"We talked about the open roles."});
+        MomentArtifacts::save({mark}, planning.folder, planning.id);
+        addTranscribedMeeting("Roadmap review", Date{now.secondsSince1970 - 30 * day}, {"Here is the roadmap for the spring."});
+        monthOld = addTranscribedMeeting("Hiring sync", calendar.addingMonths(now, -1).value(),
+                                         std::vector<std::string>{"We talked about the open roles."})
+                       .id;
 
-        defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        app = std::make_unique<MirvakApp>(libraryApplicationOptions(folder, library, defaults));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(launch(3));
     }
 
-    std::string addMeeting(const std::string& title, Date startedAt, const std::vector<std::string>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{std::floor(startedAt.secondsSince1970)};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-        if (title == "Beta planning") {
-            recentFolder = created;
-        }
-        return saved.id();
-    }
+    std::map<std::string, ExploreReviewState> storedReviews() const { return storedExploreState().reviewState; }
 
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
-    }
-
-    std::map<std::string, ExploreReviewState> storedReviews() const {
-        const UserDefaults reread(folder.path() / "defaults.json");
-        const auto data = reread.data(ExploreUserStore::defaultsKey);
-        if (!data) {
-            return {};
-        }
-        return ExploreUserState::fromJSON(json::parse(*data)).reviewState;
-    }
-
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    fs::path recentFolder;
-    std::string recent;
     std::string monthOld;
-    std::shared_ptr<UserDefaults> defaults;
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ExploreRediscoverWindowTest, AnswerTheMomentAndTheQuestionWithTheKeys) {

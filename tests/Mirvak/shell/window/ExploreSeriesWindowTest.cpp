@@ -6,24 +6,14 @@
 // "Weekly sync" back; "Hide Series" is undone from Edit; "Copy as
 // Checklist" is clicked and xclip reads the two lines. A screenshot of each
 // state is kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/CompletedSetup.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -31,100 +21,37 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
-
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ExploreSeriesWindowTest : public testing::Test {
+class ExploreSeriesWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        seedCompletedSetup(folder.path() / "defaults.json");
-        fs::create_directories(library);
         for (int week = 0; week < 4; ++week) {
-            std::vector<std::pair<double, std::string>> said = {
-                {30, "Good morning, let's go through the launch plan."},
-                {60, "The beta build is ready for the design team."},
+            std::vector<Said> said = {
+                {"Good morning, let's go through the launch plan.", std::nullopt, 30},
+                {"The beta build is ready for the design team.", std::nullopt, 60},
             };
             if (week == 3) {
-                said.push_back({120, "Who will book the venue for the offsite?"});
-                said.push_back({300, "Can we move the retro to Thursday afternoon?"});
+                said.push_back({"Who will book the venue for the offsite?", std::nullopt, 120});
+                said.push_back({"Can we move the retro to Thursday afternoon?", std::nullopt, 300});
             }
-            addMeeting("Weekly sync", -7 * 86400.0 * (3 - week), said);
+            addTranscribedMeeting("Weekly sync", Date{fixedStart - 7 * 86400.0 * (3 - week)}, said);
         }
-        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-        app = std::make_unique<MirvakApp>(std::move(options));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
-    }
-
-    void addMeeting(const std::string& title, double offset, const std::vector<std::pair<double, std::string>>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{1'709'633'707 + offset};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), said[i].first, said[i].first + 4, said[i].second,
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-    }
-
-    // Clicks the sidebar's row of `section`.
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
+        ASSERT_NO_FATAL_FAILURE(launch(4));
     }
 
     // The Explore names in the settings file as it is on disk.
-    std::map<std::string, std::string> storedNames() const {
-        const UserDefaults reread(folder.path() / "defaults.json");
-        const auto data = reread.data(ExploreUserStore::defaultsKey);
-        return data ? ExploreUserState::fromJSON(json::parse(*data)).seriesNames
-                    : std::map<std::string, std::string>{};
-    }
+    std::map<std::string, std::string> storedNames() const { return storedExploreState().seriesNames; }
 
     // The first row's text as the list shows it.
     static QString firstRow(ExploreSeriesView& page) {
         return page.list()->model()->rowCount() > 0 ? page.list()->model()->index(0, 0).data().toString() : QString();
     }
-
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist) {
@@ -190,18 +117,8 @@ TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist
     ASSERT_NE(page->checklistButton(), nullptr);
     ASSERT_TRUE(serveUntil([&] { return page->checklistButton()->isVisible(); }));
     ASSERT_TRUE(clickOn(page->checklistButton()));
-    // xclip asks this process for the text: the event loop must run while
-    // it waits, so it runs beside it.
-    std::string copied;
-    ASSERT_TRUE(serveUntil([&] {
-        QProcess xclip;
-        xclip.start("xclip", {"-o", "-selection", "clipboard"});
-        if (!serveUntil([&] { return xclip.state() == QProcess::NotRunning || xclip.waitForFinished(10); })) {
-            return false;
-        }
-        copied = xclip.readAllStandardOutput().toStdString();
-        return copied.find("- [ ] ") != std::string::npos;
-    })) << copied;
+    const std::string copied =
+        readClipboard([](const QByteArray& read) { return read.contains("- [ ] "); }).toStdString();
     EXPECT_EQ(copied,
               "- [ ] Who will book the venue for the offsite? (Mar 5, 2024)\n"
               "- [ ] Can we move the retro to Thursday afternoon? (Mar 5, 2024)");

@@ -4,23 +4,15 @@
 // → "Track as Keyword" chosen: the settings file then holds a
 // tracker named "Pricing" that does not notify, and Ctrl+Z ("Undo Track
 // Keyword") takes it away again. A screenshot of each state is kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreListColumn.h"
 #include "Mirvak/explore-views/ExploreSearchField.h"
 #include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -34,27 +26,23 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The trackers of the Explore state as the settings file holds them.
-nlohmann::json storedTrackers(const fs::path& file) {
-    std::ifstream stream(file);
-    const nlohmann::json settings = nlohmann::json::parse(stream, nullptr, false);
+nlohmann::json storedTrackers(const std::string& text) {
+    const nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
     if (!settings.is_object() || !settings.contains("explore.userState")) {
         return nlohmann::json::array();
     }
     return settings["explore.userState"].value("trackers", nlohmann::json::array());
 }
 
-class ExploreTopicsWindowTest : public testing::Test {
+class ExploreTopicsWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        fs::create_directories(library);
+        const double hourAgo = std::floor(Date::now().secondsSince1970) - 3600;
         const std::vector<std::vector<std::string>> meetings{
             {"The pricing for the new plan is too high.", "Pricing should follow what the customers use.",
              "Let us look at pricing again next week."},
@@ -64,73 +52,26 @@ protected:
              "We agreed on the pricing of the starter plan."},
         };
         for (std::size_t index = 0; index < meetings.size(); ++index) {
-            addMeeting("Customer call " + std::to_string(index + 1), -86400.0 * static_cast<double>(index),
+            addMeeting("Customer call " + std::to_string(index + 1), Date{hourAgo - 86400.0 * static_cast<double>(index)},
                        meetings[index]);
         }
-        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-        app = std::make_unique<MirvakApp>(std::move(options));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(launch(3));
     }
 
-    void addMeeting(const std::string& title, double offset, const std::vector<std::string>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{std::floor(Date::now().secondsSince1970) - 3600 + offset};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
-
+    void addMeeting(const std::string& title, Date startedAt, const std::vector<std::string>& said) {
+        const Written written = addTranscribedMeeting(title, startedAt, said);
         // The word tagger reads "pricing" as a verb form only, so the
         // transcripts alone never make it a topic; each meeting's summary
         // lists it among its topics, as a summary of these calls would.
         SummaryDocument summary;
-        summary.id = "S-" + saved.id();
-        summary.meetingID = saved.id();
+        summary.id = "S-" + written.id;
+        summary.meetingID = written.id;
         summary.createdAt = Date{std::floor(Date::now().secondsSince1970)};
         summary.title = title;
         summary.overview.text = said.front();
         summary.topics = {SummaryClaim{"Pricing", {}, std::nullopt, std::nullopt}};
-        SummaryArtifacts::save(summary, created);
+        SummaryArtifacts::save(summary, written.folder);
     }
-
-    // Clicks the sidebar's row of `section`.
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
-    }
-
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
 };
 
 TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
@@ -197,9 +138,8 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
 
     const ExploreUserStore& user = store->explore().user();
     ASSERT_TRUE(serveUntil([&] { return user.state().trackers.size() == 1; }));
-    const fs::path settings = folder.path() / "defaults.json";
     {
-        const nlohmann::json trackers = storedTrackers(settings);
+        const nlohmann::json trackers = storedTrackers(settingsText());
         ASSERT_EQ(trackers.size(), 1u) << trackers.dump();
         EXPECT_EQ(trackers[0]["name"], "Pricing");
         EXPECT_EQ(trackers[0]["terms"], nlohmann::json::array({"pricing"}));
@@ -226,10 +166,10 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
     list->setFocus();
     ASSERT_TRUE(pressKeys("ctrl+z"));
     ASSERT_TRUE(serveUntil([&] { return user.state().trackers.empty(); }));
-    EXPECT_TRUE(storedTrackers(settings).empty());
+    EXPECT_TRUE(storedTrackers(settingsText()).empty());
     ASSERT_TRUE(pressKeys("ctrl+shift+z"));
     ASSERT_TRUE(serveUntil([&] { return user.state().trackers.size() == 1; }));
-    EXPECT_EQ(storedTrackers(settings)[0]["name"], "Pricing");
+    EXPECT_EQ(storedTrackers(settingsText())[0]["name"], "Pricing");
     screenshot("real-explore-topics-redone.png");
 }
 

@@ -5,24 +5,15 @@
 // made through the sheet as a user does (typed word, a proposal under
 // "Also heard", "Notify me", Create), read back from the settings file and
 // taken back with Ctrl+Z. A screenshot of the sheet and the board is kept.
-#include "Mirvak/archive/ArchiveSidebarView.h"
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
 #include "Mirvak/explore-views/ExploreTrackersView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/settings/LoginItemController.h"
-#include "Mirvak/shell/MainWindow.h"
-#include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/NotificationCenter.h"
-#include "MirvakCore/archive/library/manifest/SessionState.h"
-#include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/CompletedSetup.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -41,31 +32,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 namespace mirvak::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ExploreTrackersWindowTest : public testing::Test {
+class ExploreTrackersWindowTest : public LibraryWindowFixture {
 protected:
     void SetUp() override {
-        // A returning user: setup was finished, so the main window comes.
-        seedCompletedSetup(folder.path() / "defaults.json");
-        fs::create_directories(library);
         const std::vector<std::string> said = {"The pricing page goes live next week.",
                                                "Our prices went up in March.",
                                                "Pricing for the team plan comes later."};
         for (int index = 0; index < 3; ++index) {
-            addMeeting("Pricing sync " + std::to_string(index), -86400.0 * index, said);
+            addTranscribedMeeting("Pricing sync " + std::to_string(index), Date{fixedStart - 86400.0 * index}, said);
         }
-        defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        app = std::make_unique<MirvakApp>(libraryApplicationOptions(folder, library, defaults, loginItem));
-        window = launchOnScreen(*app);
-        ASSERT_TRUE(window);
-        store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(launch(3));
     }
     void TearDown() override {
         if (service) {
@@ -75,22 +55,6 @@ protected:
             serviceThread.quit();
             serviceThread.wait();
         }
-    }
-
-    void addMeeting(const std::string& title, double offset, const std::vector<std::string>& said) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{1'709'633'707 + offset};
-        meeting.state = SessionState::finalized;
-        const fs::path created = Archive(library).create(meeting);
-        const Meeting saved = Archive::read(created);
-        std::vector<TranscriptUtterance> utterances;
-        for (std::size_t i = 0; i < said.size(); ++i) {
-            utterances.push_back({"u" + std::to_string(i), 30.0 * double(i + 1), 30.0 * double(i + 1) + 4, said[i],
-                                  std::nullopt, std::nullopt});
-        }
-        TranscriptDocument document("T-" + saved.id(), saved.id(), "microphone", "whisper-small", "en", utterances);
-        document.createdAt = Date{std::floor(document.createdAt.secondsSince1970)};
-        TranscriptArtifacts::save(document, created);
     }
 
     // The desktop's notification service on the private bus, served from a
@@ -114,19 +78,6 @@ protected:
                 [this] { ++settingsOpened; }};
     }
 
-    bool clickSidebar(const ArchiveSection& section) {
-        auto* sidebar = window->findChild<ArchiveSidebarView*>();
-        if (!sidebar) {
-            return false;
-        }
-        const int row = sidebar->rowOf(section);
-        QListView* list = sidebar->list();
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QApplication::processEvents();
-        return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
-    }
-
     // The suggestion button whose text starts with `word` and a space.
     static QAbstractButton* proposal(const ExploreTrackerEditor& editor, const QString& word) {
         for (QAbstractButton* button : editor.suggestionButtons()) {
@@ -137,27 +88,8 @@ protected:
         return nullptr;
     }
 
-    // The trackers as the settings file holds them, read by a store of its
-    // own.
-    std::vector<ExploreTracker> savedTrackers() const {
-        ExploreUserStore reread(std::make_shared<UserDefaults>(folder.path() / "defaults.json"));
-        return reread.state().trackers;
-    }
-
-    TemporaryFolder folder;
-    fs::path library = folder.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults;
-    std::shared_ptr<LoginItemController> loginItem = [this] {
-        const fs::path executable = folder.path() / "bin" / "Mirvak";
-        fs::create_directories(executable.parent_path());
-        std::ofstream(executable) << "#!/bin/sh\n";
-        fs::permissions(executable, fs::perms::owner_all);
-        return std::make_shared<LoginItemController>(
-            LoginItemController::Options{folder.path() / "config" / "autostart", executable});
-    }();
-    std::unique_ptr<MirvakApp> app;
-    RecorderStore* store = nullptr;
-    MainWindow* window = nullptr;
+    // The trackers as the settings file holds them.
+    std::vector<ExploreTracker> savedTrackers() const { return storedExploreState().trackers; }
 
     PrivateBus bus;
     NotificationCenter centre{bus.connect("application")};
