@@ -1,6 +1,7 @@
 #include "Mirvak/calendar-views/MeetingBriefViewRules.h"
 
 #include "MirvakCore/calendar/MeetingBriefPrompt.h"
+#include "MirvakCore/calendar/RelativeDatePhrase.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <algorithm>
@@ -17,18 +18,7 @@ namespace mirvak {
 
 namespace {
 
-constexpr double millisecondsPerSecond = 1000.0;
 constexpr std::size_t tooltipProblems = 5;
-
-constexpr std::array<std::pair<UCalendarDateFields, URelativeDateTimeUnit>, 7> units{{
-    {UCAL_YEAR, UDAT_REL_UNIT_YEAR},
-    {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
-    {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK},
-    {UCAL_DATE, UDAT_REL_UNIT_DAY},
-    {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},
-    {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
-    {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
-}};
 
 std::string utf8(const icu::UnicodeString& text) {
     std::string result;
@@ -39,31 +29,7 @@ std::string utf8(const icu::UnicodeString& text) {
 } // namespace
 
 std::string MeetingBriefViewRules::relativePast(Date date, Date now, const ZonedCalendar& calendar) {
-    const Date earlier = std::min(date, now);
-    const Date later = std::max(date, now);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> walk(calendar.calendar().clone());
-    walk->setTime(earlier.secondsSince1970 * millisecondsPerSecond, status);
-    // Each difference moves the calendar on by the steps it counted, so
-    // that the smaller units see only the rest.
-    std::int32_t amount = 0;
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const auto& [field, relative] : units) {
-        amount = walk->fieldDifference(later.secondsSince1970 * millisecondsPerSecond, field, status);
-        unit = relative;
-        if (U_FAILURE(status) || amount >= 1) {
-            break;
-        }
-    }
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    const icu::Locale locale(calendar.localeName().c_str());
-    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString phrase;
-    const double offset = date <= now ? -static_cast<double>(amount) : static_cast<double>(amount);
-    formatter.format(offset, unit, phrase, status);
-    return U_SUCCESS(status) ? utf8(phrase) : std::string();
+    return RelativeDatePhrase::named(date, now, calendar);
 }
 
 std::string MeetingBriefViewRules::metLine(const MeetingBriefAttendee& person, Date now,

@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/LocalizedNumber.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
+#include "MirvakCore/calendar/RelativeDatePhrase.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -48,33 +49,6 @@ FilterFacts facts(ExplorePeopleRules::Sort sort) {
     case Sort::name: return {"name", "Name"};
     }
     return {"meetings", "Most Meetings"};
-}
-
-// The calendar units a relative date is told in, largest first.
-constexpr std::array<std::pair<UCalendarDateFields, URelativeDateTimeUnit>, 7> relativeUnits{{
-    {UCAL_YEAR, UDAT_REL_UNIT_YEAR},
-    {UCAL_MONTH, UDAT_REL_UNIT_MONTH},
-    {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK},
-    {UCAL_DATE, UDAT_REL_UNIT_DAY},
-    {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},
-    {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
-    {UCAL_SECOND, UDAT_REL_UNIT_SECOND},
-}};
-
-// Making a formatter costs far more than using one: one per locale and
-// thread.
-icu::RelativeDateTimeFormatter* relativeFormatter(const std::string& locale) {
-    thread_local std::string madeFor;
-    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
-    if (!formatter || madeFor != locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(locale.c_str()), nullptr,
-                                                                     UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
-                                                                     status);
-        formatter = U_SUCCESS(status) ? std::move(made) : nullptr;
-        madeFor = locale;
-    }
-    return formatter.get();
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -212,36 +186,7 @@ std::string ExplorePeopleRules::meetingCount(std::int64_t count) {
 }
 
 std::string ExplorePeopleRules::relativeDate(Date date, Date now, const ZonedCalendar& calendar) {
-    const Date earlier = std::min(date, now);
-    const Date later = std::max(date, now);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> walk(calendar.calendar().clone());
-    walk->setTime(earlier.secondsSince1970 * millisecondsPerSecond, status);
-    // Each difference moves the calendar on by the steps it counted, so the
-    // smaller units see only what is left.
-    std::int32_t amount = 0;
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const auto& [field, relative] : relativeUnits) {
-        amount = walk->fieldDifference(later.secondsSince1970 * millisecondsPerSecond, field, status);
-        unit = relative;
-        if (U_FAILURE(status) || amount >= 1) {
-            break;
-        }
-    }
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        amount = static_cast<std::int32_t>(std::floor(later.secondsSince1970 - earlier.secondsSince1970));
-        unit = UDAT_REL_UNIT_SECOND;
-    }
-    icu::RelativeDateTimeFormatter* formatter = relativeFormatter(calendar.localeName());
-    if (!formatter) {
-        return {};
-    }
-    const double offset = date < now ? -static_cast<double>(amount) : static_cast<double>(amount);
-    icu::UnicodeString phrase;
-    // The named form: "yesterday", "last week", "3 weeks ago".
-    formatter->format(offset, unit, phrase, status);
-    return U_SUCCESS(status) ? utf8(phrase) : std::string();
+    return RelativeDatePhrase::named(date, now, calendar);
 }
 
 std::string ExplorePeopleRules::rowCaption(const ExplorePerson& person, Date now, const ZonedCalendar& calendar) {

@@ -13,6 +13,11 @@ namespace mirvak {
 // `now` differ by at least one whole step.
 struct RelativeDatePhrase {
     static std::string past(Date date, Date now, const ZonedCalendar& calendar);
+
+    // The same step in the locale's named form, in either direction:
+    // "yesterday", "last week", "3 weeks ago", "in 2 days", "now". Empty
+    // when the locale has no formatter.
+    static std::string named(Date date, Date now, const ZonedCalendar& calendar);
 };
 
 } // namespace mirvak

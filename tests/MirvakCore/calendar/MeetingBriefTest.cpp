@@ -126,5 +126,30 @@ TEST(RelativeDatePhrase, UsesTheLargestUnitThatDiffers) {
     }
 }
 
+TEST(RelativeDatePhrase, TheNamedFormGoesBothWaysAndKeepsToOneLocalePerCall) {
+    // Columns: locale, seconds from now (negative: in the past), the phrase.
+    // The locales alternate so that a formatter kept for one locale would
+    // show in the next call's words.
+    struct Case {
+        const char* locale;
+        double offset;
+        std::string phrase;
+    };
+    const std::vector<Case> cases = {
+        {"en_US", -1 * day, "yesterday"},
+        {"pt_BR", -1 * day, "ontem"},
+        {"en_US", -7 * day, "last week"},
+        {"en_US", -21 * day, "3 weeks ago"},
+        {"pt_BR", 2 * day, "depois de amanh\u00e3"},
+        {"en_US", 2 * day, "in 2 days"},
+        {"en_US", 0, "now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.phrase);
+        EXPECT_EQ(RelativeDatePhrase::named(Date{now + c.offset}, Date{now}, ZonedCalendar::make("UTC", c.locale)),
+                  c.phrase);
+    }
+}
+
 } // namespace
 } // namespace mirvak
