@@ -202,6 +202,33 @@ inline MirvakApp::Options recordingApplicationOptions(const TemporaryFolder& fol
     options.increasedContrast = false;
     return options;
 }
+
+// A fresh home to record in: its library folder and defaults, and a small
+// meeting window (480×270 at 15 fps) sounding a tone of `toneFrequency` Hz
+// for the recording to capture. Tests give different tones, so that a
+// recording that caught another test's window would sound wrong.
+struct RecordingHome {
+    explicit RecordingHome(double toneFrequency) : meetingWindow(windowOptions(toneFrequency)) {
+        std::filesystem::create_directories(library);
+    }
+
+    MirvakApp::Options applicationOptions() const { return recordingApplicationOptions(folder, library, defaults); }
+
+    TemporaryFolder folder;
+    std::filesystem::path library = folder.path() / "Library";
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    TestWindow meetingWindow;
+
+private:
+    static TestWindow::Options windowOptions(double toneFrequency) {
+        TestWindow::Options options;
+        options.width = 480;
+        options.height = 270;
+        options.frameRate = 15;
+        options.toneFrequency = toneFrequency;
+        return options;
+    }
+};
 #endif
 
 // The application object on a fresh home inside `folder` over a library

@@ -41,19 +41,10 @@ QWidget* assistantWindow() {
 }
 
 TEST(AskHotkey, DuringARecordingTheKeyShowsTheAssistantAndAPressWhileItIsActiveHidesIt) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    RecordingHome home(550);
+    TestWindow& window = home.meetingWindow;
 
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 550;
-    TestWindow window(windowOptions);
-
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
     app.launch();
     ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
     RecorderStore& store = *app.startup().store();

@@ -99,19 +99,11 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
         hostThread.wait();
     });
 
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 440;
-    TestWindow meetingWindow(windowOptions);
+    RecordingHome home(440);
+    TestWindow& meetingWindow = home.meetingWindow;
     runXdotool({"windowmove", "--sync", std::to_string(meetingWindow.windowID()), "900", "500"});
 
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
     MainWindow* window = launchOnScreen(app);
     ASSERT_TRUE(window);
     RecorderStore& store = *app.startup().store();

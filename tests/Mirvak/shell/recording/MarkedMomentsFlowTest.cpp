@@ -33,18 +33,10 @@ nlohmann::json storedMoments(const fs::path& meeting) {
 }
 
 TEST(MarkedMomentsFlow, MomentsMarkedWhileRecordingAreEditedAndRemovedInTheReview) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 550;
-    TestWindow meetingWindow(windowOptions);
+    RecordingHome home(550);
+    TestWindow& meetingWindow = home.meetingWindow;
 
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
     // A fresh home presents setup alone and closes the early main window:
     // the window to use is the one shown once setup is put off.
     MainWindow* window = launchOnScreen(app);

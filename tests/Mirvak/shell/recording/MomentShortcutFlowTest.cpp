@@ -40,18 +40,10 @@ void waitAMoment() {
 }
 
 TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 770;
-    TestWindow meetingWindow(windowOptions);
+    RecordingHome home(770);
+    TestWindow& meetingWindow = home.meetingWindow;
 
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
     // A fresh home presents setup alone; the main window comes once it is
     // put off.
     ASSERT_NE(launchOnScreen(app), nullptr);
@@ -99,7 +91,7 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     ASSERT_TRUE(serveUntil([&] { return view->isSaved() || view->problem(); }));
     ASSERT_TRUE(view->isSaved()) << view->problem().value_or("");
     EXPECT_EQ(store.momentShortcut().displayText(), "Shift+Super+K");
-    EXPECT_EQ(MomentShortcut::load(UserDefaults(defaults->file())).displayText(), "Shift+Super+K");
+    EXPECT_EQ(MomentShortcut::load(UserDefaults(home.defaults->file())).displayText(), "Shift+Super+K");
     settings->close();
 
     store.startRecording(false, std::nullopt, false);
@@ -127,7 +119,7 @@ TEST(MomentShortcutFlow, ASavedShortcutMovesTheGlobalKeyAndATakenOneIsRefused) {
     ASSERT_TRUE(serveUntil([&] { return view->problem().has_value(); }));
     EXPECT_EQ(*view->problem(), "Shift+Super+J could not be registered. It may already be used by another app. Your "
                                 "previous shortcut is unchanged.");
-    EXPECT_EQ(MomentShortcut::load(UserDefaults(defaults->file())).displayText(), "Shift+Super+K");
+    EXPECT_EQ(MomentShortcut::load(UserDefaults(home.defaults->file())).displayText(), "Shift+Super+K");
     EXPECT_EQ(store.momentShortcut().displayText(), "Shift+Super+K");
     settings->close();
 

@@ -51,19 +51,10 @@ std::vector<nlohmann::json> recorderEvents(const fs::path& folder, const std::st
 }
 
 TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWorkerExited) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    RecordingHome home(440);
+    TestWindow& window = home.meetingWindow;
 
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 440;
-    TestWindow window(windowOptions);
-
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
 
     // The same road as the entry point's: the signal becomes the delegate's
     // quit request, and an approved termination ends the loop.
@@ -115,19 +106,10 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
 }
 
 TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
-    TemporaryFolder folder;
-    const fs::path library = folder.path() / "Library";
-    fs::create_directories(library);
-    auto defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
+    RecordingHome home(660);
+    TestWindow& window = home.meetingWindow;
 
-    TestWindow::Options windowOptions;
-    windowOptions.width = 480;
-    windowOptions.height = 270;
-    windowOptions.frameRate = 15;
-    windowOptions.toneFrequency = 660;
-    TestWindow window(windowOptions);
-
-    MirvakApp app(recordingApplicationOptions(folder, library, defaults));
+    MirvakApp app(home.applicationOptions());
     // This process is the running copy on a bus of its own.
     PrivateBus bus;
     SingleInstance instance(bus.connect("running"));
@@ -149,9 +131,9 @@ TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {
     launcher.arguments = {"--dock-action", "stop-recording"};
     auto environment = ChildProcess::currentEnvironment();
     environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    environment["HOME"] = folder.path().string();
-    environment["XDG_CONFIG_HOME"] = (folder.path() / ".config").string();
-    environment["XDG_DATA_HOME"] = (folder.path() / ".local/share").string();
+    environment["HOME"] = home.folder.path().string();
+    environment["XDG_CONFIG_HOME"] = (home.folder.path() / ".config").string();
+    environment["XDG_DATA_HOME"] = (home.folder.path() / ".local/share").string();
     launcher.environment = environment;
     launcher.standardOutput = ChildProcess::Stream::null;
     ChildProcess second(launcher);
