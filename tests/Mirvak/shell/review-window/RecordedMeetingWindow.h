@@ -8,12 +8,14 @@
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/CapturedMeeting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mirvak::test {
@@ -55,6 +57,12 @@ inline void carryOn(const std::filesystem::path& folder, double meetingSeconds) 
     Archive::save(meeting, folder);
 }
 
+// One utterance of a transcript the tests write themselves.
+inline TranscriptUtterance said(const std::string& id, double start, double end, const std::string& text,
+                                std::optional<std::string> speaker = std::nullopt) {
+    return TranscriptUtterance{id, start, end, text, std::move(speaker), std::nullopt};
+}
+
 // A library in a fresh home with one recorded meeting (`folder`, made by
 // the test's SetUp before `launch`), and the application on the test
 // display showing it in its main window.
@@ -72,12 +80,44 @@ protected:
         window->resize(1500, 950);
     }
 
+    // Records the meeting of `folder` with a 3 s voice on the microphone
+    // (a 220 Hz tone) and carries it on to `meetingSeconds`; the ids of its
+    // meeting-audio and microphone sources go to `audio` and `microphone`.
+    void recordWithVoice(double meetingSeconds) {
+        namespace fs = std::filesystem;
+        fs::create_directories(library);
+        const fs::path voice = home.path() / "voice.wav";
+        ChildProcess::Options tone;
+        tone.executable = "ffmpeg";
+        tone.arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=220:sample_rate=48000:duration=3", voice.string()};
+        const ChildProcess::Output made = ChildProcess::run(tone);
+        ASSERT_TRUE(made.status.succeeded()) << made.standardError;
+        MeetingSound sound;
+        sound.microphoneSoundFile = voice.string();
+        folder = recordMeeting(library, sound);
+        ASSERT_FALSE(HasFatalFailure());
+        carryOn(folder, meetingSeconds);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const Source& source : Archive::read(folder).sources) {
+            if (source.kind == "audio") {
+                audio = source.id;
+            } else if (source.kind == "microphone") {
+                microphone = source.id;
+            }
+        }
+        ASSERT_FALSE(audio.empty());
+        ASSERT_FALSE(microphone.empty());
+    }
+
     ReviewView* review() const { return window->findChild<ReviewView*>(); }
 
     TemporaryFolder home;
     std::filesystem::path library = home.path() / "Library";
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(home.path() / "defaults.json");
     std::filesystem::path folder;
+    std::string audio;
+    std::string microphone;
     std::unique_ptr<MirvakApp> app;
     RecorderStore* store = nullptr;
     MainWindow* window = nullptr;

@@ -40,40 +40,12 @@ namespace fs = std::filesystem;
 constexpr double meetingSeconds = 120;
 constexpr double concernStart = 40;
 
-TranscriptUtterance said(const std::string& id, double start, double end, const std::string& text,
-                         std::optional<std::string> speaker = std::nullopt) {
-    return TranscriptUtterance{id, start, end, text, std::move(speaker), std::nullopt};
-}
-
 class SentimentAndNotesWindowTest : public RecordedMeetingWindow {
 protected:
     void SetUp() override {
-        fs::create_directories(library);
         seedCompletedSetup(home.path() / "defaults.json");
-        const fs::path voice = home.path() / "voice.wav";
-        ChildProcess::Options tone;
-        tone.executable = "ffmpeg";
-        tone.arguments = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          "sine=frequency=220:sample_rate=48000:duration=3", voice.string()};
-        const ChildProcess::Output made = ChildProcess::run(tone);
-        ASSERT_TRUE(made.status.succeeded()) << made.standardError;
-        MeetingSound sound;
-        sound.microphoneSoundFile = voice.string();
-        folder = recordMeeting(library, sound);
-        ASSERT_FALSE(HasFatalFailure());
-        carryOn(folder, meetingSeconds);
-        ASSERT_FALSE(HasFatalFailure());
-
+        ASSERT_NO_FATAL_FAILURE(recordWithVoice(meetingSeconds));
         const Meeting meeting = Archive::read(folder);
-        for (const Source& source : meeting.sources) {
-            if (source.kind == "audio") {
-                audio = source.id;
-            } else if (source.kind == "microphone") {
-                microphone = source.id;
-            }
-        }
-        ASSERT_FALSE(audio.empty());
-        ASSERT_FALSE(microphone.empty());
         const TranscriptDocument mine("MIC1", meeting.id(), microphone, "model", "en",
                                       {said("m1", 5, 12, "Um, so, can we look at the rollout plan first?"),
                                        said("m2", 80, 90, "Like, that sounds right to me. Let's ship it on Monday.")});
@@ -128,9 +100,6 @@ protected:
 
         launch();
     }
-
-    std::string audio;
-    std::string microphone;
 };
 
 TEST_F(SentimentAndNotesWindowTest, BothCardsShowAndAFlaggedMomentPlaysThreeSecondsEarly) {
