@@ -18,6 +18,7 @@
 #include "MirvakCore/processing/NemotronDiarization.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
+#include "tests/support/SpokenText.h"
 #include "tests/support/CompletedSetup.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/app/ApplicationOnScreen.h"
@@ -38,44 +39,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void run(const std::string& executable, const std::vector<std::string>& arguments) {
-    ChildProcess::Options options;
-    options.executable = executable;
-    options.arguments = arguments;
-    const auto output = ChildProcess::run(std::move(options));
-    ASSERT_TRUE(output.status.succeeded()) << executable << ": " << output.standardError;
-}
-
-// slt says two sentences, then awb two, with pauses, as one WAV file;
-// returns its length in seconds.
-double twoVoices(const fs::path& folder, const fs::path& wav) {
-    const std::vector<std::pair<std::string, std::string>> lines{
-        {"slt", "The quarterly budget meeting starts tomorrow morning with the sales figures."},
-        {"slt", "Please bring the revised project timeline and the notes from last week."},
-        {"awb", "Our travel plans changed because the airport was closed on Monday."},
-        {"awb", "We will drive to the conference on Friday and return on Sunday evening."},
-    };
-    std::string samples;
-    for (const auto& [voice, text] : lines) {
-        run("/usr/bin/flite", {"-voice", voice, "-t", text, "-o", (folder / "line.wav").string()});
-        run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", (folder / "line.wav").string(), "-ar",
-                                "16000", "-ac", "1", "-f", "f32le", (folder / "line.f32").string()});
-        samples += readFile(folder / "line.f32") + std::string(16000 * 4 * 6 / 10, '\0');
-    }
-    writeFile(folder / "round.f32", samples);
-    run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "f32le", "-ar", "16000", "-ac", "1", "-i",
-                            (folder / "round.f32").string(), wav.string()});
-    return static_cast<double>(samples.size()) / 64000;
-}
-
 class SpeakersWindowTest : public RecordedMeetingWindow {
 protected:
     void SetUp() override {
         fs::create_directories(library);
         seedCompletedSetup(home.path() / "defaults.json");
         const fs::path wav = home.path() / "two-voices.wav";
-        const double round = twoVoices(home.path(), wav);
-        ASSERT_FALSE(HasFatalFailure());
+        const double round = twoVoicesRound(home.path(), wav);
+        ASSERT_FALSE(HasFailure());
         folder = recordMeeting(library, MeetingSound{wav.string(), 2 * round + 3});
         ASSERT_FALSE(HasFatalFailure());
         const Meeting meeting = Archive::read(folder);
