@@ -12,6 +12,14 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -217,5 +225,37 @@ protected:
     // launcher among them) share its home, as on a desktop.
     PrivateBus bus{true, home.path()};
 };
+
+// The dbusmenu id of the first item labelled `label` in a GetLayout reply's
+// layout (id, properties, children); 0 when there is none.
+inline int findMenuItem(const QDBusArgument& layout, const QString& label) {
+    int id = 0;
+    QVariantMap properties;
+    QVariantList children;
+    layout.beginStructure();
+    layout >> id >> properties >> children;
+    layout.endStructure();
+    if (properties.value("label").toString() == label) {
+        return id;
+    }
+    for (const QVariant& child : children) {
+        // Each child arrives as a variant holding the same structure.
+        const QDBusArgument argument = child.canConvert<QDBusVariant>()
+                                           ? child.value<QDBusVariant>().variant().value<QDBusArgument>()
+                                           : child.value<QDBusArgument>();
+        if (const int found = findMenuItem(argument, label); found != 0) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+// A call's reply, waited for without blocking: the application may be
+// asking this process (the tray's host) something at the same time.
+inline QDBusMessage callAndWait(QDBusConnection& bus, const QDBusMessage& message) {
+    QDBusPendingCall pending = bus.asyncCall(message, 10000);
+    processEventsUntil([&] { return pending.isFinished(); });
+    return pending.reply();
+}
 
 } // namespace mirvak::test

@@ -119,38 +119,6 @@ TEST_F(LinksAndLauncherTest, ALinkToAMissingMeetingShowsTheBannerUntilItExpires)
     endWith(*application, SIGTERM);
 }
 
-// The dbusmenu id of the first item labelled `label` in a GetLayout reply's
-// layout (id, properties, children).
-int findMenuItem(const QDBusArgument& layout, const QString& label) {
-    int id = 0;
-    QVariantMap properties;
-    QVariantList children;
-    layout.beginStructure();
-    layout >> id >> properties >> children;
-    layout.endStructure();
-    if (properties.value("label").toString() == label) {
-        return id;
-    }
-    for (const QVariant& child : children) {
-        // Each child arrives as a variant holding the same structure.
-        const QDBusArgument argument = child.canConvert<QDBusVariant>()
-                                           ? child.value<QDBusVariant>().variant().value<QDBusArgument>()
-                                           : child.value<QDBusArgument>();
-        if (const int found = findMenuItem(argument, label); found != 0) {
-            return found;
-        }
-    }
-    return 0;
-}
-
-QDBusMessage callAndWait(QDBusConnection& bus, const QDBusMessage& message) {
-    // Not blocking: the application may be asking the host (this process)
-    // something at the same time.
-    QDBusPendingCall pending = bus.asyncCall(message, 10000);
-    processEventsUntil([&] { return pending.isFinished(); });
-    return pending.reply();
-}
-
 TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShowsTheRecordingScreen) {
     QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "links-host");
     test::StatusNotifierWatcher watcher;
@@ -164,7 +132,7 @@ TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShows
     QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
                                                       "org.freedesktop.DBus.Properties", "Get");
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusMessage menuPath = callAndWait(connection, get);
+    const QDBusMessage menuPath = test::callAndWait(connection, get);
     ASSERT_EQ(menuPath.type(), QDBusMessage::ReplyMessage) << menuPath.errorMessage().toStdString();
     const QString path = menuPath.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
 
@@ -174,17 +142,17 @@ TEST_F(LinksAndLauncherTest, TheTrayMenusNewRecordingClickedThroughDbusmenuShows
     ASSERT_TRUE(processEventsUntil([&] {
         QDBusMessage layout = QDBusMessage::createMethodCall(service, path, "com.canonical.dbusmenu", "GetLayout");
         layout << 0 << -1 << QStringList{};
-        const QDBusMessage reply = callAndWait(connection, layout);
+        const QDBusMessage reply = test::callAndWait(connection, layout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
             return false;
         }
 
-        item = findMenuItem(reply.arguments().at(1).value<QDBusArgument>(), "New Recording\u2026");
+        item = test::findMenuItem(reply.arguments().at(1).value<QDBusArgument>(), "New Recording\u2026");
         return item != 0;
     }));
     QDBusMessage event = QDBusMessage::createMethodCall(service, path, "com.canonical.dbusmenu", "Event");
     event << item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-    const QDBusMessage clicked = callAndWait(connection, event);
+    const QDBusMessage clicked = test::callAndWait(connection, event);
     EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
     EXPECT_EQ(waitForWindow("New Recording").size(), 1u);
     endWith(*application, SIGHUP);

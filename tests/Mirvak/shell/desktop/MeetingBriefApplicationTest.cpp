@@ -57,37 +57,6 @@ std::string monthAndDay(Date date) {
     return text;
 }
 
-// The dbusmenu id of the first item labelled `label` in a GetLayout
-// reply's layout (id, properties, children).
-int findMenuItem(const QDBusArgument& layout, const QString& label) {
-    int id = 0;
-    QVariantMap properties;
-    QVariantList children;
-    layout.beginStructure();
-    layout >> id >> properties >> children;
-    layout.endStructure();
-    if (properties.value("label").toString() == label) {
-        return id;
-    }
-    for (const QVariant& child : children) {
-        const QDBusArgument argument = child.canConvert<QDBusVariant>()
-                                           ? child.value<QDBusVariant>().variant().value<QDBusArgument>()
-                                           : child.value<QDBusArgument>();
-        if (const int found = findMenuItem(argument, label); found != 0) {
-            return found;
-        }
-    }
-    return 0;
-}
-
-// Not blocking: the application may be asking this process something at
-// the same time.
-QDBusMessage callAndWait(QDBusConnection& bus, const QDBusMessage& message) {
-    QDBusPendingCall pending = bus.asyncCall(message, 10000);
-    processEventsUntil([&] { return pending.isFinished(); });
-    return pending.reply();
-}
-
 class MeetingBriefApplicationTest : public test::DesktopApplicationFixture {
 protected:
     std::map<std::string, std::string> environment() const override {
@@ -280,23 +249,23 @@ TEST_F(MeetingBriefApplicationTest, TheWindowMenuAndTheTrayOpenTheBriefWhoseLine
     QDBusMessage get =
         QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
     get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusMessage menuPath = callAndWait(connection, get);
+    const QDBusMessage menuPath = test::callAndWait(connection, get);
     ASSERT_EQ(menuPath.type(), QDBusMessage::ReplyMessage) << menuPath.errorMessage().toStdString();
     const QString path = menuPath.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
     int entry = 0;
     ASSERT_TRUE(processEventsUntil([&] {
         QDBusMessage layout = QDBusMessage::createMethodCall(item, path, "com.canonical.dbusmenu", "GetLayout");
         layout << 0 << -1 << QStringList{};
-        const QDBusMessage reply = callAndWait(connection, layout);
+        const QDBusMessage reply = test::callAndWait(connection, layout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
             return false;
         }
-        entry = findMenuItem(reply.arguments().at(1).value<QDBusArgument>(), "Brief for Standup\u2026");
+        entry = test::findMenuItem(reply.arguments().at(1).value<QDBusArgument>(), "Brief for Standup\u2026");
         return entry != 0;
     })) << "no \"Brief for Standup…\" in the tray menu";
     QDBusMessage event = QDBusMessage::createMethodCall(item, path, "com.canonical.dbusmenu", "Event");
     event << entry << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QVariant(0))) << 0u;
-    const QDBusMessage clicked = callAndWait(connection, event);
+    const QDBusMessage clicked = test::callAndWait(connection, event);
     EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
     ASSERT_TRUE(processEventsUntil([&] { return activeWindowName() == "Meeting Brief"; })) << activeWindowName();
     EXPECT_EQ(windowsNamed("Meeting Brief"), briefs) << "the same window, raised";
