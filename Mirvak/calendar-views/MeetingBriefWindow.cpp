@@ -182,7 +182,14 @@ void MeetingBriefWindow::refresh() {
             item->setFont(textFont(font, TextStyle::callout));
             list_->addItem(item);
             list_->setWordWrap(true);
+            // The hint reads as a note in the empty list, not as a row:
+            // room around it, and no focus to mark it as the current row.
+            list_->setSpacing(8);
+            list_->setFocusPolicy(Qt::NoFocus);
+            list_->setCurrentItem(nullptr);
         } else {
+            list_->setSpacing(0);
+            list_->setFocusPolicy(Qt::StrongFocus);
             const ZonedCalendar calendar = ZonedCalendar::current();
             const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
             for (const CalendarEvent& event : upcoming_) {
