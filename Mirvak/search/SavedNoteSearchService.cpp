@@ -202,7 +202,9 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
     }
     const auto effectiveLimit = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, maximumHits));
     std::stable_sort(entries.begin(), entries.end(), searchedBefore);
-    const std::string locale = currentLocale();
+    // Made ready once: normalising the query and setting up its search for
+    // every note and title cost a third of a search that read every file.
+    SavedNoteSearch::Query prepared(trimmedQuery, currentLocale());
 
     // One walk for the whole search: meetings of one day share their
     // year, month and day folders, opened once.
@@ -231,7 +233,7 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
                 decodedNotes(*notesFile, notesPath, meeting.id(), started, cache, met);
             for (const MomentMarker& note : *notes) {
                 checkCancellation();
-                std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
+                std::optional<std::string> snippet = prepared.snippet(note);
                 if (!snippet) {
                     continue;
                 }

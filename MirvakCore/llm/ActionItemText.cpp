@@ -78,7 +78,126 @@ constexpr std::array<std::string_view, 6> deadline{
     R"(\b(january|february|march|april|may|june|july|august|september|october|november|december) \d{1,2}(st|nd|rd|th)?\b)",
 };
 
+// The anchors of each pattern above, index for index: "|"-separated
+// lower-case ASCII pieces of which every match of the pattern holds at
+// least one; empty where a pattern has none worth checking (it is always
+// tried). They name only literal parts of the pattern, never a part that a
+// class (\w, \d) or an optional group may fill, so that each path through
+// the pattern holds one of them.
+constexpr std::array<std::string_view, 2> refusalAnchors{
+    "won't|will not|need to|not going|shouldn't|let's not",
+    "nao ",
+};
+static_assert(refusalAnchors.size() == refusal.size());
+
+constexpr std::array<std::string_view, 14> nonCommitmentAnchors{
+    "i'll |i will ", "let you go", "let's ", "let me ", " screen", " you ", "please ", "we'll see", "vamos ",
+    "vou ",          "compartilhar", "pode", "voce", "pode |consegue ",
+};
+static_assert(nonCommitmentAnchors.size() == nonCommitment.size());
+
+constexpr std::array<std::string_view, 11> commitmentAnchors{
+    "i'll|i will|i'm |i am |i need to|i have to|i can take",
+    "we'|we will|we are going|we need to|we have to|we must|we should",
+    "let's|let us",
+    "you need to|you have to|you should",
+    "action item|follow|to-do|todo|to do list|make sure|remind me|assigned to",
+    "vou ",
+    "vamos ",
+    "a gente |nos ",
+    "precis| que|devemos|fic",
+    "voce",
+    "de acao|proximos passos|pendencia|lembrar de",
+};
+static_assert(commitmentAnchors.size() == commitment.size());
+
+constexpr std::array<std::string_view, 3> requestAnchors{
+    "can you|could you|would you|can we|could we|please",
+    "pode|consegue",
+    "podemos|por favor|voce",
+};
+static_assert(requestAnchors.size() == request.size());
+
+// Tried only at the start of the text: cheap without anchors.
+constexpr std::array<std::string_view, 2> imperativeAnchors{"", ""};
+static_assert(imperativeAnchors.size() == imperative.size());
+
+constexpr std::array<std::string_view, 2> taskWordAnchors{
+    "send|email|share|schedule|book|set up|finish|prepare|update|deadline|due|deliver|submit|asap",
+    "mandar|enviar|agendar|marcar|compartilhar|revisar|preparar|terminar|finalizar|atualizar|prazo|entregar",
+};
+static_assert(taskWordAnchors.size() == taskWord.size());
+
+constexpr std::array<std::string_view, 6> deadlineAnchors{
+    "by ",
+    "next |tomorrow",
+    "ate ",
+    "semana que vem|proxima semana|amanha|mes que vem",
+    "dia | de ",
+    "january|february|march|april|may|june|july|august|september|october|november|december",
+};
+static_assert(deadlineAnchors.size() == deadline.size());
+
 constexpr std::size_t maximumCleanedCharacters = 280;
+
+// A pattern list with its anchors.
+struct Rules {
+    std::span<const std::string_view> patterns;
+    std::span<const std::string_view> anchors;
+};
+
+// A folded text as the rules search it, with its lower-case ASCII copy
+// when every unit of it is ASCII. Only then do anchors decide anything:
+// the patterns are compiled case-insensitive, and between ASCII text and
+// an ASCII literal that is plain ASCII case-insensitive equality (no
+// ligature, long s or Kelvin sign can stand in for a letter). Any other
+// text is searched by every pattern.
+struct SearchedText {
+    explicit SearchedText(icu::UnicodeString searched) : text(std::move(searched)) {
+        std::string lowered;
+        lowered.reserve(static_cast<std::size_t>(text.length()));
+        for (int32_t index = 0; index < text.length(); ++index) {
+            const char16_t unit = text.charAt(index);
+            if (unit >= 0x80) {
+                return;
+            }
+            const auto ascii = static_cast<char>(unit);
+            lowered.push_back(ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii - 'A' + 'a') : ascii);
+        }
+        ascii = std::move(lowered);
+    }
+
+    icu::UnicodeString text;
+    std::optional<std::string> ascii;
+};
+
+// Whether the anchors leave room for a match in `text`.
+bool anchorsAllow(std::string_view anchors, const std::optional<std::string>& ascii) {
+    if (!ascii || anchors.empty()) {
+        return true;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = anchors.find('|', start);
+        const std::string_view anchor = anchors.substr(start, bar - start);
+        if (ascii->find(anchor) != std::string::npos) {
+            return true;
+        }
+        if (bar == std::string_view::npos) {
+            return false;
+        }
+        start = bar + 1;
+    }
+}
+
+// ActionItemText::matchesAny, without the searches the anchors rule out.
+bool matchesAnyRule(const Rules& rules, const SearchedText& searched) {
+    for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+        if (anchorsAllow(rules.anchors[index], searched.ascii) && regexFinds(rules.patterns[index], searched.text)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string toUtf8(const icu::UnicodeString& string) {
     std::string result;
@@ -245,6 +364,18 @@ icu::UnicodeString limitedLength(const icu::UnicodeString& text) {
     return head;
 }
 
+// ActionItemText::removingMatches, without the searches the anchors rule
+// out; each pattern's anchors are looked for in the text as the patterns
+// before it left it.
+SearchedText removingRuleMatches(const Rules& rules, SearchedText searched) {
+    for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+        if (anchorsAllow(rules.anchors[index], searched.ascii)) {
+            searched = SearchedText(regexReplacingAll(rules.patterns[index], searched.text, icu::UnicodeString(u" ")));
+        }
+    }
+    return SearchedText(collapsedWhitespace(searched.text));
+}
+
 } // namespace
 
 const std::string_view ActionItemText::fillerPattern =
@@ -257,6 +388,28 @@ std::span<const std::string_view> ActionItemText::requestPatterns() { return req
 std::span<const std::string_view> ActionItemText::imperativePatterns() { return imperative; }
 std::span<const std::string_view> ActionItemText::taskWordPatterns() { return taskWord; }
 std::span<const std::string_view> ActionItemText::deadlinePatterns() { return deadline; }
+
+std::string_view ActionItemText::anchors(std::string_view pattern) {
+    const std::array<Rules, 7> lists{{{refusal, refusalAnchors},
+                                      {nonCommitment, nonCommitmentAnchors},
+                                      {commitment, commitmentAnchors},
+                                      {request, requestAnchors},
+                                      {imperative, imperativeAnchors},
+                                      {taskWord, taskWordAnchors},
+                                      {deadline, deadlineAnchors}}};
+    for (const Rules& rules : lists) {
+        for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+            if (rules.patterns[index] == pattern) {
+                return rules.anchors[index];
+            }
+        }
+    }
+    return {};
+}
+
+bool ActionItemText::mayMatch(std::string_view anchors, const icu::UnicodeString& text) {
+    return anchorsAllow(anchors, SearchedText(text).ascii);
+}
 
 std::string ActionItemText::folded(std::string_view text) {
     std::string quotes;
@@ -355,18 +508,23 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
     if (wordCount(cleaned) < 4 || text::characterCount(cleaned) < 15) {
         return std::nullopt;
     }
-    const icu::UnicodeString foldedText = foldedUnicode(cleaned);
-    if (matchesAny(refusalPatterns(), foldedText)) {
+    // The pattern lists as matchesAny and removingMatches try them, with
+    // the searches the anchors rule out left out: most sentences hold none
+    // of most lists' words.
+    const SearchedText foldedText(foldedUnicode(cleaned));
+    if (matchesAnyRule({refusal, refusalAnchors}, foldedText)) {
         return std::nullopt;
     }
-    const icu::UnicodeString stripped = removingMatches(nonCommitmentPatterns(), foldedText);
+    const SearchedText stripped = removingRuleMatches({nonCommitment, nonCommitmentAnchors}, foldedText);
+    const Rules requests{request, requestAnchors};
     bool isCandidate = false;
     if (cleaned.ends_with("?")) {
-        isCandidate = matchesAny(requestPatterns(), stripped);
+        isCandidate = matchesAnyRule(requests, stripped);
     } else {
-        isCandidate = matchesAny(commitmentPatterns(), stripped) || matchesAny(requestPatterns(), stripped) ||
-                      matchesAny(imperativePatterns(), stripped) ||
-                      (matchesAny(taskWordPatterns(), stripped) && matchesAny(deadlinePatterns(), stripped));
+        isCandidate = matchesAnyRule({commitment, commitmentAnchors}, stripped) ||
+                      matchesAnyRule(requests, stripped) || matchesAnyRule({imperative, imperativeAnchors}, stripped) ||
+                      (matchesAnyRule({taskWord, taskWordAnchors}, stripped) &&
+                       matchesAnyRule({deadline, deadlineAnchors}, stripped));
     }
     if (!isCandidate) {
         return std::nullopt;
