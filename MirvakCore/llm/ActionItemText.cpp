@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -247,27 +248,41 @@ std::vector<int32_t> graphemeStarts(const icu::UnicodeString& text) {
 }
 
 bool isSpaceUnit(UChar32 c) {
+    // In ASCII only the space and U+0009…U+000D are white space; asking
+    // ICU for the category of every letter cost more than the test.
+    if (c < 0x80) {
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    }
     return text::isWhitespace(static_cast<char32_t>(c));
 }
 
 // Collapses runs of white space (line breaks included) into single spaces
-// and drops them at both ends.
+// and drops them at both ends. Other characters are copied unit for unit
+// into a buffer of the text's length, which the result never exceeds.
 icu::UnicodeString collapsedWhitespace(const icu::UnicodeString& text) {
     icu::UnicodeString result;
+    const int32_t length = text.length();
+    char16_t* const units = result.getBuffer(std::max<int32_t>(length, 1));
+    int32_t written = 0;
     bool pendingSpace = false;
-    for (int32_t index = 0; index < text.length();) {
+    for (int32_t index = 0; index < length;) {
         const UChar32 c = text.char32At(index);
-        index += U16_LENGTH(c);
+        const int32_t size = U16_LENGTH(c);
         if (isSpaceUnit(c)) {
-            pendingSpace = !result.isEmpty();
+            pendingSpace = written > 0;
+            index += size;
             continue;
         }
         if (pendingSpace) {
-            result.append(u' ');
+            units[written++] = u' ';
             pendingSpace = false;
         }
-        result.append(c);
+        for (int32_t unit = 0; unit < size; ++unit) {
+            units[written++] = text.charAt(index + unit);
+        }
+        index += size;
     }
+    result.releaseBuffer(written);
     return result;
 }
 
@@ -342,8 +357,12 @@ icu::UnicodeString withCapitalFirstLetter(const icu::UnicodeString& text) {
     if (u_charType(first) != U_LOWERCASE_LETTER) {
         return text;
     }
-    const std::vector<int32_t> starts = graphemeStarts(text);
-    const int32_t firstEnd = starts.size() > 1 ? starts[1] : text.length();
+    // Only the first character's end is needed, not every boundary.
+    icu::BreakIterator& breaks = characterBreaks();
+    breaks.setText(text);
+    breaks.first();
+    const int32_t next = breaks.next();
+    const int32_t firstEnd = next != icu::BreakIterator::DONE ? next : text.length();
     icu::UnicodeString head(text, 0, firstEnd);
     head.toUpper(icu::Locale::getRoot());
     head.append(text, firstEnd, text.length() - firstEnd);
@@ -351,6 +370,10 @@ icu::UnicodeString withCapitalFirstLetter(const icu::UnicodeString& text) {
 }
 
 icu::UnicodeString limitedLength(const icu::UnicodeString& text) {
+    // No text has more characters than UTF-16 units.
+    if (static_cast<std::size_t>(text.length()) <= maximumCleanedCharacters) {
+        return text;
+    }
     const std::vector<int32_t> starts = graphemeStarts(text);
     if (starts.size() - 1 <= maximumCleanedCharacters) {
         return text;
