@@ -92,8 +92,20 @@ constexpr std::array<std::string_view, 2> refusalAnchors{
 static_assert(refusalAnchors.size() == refusal.size());
 
 constexpr std::array<std::string_view, 14> nonCommitmentAnchors{
-    "i'll |i will ", "let you go", "let's ", "let me ", " screen", " you ", "please ", "we'll see", "vamos ",
-    "vou ",          "compartilhar", "pode", "voce", "pode |consegue ",
+    "i'll |i will ",
+    "let you go",
+    "let's ",
+    "let me ",
+    " screen",
+    " you ",
+    "please ",
+    "we'll see",
+    "vamos ",
+    "vou ",
+    "compartilhar",
+    "pode",
+    "voce",
+    "pode |consegue ",
 };
 static_assert(nonCommitmentAnchors.size() == nonCommitment.size());
 

@@ -174,7 +174,7 @@ std::string upperAscii(std::string text) {
 // between other words, holds one of its pattern's anchors.
 TEST(ActionItemAnchors, EveryPathThroughEveryPatternHoldsAnAnchor) {
     const std::vector<std::span<const std::string_view>> lists = {
-        ActionItemText::refusalPatterns(),  ActionItemText::nonCommitmentPatterns(),
+        ActionItemText::refusalPatterns(), ActionItemText::nonCommitmentPatterns(),
         ActionItemText::commitmentPatterns(), ActionItemText::requestPatterns(),
         ActionItemText::imperativePatterns(), ActionItemText::taskWordPatterns(),
         ActionItemText::deadlinePatterns()};

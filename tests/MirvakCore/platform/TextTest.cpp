@@ -350,8 +350,8 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
 // texts alternate between matching and not, long and short, so state left
 // from the previous text would show).
 TEST(TextTest, MatcherAgreesWithFindInsensitive) {
-    const std::vector<std::string> texts = {"Café au lait", "CAFE",       "cafe\u0301",  "no coffee",
-                                            "",             "caf",        "\xff\xfe cafe", "ca\u200dfe",
+    const std::vector<std::string> texts = {"Café au lait", "CAFE", "cafe\u0301", "no coffee",
+                                            "", "caf", "\xff\xfe cafe", "ca\u200dfe",
                                             "a long note before the word Café and after it, CAFE again",
                                             "Örebro och Ostersund", "İstanbul'da ISTANBUL", "Straße STRASSE"};
     for (const std::string locale : {"", "sv", "tr", "de"}) {
