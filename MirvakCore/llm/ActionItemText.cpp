@@ -569,6 +569,25 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
 
 std::string ActionItemText::normalizedForMatching(std::string_view text) {
     std::string result;
+    // In ASCII, folding only lower-cases the letters, and the letters and
+    // digits are the only characters words are made of: no ICU is needed.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        result.reserve(text.size());
+        bool pendingSpace = false;
+        for (const char c : text) {
+            const bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!isLetter && !(c >= '0' && c <= '9')) {
+                pendingSpace = !result.empty();
+                continue;
+            }
+            if (pendingSpace) {
+                result.push_back(' ');
+                pendingSpace = false;
+            }
+            result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        return result;
+    }
     std::u32string word;
     for (const char32_t c : text::codePoints(folded(text))) {
         if (text::isIdentifierCharacter(c)) {

@@ -222,24 +222,42 @@ void enforceHiddenCap(std::vector<LiveInsight>& items) {
     });
 }
 
-} // namespace
+// An item's text as `LiveInsightsBoard::cleanedText` gives it, with its
+// match key: the key of the whole remainder serves as well when nothing
+// is cut, so it is worked out only once.
+struct CleanedText {
+    std::string text;
+    std::string key;
+};
 
-std::optional<std::string> LiveInsightsBoard::cleanedText(std::string_view value) {
-    const std::string remainder = trimmedMarks(text::collapsedWhitespace(value));
+std::optional<CleanedText> cleanedWithKey(std::string_view value) {
+    std::string remainder = trimmedMarks(text::collapsedWhitespace(value));
     if (text::characterCount(remainder) < 6) {
         return std::nullopt;
     }
-    if (text::characterCount(ActionItemText::normalizedForMatching(remainder)) < 4) {
+    std::string key = ActionItemText::normalizedForMatching(remainder);
+    if (text::characterCount(key) < 4) {
         return std::nullopt;
     }
-    if (text::characterCount(remainder) <= maximumTextCharacters) {
-        return remainder;
+    if (text::characterCount(remainder) <= LiveInsightsBoard::maximumTextCharacters) {
+        return CleanedText{std::move(remainder), std::move(key)};
     }
-    std::string cut = prefixCharacters(remainder, maximumTextCharacters);
+    std::string cut = prefixCharacters(remainder, LiveInsightsBoard::maximumTextCharacters);
     if (const std::size_t space = cut.rfind(' '); space != std::string::npos) {
         cut.resize(space);
     }
-    return cut + "\u2026";
+    cut += "\u2026";
+    key = ActionItemText::normalizedForMatching(cut);
+    return CleanedText{std::move(cut), std::move(key)};
+}
+
+} // namespace
+
+std::optional<std::string> LiveInsightsBoard::cleanedText(std::string_view value) {
+    if (auto cleaned = cleanedWithKey(value)) {
+        return std::move(cleaned->text);
+    }
+    return std::nullopt;
 }
 
 bool LiveInsightsBoard::keysMatch(std::string_view candidate, std::string_view matchKey) {
@@ -330,7 +348,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
     }
     for (const LiveInsightKind kind : allLiveInsightKinds) {
         for (const LiveInsightsDraft::Item& drafted : draftItems(draft, kind)) {
-            const auto cleaned = cleanedText(drafted.text);
+            auto cleaned = cleanedWithKey(drafted.text);
             if (!cleaned) {
                 continue;
             }
@@ -339,7 +357,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             if (kind == LiveInsightKind::inconsistency && times.empty()) {
                 continue;
             }
-            const std::string key = ActionItemText::normalizedForMatching(*cleaned);
+            const std::string& key = cleaned->key;
             const KeyWords candidate(key);
             auto existing = items.end();
             std::vector<std::size_t>& sameNumbers = comparable[{kind, candidate.numbers}];
@@ -363,7 +381,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             LiveInsight insight;
             insight.id = LiveInsight::identifier(kind, key);
             insight.kind = kind;
-            insight.text = *cleaned;
+            insight.text = std::move(cleaned->text);
             insight.detail = std::move(detail);
             insight.owner = cleanedOwner(drafted.owner);
             insight.timestamps = std::move(times);

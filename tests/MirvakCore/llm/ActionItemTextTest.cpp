@@ -393,6 +393,21 @@ TEST(ActionItemMatchKey, Table) {
     }
 }
 
+// ASCII text takes a shorter way through both rules than other text. For
+// every ASCII character, a trailing "…" (no letter, mark or digit) sends
+// the key the long way and must not change it; and inside a sentence only
+// the white space of the shared character classes is collapsed.
+TEST(ActionItemAsciiRules, EveryAsciiCharacterAsTheGeneralRules) {
+    for (int code = 0; code < 0x80; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        SCOPED_TRACE(code);
+        const std::string key = "Ab" + c + "9z" + c + c + "Q" + c;
+        EXPECT_EQ(ActionItemText::normalizedForMatching(key), ActionItemText::normalizedForMatching(key + "\u2026"));
+        const std::string cleaned = ActionItemText::cleanedSentence("word" + c + c + "next");
+        EXPECT_EQ(cleaned, text::isWhitespace(static_cast<char32_t>(code)) ? "Word next" : "Word" + c + c + "next");
+    }
+}
+
 TEST(ActionItemIdentifier, KnownDigestAndLength) {
     EXPECT_EQ(ActionItemText::extractedItemIdentifier("abc"), "x-ba7816bf8f01cfea414140de");
     EXPECT_EQ(ActionItemText::extractedItemIdentifier("").size(), 26u);
