@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <memory>
 #include <stdexcept>
 
@@ -177,22 +178,33 @@ struct SearchedText {
             const auto ascii = static_cast<char>(unit);
             lowered.push_back(ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii - 'A' + 'a') : ascii);
         }
+        for (std::size_t index = 0; index + 1 < lowered.size(); ++index) {
+            pairs.set(pairIndex(lowered[index], lowered[index + 1]));
+        }
         ascii = std::move(lowered);
+    }
+
+    static std::size_t pairIndex(char first, char second) {
+        return static_cast<std::size_t>(first & 0x7F) * 128 + static_cast<std::size_t>(second & 0x7F);
     }
 
     icu::UnicodeString text;
     std::optional<std::string> ascii;
+    // Which two ASCII characters follow each other somewhere in `ascii`:
+    // an anchor whose first two are never adjacent is not looked for.
+    std::bitset<128 * 128> pairs;
 };
 
-// Whether the anchors leave room for a match in `text`.
-bool anchorsAllow(std::string_view anchors, const std::optional<std::string>& ascii) {
-    if (!ascii || anchors.empty()) {
+// Whether the anchors leave room for a match in `searched`.
+bool anchorsAllow(std::string_view anchors, const SearchedText& searched) {
+    if (!searched.ascii || anchors.empty()) {
         return true;
     }
     for (std::size_t start = 0;;) {
         const std::size_t bar = anchors.find('|', start);
         const std::string_view anchor = anchors.substr(start, bar - start);
-        if (ascii->find(anchor) != std::string::npos) {
+        if ((anchor.size() < 2 || searched.pairs.test(SearchedText::pairIndex(anchor[0], anchor[1]))) &&
+            searched.ascii->find(anchor) != std::string::npos) {
             return true;
         }
         if (bar == std::string_view::npos) {
@@ -205,7 +217,7 @@ bool anchorsAllow(std::string_view anchors, const std::optional<std::string>& as
 // ActionItemText::matchesAny, without the searches the anchors rule out.
 bool matchesAnyRule(const Rules& rules, const SearchedText& searched) {
     for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
-        if (anchorsAllow(rules.anchors[index], searched.ascii) && regexFinds(rules.patterns[index], searched.text)) {
+        if (anchorsAllow(rules.anchors[index], searched) && regexFinds(rules.patterns[index], searched.text)) {
             return true;
         }
     }
@@ -327,8 +339,21 @@ bool isSpaceNotLineBreak(UChar32 c) {
     return isSpaceUnit(c) && !text::isLineBreak(static_cast<char32_t>(c));
 }
 
+// The letters a filler word may begin with, in ASCII: a match of the
+// filler pattern starts at the start of the text with one of them.
+constexpr std::string_view fillerFirstLetters = "abcemnorstuwy";
+
 icu::UnicodeString withoutLeadingFillers(const icu::UnicodeString& collapsed) {
     const icu::UnicodeString foldedText = ActionItemText::foldedUnicode(toUtf8(collapsed));
+    // As with the anchors, only an ASCII start rules a match out (a
+    // case-insensitive match there is ASCII case-insensitive equality).
+    if (!foldedText.isEmpty() && foldedText.charAt(0) < 0x80) {
+        const char first = static_cast<char>(foldedText.charAt(0));
+        const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+        if (fillerFirstLetters.find(lower) == std::string_view::npos) {
+            return collapsed;
+        }
+    }
     const auto match = firstRegexMatch(ActionItemText::fillerPattern, foldedText);
     if (!match) {
         return collapsed;
@@ -404,7 +429,7 @@ icu::UnicodeString limitedLength(const icu::UnicodeString& text) {
 // before it left it.
 SearchedText removingRuleMatches(const Rules& rules, SearchedText searched) {
     for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
-        if (anchorsAllow(rules.anchors[index], searched.ascii)) {
+        if (anchorsAllow(rules.anchors[index], searched)) {
             searched = SearchedText(regexReplacingAll(rules.patterns[index], searched.text, icu::UnicodeString(u" ")));
         }
     }
@@ -443,7 +468,7 @@ std::string_view ActionItemText::anchors(std::string_view pattern) {
 }
 
 bool ActionItemText::mayMatch(std::string_view anchors, const icu::UnicodeString& text) {
-    return anchorsAllow(anchors, SearchedText(text).ascii);
+    return anchorsAllow(anchors, SearchedText(text));
 }
 
 std::string ActionItemText::folded(std::string_view text) {

@@ -318,6 +318,22 @@ TEST(ActionItemCleanup, Table) {
     }
 }
 
+// Each filler word is stripped at the start of a sentence, in small and
+// capital letters: the cleaning looks at the first letter before it asks
+// the filler pattern.
+TEST(ActionItemCleanup, EveryFillerWordIsStripped) {
+    for (const std::string filler :
+         {"so",    "um",   "ummm", "uh",  "uhh", "ok",  "okay",  "well", "and",   "but",  "yeah", "yes",  "right",
+          "alright", "all right", "entao", "tipo", "bom", "beleza", "e", "mas", "ai",    "ah",   "eh",   "sim",  "ta",
+          "certo", "olha", "enfim", "n\u00e9", "ne", "Ent\u00e3o", "\u00c9"}) {
+        for (const std::string& written : {filler, upperAscii(filler)}) {
+            SCOPED_TRACE(written);
+            EXPECT_EQ(ActionItemText::cleanedSentence(written + ", we ship the build"), "We ship the build");
+        }
+    }
+    EXPECT_EQ(ActionItemText::cleanedSentence("Massive, we ship the build"), "Massive, we ship the build");
+}
+
 TEST(ActionItemCleanup, LongSentenceIsCutBackToASpaceAndEllipsis) {
     std::string sentence;
     while (text::characterCount(sentence) < 300) {
