@@ -145,6 +145,15 @@ void keepNotes(SavedNoteSearchService::NotesCache* cache, SavedNoteSearchService
 // The notes file of a checked folder, opened in the shared words' way;
 // nothing when the meeting has none.
 std::optional<FileDescriptor> openNotes(int folderDescriptor, const fs::path& folder) {
+    // Nine meetings in ten have no notes: a look without following a link
+    // tells so without the failed open's exception. Whatever it finds is
+    // opened and checked as below, so a file that appears or goes in
+    // between is handled as before.
+    struct stat status {};
+    if (::fstatat(folderDescriptor, std::string(MomentArtifacts::fileName).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        return std::nullopt;
+    }
     try {
         return openRegularDocument(folderDescriptor, std::string(MomentArtifacts::fileName),
                                    folder / MomentArtifacts::fileName);
