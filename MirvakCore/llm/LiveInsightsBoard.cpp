@@ -22,7 +22,19 @@ bool isTrimmedMark(char32_t c) {
     return c == U'-' || c == U'\u2022' || c == U'*' || c == U'\u00B7' || c == U' ';
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string trimmedMarks(std::string_view text) {
+    // In ASCII the marks are "-", "*" and the space, one byte each.
+    if (isAscii(text)) {
+        const std::size_t begin = text.find_first_not_of("-* ");
+        if (begin == std::string_view::npos) {
+            return {};
+        }
+        return std::string(text.substr(begin, text.find_last_not_of("-* ") - begin + 1));
+    }
     std::u32string points = text::codePoints(text);
     std::size_t begin = 0;
     std::size_t end = points.size();
@@ -51,6 +63,10 @@ std::string prefixCharacters(std::string_view text, std::int64_t count) {
 }
 
 bool isNumericWord(std::string_view word) {
+    // The only numbers in ASCII are its digits.
+    if (isAscii(word)) {
+        return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
     const std::u32string points = text::codePoints(word);
     return !points.empty() && std::all_of(points.begin(), points.end(), [](char32_t c) {
         return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
