@@ -323,8 +323,8 @@ TEST(ActionItemCleanup, Table) {
 // the filler pattern.
 TEST(ActionItemCleanup, EveryFillerWordIsStripped) {
     for (const std::string filler :
-         {"so",    "um",   "ummm", "uh",  "uhh", "ok",  "okay",  "well", "and",   "but",  "yeah", "yes",  "right",
-          "alright", "all right", "entao", "tipo", "bom", "beleza", "e", "mas", "ai",    "ah",   "eh",   "sim",  "ta",
+         {"so", "um", "ummm", "uh", "uhh", "ok", "okay", "well", "and", "but", "yeah", "yes", "right",
+          "alright", "all right", "entao", "tipo", "bom", "beleza", "e", "mas", "ai", "ah", "eh", "sim", "ta",
           "certo", "olha", "enfim", "n\u00e9", "ne", "Ent\u00e3o", "\u00c9"}) {
         for (const std::string& written : {filler, upperAscii(filler)}) {
             SCOPED_TRACE(written);
