@@ -145,6 +145,15 @@ void keepNotes(SavedNoteSearchService::NotesCache* cache, SavedNoteSearchService
 // The notes file of a checked folder, opened in the shared words' way;
 // nothing when the meeting has none.
 std::optional<FileDescriptor> openNotes(int folderDescriptor, const fs::path& folder) {
+    // Nine meetings in ten have no notes: a look without following a link
+    // tells so without the failed open's exception. Whatever it finds is
+    // opened and checked as below, so a file that appears or goes in
+    // between is handled as before.
+    struct stat status {};
+    if (::fstatat(folderDescriptor, std::string(MomentArtifacts::fileName).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        return std::nullopt;
+    }
     try {
         return openRegularDocument(folderDescriptor, std::string(MomentArtifacts::fileName),
                                    folder / MomentArtifacts::fileName);
@@ -202,7 +211,9 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
     }
     const auto effectiveLimit = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, maximumHits));
     std::stable_sort(entries.begin(), entries.end(), searchedBefore);
-    const std::string locale = currentLocale();
+    // Made ready once: normalising the query and setting up its search for
+    // every note and title cost a third of a search that read every file.
+    SavedNoteSearch::Query prepared(trimmedQuery, currentLocale());
 
     // One walk for the whole search: meetings of one day share their
     // year, month and day folders, opened once.
@@ -231,7 +242,7 @@ SavedNoteSearchResults SavedNoteSearchService::searchNow(const fs::path& archive
                 decodedNotes(*notesFile, notesPath, meeting.id(), started, cache, met);
             for (const MomentMarker& note : *notes) {
                 checkCancellation();
-                std::optional<std::string> snippet = SavedNoteSearch::snippet(note, trimmedQuery, locale);
+                std::optional<std::string> snippet = prepared.snippet(note);
                 if (!snippet) {
                     continue;
                 }

@@ -16,9 +16,9 @@ constexpr std::size_t windowLength = 180;
 constexpr std::size_t maximumLead = 60;
 const std::string ellipsis = "\u2026";
 
-// The excerpt of the first match of `query` in `text`, or none.
-std::optional<std::string> excerptOfMatch(std::string_view text, std::string_view query, const std::string& locale) {
-    const auto match = text::findInsensitive(text, query, 0, locale);
+// The excerpt of the first match of the matcher's query in `text`, or none.
+std::optional<std::string> excerptOfMatch(std::string_view text, text::InsensitiveMatcher& matcher) {
+    const auto match = matcher.find(text);
     if (!match || match->begin >= match->end || match->end > text.size()) {
         return std::nullopt;
     }
@@ -55,14 +55,25 @@ std::string SavedNoteSearch::excerpt(std::string_view text, std::size_t first, s
 
 std::optional<std::string> SavedNoteSearch::snippet(const MomentMarker& moment, std::string_view query,
                                                     const std::string& locale) {
-    const auto normalized = TranscriptFind::normalizedQuery(query, locale);
-    if (!normalized) {
+    return Query(query, locale).snippet(moment);
+}
+
+SavedNoteSearch::Query::Query(std::string_view query, const std::string& locale) {
+    if (const auto normalized = TranscriptFind::normalizedQuery(query, locale)) {
+        matcher_ = std::make_unique<text::InsensitiveMatcher>(*normalized, locale);
+    }
+}
+
+SavedNoteSearch::Query::~Query() = default;
+
+std::optional<std::string> SavedNoteSearch::Query::snippet(const MomentMarker& moment) {
+    if (!matcher_) {
         return std::nullopt;
     }
-    if (auto found = excerptOfMatch(moment.note, *normalized, locale)) {
+    if (auto found = excerptOfMatch(moment.note, *matcher_)) {
         return found;
     }
-    return excerptOfMatch(moment.title, *normalized, locale);
+    return excerptOfMatch(moment.title, *matcher_);
 }
 
 std::string SavedNoteSearch::preview(const MomentMarker& moment) {

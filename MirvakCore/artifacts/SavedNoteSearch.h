@@ -1,6 +1,9 @@
 #pragma once
 
+#include "MirvakCore/platform/Text.h"
+
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,25 @@ struct SavedNoteSearch {
     // whole user-perceived characters.
     static std::optional<std::string> snippet(const MomentMarker& moment, std::string_view query,
                                               const std::string& locale);
+
+    // One query made ready for the notes of a whole search: `snippet`
+    // gives what the function above gives for the same query and locale,
+    // but the query is normalised and its search set up once, not for
+    // every note and title. It borrows this thread's collator: use it on
+    // the thread that made it.
+    class Query {
+    public:
+        Query(std::string_view query, const std::string& locale);
+        ~Query();
+        Query(const Query&) = delete;
+        Query& operator=(const Query&) = delete;
+
+        std::optional<std::string> snippet(const MomentMarker& moment);
+
+    private:
+        // None when the query has nothing to search for.
+        std::unique_ptr<text::InsensitiveMatcher> matcher_;
+    };
 
     // The first 180 characters of the note, or of the title when the note is
     // blank, white space collapsed, plus "…" when the text is longer.

@@ -9,7 +9,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <memory>
 #include <stdexcept>
 
@@ -78,7 +80,149 @@ constexpr std::array<std::string_view, 6> deadline{
     R"(\b(january|february|march|april|may|june|july|august|september|october|november|december) \d{1,2}(st|nd|rd|th)?\b)",
 };
 
+// The anchors of each pattern above, index for index: "|"-separated
+// lower-case ASCII pieces of which every match of the pattern holds at
+// least one; empty where a pattern has none worth checking (it is always
+// tried). They name only literal parts of the pattern, never a part that a
+// class (\w, \d) or an optional group may fill, so that each path through
+// the pattern holds one of them.
+constexpr std::array<std::string_view, 2> refusalAnchors{
+    "won't|will not|need to|not going|shouldn't|let's not",
+    "nao ",
+};
+static_assert(refusalAnchors.size() == refusal.size());
+
+constexpr std::array<std::string_view, 14> nonCommitmentAnchors{
+    "i'll |i will ",
+    "let you go",
+    "let's ",
+    "let me ",
+    " screen",
+    " you ",
+    "please ",
+    "we'll see",
+    "vamos ",
+    "vou ",
+    "compartilhar",
+    "pode",
+    "voce",
+    "pode |consegue ",
+};
+static_assert(nonCommitmentAnchors.size() == nonCommitment.size());
+
+constexpr std::array<std::string_view, 11> commitmentAnchors{
+    "i'll|i will|i'm |i am |i need to|i have to|i can take",
+    "we'|we will|we are going|we need to|we have to|we must|we should",
+    "let's|let us",
+    "you need to|you have to|you should",
+    "action item|follow|to-do|todo|to do list|make sure|remind me|assigned to",
+    "vou ",
+    "vamos ",
+    "a gente |nos ",
+    "precis| que|devemos|fic",
+    "voce",
+    "de acao|proximos passos|pendencia|lembrar de",
+};
+static_assert(commitmentAnchors.size() == commitment.size());
+
+constexpr std::array<std::string_view, 3> requestAnchors{
+    "can you|could you|would you|can we|could we|please",
+    "pode|consegue",
+    "podemos|por favor|voce",
+};
+static_assert(requestAnchors.size() == request.size());
+
+// Tried only at the start of the text: cheap without anchors.
+constexpr std::array<std::string_view, 2> imperativeAnchors{"", ""};
+static_assert(imperativeAnchors.size() == imperative.size());
+
+constexpr std::array<std::string_view, 2> taskWordAnchors{
+    "send|email|share|schedule|book|set up|finish|prepare|update|deadline|due|deliver|submit|asap",
+    "mandar|enviar|agendar|marcar|compartilhar|revisar|preparar|terminar|finalizar|atualizar|prazo|entregar",
+};
+static_assert(taskWordAnchors.size() == taskWord.size());
+
+constexpr std::array<std::string_view, 6> deadlineAnchors{
+    "by ",
+    "next |tomorrow",
+    "ate ",
+    "semana que vem|proxima semana|amanha|mes que vem",
+    "dia | de ",
+    "january|february|march|april|may|june|july|august|september|october|november|december",
+};
+static_assert(deadlineAnchors.size() == deadline.size());
+
 constexpr std::size_t maximumCleanedCharacters = 280;
+
+// A pattern list with its anchors.
+struct Rules {
+    std::span<const std::string_view> patterns;
+    std::span<const std::string_view> anchors;
+};
+
+// A folded text as the rules search it, with its lower-case ASCII copy
+// when every unit of it is ASCII. Only then do anchors decide anything:
+// the patterns are compiled case-insensitive, and between ASCII text and
+// an ASCII literal that is plain ASCII case-insensitive equality (no
+// ligature, long s or Kelvin sign can stand in for a letter). Any other
+// text is searched by every pattern.
+struct SearchedText {
+    explicit SearchedText(icu::UnicodeString searched) : text(std::move(searched)) {
+        std::string lowered;
+        lowered.reserve(static_cast<std::size_t>(text.length()));
+        for (int32_t index = 0; index < text.length(); ++index) {
+            const char16_t unit = text.charAt(index);
+            if (unit >= 0x80) {
+                return;
+            }
+            const auto ascii = static_cast<char>(unit);
+            lowered.push_back(ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii - 'A' + 'a') : ascii);
+        }
+        for (std::size_t index = 0; index + 1 < lowered.size(); ++index) {
+            pairs.set(pairIndex(lowered[index], lowered[index + 1]));
+        }
+        ascii = std::move(lowered);
+    }
+
+    static std::size_t pairIndex(char first, char second) {
+        return static_cast<std::size_t>(first & 0x7F) * 128 + static_cast<std::size_t>(second & 0x7F);
+    }
+
+    icu::UnicodeString text;
+    std::optional<std::string> ascii;
+    // Which two ASCII characters follow each other somewhere in `ascii`:
+    // an anchor whose first two are never adjacent is not looked for.
+    std::bitset<128 * 128> pairs;
+};
+
+// Whether the anchors leave room for a match in `searched`.
+bool anchorsAllow(std::string_view anchors, const SearchedText& searched) {
+    if (!searched.ascii || anchors.empty()) {
+        return true;
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = anchors.find('|', start);
+        const std::string_view anchor = anchors.substr(start, bar - start);
+        if ((anchor.size() < 2 || searched.pairs.test(SearchedText::pairIndex(anchor[0], anchor[1]))) &&
+            searched.ascii->find(anchor) != std::string::npos) {
+            return true;
+        }
+        if (bar == std::string_view::npos) {
+            return false;
+        }
+        start = bar + 1;
+    }
+}
+
+// ActionItemText::matchesAny, without the searches the anchors rule out.
+bool matchesAnyRule(const Rules& rules, const SearchedText& searched) {
+    for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+        if (anchorsAllow(rules.anchors[index], searched) && regexFinds(rules.patterns[index], searched.text)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string toUtf8(const icu::UnicodeString& string) {
     std::string result;
@@ -128,27 +272,41 @@ std::vector<int32_t> graphemeStarts(const icu::UnicodeString& text) {
 }
 
 bool isSpaceUnit(UChar32 c) {
+    // In ASCII only the space and U+0009…U+000D are white space; asking
+    // ICU for the category of every letter cost more than the test.
+    if (c < 0x80) {
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    }
     return text::isWhitespace(static_cast<char32_t>(c));
 }
 
 // Collapses runs of white space (line breaks included) into single spaces
-// and drops them at both ends.
+// and drops them at both ends. Other characters are copied unit for unit
+// into a buffer of the text's length, which the result never exceeds.
 icu::UnicodeString collapsedWhitespace(const icu::UnicodeString& text) {
     icu::UnicodeString result;
+    const int32_t length = text.length();
+    char16_t* const units = result.getBuffer(std::max<int32_t>(length, 1));
+    int32_t written = 0;
     bool pendingSpace = false;
-    for (int32_t index = 0; index < text.length();) {
+    for (int32_t index = 0; index < length;) {
         const UChar32 c = text.char32At(index);
-        index += U16_LENGTH(c);
+        const int32_t size = U16_LENGTH(c);
         if (isSpaceUnit(c)) {
-            pendingSpace = !result.isEmpty();
+            pendingSpace = written > 0;
+            index += size;
             continue;
         }
         if (pendingSpace) {
-            result.append(u' ');
+            units[written++] = u' ';
             pendingSpace = false;
         }
-        result.append(c);
+        for (int32_t unit = 0; unit < size; ++unit) {
+            units[written++] = text.charAt(index + unit);
+        }
+        index += size;
     }
+    result.releaseBuffer(written);
     return result;
 }
 
@@ -181,8 +339,21 @@ bool isSpaceNotLineBreak(UChar32 c) {
     return isSpaceUnit(c) && !text::isLineBreak(static_cast<char32_t>(c));
 }
 
+// The letters a filler word may begin with, in ASCII: a match of the
+// filler pattern starts at the start of the text with one of them.
+constexpr std::string_view fillerFirstLetters = "abcemnorstuwy";
+
 icu::UnicodeString withoutLeadingFillers(const icu::UnicodeString& collapsed) {
     const icu::UnicodeString foldedText = ActionItemText::foldedUnicode(toUtf8(collapsed));
+    // As with the anchors, only an ASCII start rules a match out (a
+    // case-insensitive match there is ASCII case-insensitive equality).
+    if (!foldedText.isEmpty() && foldedText.charAt(0) < 0x80) {
+        const char first = static_cast<char>(foldedText.charAt(0));
+        const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first - 'A' + 'a') : first;
+        if (fillerFirstLetters.find(lower) == std::string_view::npos) {
+            return collapsed;
+        }
+    }
     const auto match = firstRegexMatch(ActionItemText::fillerPattern, foldedText);
     if (!match) {
         return collapsed;
@@ -223,8 +394,12 @@ icu::UnicodeString withCapitalFirstLetter(const icu::UnicodeString& text) {
     if (u_charType(first) != U_LOWERCASE_LETTER) {
         return text;
     }
-    const std::vector<int32_t> starts = graphemeStarts(text);
-    const int32_t firstEnd = starts.size() > 1 ? starts[1] : text.length();
+    // Only the first character's end is needed, not every boundary.
+    icu::BreakIterator& breaks = characterBreaks();
+    breaks.setText(text);
+    breaks.first();
+    const int32_t next = breaks.next();
+    const int32_t firstEnd = next != icu::BreakIterator::DONE ? next : text.length();
     icu::UnicodeString head(text, 0, firstEnd);
     head.toUpper(icu::Locale::getRoot());
     head.append(text, firstEnd, text.length() - firstEnd);
@@ -232,6 +407,10 @@ icu::UnicodeString withCapitalFirstLetter(const icu::UnicodeString& text) {
 }
 
 icu::UnicodeString limitedLength(const icu::UnicodeString& text) {
+    // No text has more characters than UTF-16 units.
+    if (static_cast<std::size_t>(text.length()) <= maximumCleanedCharacters) {
+        return text;
+    }
     const std::vector<int32_t> starts = graphemeStarts(text);
     if (starts.size() - 1 <= maximumCleanedCharacters) {
         return text;
@@ -243,6 +422,18 @@ icu::UnicodeString limitedLength(const icu::UnicodeString& text) {
     }
     head.append(static_cast<UChar32>(0x2026));
     return head;
+}
+
+// ActionItemText::removingMatches, without the searches the anchors rule
+// out; each pattern's anchors are looked for in the text as the patterns
+// before it left it.
+SearchedText removingRuleMatches(const Rules& rules, SearchedText searched) {
+    for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+        if (anchorsAllow(rules.anchors[index], searched)) {
+            searched = SearchedText(regexReplacingAll(rules.patterns[index], searched.text, icu::UnicodeString(u" ")));
+        }
+    }
+    return SearchedText(collapsedWhitespace(searched.text));
 }
 
 } // namespace
@@ -257,6 +448,28 @@ std::span<const std::string_view> ActionItemText::requestPatterns() { return req
 std::span<const std::string_view> ActionItemText::imperativePatterns() { return imperative; }
 std::span<const std::string_view> ActionItemText::taskWordPatterns() { return taskWord; }
 std::span<const std::string_view> ActionItemText::deadlinePatterns() { return deadline; }
+
+std::string_view ActionItemText::anchors(std::string_view pattern) {
+    const std::array<Rules, 7> lists{{{refusal, refusalAnchors},
+                                      {nonCommitment, nonCommitmentAnchors},
+                                      {commitment, commitmentAnchors},
+                                      {request, requestAnchors},
+                                      {imperative, imperativeAnchors},
+                                      {taskWord, taskWordAnchors},
+                                      {deadline, deadlineAnchors}}};
+    for (const Rules& rules : lists) {
+        for (std::size_t index = 0; index < rules.patterns.size(); ++index) {
+            if (rules.patterns[index] == pattern) {
+                return rules.anchors[index];
+            }
+        }
+    }
+    return {};
+}
+
+bool ActionItemText::mayMatch(std::string_view anchors, const icu::UnicodeString& text) {
+    return anchorsAllow(anchors, SearchedText(text));
+}
 
 std::string ActionItemText::folded(std::string_view text) {
     std::string quotes;
@@ -355,18 +568,23 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
     if (wordCount(cleaned) < 4 || text::characterCount(cleaned) < 15) {
         return std::nullopt;
     }
-    const icu::UnicodeString foldedText = foldedUnicode(cleaned);
-    if (matchesAny(refusalPatterns(), foldedText)) {
+    // The pattern lists as matchesAny and removingMatches try them, with
+    // the searches the anchors rule out left out: most sentences hold none
+    // of most lists' words.
+    const SearchedText foldedText(foldedUnicode(cleaned));
+    if (matchesAnyRule({refusal, refusalAnchors}, foldedText)) {
         return std::nullopt;
     }
-    const icu::UnicodeString stripped = removingMatches(nonCommitmentPatterns(), foldedText);
+    const SearchedText stripped = removingRuleMatches({nonCommitment, nonCommitmentAnchors}, foldedText);
+    const Rules requests{request, requestAnchors};
     bool isCandidate = false;
     if (cleaned.ends_with("?")) {
-        isCandidate = matchesAny(requestPatterns(), stripped);
+        isCandidate = matchesAnyRule(requests, stripped);
     } else {
-        isCandidate = matchesAny(commitmentPatterns(), stripped) || matchesAny(requestPatterns(), stripped) ||
-                      matchesAny(imperativePatterns(), stripped) ||
-                      (matchesAny(taskWordPatterns(), stripped) && matchesAny(deadlinePatterns(), stripped));
+        isCandidate = matchesAnyRule({commitment, commitmentAnchors}, stripped) ||
+                      matchesAnyRule(requests, stripped) || matchesAnyRule({imperative, imperativeAnchors}, stripped) ||
+                      (matchesAnyRule({taskWord, taskWordAnchors}, stripped) &&
+                       matchesAnyRule({deadline, deadlineAnchors}, stripped));
     }
     if (!isCandidate) {
         return std::nullopt;
@@ -376,6 +594,25 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
 
 std::string ActionItemText::normalizedForMatching(std::string_view text) {
     std::string result;
+    // In ASCII, folding only lower-cases the letters, and the letters and
+    // digits are the only characters words are made of: no ICU is needed.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        result.reserve(text.size());
+        bool pendingSpace = false;
+        for (const char c : text) {
+            const bool isLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            if (!isLetter && !(c >= '0' && c <= '9')) {
+                pendingSpace = !result.empty();
+                continue;
+            }
+            if (pendingSpace) {
+                result.push_back(' ');
+                pendingSpace = false;
+            }
+            result.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        return result;
+    }
     std::u32string word;
     for (const char32_t c : text::codePoints(folded(text))) {
         if (text::isIdentifierCharacter(c)) {

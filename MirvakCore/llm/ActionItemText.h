@@ -60,6 +60,16 @@ struct ActionItemText {
     // The cleaned sentence when it is an action-item candidate.
     static std::optional<std::string> candidate(std::string_view sentence);
 
+    // The anchors `candidate` checks before it searches with `pattern`, one
+    // of the lists below: "|"-separated lower-case ASCII pieces of which
+    // every match holds one; empty for a pattern searched always (or not
+    // of the lists).
+    static std::string_view anchors(std::string_view pattern);
+    // Whether `anchors` leave room for a match in `text`: always when the
+    // anchors are empty or the text holds anything but ASCII; otherwise
+    // when the text, lower-cased, contains one of them.
+    static bool mayMatch(std::string_view anchors, const icu::UnicodeString& text);
+
     // Lower-case words of letters, marks and digits joined by single
     // spaces: "Don’t forget: CAFÉ!" becomes "don t forget cafe".
     static std::string normalizedForMatching(std::string_view text);

@@ -22,7 +22,19 @@ bool isTrimmedMark(char32_t c) {
     return c == U'-' || c == U'\u2022' || c == U'*' || c == U'\u00B7' || c == U' ';
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string trimmedMarks(std::string_view text) {
+    // In ASCII the marks are "-", "*" and the space, one byte each.
+    if (isAscii(text)) {
+        const std::size_t begin = text.find_first_not_of("-* ");
+        if (begin == std::string_view::npos) {
+            return {};
+        }
+        return std::string(text.substr(begin, text.find_last_not_of("-* ") - begin + 1));
+    }
     std::u32string points = text::codePoints(text);
     std::size_t begin = 0;
     std::size_t end = points.size();
@@ -51,6 +63,10 @@ std::string prefixCharacters(std::string_view text, std::int64_t count) {
 }
 
 bool isNumericWord(std::string_view word) {
+    // The only numbers in ASCII are its digits.
+    if (isAscii(word)) {
+        return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
     const std::u32string points = text::codePoints(word);
     return !points.empty() && std::all_of(points.begin(), points.end(), [](char32_t c) {
         return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
@@ -222,24 +238,42 @@ void enforceHiddenCap(std::vector<LiveInsight>& items) {
     });
 }
 
-} // namespace
+// An item's text as `LiveInsightsBoard::cleanedText` gives it, with its
+// match key: the key of the whole remainder serves as well when nothing
+// is cut, so it is worked out only once.
+struct CleanedText {
+    std::string text;
+    std::string key;
+};
 
-std::optional<std::string> LiveInsightsBoard::cleanedText(std::string_view value) {
-    const std::string remainder = trimmedMarks(text::collapsedWhitespace(value));
+std::optional<CleanedText> cleanedWithKey(std::string_view value) {
+    std::string remainder = trimmedMarks(text::collapsedWhitespace(value));
     if (text::characterCount(remainder) < 6) {
         return std::nullopt;
     }
-    if (text::characterCount(ActionItemText::normalizedForMatching(remainder)) < 4) {
+    std::string key = ActionItemText::normalizedForMatching(remainder);
+    if (text::characterCount(key) < 4) {
         return std::nullopt;
     }
-    if (text::characterCount(remainder) <= maximumTextCharacters) {
-        return remainder;
+    if (text::characterCount(remainder) <= LiveInsightsBoard::maximumTextCharacters) {
+        return CleanedText{std::move(remainder), std::move(key)};
     }
-    std::string cut = prefixCharacters(remainder, maximumTextCharacters);
+    std::string cut = prefixCharacters(remainder, LiveInsightsBoard::maximumTextCharacters);
     if (const std::size_t space = cut.rfind(' '); space != std::string::npos) {
         cut.resize(space);
     }
-    return cut + "\u2026";
+    cut += "\u2026";
+    key = ActionItemText::normalizedForMatching(cut);
+    return CleanedText{std::move(cut), std::move(key)};
+}
+
+} // namespace
+
+std::optional<std::string> LiveInsightsBoard::cleanedText(std::string_view value) {
+    if (auto cleaned = cleanedWithKey(value)) {
+        return std::move(cleaned->text);
+    }
+    return std::nullopt;
 }
 
 bool LiveInsightsBoard::keysMatch(std::string_view candidate, std::string_view matchKey) {
@@ -330,7 +364,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
     }
     for (const LiveInsightKind kind : allLiveInsightKinds) {
         for (const LiveInsightsDraft::Item& drafted : draftItems(draft, kind)) {
-            const auto cleaned = cleanedText(drafted.text);
+            auto cleaned = cleanedWithKey(drafted.text);
             if (!cleaned) {
                 continue;
             }
@@ -339,7 +373,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             if (kind == LiveInsightKind::inconsistency && times.empty()) {
                 continue;
             }
-            const std::string key = ActionItemText::normalizedForMatching(*cleaned);
+            const std::string& key = cleaned->key;
             const KeyWords candidate(key);
             auto existing = items.end();
             std::vector<std::size_t>& sameNumbers = comparable[{kind, candidate.numbers}];
@@ -363,7 +397,7 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
             LiveInsight insight;
             insight.id = LiveInsight::identifier(kind, key);
             insight.kind = kind;
-            insight.text = *cleaned;
+            insight.text = std::move(cleaned->text);
             insight.detail = std::move(detail);
             insight.owner = cleanedOwner(drafted.owner);
             insight.timestamps = std::move(times);

@@ -57,17 +57,28 @@ struct Utf16Text {
 
 Utf16Text toUtf16(std::string_view text) {
     Utf16Text result;
-    result.byteOffsets.reserve(text.size() + 1);
+    // No code point takes more UTF-16 units than UTF-8 bytes, and an
+    // invalid sequence becomes one unit, so the units are written straight
+    // into a buffer of the byte length: appending them one by one cost a
+    // fifth of a search through many notes.
+    result.byteOffsets.resize(text.size() + 1);
+    char16_t* const units = result.string.getBuffer(std::max<int32_t>(static_cast<int32_t>(text.size()), 1));
+    std::size_t length = 0;
     forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t, bool) {
-        result.string.append(static_cast<UChar32>(c));
-        result.byteOffsets.push_back(begin);
         if (U16_LENGTH(c) == 2) {
+            units[length] = U16_LEAD(c);
+            result.byteOffsets[length++] = begin;
             // The trail surrogate has no byte of its own; it maps to the
             // start of its code point so a range can never split it.
-            result.byteOffsets.push_back(begin);
+            units[length] = U16_TRAIL(c);
+        } else {
+            units[length] = static_cast<char16_t>(c);
         }
+        result.byteOffsets[length++] = begin;
     });
-    result.byteOffsets.push_back(text.size());
+    result.string.releaseBuffer(static_cast<int32_t>(length));
+    result.byteOffsets[length] = text.size();
+    result.byteOffsets.resize(length + 1);
     return result;
 }
 
@@ -423,6 +434,33 @@ bool InsensitiveMatcher::matches(std::string_view haystack) {
         icuFailure("StringSearch", status);
     }
     return matchIndex != USEARCH_DONE && state_->search->getMatchedLength() > 0;
+}
+
+std::optional<ByteRange> InsensitiveMatcher::find(std::string_view haystack) {
+    if (!state_->search || haystack.empty()) {
+        return std::nullopt;
+    }
+    // Searched as findInsensitive searches from the start, so that a match
+    // found here covers the same bytes.
+    const Utf16Text text = toUtf16(haystack);
+    UErrorCode status = U_ZERO_ERROR;
+    state_->search->setText(text.string, status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    const int32_t matchIndex = state_->search->following(0, status);
+    if (U_FAILURE(status)) {
+        icuFailure("StringSearch", status);
+    }
+    if (matchIndex == USEARCH_DONE) {
+        return std::nullopt;
+    }
+    const int32_t length = state_->search->getMatchedLength();
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return ByteRange{text.byteOffsets[static_cast<std::size_t>(matchIndex)],
+                     text.byteOffsets[static_cast<std::size_t>(matchIndex + length)]};
 }
 
 namespace {

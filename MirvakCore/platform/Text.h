@@ -115,6 +115,8 @@ public:
 
     // findInsensitive(haystack, needle, 0, locale).has_value().
     bool matches(std::string_view haystack);
+    // findInsensitive(haystack, needle, 0, locale): the first match.
+    std::optional<ByteRange> find(std::string_view haystack);
 
 private:
     struct State;

@@ -99,6 +99,30 @@ TEST(SavedNoteSearchTest, MatchesIgnoringCaseAndAccents) {
     }
 }
 
+// A search prepares its query once and then reads note after note: each
+// note must get the snippet a fresh search of it alone gives, whatever the
+// notes before it held (matches, misses, long texts, invalid UTF-8).
+TEST(SavedNoteSearchTest, OneQueryForManyNotesAnswersAsEachAlone) {
+    const std::vector<MomentMarker> notes = {
+        moment("Budget", "the CAF\u00c9 bill"),
+        moment("cafe in title", "nothing here"),
+        moment("", ""),
+        moment("long", repeated("1", 400) + " cafe\u0301 " + repeated("2", 400)),
+        moment("\xff\xfe", "caf\xff\xfe cafe"),
+        moment("Caf\u00e9s", "ca\u200dfe and a second caf\u00e9"),
+        moment("no", "no coffee"),
+    };
+    for (const std::string locale : {"", "en", "sv"}) {
+        for (const std::string query : {"cafe", " Caf\u00e9 ", "\u0301", "e", "bill"}) {
+            SavedNoteSearch::Query prepared(query, locale);
+            for (const MomentMarker& note : notes) {
+                SCOPED_TRACE(locale + ": " + query + " in " + note.title + " / " + note.note);
+                EXPECT_EQ(prepared.snippet(note), SavedNoteSearch::snippet(note, query, locale));
+            }
+        }
+    }
+}
+
 TEST(SavedNoteSearchTest, PreviewsTheStartOfTheNoteOrTitle) {
     // Columns: case name, title, note, expected preview.
     struct Case {

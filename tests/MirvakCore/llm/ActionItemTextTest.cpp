@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,242 @@ TEST(ActionItemCandidate, RuleTable) {
     }
 }
 
+// Every string the pattern matches along each of its paths: groups give
+// each alternative, "?" and "*" also the empty string, "\w+" a word no
+// anchor holds, "\d{1,2}" one and two digits. Enough of ICU's syntax for
+// the rule lists.
+class PatternPaths {
+public:
+    explicit PatternPaths(std::string_view pattern) : pattern_(pattern) {}
+
+    std::vector<std::string> all() {
+        std::vector<std::string> paths = alternation();
+        EXPECT_EQ(position_, pattern_.size()) << "unparsed rest of " << pattern_;
+        return paths;
+    }
+
+private:
+    std::vector<std::string> alternation() {
+        std::vector<std::string> paths = sequence();
+        while (position_ < pattern_.size() && pattern_[position_] == '|') {
+            ++position_;
+            for (std::string& path : sequence()) {
+                paths.push_back(std::move(path));
+            }
+        }
+        return paths;
+    }
+
+    std::vector<std::string> sequence() {
+        std::vector<std::string> paths{""};
+        while (position_ < pattern_.size() && pattern_[position_] != '|' && pattern_[position_] != ')') {
+            std::vector<std::string> item = quantified(atom());
+            std::vector<std::string> joined;
+            for (const std::string& head : paths) {
+                for (const std::string& tail : item) {
+                    joined.push_back(head + tail);
+                }
+            }
+            paths = std::move(joined);
+        }
+        return paths;
+    }
+
+    std::vector<std::string> atom() {
+        const char c = pattern_[position_++];
+        if (c == '(') {
+            std::vector<std::string> inner = alternation();
+            EXPECT_EQ(pattern_[position_], ')');
+            ++position_;
+            return inner;
+        }
+        if (c == '[') {
+            std::vector<std::string> members;
+            while (pattern_[position_] != ']') {
+                members.emplace_back(1, pattern_[position_++]);
+            }
+            ++position_;
+            return members;
+        }
+        if (c == '^') {
+            return {""};
+        }
+        if (c == '\\') {
+            const char escaped = pattern_[position_++];
+            switch (escaped) {
+            case 'b':
+                return {""};
+            case 'w':
+                return {"zq"};
+            case 'd':
+                return {"7"};
+            case 's':
+                return {" "};
+            default:
+                return {std::string(1, escaped)};
+            }
+        }
+        return {std::string(1, c)};
+    }
+
+    std::vector<std::string> quantified(std::vector<std::string> item) {
+        if (position_ >= pattern_.size()) {
+            return item;
+        }
+        const char q = pattern_[position_];
+        if (q == '?' || q == '*') {
+            ++position_;
+            item.push_back("");
+        } else if (q == '+') {
+            ++position_;
+        } else if (pattern_.substr(position_, 5) == "{1,2}") {
+            position_ += 5;
+            const std::size_t ones = item.size();
+            for (std::size_t index = 0; index < ones; ++index) {
+                item.push_back(item[index] + item[index]);
+            }
+        }
+        return item;
+    }
+
+    std::string_view pattern_;
+    std::size_t position_ = 0;
+};
+
+std::string upperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+// The anchors a candidate test checks before a search never rule out a
+// match: every path through every pattern, as it stands, in capitals and
+// between other words, holds one of its pattern's anchors.
+TEST(ActionItemAnchors, EveryPathThroughEveryPatternHoldsAnAnchor) {
+    const std::vector<std::span<const std::string_view>> lists = {
+        ActionItemText::refusalPatterns(), ActionItemText::nonCommitmentPatterns(),
+        ActionItemText::commitmentPatterns(), ActionItemText::requestPatterns(),
+        ActionItemText::imperativePatterns(), ActionItemText::taskWordPatterns(),
+        ActionItemText::deadlinePatterns()};
+    for (const auto& list : lists) {
+        for (const std::string_view pattern : list) {
+            const std::string_view anchors = ActionItemText::anchors(pattern);
+            // Only the imperatives, tried at the start of the text alone,
+            // go without.
+            EXPECT_EQ(anchors.empty(), list.data() == ActionItemText::imperativePatterns().data()) << pattern;
+            const std::vector<std::string> paths = PatternPaths(pattern).all();
+            ASSERT_FALSE(paths.empty()) << pattern;
+            for (const std::string& path : paths) {
+                SCOPED_TRACE(std::string(pattern) + " along \"" + path + "\"");
+                const icu::UnicodeString alone = icu::UnicodeString::fromUTF8(path);
+                ASSERT_TRUE(regexFinds(pattern, alone)) << "the path is no match: the test's reading is wrong";
+                for (const std::string& text : {path, upperAscii(path), "so " + path + " then", "x," + path + "."}) {
+                    const icu::UnicodeString searched = icu::UnicodeString::fromUTF8(text);
+                    if (regexFinds(pattern, searched)) {
+                        EXPECT_TRUE(ActionItemText::mayMatch(anchors, searched)) << text;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ActionItemAnchors, RuleOutOnlyAsciiTextWithoutThem) {
+    // anchors | text | whether a match may be there
+    struct Case {
+        const char* name;
+        std::string_view anchors;
+        const char16_t* text;
+        bool mayMatch;
+    };
+    const std::vector<Case> cases = {
+        {"anchor present", "we'|we will", u"so we'll go", true},
+        {"second anchor", "we'|we will", u"then we will", true},
+        {"none present", "we'|we will", u"they went", false},
+        {"capitals", "we will", u"WE WILL", true},
+        {"no anchors: always tried", "", u"anything", true},
+        {"text beyond ascii: always tried", "we will", u"caf\u00e9 only", true},
+        {"kelvin sign is beyond ascii", "make", u"ma\u212ae sure", true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(ActionItemText::mayMatch(item.anchors, icu::UnicodeString(item.text)), item.mayMatch);
+    }
+}
+
+// The candidate test as it ran before anchors: every pattern searched.
+std::optional<std::string> candidateByEveryPattern(std::string_view sentence) {
+    const std::string cleaned = ActionItemText::cleanedSentence(sentence);
+    if (ActionItemText::wordCount(cleaned) < 4 || text::characterCount(cleaned) < 15) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString folded = ActionItemText::foldedUnicode(cleaned);
+    if (ActionItemText::matchesAny(ActionItemText::refusalPatterns(), folded)) {
+        return std::nullopt;
+    }
+    const icu::UnicodeString stripped = ActionItemText::removingMatches(ActionItemText::nonCommitmentPatterns(), folded);
+    const auto any = [&](std::span<const std::string_view> patterns) {
+        return ActionItemText::matchesAny(patterns, stripped);
+    };
+    const bool isCandidate =
+        cleaned.ends_with("?")
+            ? any(ActionItemText::requestPatterns())
+            : any(ActionItemText::commitmentPatterns()) || any(ActionItemText::requestPatterns()) ||
+                  any(ActionItemText::imperativePatterns()) ||
+                  (any(ActionItemText::taskWordPatterns()) && any(ActionItemText::deadlinePatterns()));
+    return isCandidate ? std::optional<std::string>(cleaned) : std::nullopt;
+}
+
+TEST(ActionItemAnchors, CandidatesAsWhenEveryPatternIsSearched) {
+    // sentence | whether it is a candidate (the answer must in any case be
+    // the one of searching with every pattern)
+    struct Case {
+        const char* name;
+        const char* sentence;
+        bool isCandidate;
+    };
+    const std::vector<Case> cases = {
+        {"capitals", "I'LL SEND THE DECK TOMORROW", true},
+        {"curly apostrophe", "We\u2019ll review the contract next week", true},
+        {"left curly apostrophe", "We\u2018ll get it done soon enough", true},
+        {"full-width letters", "\uFF37\uFF25 \uFF2E\uFF25\uFF25\uFF24 \uFF34\uFF2F ship it now", true},
+        {"accents folded", "Voc\u00ea pode enviar a planilha amanh\u00e3", true},
+        {"refusal with tilde", "N\u00e3o vamos mandar nada hoje", false},
+        {"ligature fi folds", "The deadline: \uFB01nish it by Friday", true},
+        {"kelvin sign folds", "Ma\u212Ae sure the deck is ready", true},
+        {"long s folds", "Plea\u017Fe send the slides today", true},
+        {"dotted capital I", "\u0130'll send the deck by Friday", true},
+        {"sharp s", "Die Stra\u00DFe: we must fix the sign", true},
+        {"other script beside latin", "\u0414\u0430\u0432\u0430\u0439\u0442\u0435 we need to ship this", true},
+        {"no-break spaces", "We\u00A0need\u00A0to fix the login", true},
+        {"line breaks and tabs", "we\tneed to\nfix the build today", true},
+        {"hyphenated follow-up", "Follow-up with the vendor about pricing", true},
+        {"to-do list", "Put it on the to-do list for everyone", true},
+        {"anchor inside longer words", "The willow tree will notably grow", false},
+        {"task word inside a word", "Sendoff party happens tomorrow evening", false},
+        {"task word and deadline", "Sending is fine, the deadline is tomorrow", true},
+        {"small talk removed", "Let's see, I will be honest with the team", false},
+        {"removal leaves a commitment", "I'll tell you we need to talk about it", true},
+        {"question with request", "Could you send the numbers?", true},
+        {"question without request", "Will we have the numbers by then?", false},
+        {"day deadline", "Entregar o relat\u00f3rio dia 12 sem falta", true},
+        {"month deadline", "Submit the invoice March 3rd to finance", true},
+        {"portuguese month", "Prazo de entregar 12 de mar\u00e7o para todos", true},
+        {"imperative", "Schedule a call with the vendor", true},
+        {"plain statement", "The weather was lovely this weekend", false},
+        {"punctuation between anchor words", "We, need. to? fix it all", false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto found = ActionItemText::candidate(item.sentence);
+        EXPECT_EQ(found, candidateByEveryPattern(item.sentence));
+        EXPECT_EQ(found.has_value(), item.isCandidate);
+    }
+}
+
 TEST(ActionItemCleanup, Table) {
     struct Case {
         const char* name;
@@ -79,6 +316,22 @@ TEST(ActionItemCleanup, Table) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(ActionItemText::cleanedSentence(item.sentence), item.expected);
     }
+}
+
+// Each filler word is stripped at the start of a sentence, in small and
+// capital letters: the cleaning looks at the first letter before it asks
+// the filler pattern.
+TEST(ActionItemCleanup, EveryFillerWordIsStripped) {
+    for (const std::string filler :
+         {"so", "um", "ummm", "uh", "uhh", "ok", "okay", "well", "and", "but", "yeah", "yes", "right",
+          "alright", "all right", "entao", "tipo", "bom", "beleza", "e", "mas", "ai", "ah", "eh", "sim", "ta",
+          "certo", "olha", "enfim", "n\u00e9", "ne", "Ent\u00e3o", "\u00c9"}) {
+        for (const std::string& written : {filler, upperAscii(filler)}) {
+            SCOPED_TRACE(written);
+            EXPECT_EQ(ActionItemText::cleanedSentence(written + ", we ship the build"), "We ship the build");
+        }
+    }
+    EXPECT_EQ(ActionItemText::cleanedSentence("Massive, we ship the build"), "Massive, we ship the build");
 }
 
 TEST(ActionItemCleanup, LongSentenceIsCutBackToASpaceAndEllipsis) {
@@ -153,6 +406,21 @@ TEST(ActionItemMatchKey, Table) {
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(ActionItemText::normalizedForMatching(item.input), item.expected);
+    }
+}
+
+// ASCII text takes a shorter way through both rules than other text. For
+// every ASCII character, a trailing "…" (no letter, mark or digit) sends
+// the key the long way and must not change it; and inside a sentence only
+// the white space of the shared character classes is collapsed.
+TEST(ActionItemAsciiRules, EveryAsciiCharacterAsTheGeneralRules) {
+    for (int code = 0; code < 0x80; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        SCOPED_TRACE(code);
+        const std::string key = "Ab" + c + "9z" + c + c + "Q" + c;
+        EXPECT_EQ(ActionItemText::normalizedForMatching(key), ActionItemText::normalizedForMatching(key + "\u2026"));
+        const std::string cleaned = ActionItemText::cleanedSentence("word" + c + c + "next");
+        EXPECT_EQ(cleaned, text::isWhitespace(static_cast<char32_t>(code)) ? "Word next" : "Word" + c + c + "next");
     }
 }
 

@@ -102,6 +102,9 @@ TEST(LiveInsightsBoardTest, CleaningTable) {
         {"bullet and spaces", "  \u2022 What is the budget?  ", "What is the budget?"},
         {"inner white space collapsed", "Who\n owns\tthe  launch?", "Who owns the launch?"},
         {"marks at both ends", "-* \u00B7 Send the deck \u00B7 *-", "Send the deck"},
+        {"ascii marks at both ends", "-* -Send the deck- *-", "Send the deck"},
+        {"marks inside kept", "* Send the re-do *now* ", "Send the re-do *now"},
+        {"only marks", "-* *- * -", std::nullopt},
         {"too short", "- ok -", std::nullopt},
         {"key too short", "(!!) ?? (!!)", std::nullopt},
         {"empty", "   ", std::nullopt},
@@ -142,6 +145,9 @@ TEST(LiveInsightsBoardTest, KeyMatchTable) {
         {"two of three is below 0.7", "review budget now", "review budget later", false},
         {"empty candidate", "", "send the deck", false},
         {"double spaces ignored", "send  the deck", "send the deck", true},
+        {"digits and letters are no number", "ship the v2 build now for today", "ship the v3 build now for today", true},
+        {"other digits are a number too", "send the contract by march \u0661\u0660", "send the contract by march",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

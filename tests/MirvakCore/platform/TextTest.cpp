@@ -345,15 +345,23 @@ TEST(TextWidthFolding, WideAndNarrowFormsBecomeOrdinaryOthersStay) {
     }
 }
 
-// One matcher over many texts answers as findInsensitive does for each.
+// One matcher over many texts answers as findInsensitive does for each,
+// down to the bytes of the first match, whatever it searched before (the
+// texts alternate between matching and not, long and short, so state left
+// from the previous text would show).
 TEST(TextTest, MatcherAgreesWithFindInsensitive) {
-    const std::vector<std::string> texts = {"Café au lait", "CAFE",       "cafe\u0301",  "no coffee",
-                                            "",             "caf",        "\xff\xfe cafe", "ca\u200dfe"};
-    for (const std::string needle : {"cafe", "É", "\u200d", "café au"}) {
-        InsensitiveMatcher matcher(needle);
-        for (const std::string& text : texts) {
-            SCOPED_TRACE(needle + " in " + text);
-            EXPECT_EQ(matcher.matches(text), findInsensitive(text, needle).has_value());
+    const std::vector<std::string> texts = {"Café au lait", "CAFE", "cafe\u0301", "no coffee",
+                                            "", "caf", "\xff\xfe cafe", "ca\u200dfe",
+                                            "a long note before the word Café and after it, CAFE again",
+                                            "Örebro och Ostersund", "İstanbul'da ISTANBUL", "Straße STRASSE"};
+    for (const std::string locale : {"", "sv", "tr", "de"}) {
+        for (const std::string needle : {"cafe", "É", "\u200d", "café au", "o", "i", "strasse"}) {
+            InsensitiveMatcher matcher(needle, locale);
+            for (const std::string& text : texts) {
+                SCOPED_TRACE(locale + ": " + needle + " in " + text);
+                EXPECT_EQ(matcher.matches(text), findInsensitive(text, needle, 0, locale).has_value());
+                EXPECT_EQ(matcher.find(text), findInsensitive(text, needle, 0, locale));
+            }
         }
     }
 }
