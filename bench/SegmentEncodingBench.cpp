@@ -3,6 +3,7 @@
 // second. Real time needs well under 66 ms of CPU per 1280×720 frame, and
 // the recording should leave most of one core to the meeting itself.
 #include "Mirvak/capture/MovieWriter.h"
+#include "Mirvak/capture/VideoFrameConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,36 @@ void EncodeWindowVideo(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+// The colour conversion alone, screen pixels to the encoder's planes, for
+// one frame of the full-motion picture: the quickest path of this
+// processor (0) and the portable one (1).
+void ConvertWindowPicture(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto path = state.range(2) == 0 ? VideoFrameConverter::Path::best : VideoFrameConverter::Path::portable;
+    const MediaSample picture = frame(width, height, 3, true);
+    const int chromaWidth = (width + 1) / 2;
+    std::vector<std::uint8_t> y(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> u(static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2));
+    std::vector<std::uint8_t> v(u.size());
+    for (auto _ : state) {
+        VideoFrameConverter::bgrxToYuv420(picture.data().data(), picture.planes[0].stride, width, height,
+                                          {y.data(), u.data(), v.data(), width, chromaWidth, chromaWidth}, path);
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
+
+BENCHMARK(ConvertWindowPicture)
+    ->ArgNames({"width", "height", "portable"})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(EncodeWindowVideo)
     ->ArgNames({"width", "height", "fullMotion"})

@@ -16,9 +16,11 @@ namespace mirvak {
 //
 // One pass over the picture: every luma sample from its pixel, every
 // chroma sample from the mean of its 2 × 2 pixels (a picture of odd width
-// or height repeats its last column or row). Rows go eight pixels at a
-// time in vector arithmetic, several times quicker than the general
-// scaler for this one case and equal to the exact result within one step.
+// or height repeats its last column or row), in fixed point, equal to the
+// exact result within one step. Rows go sixteen pixels at a time in 256-bit
+// integer arithmetic where the processor has it (AVX2), else eight at a
+// time in single precision; either is several times quicker than the
+// general scaler for this one case.
 class VideoFrameConverter {
 public:
     struct Planes {
@@ -30,11 +32,18 @@ public:
         int vStride = 0;
     };
 
+    // Which arithmetic converts: the quickest this processor has, or the
+    // one every processor has (so that tests can compare the two).
+    enum class Path {
+        best,
+        portable,
+    };
+
     // Converts `width` × `height` pixels, rows `stride` bytes apart, into
     // planes of the same size (chroma planes (width + 1) / 2 ×
     // (height + 1) / 2). Width and height must be positive.
     static void bgrxToYuv420(const std::uint8_t* pixels, std::size_t stride, int width, int height,
-                             const Planes& planes);
+                             const Planes& planes, Path path = Path::best);
 };
 
 } // namespace mirvak

@@ -61,11 +61,12 @@ struct Picture {
     }
 };
 
-Yuv convert(const Picture& picture) {
+Yuv convert(const Picture& picture, VideoFrameConverter::Path path = VideoFrameConverter::Path::best) {
     Yuv out(picture.width, picture.height);
     VideoFrameConverter::bgrxToYuv420(picture.bytes.data(), picture.stride, picture.width, picture.height,
                                       {out.y.data(), out.u.data(), out.v.data(), picture.width, out.chromaWidth(),
-                                       out.chromaWidth()});
+                                       out.chromaWidth()},
+                                      path);
     return out;
 }
 
@@ -149,15 +150,91 @@ constexpr Size sizes[] = {
     {"one row", 10, 1},
 };
 
+constexpr VideoFrameConverter::Path paths[] = {VideoFrameConverter::Path::best, VideoFrameConverter::Path::portable};
+
+const char* nameOf(VideoFrameConverter::Path path) {
+    return path == VideoFrameConverter::Path::best ? "best path" : "portable path";
+}
+
 TEST(VideoFrameConverterTest, FollowsTheBt709EquationsWithinOneStep) {
-    for (const Size& size : sizes) {
-        SCOPED_TRACE(size.name);
-        const Picture picture(size.width, size.height, 7, false);
-        const Yuv ours = convert(picture);
-        const Yuv expected = equations(picture);
-        EXPECT_LE(largestDifference(ours.y, expected.y), 1);
-        EXPECT_LE(largestDifference(ours.u, expected.u), 1);
-        EXPECT_LE(largestDifference(ours.v, expected.v), 1);
+    for (const VideoFrameConverter::Path path : paths) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(nameOf(path)) + ", " + size.name);
+            const Picture picture(size.width, size.height, 7, false);
+            const Yuv ours = convert(picture, path);
+            const Yuv expected = equations(picture);
+            EXPECT_LE(largestDifference(ours.y, expected.y), 1);
+            EXPECT_LE(largestDifference(ours.u, expected.u), 1);
+            EXPECT_LE(largestDifference(ours.v, expected.v), 1);
+        }
+    }
+}
+
+// The processor's quickest path against the one every processor has (the
+// converter's arithmetic before the quicker one came): widths around the
+// 16- and 8-pixel steps, odd heights, rows of the source padded and not
+// aligned, planes with padding at the end of each row. The two may round a
+// value on a half step differently, never more than one step and seldom
+// (a lost rounding offset would shift every value by one step and still
+// pass a one-step bound); neither writes past a row's end.
+TEST(VideoFrameConverterTest, BothPathsGiveTheSamePicture) {
+    // name, width, height
+    constexpr Size shapes[] = {
+        {"720p", 1280, 720},
+        {"narrower than one step", 15, 3},
+        {"one step and one pixel", 17, 5},
+        {"two steps less one", 31, 2},
+        {"odd, several steps", 1283, 9},
+        {"one pixel", 1, 1},
+    };
+    constexpr std::size_t rowPadding = 7;
+    constexpr std::uint8_t untouched = 0xa5;
+    for (const Size& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        // The picture starts 4 bytes into its buffer: rows are not aligned.
+        const Picture source(shape.width + 1, shape.height, 11, false);
+        const std::uint8_t* pixels = source.bytes.data() + 4;
+        const int chromaWidth = (shape.width + 1) / 2;
+        const int chromaHeight = (shape.height + 1) / 2;
+        struct Padded {
+            std::vector<std::uint8_t> y;
+            std::vector<std::uint8_t> u;
+            std::vector<std::uint8_t> v;
+        };
+        auto run = [&](VideoFrameConverter::Path path) {
+            const std::size_t yStride = static_cast<std::size_t>(shape.width) + rowPadding;
+            const std::size_t cStride = static_cast<std::size_t>(chromaWidth) + rowPadding;
+            Padded out{std::vector<std::uint8_t>(yStride * static_cast<std::size_t>(shape.height), untouched),
+                       std::vector<std::uint8_t>(cStride * static_cast<std::size_t>(chromaHeight), untouched),
+                       std::vector<std::uint8_t>(cStride * static_cast<std::size_t>(chromaHeight), untouched)};
+            VideoFrameConverter::bgrxToYuv420(pixels, source.stride, shape.width, shape.height,
+                                              {out.y.data(), out.u.data(), out.v.data(), static_cast<int>(yStride),
+                                               static_cast<int>(cStride), static_cast<int>(cStride)},
+                                              path);
+            return out;
+        };
+        const Padded best = run(VideoFrameConverter::Path::best);
+        const Padded portable = run(VideoFrameConverter::Path::portable);
+        auto compare = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
+                           const char* plane) {
+            SCOPED_TRACE(plane);
+            const std::size_t stride = static_cast<std::size_t>(width) + rowPadding;
+            std::size_t differing = 0;
+            std::size_t padding = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (i % stride >= static_cast<std::size_t>(width)) {
+                    padding += a[i] != untouched ? 1 : 0;
+                    continue;
+                }
+                EXPECT_LE(std::abs(a[i] - b[i]), 1) << "at " << i;
+                differing += a[i] != b[i] ? 1 : 0;
+            }
+            EXPECT_EQ(padding, 0u);
+            EXPECT_LE(differing * 100, a.size()) << differing << " of " << a.size() << " differ";
+        };
+        compare(best.y, portable.y, shape.width, "luma");
+        compare(best.u, portable.u, chromaWidth, "blue difference");
+        compare(best.v, portable.v, chromaWidth, "red difference");
     }
 }
 
