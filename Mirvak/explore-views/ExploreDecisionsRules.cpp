@@ -125,7 +125,7 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::arrange(const Ex
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
-        const double start = decision.moment.meetingStartedAt.secondsSince1970;
+        const double start = decision.moment->meetingStartedAt.secondsSince1970;
         auto month = months.find(start);
         if (month == months.end()) {
             month = months.emplace(start, monthStart(decision, calendar)).first;
@@ -148,10 +148,10 @@ bool ExploreDecisionsRules::fold(std::vector<Item>& items, std::stop_token stop)
         }
         Item& item = items[index];
         const ExploreDecision& decision = *item.decision;
-        item.text = KeywordTrackers::fold(decision.moment.text);
-        if (!lastTitle || *lastTitle != decision.moment.meetingTitle) {
-            lastTitle = &decision.moment.meetingTitle;
-            foldedTitle = KeywordTrackers::fold(decision.moment.meetingTitle);
+        item.text = KeywordTrackers::fold(decision.moment->text);
+        if (!lastTitle || *lastTitle != decision.moment->meetingTitle) {
+            lastTitle = &decision.moment->meetingTitle;
+            foldedTitle = KeywordTrackers::fold(decision.moment->meetingTitle);
         }
         item.title = foldedTitle;
         if (decision.owner) {
@@ -200,7 +200,7 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
 }
 
 Date ExploreDecisionsRules::monthStart(const ExploreDecision& decision, const ZonedCalendar& calendar) {
-    const auto interval = calendar.monthInterval(decision.moment.meetingStartedAt);
+    const auto interval = calendar.monthInterval(decision.moment->meetingStartedAt);
     return interval ? interval->first : Date{distantPast};
 }
 
@@ -247,12 +247,12 @@ std::string ExploreDecisionsRules::ownerOrSpeaker(const ExploreDecision& decisio
     if (decision.owner) {
         return *decision.owner;
     }
-    return decision.moment.speaker.value_or("Unknown");
+    return decision.moment->speaker.value_or("Unknown");
 }
 
 std::string ExploreDecisionsRules::markdown(const ExploreDecision& decision, Status status,
                                             const ExploreCorpus& corpus, const std::string& locale) {
-    const ExploreMoment& moment = decision.moment;
+    const ExploreMoment& moment = *decision.moment;
     std::string text = "## " + moment.text;
     text += "\n\n- Date: " + longDate(moment.meetingStartedAt, locale);
     text += "\n- Meeting: " + moment.meetingTitle + " (" + moment.timestamp() + ")";

@@ -23,7 +23,18 @@ std::optional<ExploreDecision::Origin> parseExploreDecisionOrigin(std::string_vi
 }
 
 std::string ExploreDecision::id() const {
-    return moment.id() + std::string(toString(origin));
+    return moment->id() + std::string(toString(origin));
+}
+
+const ExploreDecision::Moment& ExploreDecision::emptyMoment() {
+    static const Moment empty = std::make_shared<const ExploreMoment>();
+    return empty;
+}
+
+bool ExploreDecision::operator==(const ExploreDecision& other) const {
+    const bool sameMoment = moment == other.moment || (moment && other.moment && *moment == *other.moment);
+    return sameMoment && origin == other.origin && owner == other.owner && confidence == other.confidence &&
+           threadID == other.threadID;
 }
 
 } // namespace mirvak

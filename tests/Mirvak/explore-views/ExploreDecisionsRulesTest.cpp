@@ -26,14 +26,16 @@ ExploreDecision decision(const std::string& thread, const std::string& meeting, 
                          double startedAt, double offset, const std::string& text, Origin origin,
                          Confidence confidence, std::optional<std::string> owner = std::nullopt,
                          std::optional<std::string> speaker = std::nullopt) {
+    ExploreMoment moment;
+    moment.meetingID = meeting;
+    moment.meetingTitle = title;
+    moment.meetingStartedAt = Date{startedAt};
+    moment.sourceID = "microphone";
+    moment.offset = offset;
+    moment.text = text;
+    moment.speaker = std::move(speaker);
     ExploreDecision made;
-    made.moment.meetingID = meeting;
-    made.moment.meetingTitle = title;
-    made.moment.meetingStartedAt = Date{startedAt};
-    made.moment.sourceID = "microphone";
-    made.moment.offset = offset;
-    made.moment.text = text;
-    made.moment.speaker = std::move(speaker);
+    made.moment = ExploreDecision::share(std::move(moment));
     made.origin = origin;
     made.confidence = confidence;
     made.owner = std::move(owner);
@@ -99,7 +101,7 @@ TEST(ExploreDecisionsRulesTest, OneRowPerThreadCountingItsKeptStatements) {
         state.hiddenDecisions = each.hidden;
         std::vector<std::string> shown;
         for (const auto& row : ExploreDecisionsRules::rows(items, state, each.source, each.possible, each.search)) {
-            shown.push_back(row.decision->moment.text + " ×" + std::to_string(row.count));
+            shown.push_back(row.decision->moment->text + " ×" + std::to_string(row.count));
         }
         EXPECT_EQ(shown, each.rows);
     }

@@ -54,7 +54,7 @@ SummaryDocument summaryOf(std::vector<SummaryClaim> decisions) {
 std::vector<std::string> texts(const std::vector<ExploreDecision>& decisions) {
     std::vector<std::string> result;
     for (const ExploreDecision& decision : decisions) {
-        result.push_back(decision.moment.text);
+        result.push_back(decision.moment->text);
     }
     return result;
 }
@@ -122,26 +122,26 @@ TEST(DecisionLedger, SummaryAndTranscriptDecisions) {
     const ExploreDecision& bare = decisions[0];
     EXPECT_EQ(bare.origin, ExploreDecision::Origin::summary);
     EXPECT_EQ(bare.confidence, Confidence::summary);
-    EXPECT_EQ(bare.moment.sourceID, "");
-    EXPECT_EQ(bare.moment.offset, 0);
-    EXPECT_EQ(bare.moment.end, std::nullopt);
+    EXPECT_EQ(bare.moment->sourceID, "");
+    EXPECT_EQ(bare.moment->offset, 0);
+    EXPECT_EQ(bare.moment->end, std::nullopt);
     EXPECT_EQ(bare.id(), "M@0#" + ExploreMoment::textHash("Ship in March") + "summary");
     EXPECT_EQ(decisions[1].id(), bare.id()) << "equal claims are not merged";
 
     EXPECT_EQ(decisions[2].origin, ExploreDecision::Origin::transcript);
     EXPECT_EQ(decisions[2].confidence, Confidence::strong);
     EXPECT_EQ(decisions[2].owner, std::nullopt);
-    EXPECT_EQ(decisions[2].moment.offset, 10);
-    EXPECT_EQ(decisions[3].moment.offset, 10) << "a repeated sentence takes its first occurrence";
+    EXPECT_EQ(decisions[2].moment->offset, 10);
+    EXPECT_EQ(decisions[3].moment->offset, 10) << "a repeated sentence takes its first occurrence";
     EXPECT_EQ(decisions[2].id(), decisions[3].id());
     EXPECT_TRUE(decisions[2].id().ends_with("transcript"));
 
     const ExploreDecision& cited = decisions[4];
     EXPECT_EQ(cited.owner, "Ana");
-    EXPECT_EQ(cited.moment.speaker, "Ana");
-    EXPECT_EQ(cited.moment.offset, 30);
-    EXPECT_EQ(cited.moment.end, 30) << "an end before the start is raised to it";
-    EXPECT_EQ(cited.threadID, cited.moment.id());
+    EXPECT_EQ(cited.moment->speaker, "Ana");
+    EXPECT_EQ(cited.moment->offset, 30);
+    EXPECT_EQ(cited.moment->end, 30) << "an end before the start is raised to it";
+    EXPECT_EQ(cited.threadID, cited.moment->id());
     const std::vector<std::string> all = texts(decisions);
     EXPECT_EQ(std::count(all.begin(), all.end(), "The plan is to hire two engineers"), 0)
         << "a cited utterance gives no transcript decision";
@@ -163,9 +163,9 @@ TEST(DecisionLedger, NewestMeetingFirstThenOffsetWithSummaryBeforeTranscript) {
 
 ExploreDecision decisionIn(const std::string& meeting, double startedAt, const std::string& text) {
     const ExploreMeeting owner = fieldsOf(meeting, startedAt, {});
-    ExploreDecision decision{ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt),
+    ExploreDecision decision{ExploreDecision::share(ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt)),
                              ExploreDecision::Origin::transcript, std::nullopt, Confidence::strong, ""};
-    decision.threadID = decision.moment.id();
+    decision.threadID = decision.moment->id();
     return decision;
 }
 
@@ -219,7 +219,7 @@ TEST(DecisionLedger, ThreadsLinkRestatementsAcrossMeetings) {
         }
         std::vector<std::string> expected;
         for (std::size_t head : item.heads) {
-            expected.push_back(decisions[head].moment.id());
+            expected.push_back(decisions[head].moment->id());
         }
         EXPECT_EQ(threadsAfterLinking(decisions), expected);
     }
@@ -232,9 +232,9 @@ TEST(DecisionLedger, BuildThreadsDecisionsOfTwoDays) {
                   {line("b", 0, 9, "We decided alpha bravo charlie echo"), line("c", 10, 19, "We decided alpha bravo charlie echo")});
     const auto decisions = DecisionLedger::build(ExploreCorpus::of({monday, tuesday}, {}));
     ASSERT_EQ(decisions.size(), 3u);
-    EXPECT_EQ(decisions[0].threadID, decisions[2].moment.id());
-    EXPECT_EQ(decisions[1].threadID, decisions[2].moment.id());
-    EXPECT_EQ(decisions[2].threadID, decisions[2].moment.id());
+    EXPECT_EQ(decisions[0].threadID, decisions[2].moment->id());
+    EXPECT_EQ(decisions[1].threadID, decisions[2].moment->id());
+    EXPECT_EQ(decisions[2].threadID, decisions[2].moment->id());
 }
 
 TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {
@@ -256,7 +256,7 @@ TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {
     const std::vector<std::string> threads = threadsAfterLinking(decisions);
     std::size_t linked = 0;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        linked += threads[i] != decisions[i].moment.id() ? 1 : 0;
+        linked += threads[i] != decisions[i].moment->id() ? 1 : 0;
     }
     EXPECT_GT(linked, 100u) << "the generated decisions must exercise linking";
 }
@@ -281,7 +281,7 @@ TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScanOnRepeatedLines) {
     const std::vector<std::string> threads = threadsAfterLinking(decisions);
     std::size_t linked = 0;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        linked += threads[i] != decisions[i].moment.id() ? 1 : 0;
+        linked += threads[i] != decisions[i].moment->id() ? 1 : 0;
     }
     EXPECT_GT(linked, 1000u) << "the repeated lines must link";
 }
