@@ -687,7 +687,7 @@ void ExploreDecisionsView::rebuildDetail() {
 
         parts.push_back(new ExploreContextView(theme_, store_, snapshot_->corpus, moment, 3));
 
-        const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, decision->threadID);
+        const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, *decision->threadID);
         if (thread.size() > 1) {
             std::vector<ExploreMomentRows::Entry> entries;
             entries.reserve(thread.size());

@@ -125,6 +125,35 @@ void Collected::orderRun(std::size_t begin) {
     std::copy(movedMeetings.begin(), movedMeetings.end(), meetings.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
+// The moments and ids of one meeting's decisions, made together: each
+// decision points into the block, so that a ledger copying and freeing
+// hundreds of thousands of decisions counts references to one block per
+// meeting, which stays in the cache, instead of one per decision.
+struct MomentBlock {
+    std::vector<ExploreMoment> moments;
+    std::vector<std::string> ids;
+};
+
+struct SharedMoment {
+    ExploreDecision::Moment moment;
+    ExploreDecision::ID id;
+};
+
+std::vector<SharedMoment> shareInOneBlock(std::vector<ExploreMoment> moments) {
+    auto block = std::make_shared<MomentBlock>();
+    block->moments = std::move(moments);
+    block->ids.reserve(block->moments.size());
+    for (const ExploreMoment& moment : block->moments) {
+        block->ids.push_back(moment.id());
+    }
+    std::vector<SharedMoment> result;
+    result.reserve(block->moments.size());
+    for (std::size_t k = 0; k < block->moments.size(); ++k) {
+        result.push_back({ExploreDecision::Moment(block, &block->moments[k]), ExploreDecision::ID(block, &block->ids[k])});
+    }
+    return result;
+}
+
 // The title every board shows for a meeting.
 std::string titleOf(const ExploreMeeting& meeting) {
     return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
@@ -137,7 +166,8 @@ bool preparedFor(const std::vector<SummaryDecision>& prepared, const std::vector
         return false;
     }
     for (std::size_t c = 0; c < claims.size(); ++c) {
-        if (!prepared[c].moment || !prepared[c].words || prepared[c].moment->text != claims[c].text) {
+        if (!prepared[c].moment || !prepared[c].momentID || !prepared[c].words ||
+            prepared[c].moment->text != claims[c].text) {
             return false;
         }
     }
@@ -187,12 +217,12 @@ void addTranscriptDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal
         ExploreDecision decision{sentence.moment, ExploreDecision::Origin::transcript, std::nullopt,
                                  sentence.confidence, sentence.momentID};
         // A sentence put together by hand brings neither moment nor words.
-        if (!decision.moment) {
+        if (!decision.moment || !decision.threadID) {
             if (!title) {
                 title = titleOf(meeting);
             }
             decision.moment = ExploreDecision::share(ExploreMoment::of(meeting, *title, utterance, sentence.sentence));
-            decision.threadID = decision.moment->id();
+            decision.threadID = ExploreDecision::shareID(decision.moment->id());
         }
         const WordSet* words = sentence.words ? (prepared ? sentence.words.get() : collected.own(sentence.words))
                                               : collected.own(std::make_shared<const WordSet>(
@@ -426,6 +456,8 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
     const std::string title = titleOf(meeting);
     // A sentence said again in the meeting shares the words of the first.
     std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
+    std::vector<ExploreMoment> moments;
+    std::vector<std::size_t> momentOf;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
         const std::size_t utteranceStart = result.size();
         for (std::string& sentence : meeting.sentences(u)) {
@@ -433,29 +465,33 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
             if (!confidence) {
                 continue;
             }
-            DecisionSentence found{u, std::move(sentence), *confidence, nullptr, nullptr, std::string()};
+            DecisionSentence found{u, std::move(sentence), *confidence, nullptr, nullptr, nullptr};
             // A sentence said twice in one utterance is placed at its first
             // occurrence both times: one moment.
-            for (std::size_t k = utteranceStart; k < result.size(); ++k) {
+            std::optional<std::size_t> moment;
+            for (std::size_t k = utteranceStart; k < result.size() && !moment; ++k) {
                 if (result[k].sentence == found.sentence) {
-                    found.moment = result[k].moment;
-                    found.momentID = result[k].momentID;
+                    moment = momentOf[k];
                     found.words = result[k].words;
-                    break;
                 }
             }
-            if (!found.moment) {
+            if (!moment) {
                 std::shared_ptr<const WordSet>& words = wordsOfSentence[found.sentence];
                 if (!words) {
                     words = std::make_shared<const WordSet>(ExploreLanguage::contentWords(found.sentence));
                 }
                 found.words = words;
-                found.moment =
-                    ExploreDecision::share(ExploreMoment::of(meeting, title, meeting.utterances[u], found.sentence));
-                found.momentID = found.moment->id();
+                moment = moments.size();
+                moments.push_back(ExploreMoment::of(meeting, title, meeting.utterances[u], found.sentence));
             }
+            momentOf.push_back(*moment);
             result.push_back(std::move(found));
         }
+    }
+    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i].moment = shared[momentOf[i]].moment;
+        result[i].momentID = shared[momentOf[i]].id;
     }
     return result;
 }
@@ -466,6 +502,8 @@ std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
         return result;
     }
     const std::string title = titleOf(meeting);
+    std::vector<ExploreMoment> moments;
+    moments.reserve(meeting.summary->decisions.size());
     result.reserve(meeting.summary->decisions.size());
     for (const SummaryClaim& claim : meeting.summary->decisions) {
         std::string sourceID;
@@ -480,13 +518,14 @@ std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
         if (end && *end < offset) {
             end = offset;
         }
-        SummaryDecision made{std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)),
-                             ExploreDecision::share(ExploreMoment{meeting.id, title, meeting.startedAt,
-                                                                  std::move(sourceID), offset, claim.text,
-                                                                  claim.owner, end}),
-                             std::string()};
-        made.momentID = made.moment->id();
-        result.push_back(std::move(made));
+        moments.push_back(
+            ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end});
+        result.push_back({std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)), nullptr, nullptr});
+    }
+    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    for (std::size_t c = 0; c < result.size(); ++c) {
+        result[c].moment = shared[c].moment;
+        result[c].momentID = shared[c].id;
     }
     return result;
 }

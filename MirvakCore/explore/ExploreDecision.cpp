@@ -31,10 +31,23 @@ const ExploreDecision::Moment& ExploreDecision::emptyMoment() {
     return empty;
 }
 
+const ExploreDecision::ID& ExploreDecision::emptyID() {
+    static const ID empty = std::make_shared<const std::string>();
+    return empty;
+}
+
+namespace {
+
+template <typename Pointer>
+bool sameValue(const Pointer& a, const Pointer& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
+
 bool ExploreDecision::operator==(const ExploreDecision& other) const {
-    const bool sameMoment = moment == other.moment || (moment && other.moment && *moment == *other.moment);
-    return sameMoment && origin == other.origin && owner == other.owner && confidence == other.confidence &&
-           threadID == other.threadID;
+    return sameValue(moment, other.moment) && origin == other.origin && owner == other.owner &&
+           confidence == other.confidence && sameValue(threadID, other.threadID);
 }
 
 } // namespace mirvak

@@ -22,6 +22,7 @@ struct ExploreDecision {
     };
     using Confidence = ExploreDecisionConfidence;
     using Moment = std::shared_ptr<const ExploreMoment>;
+    using ID = std::shared_ptr<const std::string>;
 
     // A summary decision: the claim's text at its first piece of evidence.
     // A transcript decision: the sentence placed inside its utterance.
@@ -35,8 +36,10 @@ struct ExploreDecision {
     std::optional<std::string> owner;
     Confidence confidence = Confidence::possible;
     // The `moment->id()` of the decision that heads the thread; a decision
-    // whose thread id is its own moment's id heads its thread.
-    std::string threadID;
+    // whose thread id is its own moment's id heads its thread. Never null;
+    // shared like the moment, with the prepared parts and with every
+    // decision of the thread.
+    ID threadID = emptyID();
 
     // moment->id() directly followed by the origin's raw value:
     // "M@0#3ij4032qvzk23summary".
@@ -46,8 +49,12 @@ struct ExploreDecision {
     static const Moment& emptyMoment();
     // A moment of its own for a decision.
     static Moment share(ExploreMoment moment) { return std::make_shared<const ExploreMoment>(std::move(moment)); }
+    // One empty id shared by every decision made without a thread.
+    static const ID& emptyID();
+    // An id of its own.
+    static ID shareID(std::string id) { return std::make_shared<const std::string>(std::move(id)); }
 
-    // Equal fields, the moments compared by value.
+    // Equal fields, the moment and thread id compared by value.
     bool operator==(const ExploreDecision& other) const;
 };
 

@@ -22,11 +22,11 @@ bool sameValue(const Pointer& a, const Pointer& b) {
 
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
     return utterance == other.utterance && sentence == other.sentence && confidence == other.confidence &&
-           sameValue(words, other.words) && sameValue(moment, other.moment) && momentID == other.momentID;
+           sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
 }
 
 bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
-    return sameValue(words, other.words) && sameValue(moment, other.moment) && momentID == other.momentID;
+    return sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
 }
 
 ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {

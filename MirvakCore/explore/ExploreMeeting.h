@@ -51,9 +51,9 @@ struct ExploreMeeting {
             std::shared_ptr<const ExploreLanguage::WordSet> words;
             // The sentence placed inside its utterance (ExploreMoment::of with
             // the meeting's display title) and its id, shared by every
-            // ledger; null and empty on a sentence put together by hand.
+            // ledger; null on a sentence put together by hand.
             std::shared_ptr<const ExploreMoment> moment;
-            std::string momentID;
+            std::shared_ptr<const std::string> momentID;
             // Equal fields, the words and moments compared by value.
             bool operator==(const DecisionSentence& other) const;
         };
@@ -63,7 +63,7 @@ struct ExploreMeeting {
         struct SummaryDecision {
             std::shared_ptr<const ExploreLanguage::WordSet> words;
             std::shared_ptr<const ExploreMoment> moment;
-            std::string momentID;
+            std::shared_ptr<const std::string> momentID;
             bool operator==(const SummaryDecision& other) const;
         };
         std::vector<SummaryDecision> summaryDecisions;

@@ -183,7 +183,7 @@ private:
 // with its meeting id and "@": most decisions that joined the thread of
 // another meeting fail on that before any id is made.
 bool headsOwnThread(const ExploreDecision& decision) {
-    const std::string& thread = decision.threadID;
+    const std::string& thread = *decision.threadID;
     const std::string& meetingID = decision.moment->meetingID;
     if (thread.size() <= meetingID.size() || thread.compare(0, meetingID.size(), meetingID) != 0 ||
         thread[meetingID.size()] != '@') {

@@ -39,7 +39,7 @@ ExploreDecision decision(const std::string& thread, const std::string& meeting, 
     made.origin = origin;
     made.confidence = confidence;
     made.owner = std::move(owner);
-    made.threadID = thread;
+    made.threadID = ExploreDecision::shareID(thread);
     return made;
 }
 

@@ -50,7 +50,7 @@ protected:
         if (made.origin == ExploreDecision::Origin::summary) {
             made.owner = "Ben";
         }
-        made.threadID = thread;
+        made.threadID = ExploreDecision::shareID(thread);
         return made;
     }
 
@@ -214,7 +214,7 @@ TEST_F(ExploreDecisionsViewTest, NotADecisionHidesTheThreadKeepsTheDetailAndPres
     EXPECT_EQ(stored().hiddenDecisions, std::set<std::string>{"T1"});
     EXPECT_EQ(window.undo->undoText(), "Hide Decision");
     ASSERT_EQ(page.rows().size(), 1u) << "every statement of the thread leaves";
-    EXPECT_EQ(page.rows().front().decision->threadID, "T3");
+    EXPECT_EQ(*page.rows().front().decision->threadID, "T3");
     EXPECT_EQ(page.selection(), selected);
     ASSERT_FALSE(page.detail()->isEmpty());
     EXPECT_EQ(page.detail()->findChild<QLabel*>("exploreDecisionTitle")->text(),

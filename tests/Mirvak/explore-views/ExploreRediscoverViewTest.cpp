@@ -115,7 +115,7 @@ protected:
         ExploreDecision decision;
         decision.moment = ExploreDecision::share(std::move(decided));
         decision.confidence = ExploreDecision::Confidence::strong;
-        decision.threadID = decision.moment->id();
+        decision.threadID = ExploreDecision::shareID(decision.moment->id());
         snapshot->decisions.push_back(decision);
         return snapshot;
     }

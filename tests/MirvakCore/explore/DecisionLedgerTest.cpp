@@ -141,7 +141,7 @@ TEST(DecisionLedger, SummaryAndTranscriptDecisions) {
     EXPECT_EQ(cited.moment->speaker, "Ana");
     EXPECT_EQ(cited.moment->offset, 30);
     EXPECT_EQ(cited.moment->end, 30) << "an end before the start is raised to it";
-    EXPECT_EQ(cited.threadID, cited.moment->id());
+    EXPECT_EQ(*cited.threadID, cited.moment->id());
     const std::vector<std::string> all = texts(decisions);
     EXPECT_EQ(std::count(all.begin(), all.end(), "The plan is to hire two engineers"), 0)
         << "a cited utterance gives no transcript decision";
@@ -163,9 +163,10 @@ TEST(DecisionLedger, NewestMeetingFirstThenOffsetWithSummaryBeforeTranscript) {
 
 ExploreDecision decisionIn(const std::string& meeting, double startedAt, const std::string& text) {
     const ExploreMeeting owner = fieldsOf(meeting, startedAt, {});
-    ExploreDecision decision{ExploreDecision::share(ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt)),
-                             ExploreDecision::Origin::transcript, std::nullopt, Confidence::strong, ""};
-    decision.threadID = decision.moment->id();
+    const ExploreDecision::Moment moment =
+        ExploreDecision::share(ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt));
+    ExploreDecision decision{moment, ExploreDecision::Origin::transcript, std::nullopt, Confidence::strong,
+                             ExploreDecision::shareID(moment->id())};
     return decision;
 }
 
@@ -175,8 +176,8 @@ std::vector<std::string> threadsAfterLinking(std::vector<ExploreDecision> decisi
     DecisionLedger::linkThreadsByScan(scanned);
     std::vector<std::string> result;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        EXPECT_EQ(decisions[i].threadID, scanned[i].threadID) << "indexed and plain linking of " << i;
-        result.push_back(decisions[i].threadID);
+        EXPECT_EQ(*decisions[i].threadID, *scanned[i].threadID) << "indexed and plain linking of " << i;
+        result.push_back(*decisions[i].threadID);
     }
     return result;
 }
@@ -232,9 +233,9 @@ TEST(DecisionLedger, BuildThreadsDecisionsOfTwoDays) {
                   {line("b", 0, 9, "We decided alpha bravo charlie echo"), line("c", 10, 19, "We decided alpha bravo charlie echo")});
     const auto decisions = DecisionLedger::build(ExploreCorpus::of({monday, tuesday}, {}));
     ASSERT_EQ(decisions.size(), 3u);
-    EXPECT_EQ(decisions[0].threadID, decisions[2].moment->id());
-    EXPECT_EQ(decisions[1].threadID, decisions[2].moment->id());
-    EXPECT_EQ(decisions[2].threadID, decisions[2].moment->id());
+    EXPECT_EQ(*decisions[0].threadID, decisions[2].moment->id());
+    EXPECT_EQ(*decisions[1].threadID, decisions[2].moment->id());
+    EXPECT_EQ(*decisions[2].threadID, decisions[2].moment->id());
 }
 
 TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {

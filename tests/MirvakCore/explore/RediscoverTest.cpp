@@ -97,7 +97,7 @@ ExploreDecision decision(const std::string& meetingID, Date startedAt, std::stri
     result.moment = ExploreDecision::share(momentIn(meetingID, startedAt, std::move(text), 60));
     result.origin = ExploreDecision::Origin::transcript;
     result.confidence = confidence;
-    result.threadID = thread.value_or(result.moment->id());
+    result.threadID = ExploreDecision::shareID(thread.value_or(result.moment->id()));
     return result;
 }
 
