@@ -1,4 +1,10 @@
 #include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/Rediscover.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -312,10 +318,115 @@ TEST(DecisionLedger, CachedPartsGiveTheLedgerComputedFromScratch) {
     }
     ASSERT_FALSE(prepared[0].prepared.decisions.empty());
     ASSERT_FALSE(bare[0].isPrepared());
-    const auto cached = DecisionLedger::build(ExploreCorpus::of(prepared, {}));
-    const auto scratch = DecisionLedger::build(ExploreCorpus::of(bare, {}));
+    const ExploreCorpus preparedCorpus = ExploreCorpus::of(prepared, {});
+    const ExploreCorpus bareCorpus = ExploreCorpus::of(bare, {});
+    const auto cached = DecisionLedger::build(preparedCorpus);
+    const auto scratch = DecisionLedger::build(bareCorpus);
     EXPECT_GT(cached.size(), 20u);
     EXPECT_EQ(cached, scratch);
+
+    // Rediscovery offers the same decisions as cards.
+    const auto cards = Rediscover::prepare(preparedCorpus, {}, cached).candidates;
+    const auto scratchCards = Rediscover::prepare(bareCorpus, {}, scratch).candidates;
+    ASSERT_EQ(cards.size(), scratchCards.size());
+    std::size_t decisionCards = 0;
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        EXPECT_EQ(cards[c].key, scratchCards[c].key);
+        EXPECT_EQ(cards[c].moment, scratchCards[c].moment);
+        decisionCards += cards[c].kind == ExploreRediscovery::Card::Kind::decision ? 1 : 0;
+    }
+    EXPECT_GT(decisionCards, 0u);
+}
+
+TEST(DecisionLedger, DecisionsShareTheMomentsTheirMeetingMadeOnce) {
+    const ExploreMeeting meeting =
+        meetingOf("M", 1000,
+                  {line("u1", 10, 20, "We decided to drop the beta. We decided to drop the beta."),
+                   line("u2", 30, 40, "We decided to drop the beta.")},
+                  summaryOf({claim("Ship the beta in March", {cite("u9", 50, 55)}, "Ana")}));
+    const ExploreCorpus corpus = ExploreCorpus::of({meeting}, {});
+    const auto first = DecisionLedger::build(corpus);
+    const auto again = DecisionLedger::build(corpus);
+    ASSERT_EQ(texts(first), (std::vector<std::string>{"We decided to drop the beta.", "We decided to drop the beta.",
+                                                      "We decided to drop the beta.", "Ship the beta in March"}));
+    EXPECT_EQ(first[0].moment, first[1].moment) << "one sentence twice in one utterance: one moment";
+    EXPECT_NE(first[1].moment, first[2].moment) << "the same words in another utterance: a moment of its own";
+    EXPECT_EQ(first[1].moment->offset, 10);
+    EXPECT_EQ(first[2].moment->offset, 30);
+    EXPECT_EQ(first[2].moment->meetingTitle, "Planning");
+    EXPECT_EQ(first[0].moment, meeting.prepared.decisions[0].moment) << "the meeting's own moment, not a copy";
+    EXPECT_EQ(first[3].moment, meeting.prepared.summaryDecisions[0].moment);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[i].moment, again[i].moment) << "every build hands out the same moments";
+        EXPECT_EQ(*first[i].threadID, first[i].moment->id()) << "decisions of one meeting are never linked";
+        EXPECT_EQ(first[i].threadID, again[i].threadID);
+    }
+
+    // A meeting whose summary was replaced after its parts were made reads
+    // the claims it holds, not the parts of the old ones.
+    ExploreMeeting replaced = meeting;
+    replaced.summary = summaryOf({claim("Ship the beta in June", {cite("u9", 50, 55)}, "Bo")});
+    const auto fresh = DecisionLedger::build(ExploreCorpus::of({replaced}, {}));
+    ASSERT_EQ(fresh.size(), 4u);
+    EXPECT_EQ(fresh[3].moment->text, "Ship the beta in June");
+    EXPECT_EQ(fresh[3].owner, "Bo");
+    EXPECT_EQ(*fresh[3].threadID, fresh[3].moment->id());
+    EXPECT_EQ(first[3].moment->text, "Ship the beta in March") << "the first ledger keeps what it showed";
+
+    // Parts put together by hand, without moments or words, are made here.
+    ExploreMeeting byHand = meeting;
+    for (auto& sentence : byHand.prepared.decisions) {
+        sentence.moment = nullptr;
+        sentence.momentID = nullptr;
+        sentence.words = nullptr;
+    }
+    EXPECT_EQ(DecisionLedger::build(ExploreCorpus::of({byHand}, {})), first);
+}
+
+Meeting finishedMeeting(std::string title, double startedAt) {
+    Meeting meeting(std::move(title), 0, {{"app", "Zoom", "application"}}, "app");
+    meeting.state = SessionState::finalized;
+    meeting.startedAt = Date{startedAt};
+    return meeting;
+}
+
+ExploreCorpusLoader::Session sessionIn(const std::filesystem::path& folder, Meeting meeting,
+                                       const std::string& words) {
+    std::filesystem::create_directories(folder);
+    TranscriptUtterance said;
+    said.id = "a1";
+    said.start = 3;
+    said.end = 9;
+    said.text = words;
+    said.speaker = "Bo";
+    TranscriptArtifacts::save(TranscriptDocument("r-app-" + meeting.id(), meeting.id(), "app", "m", "en", {said}),
+                              folder);
+    return ExploreCorpusLoader::Session{folder, std::move(meeting)};
+}
+
+TEST(DecisionLedger, AnUnchangedMeetingKeepsItsMomentsAndAChangedOneGetsNewOnes) {
+    test::TemporaryFolder folder;
+    ExploreCorpusLoader::Cache cache;
+    std::vector<ExploreCorpusLoader::Session> sessions{
+        sessionIn(folder.path() / "one", finishedMeeting("Weekly sync", 1000),
+                  "We agreed to move the launch to March."),
+        sessionIn(folder.path() / "two", finishedMeeting("Pricing", 2000),
+                  "We agreed to move the launch to March, as planned.")};
+    const auto first = DecisionLedger::build(ExploreCorpusLoader::corpus(sessions, cache, false));
+    ASSERT_EQ(texts(first), (std::vector<std::string>{"We agreed to move the launch to March, as planned.",
+                                                      "We agreed to move the launch to March."}));
+    EXPECT_EQ(first[0].threadID, first[1].threadID) << "the newer statement joins the older thread";
+
+    sessions[1].meeting = sessions[1].meeting.withTitle("Renamed");
+    const auto next = DecisionLedger::build(ExploreCorpusLoader::corpus(sessions, cache, false));
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[1].moment, first[1].moment) << "the unchanged meeting's moment, from the cache";
+    EXPECT_NE(next[0].moment, first[0].moment) << "the renamed meeting was read again";
+    EXPECT_EQ(next[0].moment->meetingTitle, "Renamed");
+    EXPECT_EQ(first[0].moment->meetingTitle, "Pricing") << "the earlier ledger is left as it was";
+    EXPECT_EQ(next[0].threadID, next[1].threadID);
+    EXPECT_EQ(next[0].id(), first[0].id()) << "the id does not depend on the title";
 }
 
 TEST(ExploreDecision, RawValuesAndTitles) {
