@@ -125,10 +125,12 @@ void Builds(benchmark::State& state) {
         ExploreModel model;
         const double cold = loadAndWait(model, library.store->entries(), nextKey());
         const double warm = loadAndWait(model, library.store->entries(), nextKey());
-        // One meeting's transcript said again with another line.
+        // One meeting's transcript said again with another line, as a
+        // revision of its own (a kept library already holds those of
+        // earlier runs).
         const ArchiveEntry& changed = library.store->entries().front();
-        const TranscriptDocument transcript =
-            bench::exploreTranscript(changed.meeting, 1, "microphone", true);
+        TranscriptDocument transcript = bench::exploreTranscript(changed.meeting, 1, "microphone", true);
+        transcript.id += "-" + std::to_string(Clock::now().time_since_epoch().count());
         TranscriptArtifacts::save(transcript, changed.directory);
         const double afterOne = loadAndWait(model, library.store->entries(), nextKey());
         state.counters["coldSeconds"] = cold;

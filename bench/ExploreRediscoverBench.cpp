@@ -85,7 +85,7 @@ const std::map<std::string, ExploreReviewState>& reviewStates() {
             }
         }
         for (const ExploreDecision& decision : decisions()) {
-            if (decision.threadID == decision.moment.id()) {
+            if (*decision.threadID == decision.moment->id()) {
                 keys.push_back("decision:" + decision.id());
             }
         }

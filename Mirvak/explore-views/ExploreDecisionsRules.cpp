@@ -104,7 +104,7 @@ std::string_view ExploreDecisionsRules::symbol(Status status) {
 
 ExploreDecisionsRules::Status ExploreDecisionsRules::status(const ExploreUserState& state,
                                                             const ExploreDecision& decision) {
-    const auto found = state.decisionStatus.find(decision.threadID);
+    const auto found = state.decisionStatus.find(*decision.threadID);
     return found == state.decisionStatus.end() ? Status::active : found->second;
 }
 
@@ -125,13 +125,13 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::arrange(const Ex
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
-        const double start = decision.moment.meetingStartedAt.secondsSince1970;
+        const double start = decision.moment->meetingStartedAt.secondsSince1970;
         auto month = months.find(start);
         if (month == months.end()) {
             month = months.emplace(start, monthStart(decision, calendar)).first;
         }
         item.month = month->second;
-        item.thread = threads.emplace(decision.threadID, threads.size()).first->second;
+        item.thread = threads.emplace(*decision.threadID, threads.size()).first->second;
         items.push_back(std::move(item));
     }
     return items;
@@ -148,10 +148,10 @@ bool ExploreDecisionsRules::fold(std::vector<Item>& items, std::stop_token stop)
         }
         Item& item = items[index];
         const ExploreDecision& decision = *item.decision;
-        item.text = KeywordTrackers::fold(decision.moment.text);
-        if (!lastTitle || *lastTitle != decision.moment.meetingTitle) {
-            lastTitle = &decision.moment.meetingTitle;
-            foldedTitle = KeywordTrackers::fold(decision.moment.meetingTitle);
+        item.text = KeywordTrackers::fold(decision.moment->text);
+        if (!lastTitle || *lastTitle != decision.moment->meetingTitle) {
+            lastTitle = &decision.moment->meetingTitle;
+            foldedTitle = KeywordTrackers::fold(decision.moment->meetingTitle);
         }
         item.title = foldedTitle;
         if (decision.owner) {
@@ -174,7 +174,7 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
     std::vector<std::size_t> rowOfThread(threads, none);
     for (const Item& item : items) {
         const ExploreDecision& decision = *item.decision;
-        if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(decision.threadID) > 0) {
+        if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(*decision.threadID) > 0) {
             continue;
         }
         if (decision.confidence == ExploreDecision::Confidence::possible && !showsPossible) {
@@ -200,7 +200,7 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
 }
 
 Date ExploreDecisionsRules::monthStart(const ExploreDecision& decision, const ZonedCalendar& calendar) {
-    const auto interval = calendar.monthInterval(decision.moment.meetingStartedAt);
+    const auto interval = calendar.monthInterval(decision.moment->meetingStartedAt);
     return interval ? interval->first : Date{distantPast};
 }
 
@@ -220,7 +220,7 @@ std::vector<const ExploreDecision*> ExploreDecisionsRules::thread(const ExploreS
                                                                   const std::string& threadID) {
     std::vector<const ExploreDecision*> members;
     for (const ExploreDecision& decision : snapshot.decisions) {
-        if (decision.threadID == threadID) {
+        if (*decision.threadID == threadID) {
             members.push_back(&decision);
         }
     }
@@ -247,12 +247,12 @@ std::string ExploreDecisionsRules::ownerOrSpeaker(const ExploreDecision& decisio
     if (decision.owner) {
         return *decision.owner;
     }
-    return decision.moment.speaker.value_or("Unknown");
+    return decision.moment->speaker.value_or("Unknown");
 }
 
 std::string ExploreDecisionsRules::markdown(const ExploreDecision& decision, Status status,
                                             const ExploreCorpus& corpus, const std::string& locale) {
-    const ExploreMoment& moment = decision.moment;
+    const ExploreMoment& moment = *decision.moment;
     std::string text = "## " + moment.text;
     text += "\n\n- Date: " + longDate(moment.meetingStartedAt, locale);
     text += "\n- Meeting: " + moment.meetingTitle + " (" + moment.timestamp() + ")";
@@ -287,7 +287,7 @@ std::string ExploreDecisionsRules::decisionLog(const std::vector<const ExploreDe
 
 void ExploreDecisionsRules::setStatus(ExploreUserStore& user, ExploreUndo* undo, Status status,
                                       const ExploreDecision& decision) {
-    const std::string threadID = decision.threadID;
+    const std::string threadID = *decision.threadID;
     user.update("Change Decision Status", undo, [&](ExploreUserState& state) {
         if (status == Status::active) {
             state.decisionStatus.erase(threadID);
@@ -298,7 +298,7 @@ void ExploreDecisionsRules::setStatus(ExploreUserStore& user, ExploreUndo* undo,
 }
 
 void ExploreDecisionsRules::hide(ExploreUserStore& user, ExploreUndo* undo, const ExploreDecision& decision) {
-    const std::string threadID = decision.threadID;
+    const std::string threadID = *decision.threadID;
     user.update("Hide Decision", undo, [&](ExploreUserState& state) {
         ExploreUserStore::toggle(state, threadID, &ExploreUserState::hiddenDecisions);
     });

@@ -189,7 +189,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return QString::fromStdString(decision.moment.text);
+            return QString::fromStdString(decision.moment->text);
         case idRole:
             return QString::fromStdString(decision.id());
         default:
@@ -203,13 +203,13 @@ public:
         const ExploreDecision& decision = *shown.decision;
         const Status status = view_.status(decision);
         ExploreListRow row;
-        row.text = QString::fromStdString(decision.moment.text);
+        row.text = QString::fromStdString(decision.moment->text);
         row.lines = textLines;
         row.symbol = qtext(ExploreDecisionsRules::symbol(status));
         row.symbolColor = statusColor(view_.theme_, status);
         row.badge = ExploreListRow::Badge{qtext(title(decision.confidence)), listTint(view_.theme_, decision.confidence)};
-        row.title = QString::fromStdString(decision.moment.meetingTitle);
-        row.day = QString::fromStdString(formatter().format("dMMM", decision.moment.meetingStartedAt));
+        row.title = QString::fromStdString(decision.moment->meetingTitle);
+        row.day = QString::fromStdString(formatter().format("dMMM", decision.moment->meetingStartedAt));
         if (const auto badge = ExploreDecisionsRules::restatedBadge(shown.count)) {
             row.trailingBadge = ExploreListRow::Badge{QString::fromStdString(*badge), blue(view_.theme_)};
         }
@@ -548,7 +548,7 @@ void ExploreDecisionsView::hide(const ExploreDecision& decision) {
 }
 
 void ExploreDecisionsView::open(const ExploreDecision& decision) {
-    ExploreMomentActions::open(store_, decision.moment);
+    ExploreMomentActions::open(store_, *decision.moment);
 }
 
 void ExploreDecisionsView::copyDecisionLog() {
@@ -569,7 +569,7 @@ std::unique_ptr<QMenu> ExploreDecisionsView::menuFor(const std::string& id) {
         return nullptr;
     }
     const ExploreDecision decision = *found;
-    auto menu = std::make_unique<ExploreMomentMenu>(store_, decision.moment, this);
+    auto menu = std::make_unique<ExploreMomentMenu>(store_, *decision.moment, this);
     QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().front();
     auto* statusMenu = new QMenu("Status", menu.get());
     auto* choices = new QActionGroup(statusMenu);
@@ -615,7 +615,7 @@ void ExploreDecisionsView::rebuildDetail() {
     const ExploreDecision* decision = selection_ ? findDecision(*selection_) : nullptr;
     std::vector<QWidget*> parts;
     if (decision) {
-        const ExploreMoment& moment = decision->moment;
+        const ExploreMoment& moment = *decision->moment;
         const std::string id = decision->id();
 
         auto* title = new QLabel(QString::fromStdString(moment.text));
@@ -687,7 +687,7 @@ void ExploreDecisionsView::rebuildDetail() {
 
         parts.push_back(new ExploreContextView(theme_, store_, snapshot_->corpus, moment, 3));
 
-        const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, decision->threadID);
+        const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, *decision->threadID);
         if (thread.size() > 1) {
             std::vector<ExploreMomentRows::Entry> entries;
             entries.reserve(thread.size());
@@ -695,7 +695,7 @@ void ExploreDecisionsView::rebuildDetail() {
                 ExploreMomentRow::Options options;
                 options.showsMeeting = true;
                 options.lineLimit = 3;
-                entries.emplace_back(member->moment, std::move(options));
+                entries.emplace_back(*member->moment, std::move(options));
             }
             auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
             auto* card = new ExploreCard("Restated " + std::to_string(thread.size()) + " times",

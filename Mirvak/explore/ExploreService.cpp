@@ -11,6 +11,9 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
+#include <future>
+#include <vector>
+
 namespace mirvak {
 namespace {
 
@@ -37,6 +40,42 @@ std::shared_ptr<ExploreSnapshot> makeSnapshot() {
     });
 }
 
+// Every board of the snapshot over its corpus. The boards that read only
+// the corpus are built side by side on threads of their own, each writing
+// its own field of the snapshot: the people directory and the glossary
+// after the entity index they read, the meeting series and the recurring
+// questions after the question ledger. A ZonedCalendar may serve one thread
+// at a time, so each thread that needs one has a copy. A failure of any
+// board is thrown here once every thread has ended (a future of
+// std::async waits for its thread when it is destroyed).
+void buildBoards(ExploreSnapshot& snapshot, const ExploreService::Names& selfNames, Date now,
+                 const ZonedCalendar& calendar) {
+    const ExploreCorpus& corpus = snapshot.corpus;
+    const auto apart = [](auto work) { return std::async(std::launch::async, std::move(work)); };
+    std::vector<std::future<void>> boards;
+    boards.push_back(apart([&snapshot, &corpus] { snapshot.decisions = DecisionLedger::build(corpus); }));
+    boards.push_back(apart([&snapshot, &corpus] { snapshot.quotes = QuoteBoard::build(corpus, 4, 2, 150); }));
+    boards.push_back(apart([&snapshot, &corpus, now, calendar] {
+        snapshot.topics = TopicTrends::build(corpus, now, calendar, 12, 2, 80);
+    }));
+    boards.push_back(apart([&snapshot, &corpus, now, calendar] {
+        snapshot.questions = QuestionLedger::build(corpus);
+        std::future<void> recurring = std::async(std::launch::async, [&snapshot] {
+            snapshot.recurringQuestions = QuestionLedger::recurring(snapshot.questions, 2, 0.6);
+        });
+        snapshot.series = MeetingSeriesBuilder::build(corpus, snapshot.questions, now, calendar, 2);
+        recurring.get();
+    }));
+    snapshot.entities = ExploreEntityIndex(corpus);
+    boards.push_back(apart([&snapshot, &corpus, &selfNames] {
+        snapshot.people = PeopleDirectory::build(corpus, &snapshot.entities, selfNames, 8);
+    }));
+    snapshot.glossary = GlossaryBuilder::build(corpus, snapshot.entities, 300);
+    for (std::future<void>& board : boards) {
+        board.get();
+    }
+}
+
 } // namespace
 
 ExploreService::ExploreService(unsigned readThreads) : readThreads_(readThreads) {}
@@ -52,17 +91,8 @@ std::future<std::shared_ptr<const ExploreSnapshot>> ExploreService::build(Sessio
         auto snapshot = makeSnapshot();
         snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
         throwIfStopped(stop);
-        const ExploreCorpus& corpus = snapshot->corpus;
-        snapshot->entities = ExploreEntityIndex(corpus);
-        snapshot->questions = QuestionLedger::build(corpus);
+        buildBoards(*snapshot, selfNames, now, calendar);
         throwIfStopped(stop);
-        snapshot->people = PeopleDirectory::build(corpus, &snapshot->entities, selfNames, 8);
-        snapshot->topics = TopicTrends::build(corpus, now, calendar, 12, 2, 80);
-        snapshot->series = MeetingSeriesBuilder::build(corpus, snapshot->questions, now, calendar, 2);
-        snapshot->recurringQuestions = QuestionLedger::recurring(snapshot->questions, 2, 0.6);
-        snapshot->decisions = DecisionLedger::build(corpus);
-        snapshot->glossary = GlossaryBuilder::build(corpus, snapshot->entities, 300);
-        snapshot->quotes = QuoteBoard::build(corpus, 4, 2, 150);
         snapshot->builtAt = now;
         return snapshot;
     });

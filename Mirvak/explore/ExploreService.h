@@ -40,7 +40,8 @@ public:
     ExploreService& operator=(const ExploreService&) = delete;
 
     // The corpus of the finished sessions (unreadable meetings become the
-    // corpus's problems), then every board over it. Fails with the corpus
+    // corpus's problems), then every board over it, the boards that do not
+    // read one another side by side on threads of the build's own. Fails with the corpus
     // loader's error, or with CancellationError when `stop` is requested
     // before a meeting is read or at either of the two checks after.
     virtual std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,

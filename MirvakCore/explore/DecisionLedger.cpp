@@ -4,7 +4,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -68,47 +68,122 @@ bool hasSubjectBefore(std::size_t cueStart, std::string_view t) {
     return false;
 }
 
-// A decision with the words its thread is linked by. The words stay where
-// they are (the meeting's prepared sentences, or `Found::owned` of the
-// build) and are never copied.
-struct Found {
-    ExploreDecision decision;
-    const WordSet* words = nullptr;
-};
+using DecisionSentence = ExploreMeeting::PreparedText::DecisionSentence;
+using SummaryDecision = ExploreMeeting::PreparedText::SummaryDecision;
 
-// What one build collects: the decisions, and the word sets it worked out
-// itself. A deque never moves what it holds, so the pointers stay valid.
+// What one build collects, entry i for decision i: the decisions, the
+// words their threads are linked by and the position of their meeting's
+// id among the corpus's ids. The words stay where they are (the meetings'
+// prepared parts, or `owned` for the parts the build worked out itself)
+// and are never copied.
 struct Collected {
-    std::vector<Found> found;
-    std::deque<WordSet> owned;
+    std::vector<ExploreDecision> decisions;
+    std::vector<const WordSet*> words;
+    std::vector<std::uint32_t> meetings;
+    std::vector<std::shared_ptr<const WordSet>> owned;
 
-    const WordSet* own(WordSet words) { return &owned.emplace_back(std::move(words)); }
+    void add(ExploreDecision decision, const WordSet* set, std::uint32_t meeting) {
+        decisions.push_back(std::move(decision));
+        words.push_back(set);
+        meetings.push_back(meeting);
+    }
+    const WordSet* own(std::shared_ptr<const WordSet> set) { return owned.emplace_back(std::move(set)).get(); }
+
+    // Orders the decisions from `begin` on, of meetings that started
+    // together, by offset, keeping the order found at equal offsets: the
+    // order of the whole ledger, which already runs newest meeting first.
+    void orderRun(std::size_t begin);
 };
 
-// The title every board shows for a meeting, worked out once per meeting.
+void Collected::orderRun(std::size_t begin) {
+    const auto earlier = [this](std::size_t a, std::size_t b) {
+        return decisions[a].moment->offset < decisions[b].moment->offset;
+    };
+    bool sorted = true;
+    for (std::size_t p = begin + 1; p < decisions.size() && sorted; ++p) {
+        sorted = !earlier(p, p - 1);
+    }
+    if (sorted) {
+        return;
+    }
+    std::vector<std::size_t> order(decisions.size() - begin);
+    std::iota(order.begin(), order.end(), begin);
+    std::stable_sort(order.begin(), order.end(), earlier);
+    std::vector<ExploreDecision> movedDecisions;
+    std::vector<const WordSet*> movedWords;
+    std::vector<std::uint32_t> movedMeetings;
+    movedDecisions.reserve(order.size());
+    movedWords.reserve(order.size());
+    movedMeetings.reserve(order.size());
+    for (std::size_t p : order) {
+        movedDecisions.push_back(std::move(decisions[p]));
+        movedWords.push_back(words[p]);
+        movedMeetings.push_back(meetings[p]);
+    }
+    std::move(movedDecisions.begin(), movedDecisions.end(), decisions.begin() + static_cast<std::ptrdiff_t>(begin));
+    std::copy(movedWords.begin(), movedWords.end(), words.begin() + static_cast<std::ptrdiff_t>(begin));
+    std::copy(movedMeetings.begin(), movedMeetings.end(), meetings.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
+// The moments and ids of one meeting's decisions, made together: each
+// decision points into the block, so that a ledger copying and freeing
+// hundreds of thousands of decisions counts references to one block per
+// meeting, which stays in the cache, instead of one per decision.
+struct MomentBlock {
+    std::vector<ExploreMoment> moments;
+    std::vector<std::string> ids;
+};
+
+struct SharedMoment {
+    ExploreDecision::Moment moment;
+    ExploreDecision::ID id;
+};
+
+std::vector<SharedMoment> shareInOneBlock(std::vector<ExploreMoment> moments) {
+    auto block = std::make_shared<MomentBlock>();
+    block->moments = std::move(moments);
+    block->ids.reserve(block->moments.size());
+    for (const ExploreMoment& moment : block->moments) {
+        block->ids.push_back(moment.id());
+    }
+    std::vector<SharedMoment> result;
+    result.reserve(block->moments.size());
+    for (std::size_t k = 0; k < block->moments.size(); ++k) {
+        result.push_back({ExploreDecision::Moment(block, &block->moments[k]), ExploreDecision::ID(block, &block->ids[k])});
+    }
+    return result;
+}
+
+// The title every board shows for a meeting.
 std::string titleOf(const ExploreMeeting& meeting) {
     return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
 }
 
-void addSummaryDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
-    for (const SummaryClaim& claim : meeting.summary->decisions) {
-        std::string sourceID;
-        double offset = 0;
-        std::optional<double> end;
-        if (!claim.evidence.empty()) {
-            const SummaryCitation& first = claim.evidence.front();
-            sourceID = first.sourceID;
-            offset = first.start;
-            end = first.end;
+// Whether the meeting's prepared summary decisions belong to its summary's
+// decision claims, one for one.
+bool preparedFor(const std::vector<SummaryDecision>& prepared, const std::vector<SummaryClaim>& claims) {
+    if (prepared.size() != claims.size()) {
+        return false;
+    }
+    for (std::size_t c = 0; c < claims.size(); ++c) {
+        if (!prepared[c].moment || !prepared[c].momentID || !prepared[c].words ||
+            prepared[c].moment->text != claims[c].text) {
+            return false;
         }
-        if (end && *end < offset) {
-            end = offset;
-        }
-        ExploreDecision decision{
-            ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end},
-            ExploreDecision::Origin::summary, claim.owner, ExploreDecision::Confidence::summary, std::string()};
-        decision.threadID = decision.moment.id();
-        collected.found.push_back({std::move(decision), collected.own(ExploreLanguage::contentWords(claim.text))});
+    }
+    return true;
+}
+
+void addSummaryDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal, Collected& collected) {
+    const std::vector<SummaryClaim>& claims = meeting.summary->decisions;
+    const bool prepared = preparedFor(meeting.prepared.summaryDecisions, claims);
+    const std::vector<SummaryDecision> computed = prepared ? std::vector<SummaryDecision>() : summaryDecisions(meeting);
+    const std::vector<SummaryDecision>& parts = prepared ? meeting.prepared.summaryDecisions : computed;
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        const WordSet* words = prepared ? parts[c].words.get() : collected.own(parts[c].words);
+        collected.add({parts[c].moment, ExploreDecision::Origin::summary, claims[c].owner,
+                       ExploreDecision::Confidence::summary, parts[c].momentID},
+                      words, ordinal);
     }
 }
 
@@ -124,30 +199,35 @@ std::set<std::string, std::less<>> citedUtterances(const ExploreMeeting& meeting
     return result;
 }
 
-void addTranscriptDecisions(const ExploreMeeting& meeting, const std::string& title, Collected& collected) {
+void addTranscriptDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal, Collected& collected) {
+    const bool prepared = meeting.isPrepared() && meeting.prepared.sentences.size() == meeting.utterances.size();
+    const std::vector<DecisionSentence> computed =
+        prepared ? std::vector<DecisionSentence>() : decisionSentences(meeting);
+    const std::vector<DecisionSentence>& sentences = prepared ? meeting.prepared.decisions : computed;
     const auto cited = citedUtterances(meeting);
-    const auto add = [&](const ExploreMeeting::PreparedText::DecisionSentence& sentence, const WordSet* words) {
+    std::optional<std::string> title;
+    for (const DecisionSentence& sentence : sentences) {
+        if (sentence.utterance >= meeting.utterances.size()) {
+            continue;
+        }
         const ExploreUtterance& utterance = meeting.utterances[sentence.utterance];
         if (!cited.empty() && cited.contains(utterance.id)) {
-            return;
+            continue;
         }
-        ExploreDecision decision{ExploreMoment::of(meeting, title, utterance, sentence.sentence),
-                                 ExploreDecision::Origin::transcript, std::nullopt, sentence.confidence,
-                                 std::string()};
-        decision.threadID = decision.moment.id();
-        collected.found.push_back({std::move(decision), words});
-    };
-    if (meeting.isPrepared() && meeting.prepared.sentences.size() == meeting.utterances.size()) {
-        for (const auto& sentence : meeting.prepared.decisions) {
-            if (sentence.utterance < meeting.utterances.size()) {
-                add(sentence, &sentence.words);
+        ExploreDecision decision{sentence.moment, ExploreDecision::Origin::transcript, std::nullopt,
+                                 sentence.confidence, sentence.momentID};
+        // A sentence put together by hand brings neither moment nor words.
+        if (!decision.moment || !decision.threadID) {
+            if (!title) {
+                title = titleOf(meeting);
             }
+            decision.moment = ExploreDecision::share(ExploreMoment::of(meeting, *title, utterance, sentence.sentence));
+            decision.threadID = ExploreDecision::shareID(decision.moment->id());
         }
-        return;
-    }
-    for (auto& sentence : decisionSentences(meeting)) {
-        const WordSet* words = collected.own(std::move(sentence.words));
-        add(sentence, words);
+        const WordSet* words = sentence.words ? (prepared ? sentence.words.get() : collected.own(sentence.words))
+                                              : collected.own(std::make_shared<const WordSet>(
+                                                    ExploreLanguage::contentWords(sentence.sentence)));
+        collected.add(std::move(decision), words, ordinal);
     }
 }
 
@@ -180,28 +260,35 @@ DistinctSets distinctSets(const std::vector<const WordSet*>& words) {
     DistinctSets result;
     std::unordered_map<std::string_view, std::uint32_t> wordIDs;
     std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, IdsHash> setIDs;
+    // Decisions of one sentence share its word set: each set is read once.
+    std::unordered_map<const WordSet*, std::uint32_t> setOfPointer;
     result.setOf.reserve(words.size());
     std::vector<std::uint32_t> own;
     for (std::size_t position = 0; position < words.size(); ++position) {
-        own.clear();
-        for (const std::string& word : *words[position]) {
-            const auto [slot, added] = wordIDs.try_emplace(word, static_cast<std::uint32_t>(result.setsWith.size()));
+        const auto [known, first] = setOfPointer.try_emplace(words[position], 0);
+        if (first) {
+            own.clear();
+            for (const std::string& word : *words[position]) {
+                const auto [slot, added] =
+                    wordIDs.try_emplace(word, static_cast<std::uint32_t>(result.setsWith.size()));
+                if (added) {
+                    result.setsWith.emplace_back();
+                }
+                own.push_back(slot->second);
+            }
+            std::sort(own.begin(), own.end());
+            const auto [set, added] = setIDs.try_emplace(own, static_cast<std::uint32_t>(result.ids.size()));
             if (added) {
-                result.setsWith.emplace_back();
+                result.ids.push_back(own);
+                result.positions.emplace_back();
+                for (std::uint32_t id : own) {
+                    result.setsWith[id].push_back(set->second);
+                }
             }
-            own.push_back(slot->second);
+            known->second = set->second;
         }
-        std::sort(own.begin(), own.end());
-        const auto [set, added] = setIDs.try_emplace(own, static_cast<std::uint32_t>(result.ids.size()));
-        if (added) {
-            result.ids.push_back(own);
-            result.positions.emplace_back();
-            for (std::uint32_t id : own) {
-                result.setsWith[id].push_back(set->second);
-            }
-        }
-        result.positions[set->second].push_back(position);
-        result.setOf.push_back(set->second);
+        result.positions[known->second].push_back(position);
+        result.setOf.push_back(known->second);
     }
     return result;
 }
@@ -239,7 +326,23 @@ std::vector<std::uint32_t> linkableSets(const DistinctSets& sets, std::uint32_t 
     return result;
 }
 
-void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words);
+// Links the threads of `decisions` by the words of each, entry i for
+// decision i; decisions whose `meetings` entries are equal are of one
+// meeting.
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words,
+                 const std::vector<std::uint32_t>& meetings);
+
+// Each decision's meeting as the position of its id among the ids met.
+std::vector<std::uint32_t> meetingOrdinals(const std::vector<ExploreDecision>& decisions) {
+    std::unordered_map<std::string_view, std::uint32_t> ordinals;
+    std::vector<std::uint32_t> result;
+    result.reserve(decisions.size());
+    for (const ExploreDecision& decision : decisions) {
+        result.push_back(
+            ordinals.try_emplace(decision.moment->meetingID, static_cast<std::uint32_t>(ordinals.size())).first->second);
+    }
+    return result;
+}
 
 constexpr std::size_t minimumLinkedWords = 3;
 constexpr double linkedOverlap = 0.5;
@@ -348,62 +451,124 @@ std::optional<ExploreDecision::Confidence> classify(std::string_view sentence) {
     return std::nullopt;
 }
 
-std::vector<ExploreMeeting::PreparedText::DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
-    std::vector<ExploreMeeting::PreparedText::DecisionSentence> result;
+std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
+    std::vector<DecisionSentence> result;
+    const std::string title = titleOf(meeting);
+    // A sentence said again in the meeting shares the words of the first.
+    std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
+    std::vector<ExploreMoment> moments;
+    std::vector<std::size_t> momentOf;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
+        const std::size_t utteranceStart = result.size();
         for (std::string& sentence : meeting.sentences(u)) {
-            if (const auto confidence = classify(sentence)) {
-                WordSet words = ExploreLanguage::contentWords(sentence);
-                result.push_back({u, std::move(sentence), *confidence, std::move(words)});
+            const auto confidence = classify(sentence);
+            if (!confidence) {
+                continue;
             }
+            DecisionSentence found{u, std::move(sentence), *confidence, nullptr, nullptr, nullptr};
+            // A sentence said twice in one utterance is placed at its first
+            // occurrence both times: one moment.
+            std::optional<std::size_t> moment;
+            for (std::size_t k = utteranceStart; k < result.size() && !moment; ++k) {
+                if (result[k].sentence == found.sentence) {
+                    moment = momentOf[k];
+                    found.words = result[k].words;
+                }
+            }
+            if (!moment) {
+                std::shared_ptr<const WordSet>& words = wordsOfSentence[found.sentence];
+                if (!words) {
+                    words = std::make_shared<const WordSet>(ExploreLanguage::contentWords(found.sentence));
+                }
+                found.words = words;
+                moment = moments.size();
+                moments.push_back(ExploreMoment::of(meeting, title, meeting.utterances[u], found.sentence));
+            }
+            momentOf.push_back(*moment);
+            result.push_back(std::move(found));
         }
+    }
+    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i].moment = shared[momentOf[i]].moment;
+        result[i].momentID = shared[momentOf[i]].id;
+    }
+    return result;
+}
+
+std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
+    std::vector<SummaryDecision> result;
+    if (!meeting.summary) {
+        return result;
+    }
+    const std::string title = titleOf(meeting);
+    std::vector<ExploreMoment> moments;
+    moments.reserve(meeting.summary->decisions.size());
+    result.reserve(meeting.summary->decisions.size());
+    for (const SummaryClaim& claim : meeting.summary->decisions) {
+        std::string sourceID;
+        double offset = 0;
+        std::optional<double> end;
+        if (!claim.evidence.empty()) {
+            const SummaryCitation& first = claim.evidence.front();
+            sourceID = first.sourceID;
+            offset = first.start;
+            end = first.end;
+        }
+        if (end && *end < offset) {
+            end = offset;
+        }
+        moments.push_back(
+            ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end});
+        result.push_back({std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)), nullptr, nullptr});
+    }
+    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    for (std::size_t c = 0; c < result.size(); ++c) {
+        result[c].moment = shared[c].moment;
+        result[c].momentID = shared[c].id;
     }
     return result;
 }
 
 std::vector<ExploreDecision> build(const ExploreCorpus& corpus) {
+    const auto& meetings = corpus.meetings();
     Collected collected;
     std::size_t expected = 0;
-    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
+    for (const ExploreCorpus::MeetingPointer& meeting : meetings) {
         expected += meeting->prepared.decisions.size() + (meeting->summary ? meeting->summary->decisions.size() : 0);
     }
-    collected.found.reserve(expected);
-    for (const ExploreCorpus::MeetingPointer& meeting : corpus.meetings()) {
-        const std::string title = titleOf(*meeting);
-        if (meeting->summary) {
-            addSummaryDecisions(*meeting, title, collected);
+    collected.decisions.reserve(expected);
+    collected.words.reserve(expected);
+    collected.meetings.reserve(expected);
+    std::unordered_map<std::string_view, std::uint32_t> ordinals;
+    ordinals.reserve(meetings.size());
+    // The corpus runs newest first, so the ledger's order is the corpus's
+    // with the decisions of meetings that started together ordered by
+    // offset.
+    std::size_t runStart = 0;
+    for (std::size_t m = 0; m < meetings.size(); ++m) {
+        const ExploreMeeting& meeting = *meetings[m];
+        if (m > 0 && meetings[m - 1]->startedAt != meeting.startedAt) {
+            collected.orderRun(runStart);
+            runStart = collected.decisions.size();
         }
-        addTranscriptDecisions(*meeting, title, collected);
-    }
-    // Sorting positions instead of the decisions moves each decision once.
-    std::vector<Found>& found = collected.found;
-    std::vector<std::size_t> order(found.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&found](std::size_t left, std::size_t right) {
-        const ExploreMoment& a = found[left].decision.moment;
-        const ExploreMoment& b = found[right].decision.moment;
-        if (a.meetingStartedAt != b.meetingStartedAt) {
-            return b.meetingStartedAt < a.meetingStartedAt;
+        const std::uint32_t ordinal =
+            ordinals.try_emplace(meeting.id, static_cast<std::uint32_t>(ordinals.size())).first->second;
+        if (meeting.summary) {
+            addSummaryDecisions(meeting, ordinal, collected);
         }
-        return a.offset < b.offset;
-    });
-    std::vector<ExploreDecision> decisions;
-    std::vector<const WordSet*> words;
-    decisions.reserve(found.size());
-    words.reserve(found.size());
-    for (std::size_t position : order) {
-        decisions.push_back(std::move(found[position].decision));
-        words.push_back(found[position].words);
+        addTranscriptDecisions(meeting, ordinal, collected);
     }
-    linkIndexed(decisions, words);
-    return decisions;
+    collected.orderRun(runStart);
+    linkIndexed(collected.decisions, collected.words, collected.meetings);
+    return std::move(collected.decisions);
 }
 
 void linkThreads(std::vector<ExploreDecision>& decisions) {
     std::vector<WordSet> words;
     words.reserve(decisions.size());
     for (const ExploreDecision& decision : decisions) {
-        words.push_back(ExploreLanguage::contentWords(decision.moment.text));
+        words.push_back(ExploreLanguage::contentWords(decision.moment->text));
     }
     linkThreads(decisions, words);
 }
@@ -418,12 +583,13 @@ void linkThreads(std::vector<ExploreDecision>& decisions, const std::vector<Word
     for (const WordSet& set : words) {
         pointers.push_back(&set);
     }
-    linkIndexed(decisions, pointers);
+    linkIndexed(decisions, pointers, meetingOrdinals(decisions));
 }
 
 namespace {
 
-void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words) {
+void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words,
+                 const std::vector<std::uint32_t>& meetings) {
     const DistinctSets sets = distinctSets(words);
     std::vector<std::optional<std::vector<std::uint32_t>>> linkable(sets.ids.size());
     for (std::size_t i = decisions.size(); i-- > 0;) {
@@ -437,7 +603,7 @@ void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<cons
         // The scan from the end takes the highest position above i of
         // another meeting among the decisions whose words qualify: per
         // qualifying set, its highest such position.
-        const std::string& meeting = decisions[i].moment.meetingID;
+        const std::uint32_t meeting = meetings[i];
         std::optional<std::size_t> best;
         for (std::uint32_t set : *linkable[own]) {
             const std::vector<std::size_t>& positions = sets.positions[set];
@@ -445,7 +611,7 @@ void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<cons
                 if (best && positions[k] <= *best) {
                     break;
                 }
-                if (decisions[positions[k]].moment.meetingID != meeting) {
+                if (meetings[positions[k]] != meeting) {
                     best = positions[k];
                     break;
                 }
@@ -463,14 +629,14 @@ void linkThreadsByScan(std::vector<ExploreDecision>& decisions) {
     std::vector<WordSet> words;
     words.reserve(decisions.size());
     for (const ExploreDecision& decision : decisions) {
-        words.push_back(ExploreLanguage::contentWords(decision.moment.text));
+        words.push_back(ExploreLanguage::contentWords(decision.moment->text));
     }
     for (std::size_t i = decisions.size(); i-- > 0;) {
         if (words[i].size() < minimumLinkedWords) {
             continue;
         }
         for (std::size_t j = decisions.size(); j-- > i + 1;) {
-            if (decisions[j].moment.meetingID != decisions[i].moment.meetingID &&
+            if (decisions[j].moment->meetingID != decisions[i].moment->meetingID &&
                 ExploreLanguage::overlap(words[i], words[j]) >= linkedOverlap) {
                 decisions[i].threadID = decisions[j].threadID;
                 break;

@@ -48,15 +48,23 @@ const ExploreLanguage::WordSet& fillers();
 // 2. each sentence (DecisionLedger::classify) of each utterance that no
 //    citation of a decision claim cites; the moment spans the sentence's
 //    first occurrence in the utterance.
-// A loaded meeting brings its classified sentences and their word sets
-// (ExploreMeeting::PreparedText::decisions); one put together field by
-// field is classified here. Never fails.
+// A loaded meeting brings its classified sentences and its summary's
+// decisions with their word sets and moments (ExploreMeeting::PreparedText::
+// decisions and summaryDecisions), which the ledger shares instead of
+// copying; one put together field by field is classified here. Never fails.
 std::vector<ExploreDecision> build(const ExploreCorpus& corpus);
 
 // The sentences of a meeting's utterances that classify as decisions, with
-// their content words, from the meeting's prepared sentence ranges when it
-// has them.
+// their content words and moments, from the meeting's prepared sentence
+// ranges when it has them. The moments carry the meeting's display title.
 std::vector<ExploreMeeting::PreparedText::DecisionSentence> decisionSentences(const ExploreMeeting& meeting);
+
+// The decision claims of a meeting's summary in its order, each with its
+// content words and its moment: at the claim's first citation's source,
+// start and end (an end before the start raised to it), or with an empty
+// source, offset 0 and no end when it has no evidence; the owner is the
+// speaker. Empty without a summary.
+std::vector<ExploreMeeting::PreparedText::SummaryDecision> summaryDecisions(const ExploreMeeting& meeting);
 
 // Whether one sentence announces a decision:
 // 1. fewer than 4 pieces between white space: none;

@@ -23,7 +23,31 @@ std::optional<ExploreDecision::Origin> parseExploreDecisionOrigin(std::string_vi
 }
 
 std::string ExploreDecision::id() const {
-    return moment.id() + std::string(toString(origin));
+    return moment->id() + std::string(toString(origin));
+}
+
+const ExploreDecision::Moment& ExploreDecision::emptyMoment() {
+    static const Moment empty = std::make_shared<const ExploreMoment>();
+    return empty;
+}
+
+const ExploreDecision::ID& ExploreDecision::emptyID() {
+    static const ID empty = std::make_shared<const std::string>();
+    return empty;
+}
+
+namespace {
+
+template <typename Pointer>
+bool sameValue(const Pointer& a, const Pointer& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
+
+bool ExploreDecision::operator==(const ExploreDecision& other) const {
+    return sameValue(moment, other.moment) && origin == other.origin && owner == other.owner &&
+           confidence == other.confidence && sameValue(threadID, other.threadID);
 }
 
 } // namespace mirvak

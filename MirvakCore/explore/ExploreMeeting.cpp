@@ -2,6 +2,7 @@
 
 #include "MirvakCore/explore/DecisionLedger.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/ExploreMoment.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/MeetingSeriesBuilder.h"
 #include "MirvakCore/explore/QuoteBoard.h"
@@ -10,6 +11,23 @@
 #include <algorithm>
 
 namespace mirvak {
+namespace {
+
+template <typename Pointer>
+bool sameValue(const Pointer& a, const Pointer& b) {
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
+
+bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
+    return utterance == other.utterance && sentence == other.sentence && confidence == other.confidence &&
+           sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+}
+
+bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
+    return sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+}
 
 ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {
     ExploreMeeting meeting = std::move(fields);
@@ -23,6 +41,7 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
         meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
+    meeting.prepared.summaryDecisions = DecisionLedger::summaryDecisions(meeting);
     meeting.prepared.quotes = QuoteBoard::sentences(meeting);
     meeting.prepared.topics = TopicTrends::mentions(meeting);
     meeting.prepared.boards = ExploreBoardParts::of(meeting);

@@ -16,11 +16,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mirvak {
+
+struct ExploreMoment;
 
 // One finished meeting as Explore sees it: what the boards, the keyword
 // trackers, their alerts and the MCP server read of one meeting folder.
@@ -36,16 +39,34 @@ struct ExploreMeeting {
         // ExploreLanguage::sentenceSpans of each text.
         std::vector<std::vector<text::ByteRange>> sentences;
         // The sentences that announce a decision (DecisionLedger::classify),
-        // in utterance and sentence order, each with its content words:
-        // what the decision ledger needs of a meeting, worked out once.
+        // in utterance and sentence order, each with its content words and
+        // its moment: what the decision ledger needs of a meeting, worked
+        // out once. A sentence said twice in one utterance shares the
+        // moment and words of its first time.
         struct DecisionSentence {
             std::size_t utterance = 0;
             std::string sentence;
             ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
-            ExploreLanguage::WordSet words;
-            bool operator==(const DecisionSentence&) const = default;
+            // ExploreLanguage::contentWords of `sentence`; never null.
+            std::shared_ptr<const ExploreLanguage::WordSet> words;
+            // The sentence placed inside its utterance (ExploreMoment::of with
+            // the meeting's display title) and its id, shared by every
+            // ledger; null on a sentence put together by hand.
+            std::shared_ptr<const ExploreMoment> moment;
+            std::shared_ptr<const std::string> momentID;
+            // Equal fields, the words and moments compared by value.
+            bool operator==(const DecisionSentence& other) const;
         };
         std::vector<DecisionSentence> decisions;
+        // The decision claims of the summary, in its order, each at its
+        // first piece of evidence: the same for the summary's decisions.
+        struct SummaryDecision {
+            std::shared_ptr<const ExploreLanguage::WordSet> words;
+            std::shared_ptr<const ExploreMoment> moment;
+            std::shared_ptr<const std::string> momentID;
+            bool operator==(const SummaryDecision& other) const;
+        };
+        std::vector<SummaryDecision> summaryDecisions;
         // The quote candidates (QuoteBoard::sentences) and the topic counts
         // (TopicTrends::mentions) of the meeting; none for a meeting put
         // together field by field, whose boards work them out on each build.

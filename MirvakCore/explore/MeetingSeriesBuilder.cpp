@@ -376,7 +376,7 @@ std::vector<ExploreSeries::Item> lastDecisionsOf(const ExploreCorpus::MeetingPoi
     std::vector<ExploreSeries::Item> items;
     for (ExploreDecision& decision : DecisionLedger::build(ExploreCorpus({latest}, {}))) {
         if (decision.confidence != ExploreDecision::Confidence::possible) {
-            items.push_back({ExploreSeries::Item::Kind::decision, std::move(decision.moment)});
+            items.push_back({ExploreSeries::Item::Kind::decision, *decision.moment});
         }
     }
     return items;

@@ -183,13 +183,13 @@ private:
 // with its meeting id and "@": most decisions that joined the thread of
 // another meeting fail on that before any id is made.
 bool headsOwnThread(const ExploreDecision& decision) {
-    const std::string& thread = decision.threadID;
-    const std::string& meetingID = decision.moment.meetingID;
+    const std::string& thread = *decision.threadID;
+    const std::string& meetingID = decision.moment->meetingID;
     if (thread.size() <= meetingID.size() || thread.compare(0, meetingID.size(), meetingID) != 0 ||
         thread[meetingID.size()] != '@') {
         return false;
     }
-    return thread == decision.moment.id();
+    return thread == decision.moment->id();
 }
 
 bool isKept(const ExploreQuestion& question) {
@@ -412,10 +412,10 @@ Prepared prepare(const ExploreCorpus& corpus, const std::vector<ExploreQuestion>
         if (decision.confidence == ExploreDecision::Confidence::possible) {
             continue;
         }
-        ++slots.of(decision.moment.meetingID).decisions;
+        ++slots.of(decision.moment->meetingID).decisions;
         if (headsOwnThread(decision)) {
-            result.candidates.push_back({"decision:" + decision.id(), Kind::decision, decision.moment, "", "",
-                                         after(decision.moment.meetingStartedAt, Kind::decision)});
+            result.candidates.push_back({"decision:" + decision.id(), Kind::decision, *decision.moment, "", "",
+                                         after(decision.moment->meetingStartedAt, Kind::decision)});
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "Mirvak/explore-views/ExploreDecisionsRules.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
+#include "MirvakCore/explore/DecisionLedger.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -26,18 +27,20 @@ ExploreDecision decision(const std::string& thread, const std::string& meeting, 
                          double startedAt, double offset, const std::string& text, Origin origin,
                          Confidence confidence, std::optional<std::string> owner = std::nullopt,
                          std::optional<std::string> speaker = std::nullopt) {
+    ExploreMoment moment;
+    moment.meetingID = meeting;
+    moment.meetingTitle = title;
+    moment.meetingStartedAt = Date{startedAt};
+    moment.sourceID = "microphone";
+    moment.offset = offset;
+    moment.text = text;
+    moment.speaker = std::move(speaker);
     ExploreDecision made;
-    made.moment.meetingID = meeting;
-    made.moment.meetingTitle = title;
-    made.moment.meetingStartedAt = Date{startedAt};
-    made.moment.sourceID = "microphone";
-    made.moment.offset = offset;
-    made.moment.text = text;
-    made.moment.speaker = std::move(speaker);
+    made.moment = ExploreDecision::share(std::move(moment));
     made.origin = origin;
     made.confidence = confidence;
     made.owner = std::move(owner);
-    made.threadID = thread;
+    made.threadID = ExploreDecision::shareID(thread);
     return made;
 }
 
@@ -99,7 +102,7 @@ TEST(ExploreDecisionsRulesTest, OneRowPerThreadCountingItsKeptStatements) {
         state.hiddenDecisions = each.hidden;
         std::vector<std::string> shown;
         for (const auto& row : ExploreDecisionsRules::rows(items, state, each.source, each.possible, each.search)) {
-            shown.push_back(row.decision->moment.text + " ×" + std::to_string(row.count));
+            shown.push_back(row.decision->moment->text + " ×" + std::to_string(row.count));
         }
         EXPECT_EQ(shown, each.rows);
     }
@@ -202,6 +205,82 @@ TEST(ExploreDecisionsRulesTest, TheDecisionLogInLiteralText) {
               "> Ana: We decided to move the launch to May.\n"
               "> Ben: Then marketing needs a new date.");
     EXPECT_EQ(ExploreDecisionsRules::decisionLog({}, state, corpus, "en_US"), "# Decision log\n\n");
+}
+
+// A snapshot of three meetings whose ledger shares the moments the
+// meetings' prepared parts made, or (without them) makes its own.
+ExploreSnapshot ledgerSnapshot(bool prepared) {
+    const auto meeting = [prepared](std::string id, std::string title, double startedAt,
+                                    std::vector<std::string> lines, std::vector<SummaryClaim> claims) {
+        ExploreMeeting fields;
+        fields.id = std::move(id);
+        fields.title = std::move(title);
+        fields.startedAt = Date{startedAt};
+        for (std::size_t u = 0; u < lines.size(); ++u) {
+            fields.utterances.push_back({"u" + std::to_string(u), "microphone", 10.0 * static_cast<double>(u),
+                                         10.0 * static_cast<double>(u) + 8, lines[u], "Ana", false});
+        }
+        if (!claims.empty()) {
+            fields.summary = SummaryDocument();
+            fields.summary->decisions = std::move(claims);
+        }
+        return prepared ? ExploreMeeting::make(std::move(fields), ExploreFeatures{}) : fields;
+    };
+    const SummaryClaim vendor{"Adopt the new vendor", {}, std::string("Zoë"), std::nullopt};
+    ExploreSnapshot snapshot;
+    snapshot.corpus = ExploreCorpus::of(
+        {meeting("A", "Launch review", march4,
+                 {"We decided to move the launch to May. We decided to move the launch to May.",
+                  "I decided to take Friday off."},
+                 {}),
+         meeting("B", "Planning", february20, {"Where are we?", "We agreed on weekly demos for the team."}, {vendor}),
+         meeting("C", "Kickoff", january10, {"We decided to move the launch to May, finally."}, {})},
+        {});
+    snapshot.decisions = DecisionLedger::build(snapshot.corpus);
+    return snapshot;
+}
+
+TEST(ExploreDecisionsRulesTest, ALedgerOfSharedMomentsShowsWhatOneOfItsOwnShows) {
+    ScopedTimeZone zone("UTC");
+    const ExploreSnapshot shared = ledgerSnapshot(true);
+    const ExploreSnapshot own = ledgerSnapshot(false);
+    ASSERT_EQ(shared.decisions.size(), own.decisions.size());
+    ASSERT_EQ(shared.decisions.size(), 6u);
+    ASSERT_NE(shared.decisions[0].moment, own.decisions[0].moment);
+    const ZonedCalendar calendar = ZonedCalendar::gregorian("UTC");
+    const auto sharedItems = ExploreDecisionsRules::prepare(shared, calendar);
+    const auto ownItems = ExploreDecisionsRules::prepare(own, calendar);
+
+    // The user's choices, stored under the thread ids of one ledger, hold
+    // for the other.
+    const ExploreDecision& restated = shared.decisions.front();
+    ExploreUserState state;
+    state.decisionStatus[*restated.threadID] = ExploreUserState::DecisionStatus::revisit;
+    ExploreUserState hiding = state;
+    hiding.hiddenDecisions.insert(*restated.threadID);
+    for (const ExploreUserState* each : {&state, &hiding}) {
+        SCOPED_TRACE(each == &state ? "a thread to revisit" : "that thread hidden");
+        const auto sharedRows = ExploreDecisionsRules::rows(sharedItems, *each, Source::all, true, "");
+        const auto ownRows = ExploreDecisionsRules::rows(ownItems, *each, Source::all, true, "");
+        ASSERT_EQ(sharedRows.size(), ownRows.size());
+        std::vector<const ExploreDecision*> sharedLog;
+        std::vector<const ExploreDecision*> ownLog;
+        for (std::size_t r = 0; r < sharedRows.size(); ++r) {
+            EXPECT_EQ(*sharedRows[r].decision, *ownRows[r].decision);
+            EXPECT_EQ(sharedRows[r].count, ownRows[r].count);
+            EXPECT_EQ(ExploreDecisionsRules::thread(shared, *sharedRows[r].decision->threadID).size(),
+                      ExploreDecisionsRules::thread(own, *ownRows[r].decision->threadID).size());
+            sharedLog.push_back(sharedRows[r].decision);
+            ownLog.push_back(ownRows[r].decision);
+        }
+        EXPECT_EQ(ExploreDecisionsRules::decisionLog(sharedLog, *each, shared.corpus, "en_US"),
+                  ExploreDecisionsRules::decisionLog(ownLog, *each, own.corpus, "en_US"));
+    }
+    const auto rows = ExploreDecisionsRules::rows(sharedItems, state, Source::all, false, "");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().count, 3) << "said twice in March and restated in January";
+    EXPECT_EQ(ExploreDecisionsRules::status(state, *rows.front().decision), ExploreUserState::DecisionStatus::revisit);
+    EXPECT_EQ(ExploreDecisionsRules::rows(sharedItems, hiding, Source::all, false, "").size(), rows.size() - 1);
 }
 
 } // namespace

@@ -39,17 +39,18 @@ protected:
     ExploreDecision decision(const std::string& thread, const std::string& meeting, const std::string& title,
                              double startedAt, double offset, const std::string& text,
                              ExploreDecision::Confidence confidence) {
+        ExploreMoment moment = momentOf(meeting, title, offset, std::string("Ana"));
+        moment.meetingStartedAt = Date{startedAt};
+        moment.text = text;
         ExploreDecision made;
-        made.moment = momentOf(meeting, title, offset, std::string("Ana"));
-        made.moment.meetingStartedAt = Date{startedAt};
-        made.moment.text = text;
+        made.moment = ExploreDecision::share(std::move(moment));
         made.origin = confidence == ExploreDecision::Confidence::summary ? ExploreDecision::Origin::summary
                                                                          : ExploreDecision::Origin::transcript;
         made.confidence = confidence;
         if (made.origin == ExploreDecision::Origin::summary) {
             made.owner = "Ben";
         }
-        made.threadID = thread;
+        made.threadID = ExploreDecision::shareID(thread);
         return made;
     }
 
@@ -142,12 +143,12 @@ TEST_F(ExploreDecisionsViewTest, ASearchRightAfterANewSnapshotSearchesTheNewOne)
     page.setSnapshot(replaced);
     page.setSearch("cafe");
     ASSERT_EQ(page.rows().size(), 1u);
-    EXPECT_EQ(page.rows().front().decision->moment.text, "Order coffee for the CAFÉ corner");
+    EXPECT_EQ(page.rows().front().decision->moment->text, "Order coffee for the CAFÉ corner");
     page.setSnapshot(sample());
     page.setSearch("café");
     page.setSearch("cafe");
     ASSERT_EQ(page.rows().size(), 1u);
-    EXPECT_EQ(page.rows().front().decision->moment.text, "Adopt the new vendor for the café");
+    EXPECT_EQ(page.rows().front().decision->moment->text, "Adopt the new vendor for the café");
     page.select(page.rows().front().decision->id());
     EXPECT_EQ(page.detail()->findChild<QLabel*>("exploreDecisionTitle")->text(), "Adopt the new vendor for the café")
         << "the decisions by id are the new snapshot's";
@@ -213,7 +214,7 @@ TEST_F(ExploreDecisionsViewTest, NotADecisionHidesTheThreadKeepsTheDetailAndPres
     EXPECT_EQ(stored().hiddenDecisions, std::set<std::string>{"T1"});
     EXPECT_EQ(window.undo->undoText(), "Hide Decision");
     ASSERT_EQ(page.rows().size(), 1u) << "every statement of the thread leaves";
-    EXPECT_EQ(page.rows().front().decision->threadID, "T3");
+    EXPECT_EQ(*page.rows().front().decision->threadID, "T3");
     EXPECT_EQ(page.selection(), selected);
     ASSERT_FALSE(page.detail()->isEmpty());
     EXPECT_EQ(page.detail()->findChild<QLabel*>("exploreDecisionTitle")->text(),

@@ -110,11 +110,12 @@ protected:
         question.moment = ExploreQuestion::share(std::move(asked));
         question.form = ExploreQuestion::Form::open;
         snapshot->questions.push_back(question);
+        ExploreMoment decided = momentOf(weeklyID, "Weekly sync", 420, std::string("Ana"));
+        decided.text = "We decided to move the launch to March.";
         ExploreDecision decision;
-        decision.moment = momentOf(weeklyID, "Weekly sync", 420, std::string("Ana"));
-        decision.moment.text = "We decided to move the launch to March.";
+        decision.moment = ExploreDecision::share(std::move(decided));
         decision.confidence = ExploreDecision::Confidence::strong;
-        decision.threadID = decision.moment.id();
+        decision.threadID = ExploreDecision::shareID(decision.moment->id());
         snapshot->decisions.push_back(decision);
         return snapshot;
     }

@@ -1,4 +1,10 @@
 #include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/Rediscover.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +60,7 @@ SummaryDocument summaryOf(std::vector<SummaryClaim> decisions) {
 std::vector<std::string> texts(const std::vector<ExploreDecision>& decisions) {
     std::vector<std::string> result;
     for (const ExploreDecision& decision : decisions) {
-        result.push_back(decision.moment.text);
+        result.push_back(decision.moment->text);
     }
     return result;
 }
@@ -122,26 +128,26 @@ TEST(DecisionLedger, SummaryAndTranscriptDecisions) {
     const ExploreDecision& bare = decisions[0];
     EXPECT_EQ(bare.origin, ExploreDecision::Origin::summary);
     EXPECT_EQ(bare.confidence, Confidence::summary);
-    EXPECT_EQ(bare.moment.sourceID, "");
-    EXPECT_EQ(bare.moment.offset, 0);
-    EXPECT_EQ(bare.moment.end, std::nullopt);
+    EXPECT_EQ(bare.moment->sourceID, "");
+    EXPECT_EQ(bare.moment->offset, 0);
+    EXPECT_EQ(bare.moment->end, std::nullopt);
     EXPECT_EQ(bare.id(), "M@0#" + ExploreMoment::textHash("Ship in March") + "summary");
     EXPECT_EQ(decisions[1].id(), bare.id()) << "equal claims are not merged";
 
     EXPECT_EQ(decisions[2].origin, ExploreDecision::Origin::transcript);
     EXPECT_EQ(decisions[2].confidence, Confidence::strong);
     EXPECT_EQ(decisions[2].owner, std::nullopt);
-    EXPECT_EQ(decisions[2].moment.offset, 10);
-    EXPECT_EQ(decisions[3].moment.offset, 10) << "a repeated sentence takes its first occurrence";
+    EXPECT_EQ(decisions[2].moment->offset, 10);
+    EXPECT_EQ(decisions[3].moment->offset, 10) << "a repeated sentence takes its first occurrence";
     EXPECT_EQ(decisions[2].id(), decisions[3].id());
     EXPECT_TRUE(decisions[2].id().ends_with("transcript"));
 
     const ExploreDecision& cited = decisions[4];
     EXPECT_EQ(cited.owner, "Ana");
-    EXPECT_EQ(cited.moment.speaker, "Ana");
-    EXPECT_EQ(cited.moment.offset, 30);
-    EXPECT_EQ(cited.moment.end, 30) << "an end before the start is raised to it";
-    EXPECT_EQ(cited.threadID, cited.moment.id());
+    EXPECT_EQ(cited.moment->speaker, "Ana");
+    EXPECT_EQ(cited.moment->offset, 30);
+    EXPECT_EQ(cited.moment->end, 30) << "an end before the start is raised to it";
+    EXPECT_EQ(*cited.threadID, cited.moment->id());
     const std::vector<std::string> all = texts(decisions);
     EXPECT_EQ(std::count(all.begin(), all.end(), "The plan is to hire two engineers"), 0)
         << "a cited utterance gives no transcript decision";
@@ -163,9 +169,10 @@ TEST(DecisionLedger, NewestMeetingFirstThenOffsetWithSummaryBeforeTranscript) {
 
 ExploreDecision decisionIn(const std::string& meeting, double startedAt, const std::string& text) {
     const ExploreMeeting owner = fieldsOf(meeting, startedAt, {});
-    ExploreDecision decision{ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt),
-                             ExploreDecision::Origin::transcript, std::nullopt, Confidence::strong, ""};
-    decision.threadID = decision.moment.id();
+    const ExploreDecision::Moment moment =
+        ExploreDecision::share(ExploreMoment::make(owner, "app", 0, text, std::nullopt, std::nullopt));
+    ExploreDecision decision{moment, ExploreDecision::Origin::transcript, std::nullopt, Confidence::strong,
+                             ExploreDecision::shareID(moment->id())};
     return decision;
 }
 
@@ -175,8 +182,8 @@ std::vector<std::string> threadsAfterLinking(std::vector<ExploreDecision> decisi
     DecisionLedger::linkThreadsByScan(scanned);
     std::vector<std::string> result;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        EXPECT_EQ(decisions[i].threadID, scanned[i].threadID) << "indexed and plain linking of " << i;
-        result.push_back(decisions[i].threadID);
+        EXPECT_EQ(*decisions[i].threadID, *scanned[i].threadID) << "indexed and plain linking of " << i;
+        result.push_back(*decisions[i].threadID);
     }
     return result;
 }
@@ -219,7 +226,7 @@ TEST(DecisionLedger, ThreadsLinkRestatementsAcrossMeetings) {
         }
         std::vector<std::string> expected;
         for (std::size_t head : item.heads) {
-            expected.push_back(decisions[head].moment.id());
+            expected.push_back(decisions[head].moment->id());
         }
         EXPECT_EQ(threadsAfterLinking(decisions), expected);
     }
@@ -232,9 +239,9 @@ TEST(DecisionLedger, BuildThreadsDecisionsOfTwoDays) {
                   {line("b", 0, 9, "We decided alpha bravo charlie echo"), line("c", 10, 19, "We decided alpha bravo charlie echo")});
     const auto decisions = DecisionLedger::build(ExploreCorpus::of({monday, tuesday}, {}));
     ASSERT_EQ(decisions.size(), 3u);
-    EXPECT_EQ(decisions[0].threadID, decisions[2].moment.id());
-    EXPECT_EQ(decisions[1].threadID, decisions[2].moment.id());
-    EXPECT_EQ(decisions[2].threadID, decisions[2].moment.id());
+    EXPECT_EQ(*decisions[0].threadID, decisions[2].moment->id());
+    EXPECT_EQ(*decisions[1].threadID, decisions[2].moment->id());
+    EXPECT_EQ(*decisions[2].threadID, decisions[2].moment->id());
 }
 
 TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {
@@ -256,7 +263,7 @@ TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScan) {
     const std::vector<std::string> threads = threadsAfterLinking(decisions);
     std::size_t linked = 0;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        linked += threads[i] != decisions[i].moment.id() ? 1 : 0;
+        linked += threads[i] != decisions[i].moment->id() ? 1 : 0;
     }
     EXPECT_GT(linked, 100u) << "the generated decisions must exercise linking";
 }
@@ -281,7 +288,7 @@ TEST(DecisionLedger, IndexedLinkingAgreesWithThePlainScanOnRepeatedLines) {
     const std::vector<std::string> threads = threadsAfterLinking(decisions);
     std::size_t linked = 0;
     for (std::size_t i = 0; i < decisions.size(); ++i) {
-        linked += threads[i] != decisions[i].moment.id() ? 1 : 0;
+        linked += threads[i] != decisions[i].moment->id() ? 1 : 0;
     }
     EXPECT_GT(linked, 1000u) << "the repeated lines must link";
 }
@@ -311,10 +318,115 @@ TEST(DecisionLedger, CachedPartsGiveTheLedgerComputedFromScratch) {
     }
     ASSERT_FALSE(prepared[0].prepared.decisions.empty());
     ASSERT_FALSE(bare[0].isPrepared());
-    const auto cached = DecisionLedger::build(ExploreCorpus::of(prepared, {}));
-    const auto scratch = DecisionLedger::build(ExploreCorpus::of(bare, {}));
+    const ExploreCorpus preparedCorpus = ExploreCorpus::of(prepared, {});
+    const ExploreCorpus bareCorpus = ExploreCorpus::of(bare, {});
+    const auto cached = DecisionLedger::build(preparedCorpus);
+    const auto scratch = DecisionLedger::build(bareCorpus);
     EXPECT_GT(cached.size(), 20u);
     EXPECT_EQ(cached, scratch);
+
+    // Rediscovery offers the same decisions as cards.
+    const auto cards = Rediscover::prepare(preparedCorpus, {}, cached).candidates;
+    const auto scratchCards = Rediscover::prepare(bareCorpus, {}, scratch).candidates;
+    ASSERT_EQ(cards.size(), scratchCards.size());
+    std::size_t decisionCards = 0;
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        EXPECT_EQ(cards[c].key, scratchCards[c].key);
+        EXPECT_EQ(cards[c].moment, scratchCards[c].moment);
+        decisionCards += cards[c].kind == ExploreRediscovery::Card::Kind::decision ? 1 : 0;
+    }
+    EXPECT_GT(decisionCards, 0u);
+}
+
+TEST(DecisionLedger, DecisionsShareTheMomentsTheirMeetingMadeOnce) {
+    const ExploreMeeting meeting =
+        meetingOf("M", 1000,
+                  {line("u1", 10, 20, "We decided to drop the beta. We decided to drop the beta."),
+                   line("u2", 30, 40, "We decided to drop the beta.")},
+                  summaryOf({claim("Ship the beta in March", {cite("u9", 50, 55)}, "Ana")}));
+    const ExploreCorpus corpus = ExploreCorpus::of({meeting}, {});
+    const auto first = DecisionLedger::build(corpus);
+    const auto again = DecisionLedger::build(corpus);
+    ASSERT_EQ(texts(first), (std::vector<std::string>{"We decided to drop the beta.", "We decided to drop the beta.",
+                                                      "We decided to drop the beta.", "Ship the beta in March"}));
+    EXPECT_EQ(first[0].moment, first[1].moment) << "one sentence twice in one utterance: one moment";
+    EXPECT_NE(first[1].moment, first[2].moment) << "the same words in another utterance: a moment of its own";
+    EXPECT_EQ(first[1].moment->offset, 10);
+    EXPECT_EQ(first[2].moment->offset, 30);
+    EXPECT_EQ(first[2].moment->meetingTitle, "Planning");
+    EXPECT_EQ(first[0].moment, meeting.prepared.decisions[0].moment) << "the meeting's own moment, not a copy";
+    EXPECT_EQ(first[3].moment, meeting.prepared.summaryDecisions[0].moment);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[i].moment, again[i].moment) << "every build hands out the same moments";
+        EXPECT_EQ(*first[i].threadID, first[i].moment->id()) << "decisions of one meeting are never linked";
+        EXPECT_EQ(first[i].threadID, again[i].threadID);
+    }
+
+    // A meeting whose summary was replaced after its parts were made reads
+    // the claims it holds, not the parts of the old ones.
+    ExploreMeeting replaced = meeting;
+    replaced.summary = summaryOf({claim("Ship the beta in June", {cite("u9", 50, 55)}, "Bo")});
+    const auto fresh = DecisionLedger::build(ExploreCorpus::of({replaced}, {}));
+    ASSERT_EQ(fresh.size(), 4u);
+    EXPECT_EQ(fresh[3].moment->text, "Ship the beta in June");
+    EXPECT_EQ(fresh[3].owner, "Bo");
+    EXPECT_EQ(*fresh[3].threadID, fresh[3].moment->id());
+    EXPECT_EQ(first[3].moment->text, "Ship the beta in March") << "the first ledger keeps what it showed";
+
+    // Parts put together by hand, without moments or words, are made here.
+    ExploreMeeting byHand = meeting;
+    for (auto& sentence : byHand.prepared.decisions) {
+        sentence.moment = nullptr;
+        sentence.momentID = nullptr;
+        sentence.words = nullptr;
+    }
+    EXPECT_EQ(DecisionLedger::build(ExploreCorpus::of({byHand}, {})), first);
+}
+
+Meeting finishedMeeting(std::string title, double startedAt) {
+    Meeting meeting(std::move(title), 0, {{"app", "Zoom", "application"}}, "app");
+    meeting.state = SessionState::finalized;
+    meeting.startedAt = Date{startedAt};
+    return meeting;
+}
+
+ExploreCorpusLoader::Session sessionIn(const std::filesystem::path& folder, Meeting meeting,
+                                       const std::string& words) {
+    std::filesystem::create_directories(folder);
+    TranscriptUtterance said;
+    said.id = "a1";
+    said.start = 3;
+    said.end = 9;
+    said.text = words;
+    said.speaker = "Bo";
+    TranscriptArtifacts::save(TranscriptDocument("r-app-" + meeting.id(), meeting.id(), "app", "m", "en", {said}),
+                              folder);
+    return ExploreCorpusLoader::Session{folder, std::move(meeting)};
+}
+
+TEST(DecisionLedger, AnUnchangedMeetingKeepsItsMomentsAndAChangedOneGetsNewOnes) {
+    test::TemporaryFolder folder;
+    ExploreCorpusLoader::Cache cache;
+    std::vector<ExploreCorpusLoader::Session> sessions{
+        sessionIn(folder.path() / "one", finishedMeeting("Weekly sync", 1000),
+                  "We agreed to move the launch to March."),
+        sessionIn(folder.path() / "two", finishedMeeting("Pricing", 2000),
+                  "We agreed to move the launch to March, as planned.")};
+    const auto first = DecisionLedger::build(ExploreCorpusLoader::corpus(sessions, cache, false));
+    ASSERT_EQ(texts(first), (std::vector<std::string>{"We agreed to move the launch to March, as planned.",
+                                                      "We agreed to move the launch to March."}));
+    EXPECT_EQ(first[0].threadID, first[1].threadID) << "the newer statement joins the older thread";
+
+    sessions[1].meeting = sessions[1].meeting.withTitle("Renamed");
+    const auto next = DecisionLedger::build(ExploreCorpusLoader::corpus(sessions, cache, false));
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[1].moment, first[1].moment) << "the unchanged meeting's moment, from the cache";
+    EXPECT_NE(next[0].moment, first[0].moment) << "the renamed meeting was read again";
+    EXPECT_EQ(next[0].moment->meetingTitle, "Renamed");
+    EXPECT_EQ(first[0].moment->meetingTitle, "Pricing") << "the earlier ledger is left as it was";
+    EXPECT_EQ(next[0].threadID, next[1].threadID);
+    EXPECT_EQ(next[0].id(), first[0].id()) << "the id does not depend on the title";
 }
 
 TEST(ExploreDecision, RawValuesAndTitles) {

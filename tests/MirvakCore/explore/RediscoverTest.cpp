@@ -94,10 +94,10 @@ ExploreQuestion question(const std::string& meetingID, Date startedAt, std::stri
 ExploreDecision decision(const std::string& meetingID, Date startedAt, std::string text,
                          Confidence confidence = Confidence::strong, std::optional<std::string> thread = std::nullopt) {
     ExploreDecision result;
-    result.moment = momentIn(meetingID, startedAt, std::move(text), 60);
+    result.moment = ExploreDecision::share(momentIn(meetingID, startedAt, std::move(text), 60));
     result.origin = ExploreDecision::Origin::transcript;
     result.confidence = confidence;
-    result.threadID = thread.value_or(result.moment.id());
+    result.threadID = ExploreDecision::shareID(thread.value_or(result.moment->id()));
     return result;
 }
 
@@ -208,7 +208,7 @@ TEST_F(RediscoverTest, CardsComeBackADayOrAWeekAfterTheirMeeting) {
         EXPECT_TRUE(card.note.empty());
     }
     EXPECT_EQ(board.upcoming[1].moment, *questions[0].moment);
-    EXPECT_EQ(board.upcoming[2].moment, decisions[0].moment);
+    EXPECT_EQ(board.upcoming[2].moment, *decisions[0].moment);
 
     EXPECT_EQ(build({planning}, plus(start, day - 1)).session.size(), 0u);
     EXPECT_EQ(build({planning}, plus(start, 7 * day), questions, decisions).session.size(), 4u);
