@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -19,7 +20,9 @@ constexpr std::int64_t termMentions = 3;
 constexpr std::int64_t otherMentions = 2;
 
 // Where the definition patterns can begin: the patterns grouped by their
-// first two bytes, so that a text is read once for all of them.
+// first two bytes, each with its first eight bytes as one word, so that a
+// text is read once for all of them and most candidates are turned down by
+// one comparison.
 class PatternTable {
 public:
     explicit PatternTable(const std::vector<std::string>& patterns) {
@@ -34,9 +37,18 @@ public:
             }
             if (pattern.size() == 1) {
                 group->alone = true;
-            } else {
-                group->bySecond[static_cast<unsigned char>(pattern[1])].push_back(&pattern);
+                continue;
             }
+            Candidate candidate{&pattern, 0, 0};
+            std::array<unsigned char, sizeof(std::uint64_t)> head{};
+            std::array<unsigned char, sizeof(std::uint64_t)> mask{};
+            for (std::size_t k = 0; k < head.size() && k < pattern.size(); ++k) {
+                head[k] = static_cast<unsigned char>(pattern[k]);
+                mask[k] = 0xff;
+            }
+            std::memcpy(&candidate.head, head.data(), head.size());
+            std::memcpy(&candidate.mask, mask.data(), mask.size());
+            group->bySecond[static_cast<unsigned char>(pattern[1])].push_back(candidate);
         }
     }
 
@@ -53,10 +65,18 @@ public:
     }
 
 private:
+    struct Candidate {
+        const std::string* pattern = nullptr;
+        // The first eight bytes (fewer for a shorter pattern) and the mask
+        // of those bytes, as memcpy lays them into a word.
+        std::uint64_t head = 0;
+        std::uint64_t mask = 0;
+    };
+
     struct Group {
         // A pattern of this one byte.
         bool alone = false;
-        std::array<std::vector<const std::string*>, 256> bySecond;
+        std::array<std::vector<Candidate>, 256> bySecond;
     };
 
     static bool begins(const Group& group, std::string_view text, std::size_t at) {
@@ -66,13 +86,22 @@ private:
         if (at + 1 >= text.size()) {
             return false;
         }
-        const auto& candidates = group.bySecond[static_cast<unsigned char>(text[at + 1])];
+        const std::vector<Candidate>& candidates = group.bySecond[static_cast<unsigned char>(text[at + 1])];
         if (candidates.empty()) {
             return false;
         }
         const std::string_view rest = text.substr(at);
-        return std::any_of(candidates.begin(), candidates.end(),
-                           [rest](const std::string* pattern) { return rest.starts_with(*pattern); });
+        if (rest.size() < sizeof(std::uint64_t)) {
+            return std::any_of(candidates.begin(), candidates.end(),
+                               [rest](const Candidate& candidate) { return rest.starts_with(*candidate.pattern); });
+        }
+        std::uint64_t word = 0;
+        std::memcpy(&word, rest.data(), sizeof word);
+        return std::any_of(candidates.begin(), candidates.end(), [rest, word](const Candidate& candidate) {
+            const std::string& pattern = *candidate.pattern;
+            return (word & candidate.mask) == candidate.head &&
+                   (pattern.size() <= sizeof word || rest.starts_with(pattern));
+        });
     }
 
     std::array<std::unique_ptr<Group>, 256> groups_;
@@ -149,13 +178,18 @@ public:
     Date startedAt(std::size_t m) const { return starts_[m]; }
     std::size_t utteranceCount(std::size_t m) const { return counts_[m]; }
 
-    // For utterance `u` of meeting `m`; `unknown` for a meeting not scanned.
+    // For utterance `u` of meeting `m`; `unknown` for an utterance not read.
     Answer holdsDefinition(std::size_t m, std::size_t u, std::string_view name) const {
         if (!isScanned(m)) {
             return Answer::unknown;
         }
-        if (!flags_[firstFlags_[m] + u]) {
+        switch (flags_[firstFlags_[m] + u]) {
+        case unread:
+            return Answer::unknown;
+        case withoutPlace:
             return Answer::no;
+        default:
+            break;
         }
         const std::string_view folded = meeting(m).prepared.folded[u];
         const std::vector<PatternPlace>& places = places_[m];
@@ -173,19 +207,58 @@ private:
     // A chunk of the scan holds at least this many meetings: fewer are not
     // worth a thread.
     static constexpr std::size_t minimumMeetingsPerChunk = 256;
+    // How many texts ahead the scan asks for.
+    static constexpr std::size_t prefetchDistance = 6;
+    // What `flags_` knows of an utterance.
+    static constexpr std::uint8_t unread = 0;
+    static constexpr std::uint8_t withoutPlace = 1;
+    static constexpr std::uint8_t withPlace = 2;
 
-    bool isScanned(std::size_t m) const { return !flags_.empty() && firstFlags_[m + 1] - firstFlags_[m] == counts_[m]; }
+    bool isScanned(std::size_t m) const {
+        return !flags_.empty() && firstFlags_[m + 1] - firstFlags_[m] == counts_[m];
+    }
 
+    // Reads the utterances the meeting's entities were seen in: only those
+    // can be asked about by an index of this corpus. Any other utterance
+    // stays unread and is searched directly when asked about.
     void scan(std::size_t m, const PatternTable& table) {
         if (firstFlags_[m + 1] - firstFlags_[m] != counts_[m]) {
             return;
         }
-        const std::vector<std::string>& folded = meeting(m).prepared.folded;
-        for (std::size_t u = 0; u < folded.size(); ++u) {
+        const ExploreMeeting& read = meeting(m);
+        const std::vector<std::string>& folded = read.prepared.folded;
+        std::uint8_t* flags = flags_.data() + firstFlags_[m];
+        std::vector<PatternPlace>& places = places_[m];
+        std::vector<std::size_t> wanted;
+        for (const ExploreFeatures::Entity& entity : read.features.entities) {
+            if (entity.utterance >= 0 && static_cast<std::size_t>(entity.utterance) < folded.size() &&
+                flags[static_cast<std::size_t>(entity.utterance)] == unread) {
+                const auto u = static_cast<std::size_t>(entity.utterance);
+                flags[u] = withoutPlace;
+                wanted.push_back(u);
+            }
+        }
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            // Each text is a block of its own: reading is bound by fetching
+            // them, so the next ones are asked for ahead.
+            if (k + prefetchDistance < wanted.size()) {
+                const std::string& ahead = folded[wanted[k + prefetchDistance]];
+                __builtin_prefetch(ahead.data(), 0, 0);
+                __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64), 0, 0);
+            }
+            const std::size_t u = wanted[k];
             table.scan(folded[u], [&](std::size_t at) {
-                places_[m].push_back({u, at});
-                flags_[firstFlags_[m] + u] = 1;
+                places.push_back({u, at});
+                flags[u] = withPlace;
             });
+        }
+        // Entities come in utterance order, mostly: the places are looked
+        // up by utterance.
+        const auto earlier = [](const PatternPlace& a, const PatternPlace& b) {
+            return a.utterance != b.utterance ? a.utterance < b.utterance : a.at < b.at;
+        };
+        if (!std::is_sorted(places.begin(), places.end(), earlier)) {
+            std::sort(places.begin(), places.end(), earlier);
         }
     }
 
@@ -195,7 +268,8 @@ private:
     // Per meeting, its first slot in `flags_`; a meeting not scanned has
     // none.
     std::vector<std::size_t> firstFlags_;
-    // Per utterance of a scanned meeting, whether any place lies in it.
+    // Per utterance of a scanned meeting, whether it was read and whether
+    // any place lies in it.
     std::vector<std::uint8_t> flags_;
     std::vector<std::vector<PatternPlace>> places_;
 };
