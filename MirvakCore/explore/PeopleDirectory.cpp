@@ -363,6 +363,15 @@ std::optional<double> medianGapOf(const std::vector<ExplorePerson::Appearance>& 
     return gaps[(gaps.size() - 1) / 2];
 }
 
+// Where a mention's moment lies: its meeting's start and the utterance's
+// offset, which order the mentions, and the utterance itself.
+struct MentionPlace {
+    Date startedAt;
+    double offset = 0;
+    std::size_t meeting = 0;
+    std::size_t utterance = 0;
+};
+
 ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& person, std::int64_t termLimit) {
     const auto& meetings = build.corpus.meetings();
     std::string_view firstName = firstWord(key);
@@ -373,6 +382,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.key = key;
     result.name = person.name;
     result.email = person.email;
+    std::vector<MentionPlace> mentions;
     for (const auto& [m, seen] : person.meetings) {
         const auto index = static_cast<std::size_t>(m);
         const ExploreMeeting& meeting = *meetings[index];
@@ -383,7 +393,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
             if (u >= 0 && static_cast<std::size_t>(u) < meeting.utterances.size()) {
-                result.mentions.push_back(momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(u)]));
+                const auto utterance = static_cast<std::size_t>(u);
+                mentions.push_back({meeting.startedAt, meeting.utterances[utterance].start, index, utterance});
             }
         }
 
@@ -428,12 +439,20 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
-    std::stable_sort(result.mentions.begin(), result.mentions.end(), [](const auto& a, const auto& b) {
-        if (a.meetingStartedAt != b.meetingStartedAt) {
-            return b.meetingStartedAt < a.meetingStartedAt;
+    // The places are sorted, not the moments: each moment is made once, in
+    // its final position.
+    std::stable_sort(mentions.begin(), mentions.end(), [](const MentionPlace& a, const MentionPlace& b) {
+        if (a.startedAt != b.startedAt) {
+            return b.startedAt < a.startedAt;
         }
         return b.offset < a.offset;
     });
+    result.mentions.reserve(mentions.size());
+    for (const MentionPlace& mention : mentions) {
+        const ExploreMeeting& meeting = *meetings[mention.meeting];
+        result.mentions.push_back(momentOf(meeting, build.parts[mention.meeting].parts->displayTitle,
+                                           meeting.utterances[mention.utterance]));
+    }
     return result;
 }
 
