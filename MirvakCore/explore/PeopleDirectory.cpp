@@ -130,6 +130,18 @@ struct MeetingParts {
     }
 };
 
+// The person's entry for meeting `m`, made when missing. The corpus is
+// read in meeting order, so a new meeting mostly goes after all others.
+PersonSeen& seenIn(std::map<std::int64_t, PersonSeen>& meetings, std::int64_t m) {
+    if (meetings.empty() || std::prev(meetings.end())->first < m) {
+        return meetings.emplace_hint(meetings.end(), m, PersonSeen{})->second;
+    }
+    if (std::prev(meetings.end())->first == m) {
+        return std::prev(meetings.end())->second;
+    }
+    return meetings[m];
+}
+
 void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
     if (!target.email) {
         target.email = std::move(source.email);
@@ -568,7 +580,7 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             }
             PersonAccumulator& person = people.try_emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}})
                                             .first->second;
-            PersonSeen& seen = person.meetings[m];
+            PersonSeen& seen = seenIn(person.meetings, m);
             seen.roles.insert(Role::spoke);
             seen.talk += speaker.talk;
             seen.lines.insert(seen.lines.end(), speaker.lines.begin(), speaker.lines.end());
@@ -586,7 +598,7 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (!added && !slot->second.email) {
                 slot->second.email = attendee.email;
             }
-            slot->second.meetings[m].roles.insert(Role::attended);
+            seenIn(slot->second.meetings, m).roles.insert(Role::attended);
         }
     }
 
@@ -596,7 +608,9 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
         }
         auto found = people.find(key);
         if (found == people.end()) {
-            if (entry.meetingCount() < newPersonMeetings && entry.occurrences.size() < newPersonMentions) {
+            // The count of mentions is at hand; the meetings are counted
+            // only when it falls short.
+            if (entry.occurrences.size() < newPersonMentions && entry.meetingCount() < newPersonMeetings) {
                 continue;
             }
             found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;
