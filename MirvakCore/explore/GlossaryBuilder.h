@@ -25,7 +25,9 @@ const std::vector<std::string>& definitionPatterns();
 // The terms of the index's entries (term), sorted stably by `precedes`,
 // the first `limit` of them; a negative limit counts as 0. The index must
 // come from this corpus; occurrences in meetings the corpus does not have
-// are skipped.
+// are skipped. The utterances the index's entities were seen in are read
+// once for all terms, a large corpus on several threads of the call's own
+// (joined before it returns); the result is the one of `term` per entry.
 std::vector<ExploreGlossaryTerm> build(const ExploreCorpus& corpus, const ExploreEntityIndex& entities,
                                        std::int64_t limit);
 // The same with the index made from the corpus.

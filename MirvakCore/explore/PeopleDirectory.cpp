@@ -130,6 +130,18 @@ struct MeetingParts {
     }
 };
 
+// The person's entry for meeting `m`, made when missing. The corpus is
+// read in meeting order, so a new meeting mostly goes after all others.
+PersonSeen& seenIn(std::map<std::int64_t, PersonSeen>& meetings, std::int64_t m) {
+    if (meetings.empty() || std::prev(meetings.end())->first < m) {
+        return meetings.emplace_hint(meetings.end(), m, PersonSeen{})->second;
+    }
+    if (std::prev(meetings.end())->first == m) {
+        return std::prev(meetings.end())->second;
+    }
+    return meetings[m];
+}
+
 void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
     if (!target.email) {
         target.email = std::move(source.email);
@@ -363,6 +375,15 @@ std::optional<double> medianGapOf(const std::vector<ExplorePerson::Appearance>& 
     return gaps[(gaps.size() - 1) / 2];
 }
 
+// Where a mention's moment lies: its meeting's start and the utterance's
+// offset, which order the mentions, and the utterance itself.
+struct MentionPlace {
+    Date startedAt;
+    double offset = 0;
+    std::size_t meeting = 0;
+    std::size_t utterance = 0;
+};
+
 ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& person, std::int64_t termLimit) {
     const auto& meetings = build.corpus.meetings();
     std::string_view firstName = firstWord(key);
@@ -373,6 +394,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.key = key;
     result.name = person.name;
     result.email = person.email;
+    std::vector<MentionPlace> mentions;
     for (const auto& [m, seen] : person.meetings) {
         const auto index = static_cast<std::size_t>(m);
         const ExploreMeeting& meeting = *meetings[index];
@@ -383,7 +405,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
             if (u >= 0 && static_cast<std::size_t>(u) < meeting.utterances.size()) {
-                result.mentions.push_back(momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(u)]));
+                const auto utterance = static_cast<std::size_t>(u);
+                mentions.push_back({meeting.startedAt, meeting.utterances[utterance].start, index, utterance});
             }
         }
 
@@ -428,12 +451,20 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
-    std::stable_sort(result.mentions.begin(), result.mentions.end(), [](const auto& a, const auto& b) {
-        if (a.meetingStartedAt != b.meetingStartedAt) {
-            return b.meetingStartedAt < a.meetingStartedAt;
+    // The places are sorted, not the moments: each moment is made once, in
+    // its final position.
+    std::stable_sort(mentions.begin(), mentions.end(), [](const MentionPlace& a, const MentionPlace& b) {
+        if (a.startedAt != b.startedAt) {
+            return b.startedAt < a.startedAt;
         }
         return b.offset < a.offset;
     });
+    result.mentions.reserve(mentions.size());
+    for (const MentionPlace& mention : mentions) {
+        const ExploreMeeting& meeting = *meetings[mention.meeting];
+        result.mentions.push_back(momentOf(meeting, build.parts[mention.meeting].parts->displayTitle,
+                                           meeting.utterances[mention.utterance]));
+    }
     return result;
 }
 
@@ -549,7 +580,7 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             }
             PersonAccumulator& person = people.try_emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}})
                                             .first->second;
-            PersonSeen& seen = person.meetings[m];
+            PersonSeen& seen = seenIn(person.meetings, m);
             seen.roles.insert(Role::spoke);
             seen.talk += speaker.talk;
             seen.lines.insert(seen.lines.end(), speaker.lines.begin(), speaker.lines.end());
@@ -567,7 +598,7 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (!added && !slot->second.email) {
                 slot->second.email = attendee.email;
             }
-            slot->second.meetings[m].roles.insert(Role::attended);
+            seenIn(slot->second.meetings, m).roles.insert(Role::attended);
         }
     }
 
@@ -577,7 +608,9 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
         }
         auto found = people.find(key);
         if (found == people.end()) {
-            if (entry.meetingCount() < newPersonMeetings && entry.occurrences.size() < newPersonMentions) {
+            // The count of mentions is at hand; the meetings are counted
+            // only when it falls short.
+            if (entry.occurrences.size() < newPersonMentions && entry.meetingCount() < newPersonMeetings) {
                 continue;
             }
             found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;

@@ -1,7 +1,13 @@
 #include "MirvakCore/explore/GlossaryBuilder.h"
 
+#include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +214,184 @@ TEST(GlossaryBuilder, RealFeaturesOfGeneratedMeetings) {
     ASSERT_TRUE(kpi->definition.has_value());
     EXPECT_EQ(kpi->definition->meetingID, "m0") << "the oldest meeting";
     EXPECT_EQ(kpi->mentions, 6);
+}
+
+// The glossary as the plain walk gives it: every term's sightings in index
+// order, each utterance's sentences folded and searched for the name and a
+// pattern after it, the sightings stable-sorted newest first.
+std::vector<ExploreGlossaryTerm> plainGlossary(const ExploreCorpus& corpus, const ExploreEntityIndex& index,
+                                               std::size_t limit) {
+    std::vector<ExploreGlossaryTerm> terms;
+    for (const auto& [key, entry] : index.entries()) {
+        if (entry.kind == Kind::person || ExploreLanguage::calendarWords().contains(key)) {
+            continue;
+        }
+        const std::string name = KeywordTrackers::fold(entry.display);
+        std::vector<std::pair<const ExploreMeeting*, const ExploreUtterance*>> sightings;
+        std::set<std::int64_t> meetings;
+        std::optional<ExploreMoment> definition;
+        for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
+            if (occurrence.meeting < 0 || occurrence.meeting >= static_cast<std::int64_t>(corpus.meetings().size())) {
+                continue;
+            }
+            meetings.insert(occurrence.meeting);
+            const ExploreMeeting& meeting = *corpus.meetings()[static_cast<std::size_t>(occurrence.meeting)];
+            if (occurrence.utterance < 0 || occurrence.utterance >= static_cast<std::int64_t>(meeting.utterances.size())) {
+                continue;
+            }
+            const ExploreUtterance& utterance = meeting.utterances[static_cast<std::size_t>(occurrence.utterance)];
+            sightings.emplace_back(&meeting, &utterance);
+            for (const std::string& sentence : ExploreLanguage::sentences(utterance.text)) {
+                const std::string folded = KeywordTrackers::fold(sentence);
+                for (std::size_t at = folded.find(name); !definition && at != std::string::npos;
+                     at = folded.find(name, at + 1)) {
+                    for (const std::string& pattern : GlossaryBuilder::definitionPatterns()) {
+                        if (!definition && std::string_view(folded).substr(at + name.size()).starts_with(pattern)) {
+                            definition = ExploreMoment::of(meeting, utterance, sentence);
+                        }
+                    }
+                }
+            }
+        }
+        const bool heard = entry.kind == Kind::term ? sightings.size() >= 3 && meetings.size() > 1 : sightings.size() >= 2;
+        if (sightings.empty() || (!heard && !definition)) {
+            continue;
+        }
+        ExploreGlossaryTerm term{key, entry.display, entry.kind, static_cast<std::int64_t>(sightings.size()), {}, ExploreMoment::of(*sightings.front().first, *sightings.front().second), Date{}, definition, {}, {}};
+        for (const auto& [meeting, utterance] : sightings) {
+            term.dates.push_back(meeting->startedAt);
+            term.lastSeen = std::max(term.lastSeen, meeting->startedAt);
+        }
+        term.lastSeen = *std::max_element(term.dates.begin(), term.dates.end());
+        std::stable_sort(sightings.begin(), sightings.end(), [](const auto& a, const auto& b) {
+            if (a.first->startedAt != b.first->startedAt) {
+                return b.first->startedAt < a.first->startedAt;
+            }
+            return b.second->start < a.second->start;
+        });
+        for (const auto& [meeting, utterance] : sightings) {
+            if (term.meetingIDs.empty() || term.meetingIDs.back() != meeting->id) {
+                term.meetingIDs.push_back(meeting->id);
+            }
+            if (term.occurrences.size() < 40) {
+                term.occurrences.push_back(ExploreMoment::of(*meeting, *utterance));
+            }
+        }
+        terms.push_back(std::move(term));
+    }
+    std::stable_sort(terms.begin(), terms.end(), GlossaryBuilder::precedes);
+    terms.resize(std::min(terms.size(), limit));
+    return terms;
+}
+
+// A corpus large enough to be read in several chunks: names in several
+// spellings (case, accents), defined and merely mentioned, a name twice in
+// one line with only the second defined, a pattern ending the text, a
+// sentence break between name and pattern, a term defined in one meeting
+// only; meetings that started together, utterances that start together,
+// a copied folder, meetings without prepared texts and entity positions
+// past the utterances. The build must give the plain walk's glossary.
+TEST(GlossaryBuilder, ABuildOfManyMeetingsEqualsThePlainWalk) {
+    struct Line {
+        std::string text;
+        std::vector<std::pair<std::string, Kind>> entities;
+    };
+    const std::vector<Line> lines = {
+        {"Acme is a partner of ours.", {{"Acme", Kind::organization}}},
+        {"ACME é a agência que contratamos", {{"ACME", Kind::organization}}},
+        {"Ácme and then acme is our vendor", {{"Ácme", Kind::organization}, {"acme", Kind::organization}}},
+        {"The Acme, which is a big firm", {{"Acme", Kind::organization}}},
+        {"Zeta came up. Is a wait fine?", {{"Zeta", Kind::term}}},
+        {"We talked about zeta again", {{"zeta", Kind::term}}},
+        {"Beta is a ", {{"Beta", Kind::term}}},
+        {"Betabeta means nothing", {{"Betabeta", Kind::term}}},
+        {"KPI stands for key performance indicator. KPI.", {{"KPI", Kind::acronym}}},
+        {"the kpi went up", {{"kpi", Kind::acronym}}},
+        {"Lisboa e a cidade, Lisbon is the city", {{"Lisboa", Kind::place}, {"Lisbon", Kind::place}}},
+        {"Maria Silva is a colleague", {{"Maria Silva", Kind::person}}},
+        {"Monday is a good day", {{"Monday", Kind::term}}},
+        {"Q3 and Q3", {{"Q3", Kind::term}, {"Q3", Kind::term}}},
+        {"nothing to see", {}},
+    };
+    std::mt19937 random(143);
+    const auto pick = [&](std::size_t size) { return static_cast<std::size_t>(random() % size); };
+    std::vector<ExploreMeeting> meetings;
+    for (int m = 0; m < 1200; ++m) {
+        ExploreMeeting fields;
+        // Copies of one folder keep its id.
+        fields.id = m % 97 == 5 ? "copied" : "m" + std::to_string(m);
+        fields.title = "Sync";
+        // Starts repeat: meetings that started together interleave.
+        fields.startedAt = Date{1'000'000.0 + 600.0 * static_cast<double>(pick(700))};
+        ExploreFeatures features;
+        const std::size_t count = 1 + pick(6);
+        for (std::size_t u = 0; u < count; ++u) {
+            const Line& line = lines[pick(lines.size())];
+            // Some utterances start together.
+            const double start = 10.0 * static_cast<double>(u - (u % 2 == 1 && pick(3) == 0 ? 1 : 0));
+            fields.utterances.push_back(
+                ExploreUtterance{"u" + std::to_string(u), "app", start, start + 5, line.text, "Bo", false});
+            for (const auto& [text, kind] : line.entities) {
+                features.entities.push_back({text, kind, static_cast<std::int64_t>(u)});
+            }
+        }
+        if (pick(20) == 0) {
+            features.entities.push_back({"Acme", Kind::organization, static_cast<std::int64_t>(count + 2)});
+        }
+        ExploreMeeting meeting = ExploreMeeting::make(std::move(fields), std::move(features));
+        if (pick(15) == 0) {
+            meeting.prepared = {};
+        }
+        meetings.push_back(std::move(meeting));
+    }
+    // Defined in one meeting only, mentioned once more elsewhere.
+    meetings[700].utterances.push_back(
+        ExploreUtterance{"omega", "app", 500, 505, "Omega refers to the old plan", "Bo", false});
+    meetings[700].features.entities.push_back(
+        {"Omega", Kind::term, static_cast<std::int64_t>(meetings[700].utterances.size() - 1)});
+    meetings[700] = ExploreMeeting::make(std::move(meetings[700]), meetings[700].features);
+    meetings[20].utterances.push_back(ExploreUtterance{"omega", "app", 500, 505, "Omega again", "Bo", false});
+    meetings[20].features.entities.push_back(
+        {"Omega", Kind::term, static_cast<std::int64_t>(meetings[20].utterances.size() - 1)});
+    meetings[20] = ExploreMeeting::make(std::move(meetings[20]), meetings[20].features);
+    // A definition the feature extraction did not mark: only an index that
+    // points at it (below) can find it.
+    meetings.push_back(meetingOf("unmarked", 999'000, {{"Zeta", Kind::term, "Zeta again"}, {"", Kind::term, "Zeta refers to the plan"}}));
+    meetings.back().features.entities.pop_back();
+    const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
+    const ExploreEntityIndex index(corpus);
+
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{300}}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(GlossaryBuilder::build(corpus, index, static_cast<std::int64_t>(limit)),
+                  plainGlossary(corpus, index, limit));
+    }
+    const auto glossary = GlossaryBuilder::build(corpus, index, 300);
+    const auto omega = std::find_if(glossary.begin(), glossary.end(),
+                                    [](const ExploreGlossaryTerm& term) { return term.key == "omega"; });
+    ASSERT_NE(omega, glossary.end());
+    ASSERT_TRUE(omega->definition.has_value());
+    EXPECT_EQ(omega->definition->text, "Omega refers to the old plan");
+
+    // An index whose sightings lie in other utterances than this corpus's
+    // entities (the same meetings, every entity one utterance later): the
+    // utterances it names are searched all the same.
+    std::vector<ExploreMeeting> shifted;
+    for (const auto& meeting : corpus.meetings()) {
+        ExploreMeeting moved = *meeting;
+        for (ExploreFeatures::Entity& entity : moved.features.entities) {
+            ++entity.utterance;
+        }
+        shifted.push_back(std::move(moved));
+    }
+    const ExploreEntityIndex elsewhere(ExploreCorpus::of(shifted, {}));
+    const auto shiftedGlossary = GlossaryBuilder::build(corpus, elsewhere, 300);
+    EXPECT_EQ(shiftedGlossary, plainGlossary(corpus, elsewhere, 300));
+    const auto zeta = std::find_if(shiftedGlossary.begin(), shiftedGlossary.end(),
+                                   [](const ExploreGlossaryTerm& term) { return term.key == "zeta"; });
+    ASSERT_NE(zeta, shiftedGlossary.end());
+    ASSERT_TRUE(zeta->definition.has_value());
+    EXPECT_EQ(zeta->definition->text, "Zeta refers to the plan");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
+#include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/MirvakCore/explore/BoardMeetings.h"
 
@@ -313,6 +314,80 @@ TEST(PeopleDirectory, CachedPartsGiveTheDirectoryComputedFromScratch) {
     const auto fromParts = PeopleDirectory::build(cached, &index, {"you"}, 8);
     EXPECT_GE(fromParts.size(), 4u);
     EXPECT_EQ(fromParts, PeopleDirectory::build(scratch, nullptr, {"you"}, 8));
+}
+
+// Many meetings, several starting together, utterances starting together,
+// one person spoken, invited and mentioned in three spellings, mentions out
+// of utterance order: each person's appearances (with their roles) and
+// mentions are the ones a plain walk of the corpus in its order gives,
+// whose mentions are the first three of each meeting's, stable-sorted
+// newest meeting and latest moment first.
+TEST(PeopleDirectory, AppearancesAndMentionsEqualAPlainWalkInCorpusOrder) {
+    const std::vector<std::string> spellings = {"Maria Silva", "maria silva", "MARIA SILVA", "Ana Costa", "ANA COSTA"};
+    std::vector<ExploreMeeting> made;
+    for (int m = 0; m < 400; ++m) {
+        std::vector<ExploreUtterance> utterances;
+        ExploreFeatures features;
+        for (int u = 0; u < 8; ++u) {
+            const double start = 10.0 * (u / 2);
+            utterances.push_back(said(u % 3 == 0 ? spellings[static_cast<std::size_t>(m + u) % spellings.size()] : "You",
+                                      start, start + 4, "Line " + std::to_string(u) + " of the meeting"));
+        }
+        for (int k = 0; k < (m % 5); ++k) {
+            features.entities.push_back(
+                person(spellings[static_cast<std::size_t>(m + k) % spellings.size()], (7 * k + m) % 8));
+        }
+        Fields fields("m" + std::to_string(m), day * (m / 3), utterances);
+        fields.features(features).attendees({invited(m % 4 == 0 ? "Maria Silva" : "ana costa")});
+        made.push_back(fields.made());
+    }
+    const ExploreCorpus corpus = ExploreCorpus::of(made, {});
+    const auto found = PeopleDirectory::build(corpus, nullptr, {"you"}, 8);
+    ASSERT_EQ(keys(found), (std::vector<std::string>{"ana costa", "maria silva"}));
+    for (const ExplorePerson& person : found) {
+        SCOPED_TRACE(person.key);
+        std::vector<std::pair<std::string, Role>> appearances;
+        std::vector<ExploreMoment> mentions;
+        for (const auto& meeting : corpus.meetings()) {
+            Role roles;
+            for (const ExploreUtterance& utterance : meeting->utterances) {
+                if (!utterance.isMine && KeywordTrackers::fold(utterance.speaker) == person.key) {
+                    roles.insert(Role::spoke);
+                }
+            }
+            for (const CalendarAttendee& attendee : meeting->attendees) {
+                if (KeywordTrackers::fold(attendee.name.value_or("")) == person.key) {
+                    roles.insert(Role::attended);
+                }
+            }
+            std::size_t taken = 0;
+            for (const ExploreFeatures::Entity& entity : meeting->features.entities) {
+                if (KeywordTrackers::fold(entity.text) == person.key) {
+                    roles.insert(Role::mentioned);
+                    if (taken++ < 3) {
+                        mentions.push_back(
+                            ExploreMoment::of(*meeting, meeting->utterances[static_cast<std::size_t>(entity.utterance)]));
+                    }
+                }
+            }
+            if (roles != Role{}) {
+                appearances.emplace_back(meeting->id, roles);
+            }
+        }
+        std::stable_sort(mentions.begin(), mentions.end(), [](const ExploreMoment& a, const ExploreMoment& b) {
+            if (a.meetingStartedAt != b.meetingStartedAt) {
+                return b.meetingStartedAt < a.meetingStartedAt;
+            }
+            return b.offset < a.offset;
+        });
+        std::vector<std::pair<std::string, Role>> actual;
+        for (const auto& appearance : person.appearances) {
+            actual.emplace_back(appearance.meetingID, appearance.roles);
+        }
+        EXPECT_EQ(actual, appearances);
+        EXPECT_FALSE(person.mentions.empty());
+        EXPECT_EQ(person.mentions, mentions);
+    }
 }
 
 } // namespace
