@@ -24,7 +24,7 @@ namespace mirvak {
 namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(5);
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS items("
@@ -48,25 +48,14 @@ constexpr const char* schema[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5("
     " title, displayName, contentDescription, keywords, textContent,"
     " content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')",
-    // An external-content table sees only what these triggers tell it.
-    // Replacing a row goes through UPDATE (an upsert), never through
-    // REPLACE, whose implicit delete fires no trigger.
-    "CREATE TRIGGER IF NOT EXISTS items_inserted AFTER INSERT ON items BEGIN"
-    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
-    " END",
-    "CREATE TRIGGER IF NOT EXISTS items_deleted AFTER DELETE ON items BEGIN"
-    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
-    " old.textContent);"
-    " END",
-    "CREATE TRIGGER IF NOT EXISTS items_updated AFTER UPDATE ON items BEGIN"
-    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
-    " old.textContent);"
-    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
-    " END",
+    // Earlier versions kept the full-text table in step through triggers.
+    // A statement that fires a trigger runs inside a statement savepoint,
+    // and the full-text table writes out its pending terms at every
+    // savepoint: each meeting became a segment of its own, merged again and
+    // again. The requests below write the full-text rows themselves.
+    "DROP TRIGGER IF EXISTS items_inserted",
+    "DROP TRIGGER IF EXISTS items_deleted",
+    "DROP TRIGGER IF EXISTS items_updated",
 };
 
 // Makes the folder 0700 (creating it and missing parents), so that the
@@ -167,42 +156,122 @@ std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForReading(const std
     return std::unique_ptr<DesktopSearchIndex>(new DesktopSearchIndex(std::move(database)));
 }
 
+// The statements that keep `items` and `items_fts` in step. The full-text
+// table of external content forgets a row only when told the row's indexed
+// texts as they were written, so a row's old texts are read before it
+// changes or goes.
+class DesktopSearchIndex::Writer {
+public:
+    explicit Writer(SQLiteDatabase& database)
+        : find_(database.prepare("SELECT rowid, title, displayName, contentDescription, keywords, textContent"
+                                 " FROM items WHERE uniqueIdentifier = ?1")),
+          forget_(database.prepare(
+              "INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
+              " VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6)")),
+          learn_(database.prepare(
+              "INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
+          insert_(database.prepare(
+              "INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription,"
+              " keywords, duration, startDate, contentCreationDate, contentModificationDate, endDate, textContent)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8, ?9, ?10)")),
+          update_(database.prepare(
+              "UPDATE items SET domainIdentifier = ?2, title = ?3, displayName = ?4, contentDescription = ?5,"
+              " keywords = ?6, duration = ?7, startDate = ?8, contentCreationDate = ?8,"
+              " contentModificationDate = ?8, endDate = ?9, textContent = ?10 WHERE rowid = ?1")),
+          remove_(database.prepare("DELETE FROM items WHERE rowid = ?1")), database_(database) {}
+
+    void put(const SpotlightRecord& record) {
+        const std::string keywords = keywordsText(record.keywords);
+        std::optional<std::int64_t> row = forgetExisting(record.uniqueIdentifier);
+        SQLiteStatement& write = row ? update_ : insert_;
+        write.reset();
+        if (row) {
+            write.bindInt64(1, *row);
+        } else {
+            write.bindText(1, record.uniqueIdentifier);
+        }
+        write.bindText(2, record.domainIdentifier);
+        write.bindText(3, record.title);
+        write.bindText(4, record.displayName);
+        write.bindText(5, record.contentDescription);
+        write.bindText(6, keywords);
+        write.bindDouble(7, record.duration);
+        // Creation and modification are the start too: a meeting's entry
+        // dates from when the meeting happened.
+        write.bindDouble(8, record.startDate.secondsSince1970);
+        write.bindDouble(9, record.endDate.secondsSince1970);
+        if (record.textContent.empty()) {
+            write.bindNull(10);
+        } else {
+            write.bindText(10, record.textContent);
+        }
+        write.step();
+        const std::int64_t rowid = row ? *row : sqlite3_last_insert_rowid(database_.handle());
+        learn_.reset();
+        learn_.bindInt64(1, rowid);
+        learn_.bindText(2, record.title);
+        learn_.bindText(3, record.displayName);
+        learn_.bindText(4, record.contentDescription);
+        learn_.bindText(5, keywords);
+        if (record.textContent.empty()) {
+            learn_.bindNull(6);
+        } else {
+            learn_.bindText(6, record.textContent);
+        }
+        learn_.step();
+    }
+
+    void remove(const std::string& identifier) {
+        if (const std::optional<std::int64_t> row = forgetExisting(identifier)) {
+            remove_.reset();
+            remove_.bindInt64(1, *row);
+            remove_.step();
+        }
+    }
+
+private:
+    // Takes the row's texts out of the full-text table; its rowid, or none
+    // when there is no row.
+    std::optional<std::int64_t> forgetExisting(const std::string& identifier) {
+        find_.reset();
+        find_.bindText(1, identifier);
+        if (!find_.step()) {
+            return std::nullopt;
+        }
+        const std::int64_t row = find_.columnInt64(0);
+        forget_.reset();
+        forget_.bindInt64(1, row);
+        for (int column = 1; column <= 5; ++column) {
+            if (find_.columnIsNull(column)) {
+                forget_.bindNull(column + 1);
+            } else {
+                forget_.bindText(column + 1, find_.columnText(column));
+            }
+        }
+        find_.reset();
+        forget_.step();
+        return row;
+    }
+
+    SQLiteStatement find_;
+    SQLiteStatement forget_;
+    SQLiteStatement learn_;
+    SQLiteStatement insert_;
+    SQLiteStatement update_;
+    SQLiteStatement remove_;
+    SQLiteDatabase& database_;
+};
+
 void DesktopSearchIndex::index(const std::vector<SpotlightRecord>& records) {
     if (records.empty()) {
         return;
     }
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement upsert = database_.prepare(
-        "INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription, keywords,"
-        " duration, startDate, contentCreationDate, contentModificationDate, endDate, textContent)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8, ?9, ?10)"
-        " ON CONFLICT(uniqueIdentifier) DO UPDATE SET domainIdentifier = excluded.domainIdentifier,"
-        " title = excluded.title, displayName = excluded.displayName,"
-        " contentDescription = excluded.contentDescription, keywords = excluded.keywords,"
-        " duration = excluded.duration, startDate = excluded.startDate,"
-        " contentCreationDate = excluded.contentCreationDate,"
-        " contentModificationDate = excluded.contentModificationDate, endDate = excluded.endDate,"
-        " textContent = excluded.textContent");
+    Writer writer(database_);
     for (const SpotlightRecord& record : records) {
-        upsert.reset();
-        upsert.bindText(1, record.uniqueIdentifier);
-        upsert.bindText(2, record.domainIdentifier);
-        upsert.bindText(3, record.title);
-        upsert.bindText(4, record.displayName);
-        upsert.bindText(5, record.contentDescription);
-        upsert.bindText(6, keywordsText(record.keywords));
-        upsert.bindDouble(7, record.duration);
-        // Creation and modification are the start too: a meeting's entry
-        // dates from when the meeting happened.
-        upsert.bindDouble(8, record.startDate.secondsSince1970);
-        upsert.bindDouble(9, record.endDate.secondsSince1970);
-        if (record.textContent.empty()) {
-            upsert.bindNull(10);
-        } else {
-            upsert.bindText(10, record.textContent);
-        }
-        upsert.step();
+        writer.put(record);
     }
     transaction.commit();
 }
@@ -213,11 +282,9 @@ void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& ident
     }
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE uniqueIdentifier = ?1");
+    Writer writer(database_);
     for (const std::string& identifier : identifiers) {
-        remove.reset();
-        remove.bindText(1, identifier);
-        remove.step();
+        writer.remove(identifier);
     }
     transaction.commit();
 }
@@ -225,9 +292,26 @@ void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& ident
 void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE domainIdentifier = ?1");
-    remove.bindText(1, domainIdentifier);
-    remove.step();
+    SQLiteStatement others = database_.prepare("SELECT EXISTS(SELECT 1 FROM items WHERE domainIdentifier <> ?1)");
+    others.bindText(1, domainIdentifier);
+    others.step();
+    if (others.columnInt64(0) == 0) {
+        // Every row goes: the full-text table is emptied at once instead of
+        // being told each row's texts again.
+        database_.execute("INSERT INTO items_fts(items_fts) VALUES ('delete-all')");
+        database_.execute("DELETE FROM items");
+    } else {
+        SQLiteStatement identifiers = database_.prepare("SELECT uniqueIdentifier FROM items WHERE domainIdentifier = ?1");
+        identifiers.bindText(1, domainIdentifier);
+        std::vector<std::string> doomed;
+        while (identifiers.step()) {
+            doomed.push_back(identifiers.columnText(0));
+        }
+        Writer writer(database_);
+        for (const std::string& identifier : doomed) {
+            writer.remove(identifier);
+        }
+    }
     transaction.commit();
 }
 

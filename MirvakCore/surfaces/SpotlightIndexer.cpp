@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
@@ -95,7 +96,7 @@ void SpotlightIndexer::saveCache(const SpotlightIndexCache& cache) {
     if (error) {
         throw PosixError(error.value(), cacheFile_.parent_path().string(), "Creating the index cache folder failed");
     }
-    Archive::encodeJson(cache.toJSON(), cacheFile_);
+    writeFileAtomically(cacheFile_, cache.encoded());
 }
 
 SpotlightRecordInput SpotlightIndexer::recordInput(const SpotlightIndexEntry& entry, bool includeTranscript,

@@ -470,5 +470,31 @@ TEST(SpotlightIndexerTest, TheCacheFileReadsBackAsWritten) {
     EXPECT_EQ(reader.loadCache(), cache);
 }
 
+// The indexer lays the cache file out itself; it must be what the general
+// writer makes of the same cache, whatever the texts hold.
+TEST(SpotlightIndexerTest, TheCacheTextIsTheGeneralWritersText) {
+    const struct {
+        const char* name;
+        SpotlightIndexCache cache;
+    } cases[] = {
+        {"empty", SpotlightIndexCache{}},
+        {"no items, a date", SpotlightIndexCache{1, runStart, {}}},
+        {"another version", SpotlightIndexCache{7, std::nullopt, {{uuid(2), {"", ""}}}}},
+        {"texts to escape",
+         SpotlightIndexCache{1,
+                             runStart,
+                             {{uuid(1), {"a/b \"q\" \\ \t\n\x01", "\u00e7\u00e3o \U0001F600"}},
+                              {"\u00c9t\u00e9", {"s", "f"}},
+                              {"", {"x", "y"}}}}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(item.cache.encoded(), json::pretty(item.cache.toJSON()));
+        EXPECT_EQ(SpotlightIndexCache::fromJSON(json::parse(item.cache.encoded())), item.cache);
+    }
+    const SpotlightIndexCache invalid{1, std::nullopt, {{uuid(1), {"\xff", "f"}}}};
+    EXPECT_THROW(invalid.encoded(), json::EncodingError);
+}
+
 } // namespace
 } // namespace mirvak
