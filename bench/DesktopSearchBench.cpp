@@ -190,7 +190,13 @@ struct Library {
 };
 
 Library& library() {
-    static Library* const shared = new Library();
+    // Never destroyed while the benchmarks run; its folder (gigabytes) goes
+    // when the process ends.
+    static Library* const shared = [] {
+        auto* made = new Library();
+        std::atexit([] { delete &library(); });
+        return made;
+    }();
     return *shared;
 }
 

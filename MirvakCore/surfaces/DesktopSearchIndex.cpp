@@ -7,6 +7,9 @@
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -105,13 +108,156 @@ std::string keywordsText(const std::vector<std::string>& keywords) {
     return nlohmann::json(keywords).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The full-text table's own bm25 ranking, computed the same way but
+// cheaper: bm25 collects every instance of every phrase into one array
+// before it counts them, which is most of a query whose prefixes occur
+// hundreds of times in each of thousands of meetings. Here each phrase's
+// instances are counted per column straight from its position list.
+//
+// Score, as bm25: the sum over phrases of
+//   idf * f * (k1 + 1) / (f + k1 * (1 - b + b * D / avgdl))
+// with f the phrase's instances weighted by their column's weight (the
+// function's arguments, 1 for a column without one), D the row's tokens,
+// avgdl the mean tokens per row and idf log((N - n + 0.5) / (n + 0.5)) for
+// the n of N rows holding the phrase, 1e-6 when that is not positive;
+// negated, so that the best comes first in ascending order. The weighted
+// counts are sums of the same small whole numbers bm25 adds, so both give
+// the same doubles.
+struct RankData {
+    double averageTokens = 0;
+    std::vector<double> idf;
+};
+
+int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
+    ++*static_cast<sqlite3_int64*>(count);
+    return SQLITE_OK;
+}
+
+// One varint of a position list from `at`, which moves past it; false at
+// the end of the list.
+bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint32_t& value) {
+    value = 0;
+    for (int shift = 0; at < end && shift < 35; shift += 7) {
+        const unsigned char byte = *at++;
+        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argumentCount,
+                  sqlite3_value** arguments) {
+    const auto fail = [context](int code) { sqlite3_result_error_code(context, code); };
+    auto* data = static_cast<RankData*>(api->xGetAuxdata(fts, 0));
+    if (data == nullptr) {
+        auto made = std::make_unique<RankData>();
+        sqlite3_int64 rows = 0;
+        sqlite3_int64 tokens = 0;
+        int code = api->xRowCount(fts, &rows);
+        if (code == SQLITE_OK) {
+            code = api->xColumnTotalSize(fts, -1, &tokens);
+        }
+        if (code != SQLITE_OK) {
+            return fail(code);
+        }
+        made->averageTokens = static_cast<double>(tokens) / static_cast<double>(rows);
+        const int phrases = api->xPhraseCount(fts);
+        for (int phrase = 0; phrase < phrases; ++phrase) {
+            sqlite3_int64 hits = 0;
+            code = api->xQueryPhrase(fts, phrase, &hits, countRow);
+            if (code != SQLITE_OK) {
+                return fail(code);
+            }
+            const double idf = std::log((static_cast<double>(rows) - static_cast<double>(hits) + 0.5) / (static_cast<double>(hits) + 0.5));
+            made->idf.push_back(idf <= 0.0 ? 1e-6 : idf);
+        }
+        data = made.get();
+        code = api->xSetAuxdata(fts, made.release(), [](void* owned) { delete static_cast<RankData*>(owned); });
+        if (code != SQLITE_OK) {
+            return fail(code);
+        }
+    }
+    const int columns = api->xColumnCount(fts);
+    std::vector<double> weights(static_cast<std::size_t>(columns), 1.0);
+    for (int column = 0; column < columns && column < argumentCount; ++column) {
+        weights[static_cast<std::size_t>(column)] = sqlite3_value_double(arguments[column]);
+    }
+    int tokens = 0;
+    if (const int code = api->xColumnSize(fts, -1, &tokens); code != SQLITE_OK) {
+        return fail(code);
+    }
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    const double lengthPart = k1 * (1 - b + b * static_cast<double>(tokens) / data->averageTokens);
+    double score = 0.0;
+    for (std::size_t phrase = 0; phrase < data->idf.size(); ++phrase) {
+        Fts5PhraseIter iterator{};
+        int column = 0;
+        int offset = 0;
+        if (const int code = api->xPhraseFirst(fts, static_cast<int>(phrase), &iterator, &column, &offset);
+            code != SQLITE_OK) {
+            return fail(code);
+        }
+        double frequency = 0;
+        if (column >= 0 && column < columns) {
+            // The first instance is read; the rest of the list follows: a
+            // varint per instance (its offset's step plus 2), and where the
+            // column changes the marker 1, the column's number and the
+            // first offset in it.
+            std::int64_t count = 1;
+            const unsigned char* at = iterator.a;
+            std::uint32_t value = 0;
+            while (nextVarint(at, iterator.b, value)) {
+                if (value != 1) {
+                    ++count;
+                    continue;
+                }
+                frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
+                count = 0;
+                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint32_t>(columns)) {
+                    return fail(SQLITE_CORRUPT);
+                }
+                column = static_cast<int>(value);
+            }
+            frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
+        }
+        score += data->idf[phrase] * ((frequency * (k1 + 1.0)) / (frequency + lengthPart));
+    }
+    sqlite3_result_double(context, -1.0 * score);
+}
+
+// Makes `rankFunction` known to the connection as "mirvak_rank".
+void registerRanking(sqlite3* connection) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(connection, "SELECT fts5(?1)", -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+        code = sqlite3_finalize(statement);
+    }
+    if (code == SQLITE_OK && api == nullptr) {
+        code = SQLITE_ERROR;
+    }
+    if (code == SQLITE_OK) {
+        code = api->xCreateFunction(api, "mirvak_rank", nullptr, rankFunction, nullptr);
+    }
+    if (code != SQLITE_OK) {
+        throw SQLiteError(code, "The search ranking could not be set up");
+    }
+}
+
 } // namespace
 
 std::filesystem::path DesktopSearchIndex::location(const std::filesystem::path& supportRoot) {
     return supportRoot / "DesktopSearch" / (std::string(name) + ".sqlite");
 }
 
-DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {}
+DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {
+    registerRanking(database_.handle());
+}
 
 DesktopSearchIndex::~DesktopSearchIndex() = default;
 
@@ -366,7 +512,7 @@ std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::strin
         sql += " AND items.uniqueIdentifier IN (SELECT value FROM json_each(?4))";
     }
     // Title, display name, description, keywords, text content.
-    sql += " ORDER BY bm25(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
+    sql += " ORDER BY mirvak_rank(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
     SQLiteStatement query = database_.prepare(sql);
     query.bindText(1, expression);
     query.bindText(2, SpotlightRecordBuilder::domainIdentifier);
