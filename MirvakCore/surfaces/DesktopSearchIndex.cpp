@@ -134,12 +134,18 @@ int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
 }
 
 // One varint of a position list from `at`, which moves past it; false at
-// the end of the list.
-bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint32_t& value) {
+// the end of the list. SQLite's form: seven bits a byte, most significant
+// first, the high bit set on every byte but the last; a ninth byte gives
+// all eight of its bits.
+bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value) {
     value = 0;
-    for (int shift = 0; at < end && shift < 35; shift += 7) {
+    for (int length = 0; at < end; ++length) {
         const unsigned char byte = *at++;
-        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if (length == 8) {
+            value = (value << 8) | byte;
+            return true;
+        }
+        value = (value << 7) | (byte & 0x7F);
         if ((byte & 0x80) == 0) {
             return true;
         }
@@ -208,7 +214,7 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
             // first offset in it.
             std::int64_t count = 1;
             const unsigned char* at = iterator.a;
-            std::uint32_t value = 0;
+            std::uint64_t value = 0;
             while (nextVarint(at, iterator.b, value)) {
                 if (value != 1) {
                     ++count;
@@ -216,7 +222,7 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
                 }
                 frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
                 count = 0;
-                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint32_t>(columns)) {
+                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint64_t>(columns)) {
                     return fail(SQLITE_CORRUPT);
                 }
                 column = static_cast<int>(value);

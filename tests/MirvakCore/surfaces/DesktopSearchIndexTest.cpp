@@ -307,6 +307,19 @@ TEST(DesktopSearchIndexTest, RanksAsTheFullTextTablesOwnBm25) {
         record.keywords = {words[next(14)], "Zoom"};
         records.push_back(std::move(record));
     }
+    // Instances 126 positions apart: the step is written in two bytes,
+    // 0x81 0x00, the first of which must not be taken for the marker of a
+    // column change; 20,000 apart takes three bytes.
+    std::string apart = "budget";
+    for (int w = 0; w < 125; ++w) {
+        apart += " filler";
+    }
+    apart += " budget";
+    for (int w = 0; w < 20000; ++w) {
+        apart += " filler";
+    }
+    apart += " budget";
+    records[9].textContent = apart;
     // The only meeting where these three meet.
     records[17].title = "Zanzibar quokka";
     records[17].textContent += " xylophone";
