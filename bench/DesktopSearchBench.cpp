@@ -7,7 +7,8 @@
 //   must stay 0.
 // - FullRebuild/transcript:0|1: removeAll, then a run; wall and CPU time,
 //   "index_MB", "peak_RSS_MB", and "cache_write_s", the share spent
-//   writing the whole cache at each commit.
+//   writing the whole cache at each commit; "documents_read_s" adds up the
+//   reading threads' times.
 // - InitialResultSet/<query> and ResultMetas in process and over one real
 //   session-bus round trip to the provider process ("Mirvak
 //   --search-provider"); p90 over the repetitions.
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -90,6 +92,8 @@ public:
                                      std::vector<std::string>& problems) override {
         const auto start = Clock::now();
         SpotlightRecordInput input = SpotlightIndexer::recordInput(entry, include, problems);
+        // Runs on the run's reading threads too: the sum of their times.
+        const std::lock_guard guard(readMutex_);
         readTime += Clock::now() - start;
         return input;
     }
@@ -104,6 +108,7 @@ public:
 
 private:
     std::shared_ptr<TimedIndex> index_;
+    std::mutex readMutex_;
 };
 
 std::string word(std::uint32_t n) {
@@ -190,7 +195,13 @@ struct Library {
 };
 
 Library& library() {
-    static Library* const shared = new Library();
+    // Never destroyed while the benchmarks run; its folder (gigabytes) goes
+    // when the process ends.
+    static Library* const shared = [] {
+        auto* made = new Library();
+        std::atexit([] { delete &library(); });
+        return made;
+    }();
     return *shared;
 }
 

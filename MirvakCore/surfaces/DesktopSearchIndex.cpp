@@ -7,6 +7,9 @@
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -24,7 +27,7 @@ namespace mirvak {
 namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(5);
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS items("
@@ -48,25 +51,14 @@ constexpr const char* schema[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5("
     " title, displayName, contentDescription, keywords, textContent,"
     " content='items', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3')",
-    // An external-content table sees only what these triggers tell it.
-    // Replacing a row goes through UPDATE (an upsert), never through
-    // REPLACE, whose implicit delete fires no trigger.
-    "CREATE TRIGGER IF NOT EXISTS items_inserted AFTER INSERT ON items BEGIN"
-    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
-    " END",
-    "CREATE TRIGGER IF NOT EXISTS items_deleted AFTER DELETE ON items BEGIN"
-    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
-    " old.textContent);"
-    " END",
-    "CREATE TRIGGER IF NOT EXISTS items_updated AFTER UPDATE ON items BEGIN"
-    " INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES ('delete', old.rowid, old.title, old.displayName, old.contentDescription, old.keywords,"
-    " old.textContent);"
-    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
-    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords, new.textContent);"
-    " END",
+    // Earlier versions kept the full-text table in step through triggers.
+    // A statement that fires a trigger runs inside a statement savepoint,
+    // and the full-text table writes out its pending terms at every
+    // savepoint: each meeting became a segment of its own, merged again and
+    // again. The requests below write the full-text rows themselves.
+    "DROP TRIGGER IF EXISTS items_inserted",
+    "DROP TRIGGER IF EXISTS items_deleted",
+    "DROP TRIGGER IF EXISTS items_updated",
 };
 
 // Makes the folder 0700 (creating it and missing parents), so that the
@@ -116,13 +108,162 @@ std::string keywordsText(const std::vector<std::string>& keywords) {
     return nlohmann::json(keywords).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// The full-text table's own bm25 ranking, computed the same way but
+// cheaper: bm25 collects every instance of every phrase into one array
+// before it counts them, which is most of a query whose prefixes occur
+// hundreds of times in each of thousands of meetings. Here each phrase's
+// instances are counted per column straight from its position list.
+//
+// Score, as bm25: the sum over phrases of
+//   idf * f * (k1 + 1) / (f + k1 * (1 - b + b * D / avgdl))
+// with f the phrase's instances weighted by their column's weight (the
+// function's arguments, 1 for a column without one), D the row's tokens,
+// avgdl the mean tokens per row and idf log((N - n + 0.5) / (n + 0.5)) for
+// the n of N rows holding the phrase, 1e-6 when that is not positive;
+// negated, so that the best comes first in ascending order. The weighted
+// counts are sums of the same small whole numbers bm25 adds, so both give
+// the same doubles.
+struct RankData {
+    double averageTokens = 0;
+    std::vector<double> idf;
+};
+
+int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
+    ++*static_cast<sqlite3_int64*>(count);
+    return SQLITE_OK;
+}
+
+// One varint of a position list from `at`, which moves past it; false at
+// the end of the list. SQLite's form: seven bits a byte, most significant
+// first, the high bit set on every byte but the last; a ninth byte gives
+// all eight of its bits.
+bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value) {
+    value = 0;
+    for (int length = 0; at < end; ++length) {
+        const unsigned char byte = *at++;
+        if (length == 8) {
+            value = (value << 8) | byte;
+            return true;
+        }
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argumentCount,
+                  sqlite3_value** arguments) {
+    const auto fail = [context](int code) { sqlite3_result_error_code(context, code); };
+    auto* data = static_cast<RankData*>(api->xGetAuxdata(fts, 0));
+    if (data == nullptr) {
+        auto made = std::make_unique<RankData>();
+        sqlite3_int64 rows = 0;
+        sqlite3_int64 tokens = 0;
+        int code = api->xRowCount(fts, &rows);
+        if (code == SQLITE_OK) {
+            code = api->xColumnTotalSize(fts, -1, &tokens);
+        }
+        if (code != SQLITE_OK) {
+            return fail(code);
+        }
+        made->averageTokens = static_cast<double>(tokens) / static_cast<double>(rows);
+        const int phrases = api->xPhraseCount(fts);
+        for (int phrase = 0; phrase < phrases; ++phrase) {
+            sqlite3_int64 hits = 0;
+            code = api->xQueryPhrase(fts, phrase, &hits, countRow);
+            if (code != SQLITE_OK) {
+                return fail(code);
+            }
+            const double idf = std::log((static_cast<double>(rows) - static_cast<double>(hits) + 0.5) / (static_cast<double>(hits) + 0.5));
+            made->idf.push_back(idf <= 0.0 ? 1e-6 : idf);
+        }
+        data = made.get();
+        code = api->xSetAuxdata(fts, made.release(), [](void* owned) { delete static_cast<RankData*>(owned); });
+        if (code != SQLITE_OK) {
+            return fail(code);
+        }
+    }
+    const int columns = api->xColumnCount(fts);
+    std::vector<double> weights(static_cast<std::size_t>(columns), 1.0);
+    for (int column = 0; column < columns && column < argumentCount; ++column) {
+        weights[static_cast<std::size_t>(column)] = sqlite3_value_double(arguments[column]);
+    }
+    int tokens = 0;
+    if (const int code = api->xColumnSize(fts, -1, &tokens); code != SQLITE_OK) {
+        return fail(code);
+    }
+    constexpr double k1 = 1.2;
+    constexpr double b = 0.75;
+    const double lengthPart = k1 * (1 - b + b * static_cast<double>(tokens) / data->averageTokens);
+    double score = 0.0;
+    for (std::size_t phrase = 0; phrase < data->idf.size(); ++phrase) {
+        Fts5PhraseIter iterator{};
+        int column = 0;
+        int offset = 0;
+        if (const int code = api->xPhraseFirst(fts, static_cast<int>(phrase), &iterator, &column, &offset);
+            code != SQLITE_OK) {
+            return fail(code);
+        }
+        double frequency = 0;
+        if (column >= 0 && column < columns) {
+            // The first instance is read; the rest of the list follows: a
+            // varint per instance (its offset's step plus 2), and where the
+            // column changes the marker 1, the column's number and the
+            // first offset in it.
+            std::int64_t count = 1;
+            const unsigned char* at = iterator.a;
+            std::uint64_t value = 0;
+            while (nextVarint(at, iterator.b, value)) {
+                if (value != 1) {
+                    ++count;
+                    continue;
+                }
+                frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
+                count = 0;
+                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint64_t>(columns)) {
+                    return fail(SQLITE_CORRUPT);
+                }
+                column = static_cast<int>(value);
+            }
+            frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
+        }
+        score += data->idf[phrase] * ((frequency * (k1 + 1.0)) / (frequency + lengthPart));
+    }
+    sqlite3_result_double(context, -1.0 * score);
+}
+
+// Makes `rankFunction` known to the connection as "mirvak_rank".
+void registerRanking(sqlite3* connection) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(connection, "SELECT fts5(?1)", -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+        code = sqlite3_finalize(statement);
+    }
+    if (code == SQLITE_OK && api == nullptr) {
+        code = SQLITE_ERROR;
+    }
+    if (code == SQLITE_OK) {
+        code = api->xCreateFunction(api, "mirvak_rank", nullptr, rankFunction, nullptr);
+    }
+    if (code != SQLITE_OK) {
+        throw SQLiteError(code, "The search ranking could not be set up");
+    }
+}
+
 } // namespace
 
 std::filesystem::path DesktopSearchIndex::location(const std::filesystem::path& supportRoot) {
     return supportRoot / "DesktopSearch" / (std::string(name) + ".sqlite");
 }
 
-DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {}
+DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {
+    registerRanking(database_.handle());
+}
 
 DesktopSearchIndex::~DesktopSearchIndex() = default;
 
@@ -167,42 +308,122 @@ std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForReading(const std
     return std::unique_ptr<DesktopSearchIndex>(new DesktopSearchIndex(std::move(database)));
 }
 
+// The statements that keep `items` and `items_fts` in step. The full-text
+// table of external content forgets a row only when told the row's indexed
+// texts as they were written, so a row's old texts are read before it
+// changes or goes.
+class DesktopSearchIndex::Writer {
+public:
+    explicit Writer(SQLiteDatabase& database)
+        : find_(database.prepare("SELECT rowid, title, displayName, contentDescription, keywords, textContent"
+                                 " FROM items WHERE uniqueIdentifier = ?1")),
+          forget_(database.prepare(
+              "INSERT INTO items_fts(items_fts, rowid, title, displayName, contentDescription, keywords, textContent)"
+              " VALUES ('delete', ?1, ?2, ?3, ?4, ?5, ?6)")),
+          learn_(database.prepare(
+              "INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
+          insert_(database.prepare(
+              "INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription,"
+              " keywords, duration, startDate, contentCreationDate, contentModificationDate, endDate, textContent)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8, ?9, ?10)")),
+          update_(database.prepare(
+              "UPDATE items SET domainIdentifier = ?2, title = ?3, displayName = ?4, contentDescription = ?5,"
+              " keywords = ?6, duration = ?7, startDate = ?8, contentCreationDate = ?8,"
+              " contentModificationDate = ?8, endDate = ?9, textContent = ?10 WHERE rowid = ?1")),
+          remove_(database.prepare("DELETE FROM items WHERE rowid = ?1")), database_(database) {}
+
+    void put(const SpotlightRecord& record) {
+        const std::string keywords = keywordsText(record.keywords);
+        std::optional<std::int64_t> row = forgetExisting(record.uniqueIdentifier);
+        SQLiteStatement& write = row ? update_ : insert_;
+        write.reset();
+        if (row) {
+            write.bindInt64(1, *row);
+        } else {
+            write.bindText(1, record.uniqueIdentifier);
+        }
+        write.bindText(2, record.domainIdentifier);
+        write.bindText(3, record.title);
+        write.bindText(4, record.displayName);
+        write.bindText(5, record.contentDescription);
+        write.bindText(6, keywords);
+        write.bindDouble(7, record.duration);
+        // Creation and modification are the start too: a meeting's entry
+        // dates from when the meeting happened.
+        write.bindDouble(8, record.startDate.secondsSince1970);
+        write.bindDouble(9, record.endDate.secondsSince1970);
+        if (record.textContent.empty()) {
+            write.bindNull(10);
+        } else {
+            write.bindText(10, record.textContent);
+        }
+        write.step();
+        const std::int64_t rowid = row ? *row : sqlite3_last_insert_rowid(database_.handle());
+        learn_.reset();
+        learn_.bindInt64(1, rowid);
+        learn_.bindText(2, record.title);
+        learn_.bindText(3, record.displayName);
+        learn_.bindText(4, record.contentDescription);
+        learn_.bindText(5, keywords);
+        if (record.textContent.empty()) {
+            learn_.bindNull(6);
+        } else {
+            learn_.bindText(6, record.textContent);
+        }
+        learn_.step();
+    }
+
+    void remove(const std::string& identifier) {
+        if (const std::optional<std::int64_t> row = forgetExisting(identifier)) {
+            remove_.reset();
+            remove_.bindInt64(1, *row);
+            remove_.step();
+        }
+    }
+
+private:
+    // Takes the row's texts out of the full-text table; its rowid, or none
+    // when there is no row.
+    std::optional<std::int64_t> forgetExisting(const std::string& identifier) {
+        find_.reset();
+        find_.bindText(1, identifier);
+        if (!find_.step()) {
+            return std::nullopt;
+        }
+        const std::int64_t row = find_.columnInt64(0);
+        forget_.reset();
+        forget_.bindInt64(1, row);
+        for (int column = 1; column <= 5; ++column) {
+            if (find_.columnIsNull(column)) {
+                forget_.bindNull(column + 1);
+            } else {
+                forget_.bindText(column + 1, find_.columnText(column));
+            }
+        }
+        find_.reset();
+        forget_.step();
+        return row;
+    }
+
+    SQLiteStatement find_;
+    SQLiteStatement forget_;
+    SQLiteStatement learn_;
+    SQLiteStatement insert_;
+    SQLiteStatement update_;
+    SQLiteStatement remove_;
+    SQLiteDatabase& database_;
+};
+
 void DesktopSearchIndex::index(const std::vector<SpotlightRecord>& records) {
     if (records.empty()) {
         return;
     }
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement upsert = database_.prepare(
-        "INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription, keywords,"
-        " duration, startDate, contentCreationDate, contentModificationDate, endDate, textContent)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?8, ?9, ?10)"
-        " ON CONFLICT(uniqueIdentifier) DO UPDATE SET domainIdentifier = excluded.domainIdentifier,"
-        " title = excluded.title, displayName = excluded.displayName,"
-        " contentDescription = excluded.contentDescription, keywords = excluded.keywords,"
-        " duration = excluded.duration, startDate = excluded.startDate,"
-        " contentCreationDate = excluded.contentCreationDate,"
-        " contentModificationDate = excluded.contentModificationDate, endDate = excluded.endDate,"
-        " textContent = excluded.textContent");
+    Writer writer(database_);
     for (const SpotlightRecord& record : records) {
-        upsert.reset();
-        upsert.bindText(1, record.uniqueIdentifier);
-        upsert.bindText(2, record.domainIdentifier);
-        upsert.bindText(3, record.title);
-        upsert.bindText(4, record.displayName);
-        upsert.bindText(5, record.contentDescription);
-        upsert.bindText(6, keywordsText(record.keywords));
-        upsert.bindDouble(7, record.duration);
-        // Creation and modification are the start too: a meeting's entry
-        // dates from when the meeting happened.
-        upsert.bindDouble(8, record.startDate.secondsSince1970);
-        upsert.bindDouble(9, record.endDate.secondsSince1970);
-        if (record.textContent.empty()) {
-            upsert.bindNull(10);
-        } else {
-            upsert.bindText(10, record.textContent);
-        }
-        upsert.step();
+        writer.put(record);
     }
     transaction.commit();
 }
@@ -213,11 +434,9 @@ void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& ident
     }
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE uniqueIdentifier = ?1");
+    Writer writer(database_);
     for (const std::string& identifier : identifiers) {
-        remove.reset();
-        remove.bindText(1, identifier);
-        remove.step();
+        writer.remove(identifier);
     }
     transaction.commit();
 }
@@ -225,9 +444,26 @@ void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& ident
 void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
-    SQLiteStatement remove = database_.prepare("DELETE FROM items WHERE domainIdentifier = ?1");
-    remove.bindText(1, domainIdentifier);
-    remove.step();
+    SQLiteStatement others = database_.prepare("SELECT EXISTS(SELECT 1 FROM items WHERE domainIdentifier <> ?1)");
+    others.bindText(1, domainIdentifier);
+    others.step();
+    if (others.columnInt64(0) == 0) {
+        // Every row goes: the full-text table is emptied at once instead of
+        // being told each row's texts again.
+        database_.execute("INSERT INTO items_fts(items_fts) VALUES ('delete-all')");
+        database_.execute("DELETE FROM items");
+    } else {
+        SQLiteStatement identifiers = database_.prepare("SELECT uniqueIdentifier FROM items WHERE domainIdentifier = ?1");
+        identifiers.bindText(1, domainIdentifier);
+        std::vector<std::string> doomed;
+        while (identifiers.step()) {
+            doomed.push_back(identifiers.columnText(0));
+        }
+        Writer writer(database_);
+        for (const std::string& identifier : doomed) {
+            writer.remove(identifier);
+        }
+    }
     transaction.commit();
 }
 
@@ -282,7 +518,7 @@ std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::strin
         sql += " AND items.uniqueIdentifier IN (SELECT value FROM json_each(?4))";
     }
     // Title, display name, description, keywords, text content.
-    sql += " ORDER BY bm25(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
+    sql += " ORDER BY mirvak_rank(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
     SQLiteStatement query = database_.prepare(sql);
     query.bindText(1, expression);
     query.bindText(2, SpotlightRecordBuilder::domainIdentifier);

@@ -26,7 +26,7 @@ namespace mirvak {
 // start, creation, modification and end dates as seconds since 1970, and
 // the text content, NULL when there is none); `items_fts`, an FTS5 table
 // over title, display name, description, keywords and text content whose
-// content is `items` (kept in step by triggers), tokenised by
+// content is `items` (kept in step by every write request), tokenised by
 // `unicode61 remove_diacritics 2` so that "orcamento" finds "Orçamento".
 //
 // The file holds transcript text: its folder is made 0700 and the file (and
@@ -98,6 +98,8 @@ public:
     static std::string matchExpression(const std::vector<std::string>& terms);
 
 private:
+    class Writer;
+
     explicit DesktopSearchIndex(SQLiteDatabase database);
 
     std::mutex mutex_;

@@ -18,6 +18,47 @@ nlohmann::json SpotlightIndexCache::toJSON() const {
     return json;
 }
 
+namespace {
+
+// One string as the general writer writes it.
+void appendString(const std::string& text, std::string& out) { out += json::compact(nlohmann::json(text)); }
+
+} // namespace
+
+std::string SpotlightIndexCache::encoded() const {
+    std::string out;
+    // Two hashes and an identifier per item, with their layout.
+    out.reserve(64 + items.size() * 220);
+    out += "{\n  \"items\" : ";
+    if (items.empty()) {
+        out += "{}";
+    } else {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [identifier, item] : items) {
+            out += first ? "\n    " : ",\n    ";
+            first = false;
+            appendString(identifier, out);
+            out += " : {\n      \"fingerprint\" : ";
+            appendString(item.fingerprint, out);
+            out += ",\n      \"signature\" : ";
+            appendString(item.signature, out);
+            out += "\n    }";
+        }
+        out += "\n  }";
+    }
+    if (lastIndexedAt) {
+        out += ",\n  \"lastIndexedAt\" : ";
+        nlohmann::json date = nlohmann::json::object();
+        json::setOptional(date, "at", lastIndexedAt);
+        out += json::compact(date.at("at"));
+    }
+    out += ",\n  \"version\" : ";
+    out += std::to_string(version);
+    out += "\n}";
+    return out;
+}
+
 SpotlightIndexCache SpotlightIndexCache::fromJSON(const nlohmann::json& json) {
     SpotlightIndexCache cache;
     cache.version = json::required<std::int64_t>(json, "version");

@@ -35,6 +35,10 @@ struct SpotlightIndexCache {
     // {"version": 1, "lastIndexedAt": "2026-03-01T09:30:00Z" (only when
     // set), "items": {"<id>": {"signature": …, "fingerprint": …}}}.
     nlohmann::json toJSON() const;
+    // The cache file's text: `json::pretty(toJSON())` byte for byte, laid
+    // out directly, since the indexer writes the whole cache after every
+    // batch it sends. Throws json::EncodingError as `pretty` does.
+    std::string encoded() const;
     // "version" and "items" are required, "lastIndexedAt" optional, other
     // members ignored; throws json::DecodingError otherwise. The version is
     // read as it stands, any number.

@@ -3,13 +3,19 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +44,89 @@ SpotlightIndexCache migrated(const SpotlightIndexCache& cache) {
     }
     return result;
 }
+
+// A meeting's documents read and its record built, or the error that did.
+struct BuiltRecord {
+    std::optional<SpotlightRecord> record;
+    std::vector<std::string> problems;
+    std::exception_ptr error;
+};
+
+// Reads and builds the records of a list of meetings on a few helper
+// threads, ahead of the one that sends them, which takes them in the list's
+// order: reading and parsing the documents is most of a rebuild, and the
+// meetings are independent of each other. Stays at most `window` meetings
+// ahead of the taker, so that only a few records are held at once.
+class ReadAhead {
+public:
+    static constexpr std::size_t window = 128;
+
+    ReadAhead(std::size_t count, std::function<BuiltRecord(std::size_t)> build)
+        : build_(std::move(build)), slots_(count) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t helpers = std::min<std::size_t>({4, cores, count});
+        for (std::size_t i = 0; i < helpers; ++i) {
+            helpers_.emplace_back([this] { work(); });
+        }
+    }
+    ~ReadAhead() {
+        {
+            std::lock_guard guard(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The record at `index`; each index once, ascending.
+    BuiltRecord take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[index].has_value(); });
+        BuiltRecord built = std::move(*slots_[index]);
+        slots_[index].reset();
+        taken_ = index + 1;
+        lock.unlock();
+        changed_.notify_all();
+        return built;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return closing_ || next_ >= slots_.size() || next_ < taken_ + window; });
+                if (closing_ || next_ >= slots_.size()) {
+                    return;
+                }
+                index = next_++;
+            }
+            BuiltRecord built;
+            try {
+                built = build_(index);
+            } catch (...) {
+                built.error = std::current_exception();
+            }
+            {
+                std::lock_guard guard(mutex_);
+                slots_[index] = std::move(built);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::function<BuiltRecord(std::size_t)> build_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<BuiltRecord>> slots_;
+    std::size_t next_ = 0;
+    std::size_t taken_ = 0;
+    bool closing_ = false;
+    // Last: joined before the state above goes away.
+    std::vector<std::jthread> helpers_;
+};
 
 } // namespace
 
@@ -95,7 +184,7 @@ void SpotlightIndexer::saveCache(const SpotlightIndexCache& cache) {
     if (error) {
         throw PosixError(error.value(), cacheFile_.parent_path().string(), "Creating the index cache folder failed");
     }
-    Archive::encodeJson(cache.toJSON(), cacheFile_);
+    writeFileAtomically(cacheFile_, cache.encoded());
 }
 
 SpotlightRecordInput SpotlightIndexer::recordInput(const SpotlightIndexEntry& entry, bool includeTranscript,
@@ -174,29 +263,65 @@ SpotlightIndexRun SpotlightIndexer::synchronize(const std::vector<SpotlightIndex
         saveCache(cache);
     }
 
-    std::vector<std::pair<SpotlightRecord, std::string>> pending;
+    // Signatures first: only the meetings whose inputs changed are read.
+    struct Changed {
+        const SpotlightIndexEntry* entry;
+        std::string signature;
+    };
+    std::vector<std::optional<Changed>> plan;
+    std::vector<const SpotlightIndexEntry*> toRead;
+    plan.reserve(kept.size());
     for (const SpotlightIndexEntry* entry : kept) {
         checkCancellation(stop);
-        const std::string& id = entry->meeting.id();
-        const std::string signature = SpotlightRecordBuilder::inputSignature(
+        std::string signature = SpotlightRecordBuilder::inputSignature(
             entry->meeting, entry->durationSeconds, revisionNames(entry->directory / "transcripts"),
             revisionNames(entry->directory / "summaries"), includeTranscript);
-        const auto cached = cache.items.find(id);
+        const auto cached = cache.items.find(entry->meeting.id());
         if (cached != cache.items.end() && cached->second.signature == signature) {
+            plan.emplace_back();
+            continue;
+        }
+        plan.push_back(Changed{entry, std::move(signature)});
+        toRead.push_back(entry);
+    }
+    const auto build = [this, &toRead, includeTranscript](std::size_t index) {
+        BuiltRecord built;
+        const SpotlightRecordInput input = recordInput(*toRead[index], includeTranscript, built.problems);
+        built.record = SpotlightRecordBuilder::record(input, locale_, timeZone_);
+        return built;
+    };
+    // A few meetings are read here; many on helper threads.
+    std::optional<ReadAhead> readAhead;
+    if (toRead.size() >= 8) {
+        readAhead.emplace(toRead.size(), build);
+    }
+    std::size_t readIndex = 0;
+
+    std::vector<std::pair<SpotlightRecord, std::string>> pending;
+    for (std::optional<Changed>& changed : plan) {
+        checkCancellation(stop);
+        if (!changed) {
             ++run.unchangedCount;
             continue;
         }
-        const SpotlightRecordInput input = recordInput(*entry, includeTranscript, run.problems);
-        std::optional<SpotlightRecord> record = SpotlightRecordBuilder::record(input, locale_, timeZone_);
+        BuiltRecord built = readAhead ? readAhead->take(readIndex) : build(readIndex);
+        ++readIndex;
+        if (built.error) {
+            std::rethrow_exception(built.error);
+        }
+        run.problems.insert(run.problems.end(), std::make_move_iterator(built.problems.begin()),
+                            std::make_move_iterator(built.problems.end()));
+        std::optional<SpotlightRecord>& record = built.record;
         if (!record) {
             continue;
         }
+        const auto cached = cache.items.find(changed->entry->meeting.id());
         if (cached != cache.items.end() && cached->second.fingerprint == record->fingerprint) {
-            cached->second.signature = signature;
+            cached->second.signature = std::move(changed->signature);
             ++run.unchangedCount;
             continue;
         }
-        pending.emplace_back(std::move(*record), signature);
+        pending.emplace_back(std::move(*record), std::move(changed->signature));
         if (pending.size() == batchSize) {
             commitBatch(pending, cache, run);
         }

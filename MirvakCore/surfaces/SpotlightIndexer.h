@@ -57,7 +57,11 @@ struct SpotlightIndexRun {
 //    with the cache; an equal one counts as unchanged and reads nothing.
 //    Otherwise the documents are read and the record built; a record with
 //    the cached fingerprint is only re-signed. Changed records are sent 50
-//    to a request, the cache written after each.
+//    to a request, the cache written after each. The signatures are all
+//    taken first; with eight changed meetings or more, their documents are
+//    read and their records built on up to four helper threads, a bounded
+//    number of meetings ahead, and taken in the rows' order, so a run sends,
+//    counts and reports exactly what reading them one by one would.
 // 5. `lastIndexedAt` takes `now` and the cache is written once more.
 // Cancellation is checked before each stale batch and each meeting; what
 // was committed stays, what was pending is dropped. An index or cache write
@@ -69,7 +73,9 @@ struct SpotlightIndexRun {
 // Threading: the operations below run on `executor()` alone, one at a time
 // (the coordinator submits them there in order); the indexer's state is
 // touched nowhere else. Index requests are made on that thread and
-// finished before the next step.
+// finished before the next step. `recordInput` alone may also run on a
+// run's helper threads, several at once: it reads the meeting's folder and
+// touches no state of the indexer.
 class SpotlightIndexer {
 public:
     static constexpr std::size_t batchSize = 50;

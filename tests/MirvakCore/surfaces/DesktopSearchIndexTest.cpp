@@ -11,7 +11,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -273,6 +275,147 @@ TEST(DesktopSearchIndexTest, BoundsTheTermsAndTheTimeOfOneSearch) {
         EXPECT_EQ(error.primaryCode(), SQLITE_INTERRUPT);
     }
     EXPECT_EQ(index->search({"standup"}), expected);
+}
+
+// The index ranks with a function of its own; it must order as the
+// full-text table's bm25 with the same weights does, on texts whose
+// prefixes occur in several columns and far into long texts (several-byte
+// positions), with accents, case and terms that meet in one meeting only.
+TEST(DesktopSearchIndexTest, RanksAsTheFullTextTablesOwnBm25) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    auto index = DesktopSearchIndex::openForWriting(file);
+    static const char* words[] = {"budget", "Budapest", "orçamento", "Orca", "plan", "planning", "zebra",
+                                  "ÉTÉ", "été", "kalo", "kami", "lomi", "mika", "q3"};
+    std::uint32_t seed = 11;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<SpotlightRecord> records;
+    for (int i = 0; i < 60; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "0A6B3C1E-2222-4A5B-9C8D-%012d", i);
+        std::string text;
+        const std::uint32_t length = i % 7 == 0 ? 20000 : next(300);
+        for (std::uint32_t w = 0; w < length; ++w) {
+            text += words[next(14)];
+            text += w % 13 == 0 ? ". " : " ";
+        }
+        SpotlightRecord record = recordOf(id, std::string(words[next(14)]) + " " + words[next(14)], text,
+                                          1718028300 + 3600.0 * next(5));
+        record.keywords = {words[next(14)], "Zoom"};
+        records.push_back(std::move(record));
+    }
+    // Instances 126 positions apart: the step is written in two bytes,
+    // 0x81 0x00, the first of which must not be taken for the marker of a
+    // column change; 20,000 apart takes three bytes.
+    std::string apart = "budget";
+    for (int w = 0; w < 125; ++w) {
+        apart += " filler";
+    }
+    apart += " budget";
+    for (int w = 0; w < 20000; ++w) {
+        apart += " filler";
+    }
+    apart += " budget";
+    records[9].textContent = apart;
+    // The only meeting where these three meet.
+    records[17].title = "Zanzibar quokka";
+    records[17].textContent += " xylophone";
+    index->index(records);
+    // A changed and a removed meeting leave nothing of their old words.
+    records[3].textContent = "nothing of before";
+    index->index({records[3]});
+    index->deleteIdentifiers({records[4].uniqueIdentifier});
+
+    Reader reader(file);
+    const auto reference = [&reader](const std::vector<std::string>& terms) {
+        const std::string expression = DesktopSearchIndex::matchExpression(terms);
+        SQLiteStatement query = reader.database.prepare(
+            "SELECT items.uniqueIdentifier FROM items_fts JOIN items ON items.rowid = items_fts.rowid"
+            " WHERE items_fts MATCH ?1 ORDER BY bm25(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC"
+            " LIMIT 20");
+        query.bindText(1, expression);
+        std::vector<std::string> ids;
+        while (query.step()) {
+            ids.push_back(query.columnText(0));
+        }
+        return ids;
+    };
+    const std::vector<std::vector<std::string>> queries = {
+        {"budget"},
+        {"bud"},
+        {"b"},
+        {"orca"},
+        {"ORÇ"},
+        {"ete"},
+        {"Été"},
+        {"plan"},
+        {"zoom"},
+        {"ka", "lo", "mi"},
+        {"zan", "quo", "xyl"},
+        {"q3", "pl"},
+        {"kal", "zeb", "bud", "orc"},
+    };
+    for (const auto& terms : queries) {
+        SCOPED_TRACE(DesktopSearchIndex::matchExpression(terms));
+        const std::vector<std::string> expected = reference(terms);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(index->search(terms), expected);
+    }
+    EXPECT_EQ(index->search({"zan", "quo", "xyl"}), std::vector<std::string>{records[17].uniqueIdentifier});
+    EXPECT_EQ(index->search({"before", "nothing"}), std::vector<std::string>{records[3].uniqueIdentifier});
+    const std::string removed = records[4].uniqueIdentifier;
+    for (const auto& terms : queries) {
+        const auto found = index->search(terms);
+        EXPECT_EQ(std::find(found.begin(), found.end(), removed), found.end());
+    }
+}
+
+// The full-text table matches the rows after every kind of write, also in
+// a file whose full-text rows were kept by the triggers of earlier
+// versions (the triggers go, or each row would be indexed twice).
+TEST(DesktopSearchIndexTest, KeepsTheFullTextTableInStepWithTheRows) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    {
+        auto index = DesktopSearchIndex::openForWriting(file);
+        SQLiteDatabase old(file, SQLITE_OPEN_READWRITE);
+        old.execute("CREATE TRIGGER items_inserted AFTER INSERT ON items BEGIN"
+                    " INSERT INTO items_fts(rowid, title, displayName, contentDescription, keywords, textContent)"
+                    " VALUES (new.rowid, new.title, new.displayName, new.contentDescription, new.keywords,"
+                    " new.textContent); END");
+        old.execute("INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription,"
+                    " keywords, duration, startDate, contentCreationDate, contentModificationDate, endDate,"
+                    " textContent) VALUES ('" +
+                    std::string(first) + "', '" + std::string(SpotlightRecordBuilder::domainIdentifier) + "', 'Budget', 'Budget', 'About', '[]', 1, 1, 1, 1, 2, 'old words')");
+    }
+    auto index = DesktopSearchIndex::openForWriting(file);
+    const auto check = [&file](const char* step) {
+        SCOPED_TRACE(step);
+        SQLiteDatabase database(file, SQLITE_OPEN_READWRITE);
+        EXPECT_NO_THROW(database.execute("INSERT INTO items_fts(items_fts) VALUES ('integrity-check')"));
+    };
+    check("opened");
+    index->index({recordOf(first, "Budget", "new words"), recordOf(second, "Hiring", "plans"),
+                  recordOf(third, "Elsewhere", "x", 1718028300, "another.domain")});
+    check("replaced and added");
+    EXPECT_EQ(index->search({"old"}), std::vector<std::string>{});
+    EXPECT_EQ(index->search({"new"}), std::vector<std::string>{first});
+    index->deleteIdentifiers({second, "not-there"});
+    check("deleted");
+    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    check("domain deleted beside another");
+    EXPECT_EQ(index->search({"budget"}), std::vector<std::string>{});
+    index->index({recordOf(first, "Budget", "again")});
+    index->deleteAll("another.domain");
+    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    check("everything deleted");
+    Reader reader(file);
+    EXPECT_EQ(reader.column("SELECT count(*) FROM items"), std::vector<std::string>{"0"});
+    EXPECT_EQ(reader.column("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+              std::vector<std::string>{"0"});
 }
 
 TEST(DesktopSearchIndexTest, MetasNameAndDescribeKnownItemsOnly) {

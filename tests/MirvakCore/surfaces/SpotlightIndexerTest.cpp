@@ -470,5 +470,92 @@ TEST(SpotlightIndexerTest, TheCacheFileReadsBackAsWritten) {
     EXPECT_EQ(reader.loadCache(), cache);
 }
 
+// Many changed meetings are read ahead on helper threads, further than
+// the reading window and over several batches; the run must send, count
+// and report what reading each in turn gives: records in row order, each
+// the record of its own documents, and problems in row order.
+TEST(SpotlightIndexerTest, ReadingAheadKeepsTheRowsOrder) {
+    Library library;
+    CallLog log;
+    for (int n = 0; n < 300; ++n) {
+        SpotlightIndexEntry& entry = library.meeting(uuid(n), fmt::format("Meeting {}", n));
+        if (n % 37 == 5) {
+            std::filesystem::create_directories(entry.directory / "transcripts" / "r1");
+            test::writeFile(entry.directory / "transcripts" / "r1" / "transcript.json", "{");
+        } else {
+            Library::transcript(entry, "r1", fmt::format("words of meeting {}", n));
+        }
+    }
+    // The first run indexes every meeting; the second rereads those whose
+    // transcript changed, of which the even ones only get a new signature.
+    {
+        LoggingIndexer indexer(log, library.cacheFile());
+        run(indexer, library.entries);
+    }
+    std::vector<std::string> changed;
+    for (int n = 0; n < 300; n += 3) {
+        const std::string text = n % 2 == 0 ? fmt::format("words of meeting {}", n) : fmt::format("new {}", n);
+        if (n % 37 != 5) {
+            Library::transcript(library.entries[static_cast<std::size_t>(n)], "r2", text);
+            if (n % 2 != 0) {
+                changed.push_back(uuid(n));
+            }
+        }
+    }
+    log = CallLog{};
+    LoggingIndexer indexer(log, library.cacheFile());
+    const SpotlightIndexRun result = run(indexer, library.entries);
+    EXPECT_EQ(result.indexedIDs, changed);
+    EXPECT_EQ(result.unchangedCount, static_cast<std::int64_t>(300 - changed.size()));
+    EXPECT_TRUE(result.problems.empty()) << "unchanged meetings are not read again";
+
+    // From an empty cache: every meeting, in row order, each with its own
+    // words, and the problems of the broken ones in row order.
+    std::filesystem::remove(library.cacheFile());
+    log = CallLog{};
+    LoggingIndexer fresh(log, library.cacheFile());
+    const SpotlightIndexRun rebuilt = run(fresh, library.entries);
+    EXPECT_EQ(rebuilt.indexedIDs, ids(0, 300));
+    ASSERT_EQ(log.records.size(), 300u);
+    std::vector<std::string> expectedProblems;
+    for (std::size_t n = 0; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> problems;
+        const auto expected = SpotlightRecordBuilder::record(
+            fresh.recordInput(library.entries[n], true, problems), "en_US", "UTC");
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(log.records[n], *expected);
+        expectedProblems.insert(expectedProblems.end(), problems.begin(), problems.end());
+    }
+    EXPECT_EQ(expectedProblems.size(), 8u);
+    EXPECT_EQ(rebuilt.problems, expectedProblems);
+}
+
+// The indexer lays the cache file out itself; it must be what the general
+// writer makes of the same cache, whatever the texts hold.
+TEST(SpotlightIndexerTest, TheCacheTextIsTheGeneralWritersText) {
+    const struct {
+        const char* name;
+        SpotlightIndexCache cache;
+    } cases[] = {
+        {"empty", SpotlightIndexCache{}},
+        {"no items, a date", SpotlightIndexCache{1, runStart, {}}},
+        {"another version", SpotlightIndexCache{7, std::nullopt, {{uuid(2), {"", ""}}}}},
+        {"texts to escape",
+         SpotlightIndexCache{1,
+                             runStart,
+                             {{uuid(1), {"a/b \"q\" \\ \t\n\x01", "\u00e7\u00e3o \U0001F600"}},
+                              {"\u00c9t\u00e9", {"s", "f"}},
+                              {"", {"x", "y"}}}}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(item.cache.encoded(), json::pretty(item.cache.toJSON()));
+        EXPECT_EQ(SpotlightIndexCache::fromJSON(json::parse(item.cache.encoded())), item.cache);
+    }
+    const SpotlightIndexCache invalid{1, std::nullopt, {{uuid(1), {"\xff", "f"}}}};
+    EXPECT_THROW(invalid.encoded(), json::EncodingError);
+}
+
 } // namespace
 } // namespace mirvak
