@@ -318,7 +318,6 @@ ChunkFindings findings(const std::vector<ExploreCorpus::MeetingPointer>& meeting
         if (pairs.empty()) {
             continue;
         }
-        ExploreTrackerReport::MeetingHits hits;
         positions.clear();
         for (std::size_t i = 0; i < pairs.size();) {
             const std::size_t p = pairs[i].first;
@@ -337,22 +336,18 @@ ChunkFindings findings(const std::vector<ExploreCorpus::MeetingPointer>& meeting
         if (positions.empty()) {
             continue;
         }
-        hits.meetingID = meeting.id;
-        hits.title = meeting.displayTitle();
-        hits.startedAt = meeting.startedAt;
-        hits.mentions.reserve(positions.size());
+        // The mentions stay utterance indexes into the meeting: their
+        // moments are made when shown.
+        std::vector<std::uint32_t> utterances;
+        utterances.reserve(positions.size());
         for (const std::int64_t p : positions) {
-            const ExploreUtterance& utterance = meeting.utterances[static_cast<std::size_t>(p)];
-            // ExploreMoment::of, with the title worked out once per meeting.
-            hits.mentions.push_back(ExploreMoment{meeting.id, hits.title, meeting.startedAt, utterance.sourceID,
-                                                  utterance.start, utterance.text, utterance.speaker,
-                                                  std::max(utterance.end, utterance.start)});
+            utterances.push_back(static_cast<std::uint32_t>(p));
         }
         if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
-            result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] += static_cast<std::int64_t>(hits.mentions.size());
+            result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] += static_cast<std::int64_t>(utterances.size());
         }
         collectRelated(meeting, positions, trackerWords, result.candidates);
-        result.meetings.push_back(std::move(hits));
+        result.meetings.push_back(ExploreTrackerReport::MeetingHits::of(meetings[index], std::move(utterances)));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreStatTile.h"
+#include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
@@ -90,20 +91,20 @@ ExploreTracker trackerOf(const std::string& id, const std::string& name, std::in
     return ExploreTracker(id, name, {name}, colorIndex, Date{1000}, std::nullopt, std::nullopt);
 }
 
+// A meeting whose `moments` utterances, 10 s apart, all mention the word.
 ExploreTrackerReport::MeetingHits hitsOf(const std::string& id, double startedAt, int moments = 1,
                                          const std::string& speaker = "Ann") {
-    ExploreTrackerReport::MeetingHits hits{id, "Meeting " + id, Date{startedAt}, {}};
+    auto meeting = std::make_shared<ExploreMeeting>();
+    meeting->id = id;
+    meeting->title = "Meeting " + id;
+    meeting->startedAt = Date{startedAt};
+    std::vector<std::uint32_t> mentioned;
     for (int i = 0; i < moments; ++i) {
-        ExploreMoment moment;
-        moment.meetingID = id;
-        moment.meetingTitle = hits.title;
-        moment.meetingStartedAt = hits.startedAt;
-        moment.offset = 10.0 * i;
-        moment.text = "the price of it";
-        moment.speaker = speaker;
-        hits.mentions.push_back(moment);
+        meeting->utterances.push_back(
+            {"u" + std::to_string(i), "mic", 10.0 * i, 10.0 * i + 4, "the price of it", speaker, false});
+        mentioned.push_back(static_cast<std::uint32_t>(i));
     }
-    return hits;
+    return ExploreTrackerReport::MeetingHits::of(std::move(meeting), std::move(mentioned));
 }
 
 class ExploreTrackersViewTest : public ExploreViewsFixture {
@@ -417,6 +418,14 @@ TEST_F(ExploreTrackersViewTest, DetailListsTwentyFiveMeetingsWithThreeMomentsAnd
     EXPECT_EQ(detail.sequence().size(), 30U);
     EXPECT_EQ(detail.links()[0]->detailLabel()->text(), "5\u00D7");
     EXPECT_EQ(detail.momentRows(), 3 + 24);
+    // The rows' moments are made from the mentions as they are shown.
+    const auto rows = detail.findChildren<ExploreMomentRow*>();
+    ASSERT_EQ(rows.size(), 27);
+    EXPECT_EQ(rows[2]->moment(), report.meetings[0].mention(2));
+    EXPECT_EQ(rows[2]->moment().meetingTitle, "Meeting m0");
+    EXPECT_EQ(rows[2]->moment().offset, 20);
+    EXPECT_EQ(rows[2]->moment().end, 24);
+    EXPECT_EQ(rows[3]->moment().speaker, "Bo");
     EXPECT_EQ(detail.newBadges(), 1);
     EXPECT_EQ(detail.speakerRows(), 5);
     EXPECT_EQ(detail.wordRows()[0].second, "40 lines");
