@@ -349,8 +349,21 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
     const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
     const MeetingDigestPeriod current = MeetingDigestPeriod::week(now, calendar);
 
-    for (const std::vector<std::string>& terms : std::vector<std::vector<std::string>>{
-             {"road map", "budget"}, {"launch"}, {"plan", "x", "hiring review"}, {"nowhere"}}) {
+    const std::vector<std::vector<std::string>> termLists{
+        {"road map", "budget"}, {"launch"}, {"plan", "x", "hiring review"}, {"nowhere"}, {}, {"budget", "launch"}};
+    // Several trackers in one walk: each report is its own.
+    std::vector<ExploreTracker> trackers;
+    for (const auto& terms : termLists) {
+        trackers.push_back(tracker(terms));
+    }
+    const auto together = KeywordTrackers::reports(trackers, corpus, now, calendar, 12);
+    ASSERT_EQ(together.size(), termLists.size());
+    for (std::size_t t = 0; t < trackers.size(); ++t) {
+        EXPECT_EQ(together[t], KeywordTrackers::report(trackers[t], corpus, now, calendar, 12)) << t;
+    }
+    EXPECT_TRUE(KeywordTrackers::reports({}, corpus, now, calendar, 12).empty());
+
+    for (const std::vector<std::string>& terms : termLists) {
         SCOPED_TRACE(::testing::PrintToString(terms));
         const auto report = KeywordTrackers::report(tracker(terms), corpus, now, calendar, 12);
 
