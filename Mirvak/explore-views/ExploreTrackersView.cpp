@@ -25,6 +25,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,10 +79,14 @@ private:
 // The reports of a large library hold hundreds of thousands of mentions:
 // those a newer computation replaces are freed on a thread of their own,
 // so that the window does not stall while they go.
+// Never destroyed: reports may still be let go while the program exits.
+SerialExecutor& worker() {
+    static SerialExecutor* worker = new SerialExecutor;
+    return *worker;
+}
+
 void releaseLater(std::vector<ExploreTrackerReport> replaced) {
-    // Never destroyed: reports may still be let go while the program exits.
-    static SerialExecutor* releaser = new SerialExecutor;
-    (void)releaser->submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
+    (void)worker().submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
 }
 
 // The row of one tracker; on the selected row the texts take the
@@ -219,11 +224,31 @@ void ExploreTrackersView::compute() {
     store_.explore().reports(stored(), [self, generation](std::vector<ExploreTrackerReport> reports) {
         // Only the computation for the current inputs lands.
         if (!self || self->generation_ != generation) {
+            releaseLater(std::move(reports));
             return;
         }
-        releaseLater(std::exchange(self->reports_, std::move(reports)));
-        self->rebuildSidebar();
-        self->rebuildDetail();
+        // The overview's pairs of trackers that share meetings go through
+        // every mentioning meeting of every report: worked out on the
+        // worker, so that the GUI thread only swaps the results in.
+        (void)worker().submit([self, generation, reports = std::move(reports)]() mutable {
+            auto landed = std::make_shared<Landed>();
+            landed->pairs = ExploreTrackersRules::togetherPairs(reports);
+            landed->reports = std::move(reports);
+            QObject* context = self.data() != nullptr ? static_cast<QObject*>(self.data()) : QCoreApplication::instance();
+            QMetaObject::invokeMethod(
+                context,
+                [self, generation, landed] {
+                    if (!self || self->generation_ != generation) {
+                        releaseLater(std::move(landed->reports));
+                        return;
+                    }
+                    releaseLater(std::exchange(self->reports_, std::move(landed->reports)));
+                    self->pairs_ = std::move(landed->pairs);
+                    self->rebuildSidebar();
+                    self->rebuildDetail();
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -444,7 +469,7 @@ QWidget* ExploreTrackersView::makeOverview() {
     auto* pairsBox = new QWidget(content);
     auto* pairsLayout = new QVBoxLayout(pairsBox);
     pairsLayout->setContentsMargins(0, 0, 0, 0);
-    const auto pairs = ExploreTrackersRules::togetherPairs(reports_);
+    const auto& pairs = pairs_;
     if (pairs.empty()) {
         auto* none = new QLabel("No two trackers share a meeting yet.", pairsBox);
         none->setForegroundRole(QPalette::PlaceholderText);

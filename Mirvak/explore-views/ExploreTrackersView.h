@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
+#include "Mirvak/explore-views/ExploreTrackersRules.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/explore/ExploreTrackerReport.h"
 
@@ -107,7 +108,14 @@ private:
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     ExploreTrackerEditor::Notifications notifications_;
     Schedule schedule_;
+    // What a computation hands the page: the reports and, worked out off
+    // the GUI thread with them, the pairs of trackers sharing meetings.
+    struct Landed {
+        std::vector<ExploreTrackerReport> reports;
+        std::vector<ExploreTrackersRules::Pair> pairs;
+    };
     std::vector<ExploreTrackerReport> reports_;
+    std::vector<ExploreTrackersRules::Pair> pairs_;
     std::optional<std::string> selection_;
     std::optional<std::int64_t> selectedWeek_;
     std::string computedKey_;
