@@ -14,6 +14,8 @@
 #include <vector>
 
 class QChartView;
+class QLineSeries;
+class QValueAxis;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -100,6 +102,14 @@ private:
     void rebuildSidebar();
     void rebuildDetail();
     QWidget* makeOverview();
+    // Puts the reports' counts into the overview's series and the count
+    // axis; gives the axis's top.
+    std::int64_t fillChart();
+    // The "Together" rows of `pairs_` in `box`.
+    void fillPairs(QWidget* box);
+    // Shows new reports of the same trackers in the overview on show;
+    // false when it must be built again.
+    bool updateOverview();
     QWidget* makeEmptyState();
     void updateLegend();
 
@@ -137,6 +147,12 @@ private:
     QWidget* together_ = nullptr;
     ExploreTrackerDetail* detail_ = nullptr;
     ExploreTrackerEditor* editor_ = nullptr;
+    // The overview's parts that new reports change.
+    std::vector<QLineSeries*> series_;
+    QValueAxis* yAxis_ = nullptr;
+    QLineSeries* rule_ = nullptr;
+    QVBoxLayout* pairsLayout_ = nullptr;
+    std::int64_t overviewWeeks_ = 0;
 };
 
 } // namespace mirvak
