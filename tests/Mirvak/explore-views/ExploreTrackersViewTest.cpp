@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,55 @@ TEST_F(ExploreTrackersViewTest, OverviewLegendAndPairs) {
     EXPECT_TRUE(view->weekLegend()->text().contains("This week"));
     view->setSelectedWeek(std::nullopt);
     EXPECT_TRUE(view->weekLegend()->isHidden());
+}
+
+// New reports of the same trackers (a colour changed, a new snapshot) go
+// into the overview on show: the chart keeps its series and takes the new
+// colours and counts, the "Together" card the new pairs. A change of the
+// trackers themselves builds the overview again.
+TEST_F(ExploreTrackersViewTest, NewReportsOfTheSameTrackersUpdateTheOverviewInPlace) {
+    loadSnapshot();
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 1)});
+    service->hits["A"] = {hitsOf("m1", 2000)};
+    service->hits["B"] = {hitsOf("m1", 2000)};
+    auto view = makeView();
+    settle(*view);
+    auto texts = [&] {
+        QStringList found;
+        for (QLabel* label : view->togetherCard()->findChildren<QLabel*>()) {
+            found << label->text();
+        }
+        return found;
+    };
+    ASSERT_TRUE(texts().contains("1 meeting"));
+
+    service->hits["A"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
+    service->hits["B"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2)});
+    // The change redraws at once with the reports on show; the new ones
+    // land in that chart.
+    QChartView* chart = view->chart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return view->reports().size() == 2 && view->reports()[1].tracker.colorIndex == 2; }));
+    EXPECT_EQ(view->chart(), chart) << "the same chart";
+    const auto series = chart->chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    auto* beta = qobject_cast<QLineSeries*>(series[1]);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->name(), "Beta");
+    EXPECT_EQ(beta->color(), Theme::toQColor(ExploreTrackersRules::trackerColor(2, theme)));
+    ASSERT_EQ(beta->count(), 12);
+    for (int week = 0; week < 12; ++week) {
+        EXPECT_EQ(beta->at(week), QPointF(week, static_cast<double>(view->reports()[1].weekly[static_cast<std::size_t>(week)])));
+    }
+    EXPECT_TRUE(texts().contains("Alpha + Beta"));
+    EXPECT_TRUE(texts().contains("2 meetings"));
+    EXPECT_FALSE(texts().contains("1 meeting")) << "the old pair's row is gone";
+
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2), trackerOf("C", "Gamma", 3)});
+    settle(*view);
+    ASSERT_NE(view->chart(), nullptr);
+    EXPECT_EQ(view->chart()->chart()->series().size(), 3) << "a third tracker gets its series";
 }
 
 TEST_F(ExploreTrackersViewTest, EditorCancelSavesNothingAndCreateHandsTheTrackerOver) {
