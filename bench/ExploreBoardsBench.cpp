@@ -71,9 +71,8 @@ void BM_TwentyFourTrackerReports(benchmark::State& state) {
     }
     corpus();
     for (auto _ : state) {
-        for (const ExploreTracker& tracker : trackers) {
-            benchmark::DoNotOptimize(KeywordTrackers::report(tracker, corpus(), now(), calendar(), 12).weekly);
-        }
+        // As the Explore service asks for them: one walk for all.
+        benchmark::DoNotOptimize(KeywordTrackers::reports(trackers, corpus(), now(), calendar(), 12).size());
     }
 }
 BENCHMARK(BM_TwentyFourTrackerReports)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -310,22 +310,21 @@ ExploreTrackerReport reportOf500Meetings() {
     const auto& meetings = bench::exploreCorpus().meetings();
     const char* speakers[] = {"Ana", "Maria Silva", "Me", "Bo", "Cy", "Di", "Ed"};
     for (std::size_t i = 0; i < 500 && i < meetings.size(); ++i) {
-        const ExploreMeeting& meeting = *meetings[i];
-        ExploreTrackerReport::MeetingHits hits;
-        hits.meetingID = meeting.id;
-        hits.title = meeting.title;
-        hits.startedAt = meeting.startedAt;
-        for (int m = 0; m < 3; ++m) {
-            ExploreMoment moment;
-            moment.meetingID = meeting.id;
-            moment.meetingTitle = meeting.title;
-            moment.meetingStartedAt = meeting.startedAt;
-            moment.sourceID = "microphone";
-            moment.offset = 30.0 * (m + 1);
-            moment.text = "Who is going to send the revised pricing proposal?";
-            moment.speaker = speakers[(i + static_cast<std::size_t>(m)) % std::size(speakers)];
-            hits.mentions.push_back(moment);
+        // A copy of the library's meeting whose first three utterances say
+        // the word, each by its own speaker.
+        auto meeting = std::make_shared<ExploreMeeting>(*meetings[i]);
+        meeting->utterances.resize(std::max<std::size_t>(meeting->utterances.size(), 3));
+        std::vector<std::uint32_t> mentioned;
+        for (std::uint32_t m = 0; m < 3; ++m) {
+            ExploreUtterance& utterance = meeting->utterances[m];
+            utterance.sourceID = "microphone";
+            utterance.start = 30.0 * (m + 1);
+            utterance.end = utterance.start + 4;
+            utterance.text = "Who is going to send the revised pricing proposal?";
+            utterance.speaker = speakers[(i + m) % std::size(speakers)];
+            mentioned.push_back(m);
         }
+        auto hits = ExploreTrackerReport::MeetingHits::of(std::move(meeting), std::move(mentioned));
         report.meetings.push_back(std::move(hits));
     }
     report.weekly.assign(12, 0);

@@ -156,7 +156,7 @@ ExploreTrackerDetail::ExploreTrackerDetail(const Theme& theme, RecorderStore& st
             auto* linkRow = new QHBoxLayout;
             const std::string id = hits.meetingID;
             auto* link = new ExploreMeetingLink(
-                hits.title, hits.startedAt, std::to_string(hits.mentions.size()) + "\u00D7",
+                hits.title, hits.startedAt, std::to_string(hits.mentionCount()) + "\u00D7",
                 [&store, id, sequence = sequence_] { store.openExploreMeeting(id, sequence); }, mentions);
             links_.push_back(link);
             linkRow->addWidget(link, 1);
@@ -165,8 +165,9 @@ ExploreTrackerDetail::ExploreTrackerDetail(const Theme& theme, RecorderStore& st
                 ++newBadges_;
             }
             mentionsLayout->addLayout(linkRow);
-            for (std::size_t m = 0; m < hits.mentions.size() && m < momentLimit; ++m) {
-                auto* moment = new ExploreMomentRow(theme, store, hits.mentions[m], {std::nullopt, std::nullopt, false, 2},
+            // Only the moments shown are made.
+            for (std::size_t m = 0; m < hits.mentionCount() && m < momentLimit; ++m) {
+                auto* moment = new ExploreMomentRow(theme, store, hits.mention(m), {std::nullopt, std::nullopt, false, 2},
                                                     mentions);
                 moment->setContentsMargins(18, 0, 0, 0);
                 mentionsLayout->addWidget(moment);

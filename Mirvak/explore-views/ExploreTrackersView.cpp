@@ -25,6 +25,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,10 +79,14 @@ private:
 // The reports of a large library hold hundreds of thousands of mentions:
 // those a newer computation replaces are freed on a thread of their own,
 // so that the window does not stall while they go.
+// Never destroyed: reports may still be let go while the program exits.
+SerialExecutor& worker() {
+    static SerialExecutor* worker = new SerialExecutor;
+    return *worker;
+}
+
 void releaseLater(std::vector<ExploreTrackerReport> replaced) {
-    // Never destroyed: reports may still be let go while the program exits.
-    static SerialExecutor* releaser = new SerialExecutor;
-    (void)releaser->submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
+    (void)worker().submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
 }
 
 // The row of one tracker; on the selected row the texts take the
@@ -219,11 +224,33 @@ void ExploreTrackersView::compute() {
     store_.explore().reports(stored(), [self, generation](std::vector<ExploreTrackerReport> reports) {
         // Only the computation for the current inputs lands.
         if (!self || self->generation_ != generation) {
+            releaseLater(std::move(reports));
             return;
         }
-        releaseLater(std::exchange(self->reports_, std::move(reports)));
-        self->rebuildSidebar();
-        self->rebuildDetail();
+        // The overview's pairs of trackers that share meetings go through
+        // every mentioning meeting of every report: worked out on the
+        // worker, so that the GUI thread only swaps the results in.
+        (void)worker().submit([self, generation, reports = std::move(reports)]() mutable {
+            auto landed = std::make_shared<Landed>();
+            landed->pairs = ExploreTrackersRules::togetherPairs(reports);
+            landed->reports = std::move(reports);
+            QObject* context = self.data() != nullptr ? static_cast<QObject*>(self.data()) : QCoreApplication::instance();
+            QMetaObject::invokeMethod(
+                context,
+                [self, generation, landed] {
+                    if (!self || self->generation_ != generation) {
+                        releaseLater(std::move(landed->reports));
+                        return;
+                    }
+                    releaseLater(std::exchange(self->reports_, std::move(landed->reports)));
+                    self->pairs_ = std::move(landed->pairs);
+                    self->rebuildSidebar();
+                    if (!self->updateOverview()) {
+                        self->rebuildDetail();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 
@@ -287,6 +314,10 @@ void ExploreTrackersView::rebuildDetail() {
     legend_ = nullptr;
     together_ = nullptr;
     detail_ = nullptr;
+    series_.clear();
+    yAxis_ = nullptr;
+    rule_ = nullptr;
+    pairsLayout_ = nullptr;
     const ExploreTrackerReport* report = nullptr;
     switch (ExploreTrackersRules::detail(stored(), selection_, reports_, &report)) {
     case ExploreTrackersRules::Detail::emptyState:
@@ -360,6 +391,7 @@ QWidget* ExploreTrackersView::makeOverview() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
     const std::int64_t weeks = ExploreTrackersRules::weeks(reports_);
+    overviewWeeks_ = weeks;
 
     auto* chartBox = new QWidget(content);
     auto* chartLayout = new QVBoxLayout(chartBox);
@@ -393,37 +425,26 @@ QWidget* ExploreTrackersView::makeOverview() {
     }
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
-    std::int64_t highest = 1;
-    for (const ExploreTrackerReport& report : reports_) {
+    yAxis_ = yAxis;
+    for (std::size_t r = 0; r < reports_.size(); ++r) {
         auto* series = new QLineSeries;
-        series->setName(qt(report.tracker.name));
-        series->setColor(Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme_)));
         series->setPointsVisible(true);
-        for (std::size_t i = 0; i < report.weekly.size(); ++i) {
-            series->append(static_cast<double>(i), static_cast<double>(report.weekly[i]));
-            highest = std::max(highest, report.weekly[i]);
-        }
         chart->addSeries(series);
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
+        series_.push_back(series);
     }
-    // Whole counts: a tick every step, about four steps high.
-    const std::int64_t step = std::max<std::int64_t>(1, (highest + 3) / 4);
-    highest = (highest + step - 1) / step * step;
-    yAxis->setRange(0, static_cast<double>(highest));
-    yAxis->setTickType(QValueAxis::TicksDynamic);
-    yAxis->setTickAnchor(0);
-    yAxis->setTickInterval(static_cast<double>(step));
+    const std::int64_t highest = fillChart();
     if (selectedWeek_) {
-        auto* rule = new QLineSeries;
+        rule_ = new QLineSeries;
         QColor secondary = palette().color(QPalette::PlaceholderText);
         secondary.setAlphaF(0.5);
-        rule->setColor(secondary);
-        rule->append(static_cast<double>(*selectedWeek_), 0);
-        rule->append(static_cast<double>(*selectedWeek_), static_cast<double>(highest));
-        chart->addSeries(rule);
-        rule->attachAxis(xAxis);
-        rule->attachAxis(yAxis);
+        rule_->setColor(secondary);
+        rule_->append(static_cast<double>(*selectedWeek_), 0);
+        rule_->append(static_cast<double>(*selectedWeek_), static_cast<double>(highest));
+        chart->addSeries(rule_);
+        rule_->attachAxis(xAxis);
+        rule_->attachAxis(yAxis);
     }
     chart_ = new QChartView(chart, chartBox);
     chart_->setRenderHint(QPainter::Antialiasing);
@@ -442,26 +463,80 @@ QWidget* ExploreTrackersView::makeOverview() {
                                       content));
 
     auto* pairsBox = new QWidget(content);
-    auto* pairsLayout = new QVBoxLayout(pairsBox);
-    pairsLayout->setContentsMargins(0, 0, 0, 0);
-    const auto pairs = ExploreTrackersRules::togetherPairs(reports_);
-    if (pairs.empty()) {
-        auto* none = new QLabel("No two trackers share a meeting yet.", pairsBox);
-        none->setForegroundRole(QPalette::PlaceholderText);
-        pairsLayout->addWidget(none);
-    }
-    for (std::size_t i = 0; i < pairs.size() && i < ExploreTrackersRules::pairLimit; ++i) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(qt(pairs[i].label), pairsBox));
-        row->addStretch(1);
-        auto* count = new QLabel(qt(ExploreTrackersRules::meetingsText(pairs[i].shared)), pairsBox);
-        count->setForegroundRole(QPalette::PlaceholderText);
-        row->addWidget(count);
-        pairsLayout->addLayout(row);
-    }
+    pairsLayout_ = new QVBoxLayout(pairsBox);
+    pairsLayout_->setContentsMargins(0, 0, 0, 0);
+    fillPairs(pairsBox);
     together_ = new ExploreCard("Together", "Meetings where two trackers both came up", pairsBox, content);
     column->addWidget(together_);
     return content;
+}
+
+std::int64_t ExploreTrackersView::fillChart() {
+    std::int64_t highest = 1;
+    for (std::size_t r = 0; r < reports_.size() && r < series_.size(); ++r) {
+        const ExploreTrackerReport& report = reports_[r];
+        QLineSeries* series = series_[r];
+        series->setName(qt(report.tracker.name));
+        series->setColor(Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme_)));
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(report.weekly.size()));
+        for (std::size_t i = 0; i < report.weekly.size(); ++i) {
+            points.append(QPointF(static_cast<double>(i), static_cast<double>(report.weekly[i])));
+            highest = std::max(highest, report.weekly[i]);
+        }
+        series->replace(points);
+    }
+    // Whole counts: a tick every step, about four steps high.
+    const std::int64_t step = std::max<std::int64_t>(1, (highest + 3) / 4);
+    highest = (highest + step - 1) / step * step;
+    yAxis_->setRange(0, static_cast<double>(highest));
+    yAxis_->setTickType(QValueAxis::TicksDynamic);
+    yAxis_->setTickAnchor(0);
+    yAxis_->setTickInterval(static_cast<double>(step));
+    return highest;
+}
+
+void ExploreTrackersView::fillPairs(QWidget* box) {
+    while (QLayoutItem* item = pairsLayout_->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            while (QLayoutItem* part = row->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    if (pairs_.empty()) {
+        auto* none = new QLabel("No two trackers share a meeting yet.", box);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        pairsLayout_->addWidget(none);
+    }
+    for (std::size_t i = 0; i < pairs_.size() && i < ExploreTrackersRules::pairLimit; ++i) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(qt(pairs_[i].label), box));
+        row->addStretch(1);
+        auto* count = new QLabel(qt(ExploreTrackersRules::meetingsText(pairs_[i].shared)), box);
+        count->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(count);
+        pairsLayout_->addLayout(row);
+    }
+}
+
+bool ExploreTrackersView::updateOverview() {
+    // New reports of the same trackers, as after a new snapshot or a
+    // change of colour: the chart keeps its series and takes the new
+    // counts, so that the GUI thread does not build the chart again.
+    const ExploreTrackerReport* report = nullptr;
+    if (!overview_ || !yAxis_ || series_.size() != reports_.size() || rule_ ||
+        ExploreTrackersRules::detail(stored(), selection_, reports_, &report) != ExploreTrackersRules::Detail::overview ||
+        overviewWeeks_ != ExploreTrackersRules::weeks(reports_)) {
+        return false;
+    }
+    fillChart();
+    fillPairs(pairsLayout_->parentWidget());
+    updateLegend();
+    return true;
 }
 
 void ExploreTrackersView::updateLegend() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
+#include "Mirvak/explore-views/ExploreTrackersRules.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/explore/ExploreTrackerReport.h"
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 class QChartView;
+class QLineSeries;
+class QValueAxis;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -99,6 +102,14 @@ private:
     void rebuildSidebar();
     void rebuildDetail();
     QWidget* makeOverview();
+    // Puts the reports' counts into the overview's series and the count
+    // axis; gives the axis's top.
+    std::int64_t fillChart();
+    // The "Together" rows of `pairs_` in `box`.
+    void fillPairs(QWidget* box);
+    // Shows new reports of the same trackers in the overview on show;
+    // false when it must be built again.
+    bool updateOverview();
     QWidget* makeEmptyState();
     void updateLegend();
 
@@ -107,7 +118,14 @@ private:
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     ExploreTrackerEditor::Notifications notifications_;
     Schedule schedule_;
+    // What a computation hands the page: the reports and, worked out off
+    // the GUI thread with them, the pairs of trackers sharing meetings.
+    struct Landed {
+        std::vector<ExploreTrackerReport> reports;
+        std::vector<ExploreTrackersRules::Pair> pairs;
+    };
     std::vector<ExploreTrackerReport> reports_;
+    std::vector<ExploreTrackersRules::Pair> pairs_;
     std::optional<std::string> selection_;
     std::optional<std::int64_t> selectedWeek_;
     std::string computedKey_;
@@ -129,6 +147,12 @@ private:
     QWidget* together_ = nullptr;
     ExploreTrackerDetail* detail_ = nullptr;
     ExploreTrackerEditor* editor_ = nullptr;
+    // The overview's parts that new reports change.
+    std::vector<QLineSeries*> series_;
+    QValueAxis* yAxis_ = nullptr;
+    QLineSeries* rule_ = nullptr;
+    QVBoxLayout* pairsLayout_ = nullptr;
+    std::int64_t overviewWeeks_ = 0;
 };
 
 } // namespace mirvak

@@ -103,14 +103,14 @@ ExploreService::reports(std::vector<ExploreTracker> trackers, std::shared_ptr<co
                         ZonedCalendar calendar, std::stop_token stop) {
     return executor_.submit([trackers = std::move(trackers), snapshot = std::move(snapshot), now,
                              calendar = std::move(calendar), stop = std::move(stop)] {
-        std::vector<ExploreTrackerReport> result;
-        result.reserve(trackers.size());
-        for (const ExploreTracker& tracker : trackers) {
-            // A request given up midway gives no partial list.
-            if (stop.stop_requested()) {
-                return std::vector<ExploreTrackerReport>();
-            }
-            result.push_back(KeywordTrackers::report(tracker, snapshot->corpus, now, calendar, 12));
+        if (stop.stop_requested()) {
+            return std::vector<ExploreTrackerReport>();
+        }
+        // One walk over the corpus serves every tracker.
+        std::vector<ExploreTrackerReport> result = KeywordTrackers::reports(trackers, snapshot->corpus, now, calendar, 12);
+        // A request given up meanwhile gives no list.
+        if (stop.stop_requested()) {
+            return std::vector<ExploreTrackerReport>();
         }
         return result;
     });

@@ -199,17 +199,18 @@ void collectRelated(const ExploreMeeting& meeting, const std::vector<std::int64_
     }
 }
 
-std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
-                                      const std::unordered_map<std::string, RelatedCandidate>& candidates) {
-    if (candidates.empty()) {
-        return {};
-    }
-    // Document frequencies of the candidate keys only: the same numbers as
-    // the corpus's whole table, without building it for every report.
-    // Counted in chunks of meetings on threads of their own.
+// Document frequencies of the candidate keys only: the same numbers as the
+// corpus's whole table, without building it for every report. Counted in
+// chunks of meetings on threads of their own.
+std::unordered_map<std::string_view, std::int64_t>
+documentFrequencies(const ExploreCorpus& corpus, const std::vector<std::string_view>& keys) {
     std::unordered_map<std::string_view, std::size_t> slots;
-    for (const auto& [key, candidate] : candidates) {
+    for (const std::string_view key : keys) {
         slots.emplace(key, slots.size());
+    }
+    std::unordered_map<std::string_view, std::int64_t> frequency;
+    if (slots.empty()) {
+        return frequency;
     }
     const auto& meetings = corpus.meetings();
     std::vector<std::vector<std::int64_t>> counted(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
@@ -224,13 +225,21 @@ std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
             }
         }
     });
-    std::unordered_map<std::string_view, std::int64_t> frequency;
     for (const auto& [key, slot] : slots) {
         std::int64_t total = 0;
         for (const std::vector<std::int64_t>& counts : counted) {
             total += counts[slot];
         }
         frequency.emplace(key, total);
+    }
+    return frequency;
+}
+
+std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
+                                      const std::unordered_map<std::string, RelatedCandidate>& candidates,
+                                      const std::unordered_map<std::string_view, std::int64_t>& frequency) {
+    if (candidates.empty()) {
+        return {};
     }
     const double n = corpus.meetings().empty() ? 1.0 : static_cast<double>(corpus.meetings().size());
     std::vector<std::pair<std::string, double>> scored;
@@ -262,8 +271,8 @@ std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
 // utterance order, terms in tracker order.
 class Candidates {
 public:
-    const std::vector<std::pair<std::size_t, std::size_t>>& find(const std::vector<std::string>& texts,
-                                                                 const std::vector<PreparedTerm>& terms) {
+    // Joins the texts of the next meeting.
+    void join(const std::vector<std::string>& texts) {
         joined_.clear();
         starts_.clear();
         for (const std::string& text : texts) {
@@ -271,6 +280,9 @@ public:
             joined_ += text;
             joined_ += '\n';
         }
+    }
+
+    const std::vector<std::pair<std::size_t, std::size_t>>& find(const std::vector<PreparedTerm>& terms) {
         pairs_.clear();
         for (std::size_t t = 0; t < terms.size(); ++t) {
             std::size_t at = findFrom(joined_, terms[t].folded, 0);
@@ -301,12 +313,20 @@ struct ChunkFindings {
     std::unordered_map<std::string, RelatedCandidate> candidates;
 };
 
-ChunkFindings findings(const std::vector<ExploreCorpus::MeetingPointer>& meetings, std::size_t first,
-                       std::size_t last, const std::vector<PreparedTerm>& terms,
-                       const std::set<std::string, std::less<>>& trackerWords, Date now, const ZonedCalendar& calendar,
-                       std::int64_t weeks) {
-    ChunkFindings result;
-    result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
+// What one tracker looks for.
+struct Asked {
+    std::vector<PreparedTerm> terms;
+    std::set<std::string, std::less<>> words;
+};
+
+// The findings of each asked tracker over meetings `first`…`last`.
+std::vector<ChunkFindings> findings(const std::vector<ExploreCorpus::MeetingPointer>& meetings, std::size_t first,
+                                    std::size_t last, const std::vector<Asked>& asked, Date now,
+                                    const ZonedCalendar& calendar, std::int64_t weeks) {
+    std::vector<ChunkFindings> results(asked.size());
+    for (ChunkFindings& result : results) {
+        result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
+    }
     WeekCounter weekCounter(now, calendar);
     std::vector<std::string> scratch;
     Candidates candidatesOf;
@@ -314,47 +334,47 @@ ChunkFindings findings(const std::vector<ExploreCorpus::MeetingPointer>& meeting
     for (std::size_t index = first; index < last; ++index) {
         const ExploreMeeting& meeting = *meetings[index];
         const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
-        const auto& pairs = candidatesOf.find(texts, terms);
-        if (pairs.empty()) {
-            continue;
-        }
-        ExploreTrackerReport::MeetingHits hits;
-        positions.clear();
-        for (std::size_t i = 0; i < pairs.size();) {
-            const std::size_t p = pairs[i].first;
-            bool matched = false;
-            for (; i < pairs.size() && pairs[i].first == p; ++i) {
-                const PreparedTerm& term = terms[pairs[i].second];
-                if (containsWholeWord(texts[p], term.folded)) {
-                    ++result.counts[*term.stored];
-                    matched = true;
+        candidatesOf.join(texts);
+        for (std::size_t a = 0; a < asked.size(); ++a) {
+            const std::vector<PreparedTerm>& terms = asked[a].terms;
+            ChunkFindings& result = results[a];
+            const auto& pairs = candidatesOf.find(terms);
+            if (pairs.empty()) {
+                continue;
+            }
+            positions.clear();
+            for (std::size_t i = 0; i < pairs.size();) {
+                const std::size_t p = pairs[i].first;
+                bool matched = false;
+                for (; i < pairs.size() && pairs[i].first == p; ++i) {
+                    const PreparedTerm& term = terms[pairs[i].second];
+                    if (containsWholeWord(texts[p], term.folded)) {
+                        ++result.counts[*term.stored];
+                        matched = true;
+                    }
+                }
+                if (matched) {
+                    positions.push_back(static_cast<std::int64_t>(p));
                 }
             }
-            if (matched) {
-                positions.push_back(static_cast<std::int64_t>(p));
+            if (positions.empty()) {
+                continue;
             }
+            // The mentions stay utterance indexes into the meeting: their
+            // moments are made when shown.
+            std::vector<std::uint32_t> utterances;
+            utterances.reserve(positions.size());
+            for (const std::int64_t p : positions) {
+                utterances.push_back(static_cast<std::uint32_t>(p));
+            }
+            if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
+                result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] += static_cast<std::int64_t>(utterances.size());
+            }
+            collectRelated(meeting, positions, asked[a].words, result.candidates);
+            result.meetings.push_back(ExploreTrackerReport::MeetingHits::of(meetings[index], std::move(utterances)));
         }
-        if (positions.empty()) {
-            continue;
-        }
-        hits.meetingID = meeting.id;
-        hits.title = meeting.displayTitle();
-        hits.startedAt = meeting.startedAt;
-        hits.mentions.reserve(positions.size());
-        for (const std::int64_t p : positions) {
-            const ExploreUtterance& utterance = meeting.utterances[static_cast<std::size_t>(p)];
-            // ExploreMoment::of, with the title worked out once per meeting.
-            hits.mentions.push_back(ExploreMoment{meeting.id, hits.title, meeting.startedAt, utterance.sourceID,
-                                                  utterance.start, utterance.text, utterance.speaker,
-                                                  std::max(utterance.end, utterance.start)});
-        }
-        if (const auto w = weekCounter.weeksAgo(meeting.startedAt); w && *w < weeks) {
-            result.weekly[static_cast<std::size_t>(weeks - 1 - *w)] += static_cast<std::int64_t>(hits.mentions.size());
-        }
-        collectRelated(meeting, positions, trackerWords, result.candidates);
-        result.meetings.push_back(std::move(hits));
     }
-    return result;
+    return results;
 }
 
 } // namespace
@@ -380,59 +400,90 @@ std::vector<std::string> normalized(const std::vector<std::string>& terms) {
 
 ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& corpus, Date now,
                             const ZonedCalendar& calendar, std::int64_t weeks) {
-    ExploreTrackerReport result;
-    result.tracker = tracker;
-    result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
-    const std::vector<PreparedTerm> terms = preparedTerms(tracker);
+    return std::move(reports({tracker}, corpus, now, calendar, weeks).front());
+}
 
-    std::map<std::string, std::int64_t> counts;
-    if (!terms.empty()) {
-        std::set<std::string, std::less<>> trackerWords;
-        for (const PreparedTerm& term : terms) {
+std::vector<ExploreTrackerReport> reports(const std::vector<ExploreTracker>& trackers, const ExploreCorpus& corpus,
+                                          Date now, const ZonedCalendar& calendar, std::int64_t weeks) {
+    std::vector<Asked> asked;
+    asked.reserve(trackers.size());
+    bool anyTerm = false;
+    for (const ExploreTracker& tracker : trackers) {
+        Asked& one = asked.emplace_back();
+        one.terms = preparedTerms(tracker);
+        for (const PreparedTerm& term : one.terms) {
             for (std::string& word : ExploreLanguage::words(term.folded)) {
-                trackerWords.insert(std::move(word));
+                one.words.insert(std::move(word));
             }
         }
-        // The meetings are walked in chunks on threads of their own; the
-        // chunks' findings, merged in corpus order, are those of one walk.
-        const auto& meetings = corpus.meetings();
-        std::vector<ChunkFindings> chunks(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
+        anyTerm = anyTerm || !one.terms.empty();
+    }
+
+    // The meetings are walked in chunks on threads of their own; the
+    // chunks' findings, merged in corpus order, are those of one walk.
+    const auto& meetings = corpus.meetings();
+    std::vector<std::vector<ChunkFindings>> chunks;
+    if (anyTerm) {
+        chunks.resize(CorpusChunks::count(meetings.size(), minimumMeetingsPerChunk));
         // A calendar serves one thread at a time: each chunk has a copy.
         const std::vector<ZonedCalendar> calendars(chunks.size(), calendar);
         CorpusChunks::run(meetings.size(), chunks.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
-            chunks[chunk] = findings(meetings, first, last, terms, trackerWords, now, calendars[chunk], weeks);
+            chunks[chunk] = findings(meetings, first, last, asked, now, calendars[chunk], weeks);
         });
-        std::unordered_map<std::string, RelatedCandidate> candidates;
-        for (ChunkFindings& chunk : chunks) {
-            for (std::size_t w = 0; w < result.weekly.size(); ++w) {
-                result.weekly[w] += chunk.weekly[w];
-            }
-            for (const auto& [term, count] : chunk.counts) {
-                counts[term] += count;
-            }
-            for (auto& [key, found] : chunk.candidates) {
-                RelatedCandidate& candidate = candidates[key];
-                candidate.meetings += found.meetings;
-                // The display form of the oldest meeting: later chunks hold
-                // older meetings.
-                candidate.display = std::move(found.display);
-            }
-            if (result.meetings.empty()) {
-                result.meetings = std::move(chunk.meetings);
-            } else {
-                std::move(chunk.meetings.begin(), chunk.meetings.end(), std::back_inserter(result.meetings));
-            }
-        }
-        result.relatedTerms = relatedTerms(corpus, candidates);
     }
 
-    for (const std::string& term : tracker.terms) {
-        const auto found = counts.find(term);
-        result.byTerm.push_back({term, found != counts.end() ? found->second : 0});
+    std::vector<ExploreTrackerReport> results(trackers.size());
+    std::vector<std::unordered_map<std::string, RelatedCandidate>> candidates(trackers.size());
+    std::vector<std::map<std::string, std::int64_t>> counts(trackers.size());
+    for (std::size_t t = 0; t < trackers.size(); ++t) {
+        ExploreTrackerReport& result = results[t];
+        result.tracker = trackers[t];
+        result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
+        for (std::vector<ChunkFindings>& chunk : chunks) {
+            ChunkFindings& found = chunk[t];
+            for (std::size_t w = 0; w < result.weekly.size(); ++w) {
+                result.weekly[w] += found.weekly[w];
+            }
+            for (const auto& [term, count] : found.counts) {
+                counts[t][term] += count;
+            }
+            for (auto& [key, one] : found.candidates) {
+                RelatedCandidate& candidate = candidates[t][key];
+                candidate.meetings += one.meetings;
+                // The display form of the oldest meeting: later chunks hold
+                // older meetings.
+                candidate.display = std::move(one.display);
+            }
+            if (result.meetings.empty()) {
+                result.meetings = std::move(found.meetings);
+            } else {
+                std::move(found.meetings.begin(), found.meetings.end(), std::back_inserter(result.meetings));
+            }
+        }
     }
-    std::stable_sort(result.byTerm.begin(), result.byTerm.end(),
-                     [](const auto& a, const auto& b) { return a.count > b.count; });
-    return result;
+
+    // One count of document frequencies for every report's candidates.
+    std::vector<std::string_view> keys;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& ofTracker : candidates) {
+        for (const auto& [key, candidate] : ofTracker) {
+            if (seen.insert(key).second) {
+                keys.push_back(key);
+            }
+        }
+    }
+    const auto frequency = documentFrequencies(corpus, keys);
+    for (std::size_t t = 0; t < trackers.size(); ++t) {
+        ExploreTrackerReport& result = results[t];
+        result.relatedTerms = relatedTerms(corpus, candidates[t], frequency);
+        for (const std::string& term : trackers[t].terms) {
+            const auto found = counts[t].find(term);
+            result.byTerm.push_back({term, found != counts[t].end() ? found->second : 0});
+        }
+        std::stable_sort(result.byTerm.begin(), result.byTerm.end(),
+                         [](const auto& a, const auto& b) { return a.count > b.count; });
+    }
+    return results;
 }
 
 std::vector<ExploreTrackerReport::TermCount> suggestions(std::string_view seed, const ExploreCorpus& corpus,

@@ -77,6 +77,11 @@ std::vector<std::string> normalized(const std::vector<std::string>& terms);
 // of meetings whose joined text holds some term.
 ExploreTrackerReport report(const ExploreTracker& tracker, const ExploreCorpus& corpus, Date now,
                             const ZonedCalendar& calendar, std::int64_t weeks);
+// The reports of several trackers, in order, each equal to its `report`:
+// one walk over the corpus serves them all, so that each meeting's texts
+// are joined and its week found once rather than once per tracker.
+std::vector<ExploreTrackerReport> reports(const std::vector<ExploreTracker>& trackers, const ExploreCorpus& corpus,
+                                          Date now, const ZonedCalendar& calendar, std::int64_t weeks);
 
 // Up to `limit` words of the corpus extending `seed` (plural or derived
 // forms), most frequent first, equal counts by word: the folded words that

@@ -30,7 +30,7 @@ ExploreTrackerReport reportOf(const ExploreTracker& of, const std::vector<std::s
     report.tracker = of;
     report.weekly = std::move(weekly);
     for (const std::string& id : meetingIDs) {
-        report.meetings.push_back({id, "Meeting " + id, Date{2000}, {}});
+        report.meetings.push_back({id, "Meeting " + id, Date{2000}, nullptr, {}});
     }
     return report;
 }

@@ -5,6 +5,7 @@
 
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreStatTile.h"
+#include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -90,20 +93,20 @@ ExploreTracker trackerOf(const std::string& id, const std::string& name, std::in
     return ExploreTracker(id, name, {name}, colorIndex, Date{1000}, std::nullopt, std::nullopt);
 }
 
+// A meeting whose `moments` utterances, 10 s apart, all mention the word.
 ExploreTrackerReport::MeetingHits hitsOf(const std::string& id, double startedAt, int moments = 1,
                                          const std::string& speaker = "Ann") {
-    ExploreTrackerReport::MeetingHits hits{id, "Meeting " + id, Date{startedAt}, {}};
+    auto meeting = std::make_shared<ExploreMeeting>();
+    meeting->id = id;
+    meeting->title = "Meeting " + id;
+    meeting->startedAt = Date{startedAt};
+    std::vector<std::uint32_t> mentioned;
     for (int i = 0; i < moments; ++i) {
-        ExploreMoment moment;
-        moment.meetingID = id;
-        moment.meetingTitle = hits.title;
-        moment.meetingStartedAt = hits.startedAt;
-        moment.offset = 10.0 * i;
-        moment.text = "the price of it";
-        moment.speaker = speaker;
-        hits.mentions.push_back(moment);
+        meeting->utterances.push_back(
+            {"u" + std::to_string(i), "mic", 10.0 * i, 10.0 * i + 4, "the price of it", speaker, false});
+        mentioned.push_back(static_cast<std::uint32_t>(i));
     }
-    return hits;
+    return ExploreTrackerReport::MeetingHits::of(std::move(meeting), std::move(mentioned));
 }
 
 class ExploreTrackersViewTest : public ExploreViewsFixture {
@@ -287,6 +290,55 @@ TEST_F(ExploreTrackersViewTest, OverviewLegendAndPairs) {
     EXPECT_TRUE(view->weekLegend()->isHidden());
 }
 
+// New reports of the same trackers (a colour changed, a new snapshot) go
+// into the overview on show: the chart keeps its series and takes the new
+// colours and counts, the "Together" card the new pairs. A change of the
+// trackers themselves builds the overview again.
+TEST_F(ExploreTrackersViewTest, NewReportsOfTheSameTrackersUpdateTheOverviewInPlace) {
+    loadSnapshot();
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 1)});
+    service->hits["A"] = {hitsOf("m1", 2000)};
+    service->hits["B"] = {hitsOf("m1", 2000)};
+    auto view = makeView();
+    settle(*view);
+    auto texts = [&] {
+        QStringList found;
+        for (QLabel* label : view->togetherCard()->findChildren<QLabel*>()) {
+            found << label->text();
+        }
+        return found;
+    };
+    ASSERT_TRUE(texts().contains("1 meeting"));
+
+    service->hits["A"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
+    service->hits["B"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2)});
+    // The change redraws at once with the reports on show; the new ones
+    // land in that chart.
+    QChartView* chart = view->chart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return view->reports().size() == 2 && view->reports()[1].tracker.colorIndex == 2; }));
+    EXPECT_EQ(view->chart(), chart) << "the same chart";
+    const auto series = chart->chart()->series();
+    ASSERT_EQ(series.size(), 2);
+    auto* beta = qobject_cast<QLineSeries*>(series[1]);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(beta->name(), "Beta");
+    EXPECT_EQ(beta->color(), Theme::toQColor(ExploreTrackersRules::trackerColor(2, theme)));
+    ASSERT_EQ(beta->count(), 12);
+    for (int week = 0; week < 12; ++week) {
+        EXPECT_EQ(beta->at(week), QPointF(week, static_cast<double>(view->reports()[1].weekly[static_cast<std::size_t>(week)])));
+    }
+    EXPECT_TRUE(texts().contains("Alpha + Beta"));
+    EXPECT_TRUE(texts().contains("2 meetings"));
+    EXPECT_FALSE(texts().contains("1 meeting")) << "the old pair's row is gone";
+
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2), trackerOf("C", "Gamma", 3)});
+    settle(*view);
+    ASSERT_NE(view->chart(), nullptr);
+    EXPECT_EQ(view->chart()->chart()->series().size(), 3) << "a third tracker gets its series";
+}
+
 TEST_F(ExploreTrackersViewTest, EditorCancelSavesNothingAndCreateHandsTheTrackerOver) {
     int saves = 0;
     ExploreTracker saved;
@@ -417,6 +469,14 @@ TEST_F(ExploreTrackersViewTest, DetailListsTwentyFiveMeetingsWithThreeMomentsAnd
     EXPECT_EQ(detail.sequence().size(), 30U);
     EXPECT_EQ(detail.links()[0]->detailLabel()->text(), "5\u00D7");
     EXPECT_EQ(detail.momentRows(), 3 + 24);
+    // The rows' moments are made from the mentions as they are shown.
+    const auto rows = detail.findChildren<ExploreMomentRow*>();
+    ASSERT_EQ(rows.size(), 27);
+    EXPECT_EQ(rows[2]->moment(), report.meetings[0].mention(2));
+    EXPECT_EQ(rows[2]->moment().meetingTitle, "Meeting m0");
+    EXPECT_EQ(rows[2]->moment().offset, 20);
+    EXPECT_EQ(rows[2]->moment().end, 24);
+    EXPECT_EQ(rows[3]->moment().speaker, "Bo");
     EXPECT_EQ(detail.newBadges(), 1);
     EXPECT_EQ(detail.speakerRows(), 5);
     EXPECT_EQ(detail.wordRows()[0].second, "40 lines");

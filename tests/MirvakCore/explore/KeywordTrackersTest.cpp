@@ -58,7 +58,7 @@ ExploreTracker tracker(std::vector<std::string> terms) {
 
 std::vector<std::string> mentionTexts(const ExploreTrackerReport::MeetingHits& hits) {
     std::vector<std::string> texts;
-    for (const ExploreMoment& moment : hits.mentions) {
+    for (const ExploreMoment& moment : hits.mentions()) {
         texts.push_back(moment.text);
     }
     return texts;
@@ -151,8 +151,8 @@ TEST_F(KeywordTrackersReportTest, CountsMeetingsIntoWeeksAtTheirBoundaries) {
         << "two weeks back, last week, this week; the next week and three weeks back count nowhere";
     EXPECT_EQ(mentionTexts(report.meetings[1]), (std::vector<std::string>{"the road map", "budget and road map"}));
     EXPECT_EQ(report.meetings[1].title, "Planning");
-    EXPECT_EQ(report.meetings[1].mentions[1].offset, 10);
-    EXPECT_EQ(report.meetings[1].mentions[1].end, 18);
+    EXPECT_EQ(report.meetings[1].mention(1).offset, 10);
+    EXPECT_EQ(report.meetings[1].mention(1).end, 18);
     EXPECT_EQ(report.mentionCount(), 6) << "two terms in one utterance are one mention";
     EXPECT_EQ(report.byTerm, (std::vector<ExploreTrackerReport::TermCount>{
                                  {"Budget", 4}, {"Road map", 3}, {"   ", 0}}))
@@ -349,8 +349,21 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
     const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
     const MeetingDigestPeriod current = MeetingDigestPeriod::week(now, calendar);
 
-    for (const std::vector<std::string>& terms : std::vector<std::vector<std::string>>{
-             {"road map", "budget"}, {"launch"}, {"plan", "x", "hiring review"}, {"nowhere"}}) {
+    const std::vector<std::vector<std::string>> termLists{
+        {"road map", "budget"}, {"launch"}, {"plan", "x", "hiring review"}, {"nowhere"}, {}, {"budget", "launch"}};
+    // Several trackers in one walk: each report is its own.
+    std::vector<ExploreTracker> trackers;
+    for (const auto& terms : termLists) {
+        trackers.push_back(tracker(terms));
+    }
+    const auto together = KeywordTrackers::reports(trackers, corpus, now, calendar, 12);
+    ASSERT_EQ(together.size(), termLists.size());
+    for (std::size_t t = 0; t < trackers.size(); ++t) {
+        EXPECT_EQ(together[t], KeywordTrackers::report(trackers[t], corpus, now, calendar, 12)) << t;
+    }
+    EXPECT_TRUE(KeywordTrackers::reports({}, corpus, now, calendar, 12).empty());
+
+    for (const std::vector<std::string>& terms : termLists) {
         SCOPED_TRACE(::testing::PrintToString(terms));
         const auto report = KeywordTrackers::report(tracker(terms), corpus, now, calendar, 12);
 
@@ -423,19 +436,94 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
 }
 
 TEST(KeywordTrackersTest, ReportSpeakersCountMomentsWithoutSpeakerAsOthers) {
-    ExploreTrackerReport report;
-    auto moment = [](std::optional<std::string> speaker) {
-        ExploreMoment result;
-        result.speaker = std::move(speaker);
-        return result;
+    // Every utterance of the meeting is a mention; "" has no label.
+    auto hits = [](std::string id, Date startedAt, const std::vector<std::string>& speakers) {
+        auto meeting = std::make_shared<ExploreMeeting>();
+        meeting->id = std::move(id);
+        meeting->startedAt = startedAt;
+        std::vector<std::uint32_t> mentioned;
+        for (const std::string& speaker : speakers) {
+            mentioned.push_back(static_cast<std::uint32_t>(meeting->utterances.size()));
+            meeting->utterances.push_back({"u", "mic", 0, 1, "road map", speaker, false});
+        }
+        return ExploreTrackerReport::MeetingHits::of(std::move(meeting), std::move(mentioned));
     };
-    report.meetings.push_back({"m1", "A", Date{2}, {moment("Bo"), moment(std::nullopt), moment("Ann")}});
-    report.meetings.push_back({"m2", "B", Date{1}, {moment(std::nullopt), moment("Ann"), moment("Cy")}});
+    ExploreTrackerReport report;
+    report.meetings.push_back(hits("m1", Date{2}, {"Bo", "", "Ann"}));
+    report.meetings.push_back(hits("m2", Date{1}, {"", "Ann", "Cy"}));
     EXPECT_EQ(report.bySpeaker(), (std::vector<ExploreTrackerReport::SpeakerCount>{
                                       {"Ann", 2}, {"Others", 2}, {"Bo", 1}, {"Cy", 1}}))
         << "largest count first, equal counts by label";
     EXPECT_EQ(report.mentionCount(), 6);
     EXPECT_EQ(report.lastMentioned(), Date{2});
+}
+
+// A mention is an utterance index into the meeting the report read: the
+// moment made from it when shown must be the one the report made of the
+// whole utterance before, field by field.
+TEST_F(KeywordTrackersReportTest, AMentionsMomentIsItsWholeUtteranceUnderTheCleanTitle) {
+    ExploreMeeting fields;
+    fields.id = "m1";
+    fields.title = "Weekly sync - Google Chrome";
+    fields.startedAt = weekStart;
+    fields.duration = 600;
+    fields.utterances = {
+        {"u0", "mic", 0, 8, "nothing here", "You", true},
+        {"u1", "system", 12.5, 20, "the road map slipped", "Maria Silva", false},
+        // Damaged timing: the end before the start.
+        {"u2", "system", 30, 25, "Road Map again", "Others", false},
+    };
+    const ExploreCorpus corpus = ExploreCorpus::of({ExploreMeeting::make(std::move(fields), ExploreFeatures{})}, {});
+    const auto report = KeywordTrackers::report(tracker({"road map"}), corpus, now, calendar, 12);
+    ASSERT_EQ(report.meetings.size(), 1U);
+    const auto& hits = report.meetings[0];
+    ASSERT_EQ(hits.mentionCount(), 2U);
+    EXPECT_EQ(hits.utterances, (std::vector<std::uint32_t>{1, 2}));
+
+    // meeting | title | start | source | offset | text | speaker | end
+    const ExploreMoment expected[] = {
+        {"m1", "Weekly sync", weekStart, "system", 12.5, "the road map slipped", "Maria Silva", 20.0},
+        {"m1", "Weekly sync", weekStart, "system", 30, "Road Map again", "Others", 30.0},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hits.mention(i), expected[i]);
+        EXPECT_EQ(hits.mention(i).id(), expected[i].id()) << "the key of starred quotes and review cards";
+        const ExploreMeeting& meeting = *corpus.meetings()[0];
+        EXPECT_EQ(hits.mention(i), ExploreMoment::of(meeting, meeting.utterances[hits.utterances[i]]));
+        EXPECT_EQ(hits.speaker(i), *expected[i].speaker);
+    }
+    EXPECT_EQ(hits.mentions(), (std::vector<ExploreMoment>(std::begin(expected), std::end(expected))));
+    EXPECT_THROW((void)hits.mention(2), std::out_of_range);
+}
+
+// A later build of the library makes new meeting objects: a report keeps
+// the meetings it read, so its moments stay those of its own time until it
+// is computed again, and copies share them.
+TEST_F(KeywordTrackersReportTest, AMeetingChangedAfterTheReportKeepsTheReportsMoments) {
+    const ExploreCorpus before = ExploreCorpus::of({meetingAt("m1", weekStart, {"x", "the road map", "y"})}, {});
+    const auto report = KeywordTrackers::report(tracker({"road map"}), before, now, calendar, 12);
+    const ExploreTrackerReport copy = report;
+
+    // The same meeting transcribed again: the mention moved to another
+    // utterance, with other words and times.
+    const ExploreCorpus after =
+        ExploreCorpus::of({meetingAt("m1", weekStart, {"road map first", "x", "y", "z"})}, {});
+    const auto later = KeywordTrackers::report(tracker({"road map"}), after, now, calendar, 12);
+
+    ASSERT_EQ(report.mentionCount(), 1);
+    EXPECT_EQ(report.meetings[0].mention(0).text, "the road map");
+    EXPECT_EQ(report.meetings[0].mention(0).offset, 10);
+    EXPECT_EQ(copy.meetings[0].mention(0), report.meetings[0].mention(0));
+    ASSERT_EQ(later.mentionCount(), 1);
+    EXPECT_EQ(later.meetings[0].mention(0).text, "road map first");
+    EXPECT_EQ(later.meetings[0].mention(0).offset, 0);
+
+    // Reports compare by what they show, not by the meeting objects: one
+    // over an equal corpus built again is equal, the changed one is not.
+    const ExploreCorpus rebuilt = ExploreCorpus::of({meetingAt("m1", weekStart, {"x", "the road map", "y"})}, {});
+    EXPECT_EQ(KeywordTrackers::report(tracker({"road map"}), rebuilt, now, calendar, 12), report);
+    EXPECT_NE(later.meetings[0], report.meetings[0]);
 }
 
 TEST(KeywordTrackersTest, SuggestionsExtendTheSeedsStem) {
