@@ -186,7 +186,16 @@ QAbstractButton* ExploreRhythmView::scopeButton(Scope scope) const {
 
 void ExploreRhythmView::selectDay(std::optional<Date> day) {
     selected_ = day;
-    render();
+    if (!rhythm_) {
+        return;
+    }
+    // Only the outlined day or bar and the day's card change.
+    if (grid_) {
+        grid_->setSelected(day);
+    } else {
+        fillChart(*rhythm_);
+    }
+    refreshDayCard();
 }
 
 ExploreRhythmRules::Hours ExploreRhythmView::hours() const {
