@@ -23,6 +23,11 @@ ExploreRhythmDayGrid::ExploreRhythmDayGrid(const Theme& theme, std::vector<Explo
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void ExploreRhythmDayGrid::setSelected(std::optional<Date> selected) {
+    selected_ = selected;
+    update();
+}
+
 QRect ExploreRhythmDayGrid::cellRect(std::size_t index) const {
     const auto position = static_cast<int>(index) + lead_;
     return {(position / 7) * (cell + spacing), (position % 7) * (cell + spacing), cell, cell};

@@ -30,6 +30,8 @@ public:
     // The square of the day at `index` of the year.
     QRect cellRect(std::size_t index) const;
     int lead() const { return lead_; }
+    // Outlines `selected` instead of the day outlined before.
+    void setSelected(std::optional<Date> selected);
 
     QSize sizeHint() const override;
 

@@ -24,17 +24,38 @@ QFont smaller(QFont font, double scale) {
 ExploreRhythmHeatMap::ExploreRhythmHeatMap(const Theme& theme, const ExploreRhythm::Grid& grid,
                                            ExploreRhythmRules::Hours hours, ZonedCalendar calendar, Date now,
                                            const std::string& busyText, QWidget* parent)
-    : QWidget(parent), theme_(theme), grid_(grid), hours_(hours), calendar_(std::move(calendar)), now_(now) {
+    : QWidget(parent), theme_(theme), hours_(hours), calendar_(calendar), now_(now) {
     setObjectName("rhythmHeatMap");
-    maximum_ = ExploreRhythmRules::heatMaximum(grid_);
-    const std::vector<std::string> names = calendar_.shortWeekdaySymbols();
-    for (int row = 0; row < 7; ++row) {
-        const auto at = static_cast<std::size_t>(ExploreRhythmRules::heatRow(row, calendar_.firstWeekday()));
-        rowNames_.push_back(at < names.size() ? names[at] : std::string());
-    }
-    setAccessibleName(QString::fromStdString(busyText));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setContent(grid, hours, std::move(calendar), now, busyText);
+}
+
+void ExploreRhythmHeatMap::setContent(const ExploreRhythm::Grid& grid, ExploreRhythmRules::Hours hours,
+                                      ZonedCalendar calendar, Date now, const std::string& busyText) {
+    grid_ = grid;
+    hours_ = hours;
+    calendar_ = std::move(calendar);
+    now_ = now;
+    maximum_ = ExploreRhythmRules::heatMaximum(grid_);
+    // The row names, read again only for another locale or week start.
+    std::string rowsKey = calendar_.localeName() + ":" + std::to_string(calendar_.firstWeekday());
+    if (rowsKey != rowsKey_) {
+        rowsKey_ = std::move(rowsKey);
+        const std::vector<std::string> names = calendar_.shortWeekdaySymbols();
+        rowNames_.clear();
+        for (int row = 0; row < 7; ++row) {
+            const auto at = static_cast<std::size_t>(ExploreRhythmRules::heatRow(row, calendar_.firstWeekday()));
+            rowNames_.push_back(at < names.size() ? names[at] : std::string());
+        }
+        // The row labels' width sets the columns and the hint.
+        updateGeometry();
+    }
+    const QString name = QString::fromStdString(busyText);
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+    }
+    update();
 }
 
 int ExploreRhythmHeatMap::labelWidth() const {

@@ -24,6 +24,10 @@ public:
     ExploreRhythmHeatMap(const Theme& theme, const ExploreRhythm::Grid& grid, ExploreRhythmRules::Hours hours,
                          ZonedCalendar calendar, Date now, const std::string& busyText, QWidget* parent = nullptr);
 
+    // Another report's figures in the same map, as a map made with them.
+    void setContent(const ExploreRhythm::Grid& grid, ExploreRhythmRules::Hours hours, ZonedCalendar calendar, Date now,
+                    const std::string& busyText);
+
     // The cell of row `row` (0…6, in week order) and hour `hour` (7…21).
     QRect cellRect(int row, int hour) const;
     // Row and hour under `point`, if any.
@@ -50,6 +54,7 @@ private:
     Date now_;
     double maximum_ = 1;
     std::vector<std::string> rowNames_;
+    std::string rowsKey_;
 };
 
 } // namespace mirvak

@@ -24,14 +24,43 @@ constexpr double millisecondsPerSecond = 1000;
 constexpr const char* minusSign = "\xe2\x88\x92";
 constexpr const char* enDash = "\xe2\x80\x93";
 
+// Making a date format reads the locale's data and costs far more than
+// using one, and a page formats every day of its chart: each thread keeps
+// the formats it has made, one per style and locale.
+icu::DateFormat* dateFormat(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
+                            const ZonedCalendar& calendar) {
+    struct Made {
+        icu::DateFormat::EStyle dateStyle;
+        icu::DateFormat::EStyle timeStyle;
+        std::string locale;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local std::vector<Made> made;
+    auto found = std::find_if(made.begin(), made.end(), [&](const Made& entry) {
+        return entry.dateStyle == dateStyle && entry.timeStyle == timeStyle && entry.locale == calendar.localeName();
+    });
+    if (found == made.end()) {
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+            dateStyle, timeStyle, icu::Locale(calendar.localeName().c_str())));
+        if (!format) {
+            return nullptr;
+        }
+        made.push_back({dateStyle, timeStyle, calendar.localeName(), std::move(format)});
+        found = std::prev(made.end());
+    }
+    icu::DateFormat& format = *found->format;
+    if (!(format.getTimeZone() == calendar.calendar().getTimeZone())) {
+        format.setTimeZone(calendar.calendar().getTimeZone());
+    }
+    return &format;
+}
+
 std::string formatted(Date date, icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
                       const ZonedCalendar& calendar) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, icu::Locale(calendar.localeName().c_str())));
+    icu::DateFormat* format = dateFormat(dateStyle, timeStyle, calendar);
     if (!format) {
         return {};
     }
-    format->setTimeZone(calendar.calendar().getTimeZone());
     icu::UnicodeString text;
     format->format(date.secondsSince1970 * millisecondsPerSecond, text);
     std::string result;
@@ -219,10 +248,11 @@ ExploreRhythmRules::BarColour ExploreRhythmRules::barColour(Date day, std::optio
 std::vector<std::string> ExploreRhythmRules::axisLabels(const ExploreRhythm& rhythm, const ZonedCalendar& calendar) {
     std::vector<std::string> labels;
     labels.reserve(rhythm.days.size());
-    const std::vector<std::string> names = calendar.shortWeekdaySymbols();
+    const bool week = rhythm.scope == ExploreRhythm::Scope::week;
+    const std::vector<std::string> names = week ? calendar.shortWeekdaySymbols() : std::vector<std::string>{};
     for (std::size_t at = 0; at < rhythm.days.size(); ++at) {
         const Date day = rhythm.days[at].day;
-        if (rhythm.scope == ExploreRhythm::Scope::week) {
+        if (week) {
             const auto weekday = static_cast<std::size_t>(calendar.weekday(day).value_or(1) - 1);
             labels.push_back(weekday < names.size() ? names[weekday] : std::string());
         } else if (at % 5 == 0) {

@@ -43,6 +43,15 @@ QLabel* styledLabel(const std::string& text, TextStyle style, ColorRole role, QW
     return label;
 }
 
+// Shows a part that was hidden on purpose. A part just added to a shown
+// layout is left to the layout, which shows it with the next round of
+// events, laid out once.
+void reveal(QWidget* part) {
+    if (part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        part->show();
+    }
+}
+
 constexpr int columnSpacing = 18;
 constexpr int pagePadding = 24;
 constexpr int widest = 1100;
@@ -177,7 +186,16 @@ QAbstractButton* ExploreRhythmView::scopeButton(Scope scope) const {
 
 void ExploreRhythmView::selectDay(std::optional<Date> day) {
     selected_ = day;
-    render();
+    if (!rhythm_) {
+        return;
+    }
+    // Only the outlined day or bar and the day's card change.
+    if (grid_) {
+        grid_->setSelected(day);
+    } else {
+        fillChart(*rhythm_);
+    }
+    refreshDayCard();
 }
 
 ExploreRhythmRules::Hours ExploreRhythmView::hours() const {
@@ -264,93 +282,245 @@ void ExploreRhythmView::openMeeting(const std::string& meetingID, const ExploreR
     store_.openExploreMeeting(meetingID, ExploreRhythmRules::meetingIds(day));
 }
 
-void ExploreRhythmView::render() {
-    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    progress_ = nullptr;
-    comparison_ = nullptr;
-    period_ = nullptr;
-    chart_ = nullptr;
-    grid_ = nullptr;
-    dayCard_ = nullptr;
-    heatCard_ = nullptr;
-    heatMap_ = nullptr;
-    tiles_.clear();
-    tileLayout_ = nullptr;
-    if (!rhythm_) {
-        auto* bar = new QProgressBar(body_);
-        bar->setObjectName("rhythmProgress");
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        auto* holder = new QWidget(body_);
-        holder->setMinimumHeight(300);
-        auto* holderLayout = new QVBoxLayout(holder);
-        holderLayout->addWidget(bar, 0, Qt::AlignVCenter);
-        progress_ = holder;
-        layout->addWidget(holder);
-        return;
-    }
-    const ExploreRhythm& rhythm = *rhythm_;
-    layout->addWidget(averageBlock(rhythm));
-    if (rhythm.scope == Scope::year) {
-        layout->addWidget(dayGridCard(rhythm));
-    } else {
-        const ZonedCalendar calendar = store_.explore().calendar();
-        chart_ = new ExploreRhythmDayChart(
-            theme_, rhythm, calendar, selected_, [this](Date day) { selectDay(day); },
-            body_);
-        layout->addWidget(new ExploreCard("Meeting time per day", "Select a day to see its meetings", chart_, body_));
-    }
-    if (const ExploreRhythm::Day* day =
-            ExploreRhythmRules::selectedDay(rhythm, selected_, store_.explore().calendar())) {
-        layout->addWidget(dayDetail(*day));
-    }
-    layout->addWidget(tileGrid(rhythm));
-    layout->addWidget(heatMapCard(rhythm));
+QLabel* ExploreRhythmView::comparisonLabel() const {
+    return rhythm_ && !comparison_->isHidden() ? comparison_ : nullptr;
 }
 
-QWidget* ExploreRhythmView::averageBlock(const ExploreRhythm& rhythm) {
-    auto* block = new QWidget(body_);
-    block->setObjectName("rhythmWeekdayAverage");
-    auto* column = new QVBoxLayout(block);
+void ExploreRhythmView::render() {
+    if (!rhythm_) {
+        if (average_) {
+            for (QWidget* part : std::initializer_list<QWidget*>{average_, chartCard_, gridCard_, tileHolder_, heatCard_}) {
+                if (part) {
+                    part->hide();
+                }
+            }
+        }
+        if (chart_) {
+            chart_->hide();
+            chart_->deleteLater();
+            chart_ = nullptr;
+        }
+        grid_ = nullptr;
+        if (gridCard_) {
+            gridCard_->deleteLater();
+            gridCard_ = nullptr;
+        }
+        shownTiles_.clear();
+        refreshDayCard();
+        showProgress(true);
+        return;
+    }
+    showProgress(false);
+    makeParts();
+    const ExploreRhythm& rhythm = *rhythm_;
+    fillAverage(rhythm);
+    fillChart(rhythm);
+    refreshDayCard();
+    fillTiles(rhythm);
+    fillHeatMap(rhythm);
+    for (QWidget* part : std::initializer_list<QWidget*>{average_, tileHolder_, heatCard_}) {
+        reveal(part);
+    }
+}
+
+void ExploreRhythmView::showProgress(bool shown) {
+    if (!shown) {
+        if (progress_) {
+            progress_->hide();
+            progress_->deleteLater();
+            progress_ = nullptr;
+        }
+        return;
+    }
+    if (progress_) {
+        return;
+    }
+    auto* bar = new QProgressBar(body_);
+    bar->setObjectName("rhythmProgress");
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    auto* holder = new QWidget(body_);
+    holder->setMinimumHeight(300);
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->addWidget(bar, 0, Qt::AlignVCenter);
+    progress_ = holder;
+    static_cast<QVBoxLayout*>(body_->layout())->insertWidget(0, holder);
+}
+
+void ExploreRhythmView::makeParts() {
+    if (average_) {
+        return;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+
+    average_ = new QWidget(body_);
+    average_->setObjectName("rhythmWeekdayAverage");
+    auto* column = new QVBoxLayout(average_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(styledLabel("Weekday average", TextStyle::headline, ColorRole::secondaryText, block));
+    column->addWidget(styledLabel("Weekday average", TextStyle::headline, ColorRole::secondaryText, average_));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    auto* value = new QLabel(qt(exploreDurationText(rhythm.weekdayAverage)), block);
-    value->setFont(scaledFont(font(), 34.0 / 13.0, QFont::DemiBold));
-    row->addWidget(value, 0, Qt::AlignBaseline);
-    row->addWidget(styledLabel("in meetings a day", TextStyle::body, ColorRole::secondaryText, block), 0,
+    averageValue_ = new QLabel(average_);
+    averageValue_->setFont(scaledFont(font(), 34.0 / 13.0, QFont::DemiBold));
+    row->addWidget(averageValue_, 0, Qt::AlignBaseline);
+    row->addWidget(styledLabel("in meetings a day", TextStyle::body, ColorRole::secondaryText, average_), 0,
                    Qt::AlignBaseline);
-    if (const auto comparison = ExploreRhythmRules::comparison(rhythm)) {
-        comparison_ = new QLabel(qt(comparison->text), block);
-        comparison_->setObjectName("rhythmComparison");
-        setTextStyle(comparison_, TextStyle::callout, QFont::Medium);
-        setTextColor(comparison_, exploreRhythmColor(theme_, comparison->tint));
-        comparison_->setProperty("symbol", qt(comparison->symbol));
-        auto* icon = new QLabel(block);
-        icon->setPixmap(SymbolIcon::icon(comparison->symbol).pixmap(14, 14));
-        row->addWidget(icon, 0, Qt::AlignBaseline);
-        row->addWidget(comparison_, 0, Qt::AlignBaseline);
-    }
+    comparisonIcon_ = new QLabel(average_);
+    comparison_ = new QLabel(average_);
+    comparison_->setObjectName("rhythmComparison");
+    setTextStyle(comparison_, TextStyle::callout, QFont::Medium);
+    row->addWidget(comparisonIcon_, 0, Qt::AlignBaseline);
+    row->addWidget(comparison_, 0, Qt::AlignBaseline);
     row->addStretch(1);
     column->addLayout(row);
-    period_ = styledLabel(ExploreRhythmRules::periodLine(rhythm, store_.explore().now(), store_.explore().calendar()),
-                          TextStyle::caption, ColorRole::secondaryText, block);
+    period_ = styledLabel("", TextStyle::caption, ColorRole::secondaryText, average_);
     column->addWidget(period_);
-    QString spoken = "Weekday average, " + value->text() + " in meetings a day";
-    if (comparison_) {
+    layout->addWidget(average_);
+
+    // The day chart's card keeps its place; each chart is made in a slot
+    // of it.
+    auto* slot = new QWidget(body_);
+    chartSlot_ = new QVBoxLayout(slot);
+    chartSlot_->setContentsMargins(0, 0, 0, 0);
+    chartCard_ = new ExploreCard("Meeting time per day", "Select a day to see its meetings", slot, body_);
+    layout->addWidget(chartCard_);
+
+    tileHolder_ = new QWidget(body_);
+    tileLayout_ = new QGridLayout(tileHolder_);
+    tileLayout_->setContentsMargins(0, 0, 0, 0);
+    tileLayout_->setSpacing(tileSpacing);
+    layout->addWidget(tileHolder_);
+
+    auto* content = new QWidget(body_);
+    auto* heatColumn = new QVBoxLayout(content);
+    heatColumn->setContentsMargins(0, 0, 0, 0);
+    const ExploreRhythm::Grid empty{};
+    heatMap_ = new ExploreRhythmHeatMap(theme_, empty, hours(), store_.explore().calendar(), store_.explore().now(),
+                                        "", content);
+    heatColumn->addWidget(heatMap_);
+    heatColumn->addWidget(
+        styledLabel("Lighter cells are your working hours.", TextStyle::caption2, ColorRole::tertiaryText, content));
+    heatCard_ = new ExploreCard("When your meetings happen", "", content, body_);
+    layout->addWidget(heatCard_);
+}
+
+void ExploreRhythmView::fillAverage(const ExploreRhythm& rhythm) {
+    const QString value = qt(exploreDurationText(rhythm.weekdayAverage));
+    averageValue_->setText(value);
+    const auto comparison = ExploreRhythmRules::comparison(rhythm);
+    if (comparison) {
+        comparison_->setText(qt(comparison->text));
+        setTextColor(comparison_, exploreRhythmColor(theme_, comparison->tint));
+        comparison_->setProperty("symbol", qt(comparison->symbol));
+        if (comparison->symbol != comparisonSymbol_) {
+            comparisonIcon_->setPixmap(SymbolIcon::icon(comparison->symbol).pixmap(14, 14));
+            comparisonSymbol_ = comparison->symbol;
+        }
+    }
+    comparisonIcon_->setVisible(comparison.has_value());
+    comparison_->setVisible(comparison.has_value());
+    period_->setText(
+        qt(ExploreRhythmRules::periodLine(rhythm, store_.explore().now(), store_.explore().calendar())));
+    QString spoken = "Weekday average, " + value + " in meetings a day";
+    if (comparison) {
         spoken += ", " + comparison_->text();
     }
-    block->setAccessibleName(spoken + ", " + period_->text());
-    return block;
+    spoken += ", " + period_->text();
+    if (spoken != average_->accessibleName()) {
+        average_->setAccessibleName(spoken);
+    }
+}
+
+void ExploreRhythmView::fillChart(const ExploreRhythm& rhythm) {
+    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+    if (chart_) {
+        chart_->hide();
+        chart_->deleteLater();
+        chart_ = nullptr;
+    }
+    if (rhythm.scope == Scope::year) {
+        chartCard_->hide();
+        QWidget* card = dayGridCard(rhythm);
+        if (gridCard_) {
+            delete layout->replaceWidget(gridCard_, card);
+            gridCard_->hide();
+            gridCard_->deleteLater();
+        } else {
+            layout->insertWidget(layout->indexOf(chartCard_) + 1, card);
+        }
+        gridCard_ = card;
+        return;
+    }
+    if (gridCard_) {
+        gridCard_->hide();
+        gridCard_->deleteLater();
+        gridCard_ = nullptr;
+        grid_ = nullptr;
+    }
+    // Made in the card's slot but not yet shown, so nothing on screen is
+    // laid out or painted for it until it is complete.
+    chart_ = new ExploreRhythmDayChart(
+        theme_, rhythm, store_.explore().calendar(), selected_, [this](Date day) { selectDay(day); },
+        chartSlot_->parentWidget());
+    chartSlot_->addWidget(chart_);
+    reveal(chartCard_);
+}
+
+void ExploreRhythmView::refreshDayCard() {
+    auto* layout = static_cast<QVBoxLayout*>(body_->layout());
+    if (dayCard_) {
+        layout->removeWidget(dayCard_);
+        dayCard_->hide();
+        dayCard_->deleteLater();
+        dayCard_ = nullptr;
+    }
+    if (!rhythm_) {
+        return;
+    }
+    if (const ExploreRhythm::Day* day =
+            ExploreRhythmRules::selectedDay(*rhythm_, selected_, store_.explore().calendar())) {
+        dayCard_ = dayDetail(*day);
+        layout->insertWidget(layout->indexOf(tileHolder_), dayCard_);
+    }
+}
+
+void ExploreRhythmView::fillTiles(const ExploreRhythm& rhythm) {
+    const std::vector<ExploreRhythmRules::Tile> figures =
+        ExploreRhythmRules::tiles(rhythm, store_.explore().now(), store_.explore().calendar());
+    const std::size_t before = shownTiles_.size();
+    for (std::size_t at = 0; at < figures.size(); ++at) {
+        const ExploreRhythmRules::Tile& tile = figures[at];
+        const QColor tint = exploreRhythmColor(theme_, tile.tint);
+        if (at < tiles_.size()) {
+            tiles_[at]->setFigures(tile.title, tile.value, tile.detail, tile.symbol, tint);
+        } else {
+            auto* widget = new ExploreStatTile(tile.title, tile.value, tile.detail, tile.symbol, tint, tileHolder_);
+            widget->setMinimumWidth(tileWidth);
+            tiles_.push_back(widget);
+        }
+    }
+    shownTiles_.assign(tiles_.begin(), tiles_.begin() + static_cast<std::ptrdiff_t>(figures.size()));
+    for (std::size_t at = figures.size(); at < tiles_.size(); ++at) {
+        tileLayout_->removeWidget(tiles_[at]);
+        tiles_[at]->hide();
+    }
+    if (shownTiles_.size() != before) {
+        tileColumns_ = 0;
+    }
+    placeTiles();
+    for (ExploreStatTile* tile : shownTiles_) {
+        reveal(tile);
+    }
+}
+
+void ExploreRhythmView::fillHeatMap(const ExploreRhythm& rhythm) {
+    const ZonedCalendar calendar = store_.explore().calendar();
+    const Date now = store_.explore().now();
+    const std::string busy = rhythm.busiestSlot ? ExploreRhythmRules::busiestText(*rhythm.busiestSlot, now, calendar)
+                                                : std::string("No meetings yet");
+    heatMap_->setContent(rhythm.grid, hours(), calendar, now, busy);
+    heatCard_->subtitleLabel()->setText(qt(ExploreRhythmRules::heatSubtitle(rhythm, now, calendar)));
 }
 
 QWidget* ExploreRhythmView::dayGridCard(const ExploreRhythm& rhythm) {
@@ -394,7 +564,7 @@ QWidget* ExploreRhythmView::dayGridCard(const ExploreRhythm& rhythm) {
                            content, body_);
 }
 
-QWidget* ExploreRhythmView::dayDetail(const ExploreRhythm::Day& day) {
+ExploreCard* ExploreRhythmView::dayDetail(const ExploreRhythm::Day& day) {
     const ZonedCalendar calendar = store_.explore().calendar();
     auto* content = new QWidget(body_);
     auto* column = new QVBoxLayout(content);
@@ -408,27 +578,10 @@ QWidget* ExploreRhythmView::dayDetail(const ExploreRhythm::Day& day) {
             ExploreRhythmRules::meetingDetail(meeting, calendar),
             [this, id, shown] { openMeeting(id, shown); }, content));
     }
-    dayCard_ = new ExploreCard(ExploreRhythmRules::dayTitle(day, calendar), ExploreRhythmRules::daySubtitle(day),
-                               content, body_);
-    dayCard_->setObjectName("rhythmDayCard");
-    return dayCard_;
-}
-
-QWidget* ExploreRhythmView::tileGrid(const ExploreRhythm& rhythm) {
-    auto* holder = new QWidget(body_);
-    tileLayout_ = new QGridLayout(holder);
-    tileLayout_->setContentsMargins(0, 0, 0, 0);
-    tileLayout_->setSpacing(tileSpacing);
-    for (const ExploreRhythmRules::Tile& tile :
-         ExploreRhythmRules::tiles(rhythm, store_.explore().now(), store_.explore().calendar())) {
-        auto* widget = new ExploreStatTile(tile.title, tile.value, tile.detail, tile.symbol,
-                                           exploreRhythmColor(theme_, tile.tint), holder);
-        widget->setMinimumWidth(tileWidth);
-        tiles_.push_back(widget);
-    }
-    tileColumns_ = 0;
-    placeTiles();
-    return holder;
+    auto* card = new ExploreCard(ExploreRhythmRules::dayTitle(day, calendar), ExploreRhythmRules::daySubtitle(day),
+                                 content, body_);
+    card->setObjectName("rhythmDayCard");
+    return card;
 }
 
 void ExploreRhythmView::placeTiles() {
@@ -441,15 +594,15 @@ void ExploreRhythmView::placeTiles() {
         return;
     }
     tileColumns_ = columns;
-    for (ExploreStatTile* tile : tiles_) {
+    for (ExploreStatTile* tile : shownTiles_) {
         tileLayout_->removeWidget(tile);
     }
     for (int column = 0; column < tileLayout_->columnCount(); ++column) {
         tileLayout_->setColumnStretch(column, 0);
     }
-    for (std::size_t at = 0; at < tiles_.size(); ++at) {
+    for (std::size_t at = 0; at < shownTiles_.size(); ++at) {
         const int index = static_cast<int>(at);
-        tileLayout_->addWidget(tiles_[at], index / columns, index % columns);
+        tileLayout_->addWidget(shownTiles_[at], index / columns, index % columns);
     }
     for (int column = 0; column < columns; ++column) {
         tileLayout_->setColumnStretch(column, 1);
@@ -459,23 +612,6 @@ void ExploreRhythmView::placeTiles() {
 void ExploreRhythmView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeTiles();
-}
-
-QWidget* ExploreRhythmView::heatMapCard(const ExploreRhythm& rhythm) {
-    const ZonedCalendar calendar = store_.explore().calendar();
-    const Date now = store_.explore().now();
-    const std::string busy = rhythm.busiestSlot ? ExploreRhythmRules::busiestText(*rhythm.busiestSlot, now, calendar)
-                                                : std::string("No meetings yet");
-    auto* content = new QWidget(body_);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    heatMap_ = new ExploreRhythmHeatMap(theme_, rhythm.grid, hours(), calendar, now, busy, content);
-    column->addWidget(heatMap_);
-    column->addWidget(
-        styledLabel("Lighter cells are your working hours.", TextStyle::caption2, ColorRole::tertiaryText, content));
-    heatCard_ = new ExploreCard("When your meetings happen", ExploreRhythmRules::heatSubtitle(rhythm, now, calendar),
-                                content, body_);
-    return heatCard_;
 }
 
 } // namespace mirvak

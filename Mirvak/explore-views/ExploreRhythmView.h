@@ -78,14 +78,17 @@ public:
     QSpinBox* startStepper() const { return start_; }
     QSpinBox* endStepper() const { return end_; }
     QWidget* progress() const { return progress_; }
-    QLabel* comparisonLabel() const { return comparison_; }
-    QLabel* periodLabel() const { return period_; }
+    // Null while no report is on show, or when the report has no
+    // comparison.
+    QLabel* comparisonLabel() const;
+    QLabel* periodLabel() const { return rhythm_ ? period_ : nullptr; }
     ExploreRhythmDayChart* dayChart() const { return chart_; }
     ExploreRhythmDayGrid* dayGrid() const { return grid_; }
     ExploreCard* dayCard() const { return dayCard_; }
-    ExploreCard* heatCard() const { return heatCard_; }
-    ExploreRhythmHeatMap* heatMap() const { return heatMap_; }
-    const std::vector<ExploreStatTile*>& tiles() const { return tiles_; }
+    ExploreCard* heatCard() const { return rhythm_ ? heatCard_ : nullptr; }
+    ExploreRhythmHeatMap* heatMap() const { return rhythm_ ? heatMap_ : nullptr; }
+    // The tiles of the report on show.
+    const std::vector<ExploreStatTile*>& tiles() const { return shownTiles_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -96,15 +99,22 @@ signals:
 
 private:
     void rebuild();
+    // Shows the report (or the progress without one). The page's parts
+    // are made with the first report and refilled for later ones; the day
+    // chart alone is made again, off screen, and swapped in.
     void render();
     void refreshHours();
     // Places the tiles in as many columns of at least 170 as the width holds.
     void placeTiles();
-    QWidget* averageBlock(const ExploreRhythm& rhythm);
+    void makeParts();
+    void showProgress(bool shown);
+    void fillAverage(const ExploreRhythm& rhythm);
+    void fillChart(const ExploreRhythm& rhythm);
+    void fillTiles(const ExploreRhythm& rhythm);
+    void fillHeatMap(const ExploreRhythm& rhythm);
+    void refreshDayCard();
     QWidget* dayGridCard(const ExploreRhythm& rhythm);
-    QWidget* dayDetail(const ExploreRhythm::Day& day);
-    QWidget* tileGrid(const ExploreRhythm& rhythm);
-    QWidget* heatMapCard(const ExploreRhythm& rhythm);
+    ExploreCard* dayDetail(const ExploreRhythm::Day& day);
 
     Theme theme_;
     RecorderStore& store_;
@@ -124,14 +134,24 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* progress_ = nullptr;
+    QWidget* average_ = nullptr;
+    QLabel* averageValue_ = nullptr;
+    QLabel* comparisonIcon_ = nullptr;
     QLabel* comparison_ = nullptr;
+    std::string comparisonSymbol_;
     QLabel* period_ = nullptr;
+    ExploreCard* chartCard_ = nullptr;
+    QVBoxLayout* chartSlot_ = nullptr;
     ExploreRhythmDayChart* chart_ = nullptr;
+    QWidget* gridCard_ = nullptr;
     ExploreRhythmDayGrid* grid_ = nullptr;
     ExploreCard* dayCard_ = nullptr;
+    QWidget* tileHolder_ = nullptr;
     ExploreCard* heatCard_ = nullptr;
     ExploreRhythmHeatMap* heatMap_ = nullptr;
+    // Every tile made so far; the first ones are the report's.
     std::vector<ExploreStatTile*> tiles_;
+    std::vector<ExploreStatTile*> shownTiles_;
     QGridLayout* tileLayout_ = nullptr;
     int tileColumns_ = 0;
     bool settingSteppers_ = false;

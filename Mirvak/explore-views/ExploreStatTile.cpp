@@ -25,7 +25,7 @@ constexpr double corner = 10;
 // The value: one line that shrinks to fit its width before it is cut.
 class ValueLine : public QWidget {
 public:
-    ValueLine(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    explicit ValueLine(QWidget* parent) : QWidget(parent) {
         setObjectName("exploreStatValue");
         setFont(textFont(font(), TextStyle::title2, QFont::DemiBold));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -37,6 +37,14 @@ public:
                      static_cast<int>(std::ceil(metrics.height())));
     }
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+    void setText(const QString& text) {
+        if (text == text_) {
+            return;
+        }
+        text_ = text;
+        updateGeometry();
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -64,44 +72,69 @@ ExploreStatTile::ExploreStatTile(const std::string& title, const std::string& va
     : QWidget(parent) {
     setObjectName("exploreStatTile");
     setMinimumHeight(leastHeight);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(4);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(padding, padding, padding, padding);
+    column_->setSpacing(4);
 
-    auto* label = new QHBoxLayout;
-    label->setSpacing(4);
-    column->addLayout(label);
-    const QFont caption = textFont(font(), TextStyle::caption, QFont::DemiBold);
-    // A tile without a symbol shows its title alone.
-    if (symbol) {
-        symbol_ = new QLabel(this);
-        const int side = QFontMetrics(caption).height();
-        symbol_->setPixmap(SymbolIcon::tinted(*symbol, side, devicePixelRatioF(), tint));
-        label->addWidget(symbol_, 0, Qt::AlignVCenter);
-    }
-    title_ = new ElidedLabel(QString::fromStdString(title), this);
+    titleRow_ = new QHBoxLayout;
+    titleRow_->setSpacing(4);
+    column_->addLayout(titleRow_);
+    title_ = new ElidedLabel(QString(), this);
     title_->setObjectName("exploreStatTitle");
-    title_->setFont(caption);
-    setTextColor(title_, tint);
-    label->addWidget(title_, 1, Qt::AlignVCenter);
+    title_->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
+    titleRow_->addWidget(title_, 1, Qt::AlignVCenter);
 
-    value_ = new ValueLine(QString::fromStdString(value), this);
-    column->addWidget(value_);
-    if (detail) {
-        detail_ = new LineLimitedLabel(2, this);
-        detail_->setObjectName("exploreStatDetail");
-        detail_->setFont(textFont(font(), TextStyle::caption));
-        detail_->setTextRole(QPalette::PlaceholderText);
-        detail_->setText(QString::fromStdString(*detail));
-        column->addWidget(detail_);
+    value_ = new ValueLine(this);
+    column_->addWidget(value_);
+    column_->addStretch(1);
+    setFigures(title, value, detail, symbol, tint);
+}
+
+void ExploreStatTile::setFigures(const std::string& title, const std::string& value,
+                                 const std::optional<std::string>& detail, const std::optional<std::string>& symbol,
+                                 const QColor& tint) {
+    const bool retinted = !tint_ || *tint_ != tint;
+    // A tile without a symbol shows its title alone.
+    if (!symbol) {
+        delete symbol_;
+        symbol_ = nullptr;
+    } else if (!symbol_ || symbol != symbolName_ || retinted) {
+        if (!symbol_) {
+            symbol_ = new QLabel(this);
+            titleRow_->insertWidget(0, symbol_, 0, Qt::AlignVCenter);
+        }
+        const int side = QFontMetrics(title_->font()).height();
+        symbol_->setPixmap(SymbolIcon::tinted(*symbol, side, devicePixelRatioF(), tint));
     }
-    column->addStretch(1);
+    symbolName_ = symbol;
+    title_->setText(QString::fromStdString(title));
+    if (retinted) {
+        setTextColor(title_, tint);
+    }
+    tint_ = tint;
+    static_cast<ValueLine*>(value_)->setText(QString::fromStdString(value));
+    if (!detail) {
+        delete detail_;
+        detail_ = nullptr;
+    } else {
+        if (!detail_) {
+            detail_ = new LineLimitedLabel(2, this);
+            detail_->setObjectName("exploreStatDetail");
+            detail_->setFont(textFont(font(), TextStyle::caption));
+            detail_->setTextRole(QPalette::PlaceholderText);
+            // Under the value, above the closing stretch.
+            column_->insertWidget(column_->indexOf(value_) + 1, detail_);
+        }
+        detail_->setText(QString::fromStdString(*detail));
+    }
 
     QString spoken = QString::fromStdString(title) + ", " + QString::fromStdString(value);
     if (detail) {
         spoken += ", " + QString::fromStdString(*detail);
     }
-    setAccessibleName(spoken);
+    if (spoken != accessibleName()) {
+        setAccessibleName(spoken);
+    }
 }
 
 double ExploreStatTile::valueScale(const QString& text, const QFont& font, double width) {

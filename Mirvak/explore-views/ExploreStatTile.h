@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 namespace mirvak {
 
@@ -28,6 +30,12 @@ public:
     ExploreStatTile(const std::string& title, const std::string& value, const std::optional<std::string>& detail,
                     const std::optional<std::string>& symbol, const QColor& tint, QWidget* parent = nullptr);
 
+    // Shows other figures in the same tile, as a tile made with them would
+    // look; parts that keep their text and colour are left as they are, so
+    // a page that refreshes its figures lays out only what changed.
+    void setFigures(const std::string& title, const std::string& value, const std::optional<std::string>& detail,
+                    const std::optional<std::string>& symbol, const QColor& tint);
+
     QLabel* titleLabel() const { return title_; }
     // The symbol beside the title; null for a tile without one.
     QLabel* symbolLabel() const { return symbol_; }
@@ -42,10 +50,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* titleRow_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* symbol_ = nullptr;
     QWidget* value_ = nullptr;
     LineLimitedLabel* detail_ = nullptr;
+    std::optional<std::string> symbolName_;
+    std::optional<QColor> tint_;
 };
 
 } // namespace mirvak

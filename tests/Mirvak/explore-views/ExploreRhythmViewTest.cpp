@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -300,6 +301,54 @@ TEST_F(ExploreRhythmViewTest, YearScopeShowsTheDayGridAndItsSquaresPickDays) {
     ASSERT_NE(first, nullptr);
     view->selectDay(first->day);
     ASSERT_NE(view->dayCard(), nullptr);
+}
+
+// The page keeps its parts from one report to the next and refills them:
+// after reports that hide the comparison, drop a tile, show the year's
+// grid, select a day and take the report away again, each report looks as
+// it does on a page that never showed another.
+TEST_F(ExploreRhythmViewTest, ARefilledPageLooksLikeAFreshOne) {
+    ExploreRhythm plain = report(Scope::month);
+    plain.previousWeekdayAverage.reset();
+    plain.averageStartHour.reset();
+    plain.busiestSlot.reset();
+    plain.grid = {};
+    const std::pair<const char*, ExploreRhythm> reports[] = {
+        {"week", report(Scope::week)}, {"month without comparison", plain}, {"year", report(Scope::year)}, {"month", report(Scope::month)}};
+    auto reused = page();
+    reused->setAttribute(Qt::WA_DontShowOnScreen);
+    reused->show();
+    for (const auto& [name, shown] : reports) {
+        SCOPED_TRACE(name);
+        reused->setScope(shown.scope);
+        settle(*reused);
+        reused->applyReport(reused->rebuildKey(), shown);
+        QApplication::processEvents();
+        const QImage refilled = reused->grab().toImage();
+        EXPECT_EQ(reused->tiles().size(), shown.averageStartHour ? 8U : 7U);
+        EXPECT_EQ(reused->comparisonLabel() != nullptr, shown.previousWeekdayAverage.has_value());
+
+        auto fresh = page();
+        fresh->setScope(shown.scope);
+        settle(*fresh);
+        fresh->applyReport(fresh->rebuildKey(), shown);
+        fresh->setAttribute(Qt::WA_DontShowOnScreen);
+        fresh->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(refilled == fresh->grab().toImage());
+
+        // A selected day, then the report taken away and given back.
+        if (shown.scope == Scope::year) {
+            reused->selectDay(Date{1735689600 + 8 * day});
+        } else {
+            reused->dayChart()->pickBar(1);
+        }
+        ASSERT_NE(reused->dayCard(), nullptr);
+        reused->applyReport(reused->rebuildKey(), std::nullopt);
+        EXPECT_NE(reused->progress(), nullptr);
+        EXPECT_EQ(reused->dayCard(), nullptr);
+        EXPECT_TRUE(reused->tiles().empty());
+    }
 }
 
 TEST_F(ExploreRhythmViewTest, Pictures) {
