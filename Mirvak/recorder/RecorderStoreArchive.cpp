@@ -64,12 +64,12 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
         listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " +
                                    error.description() + ". Original files have been kept.");
     };
-    std::vector<Archive::Session> sessions;
+    std::vector<Archive::SharedSession> sessions;
     try {
         // The repair looks at every meeting, so a listing that recovers
         // always has them; otherwise an unchanged library keeps its rows.
         if (recovering || !memory.rows) {
-            sessions = archive.sessions(reportProblem, memory.manifests);
+            sessions = archive.sharedSessions(reportProblem, memory.manifests);
         } else if (auto changed = archive.sessionsIfChanged(reportProblem, memory.manifests)) {
             sessions = std::move(*changed);
         } else {
@@ -85,16 +85,27 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
     std::vector<ArchiveEntry> rows;
     rows.reserve(sessions.size());
     for (auto& [folder, meeting] : sessions) {
-        if (recovering && !claims.claimed(meeting.id())) {
+        if (recovering && !claims.claimed(meeting->id())) {
             try {
-                meeting = archive.recover(folder);
+                rows.emplace_back(folder, archive.recover(folder));
+                continue;
             } catch (const std::exception& error) {
                 listing.problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error) + ". The saved meeting and original media remain available.");
             }
         }
-        rows.emplace_back(std::move(folder), std::move(meeting));
+        rows.emplace_back(folder, *meeting);
     }
+    sessions.clear();
     listing.rows = std::make_shared<const std::vector<ArchiveEntry>>(std::move(rows));
+    // The rows are the one copy of each meeting: the listing's cache (and
+    // through it the catalog's reading of the library) holds the rows'
+    // meetings instead of copies of its own. A row a recovery changed
+    // differs from what the cache read, which keeps its own until the
+    // rewritten manifest is read.
+    for (const ArchiveEntry& row : *listing.rows) {
+        archive.shareMeeting(memory.manifests, row.directory,
+                             std::shared_ptr<const Meeting>(listing.rows, &row.meeting));
+    }
     // Rows a recovery changed are read from their rewritten manifests next
     // time; a recovery that failed leaves rows the next listing rebuilds.
     memory.rows = recovering && !listing.problems.empty() ? nullptr : listing.rows;
