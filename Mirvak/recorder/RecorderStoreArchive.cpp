@@ -9,7 +9,10 @@
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FreedMemory.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -230,6 +233,7 @@ void RecorderStore::setArchiveProblems(std::vector<std::string> problems) {
 
 void RecorderStore::refreshCatalog() {
     continueOnGuiThread(this, catalogService_->refresh(), [this](std::future<void> done) {
+        releaseFreedMemoryWhenQuiet();
         try {
             done.get();
         } catch (const std::exception& error) {
@@ -239,6 +243,20 @@ void RecorderStore::refreshCatalog() {
         setCatalogProblem(std::nullopt);
         scheduleSearch(false);
     });
+}
+
+void RecorderStore::releaseFreedMemoryWhenQuiet() {
+    if (!freedMemoryRelease_) {
+        freedMemoryRelease_ = new QTimer(this);
+        freedMemoryRelease_->setSingleShot(true);
+        freedMemoryRelease_->setInterval(freedMemoryReleaseDelayMilliseconds);
+        connect(freedMemoryRelease_, &QTimer::timeout, this, [this] {
+            // Queued behind any listing and behind the release of the rows
+            // a listing replaced.
+            listingExecutor_->submit([] { releaseFreedMemory(); });
+        });
+    }
+    freedMemoryRelease_->start();
 }
 
 void RecorderStore::refreshSavedNoteSearch() {
