@@ -29,6 +29,17 @@ std::filesystem::path reportedFolder(const std::filesystem::path& location) {
     return location.filename() == "manifest.json" ? location.parent_path() : location;
 }
 
+// Copies the cache's entries into memory of their own. The walk made them
+// among the meetings it decoded, which the rows' copies have replaced: left
+// where they are, a few small entries on each page would keep the pages of
+// those meetings from being handed back.
+void compact(Archive::ManifestCache& cache) {
+    auto manifests = cache.manifests;
+    auto folders = cache.folders;
+    cache.manifests = std::move(manifests);
+    cache.folders = std::move(folders);
+}
+
 } // namespace
 
 // What one listing found, built off the GUI thread.
@@ -109,6 +120,7 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
         archive.shareMeeting(memory.manifests, row.directory,
                              std::shared_ptr<const Meeting>(listing.rows, &row.meeting));
     }
+    compact(memory.manifests);
     // Rows a recovery changed are read from their rewritten manifests next
     // time; a recovery that failed leaves rows the next listing rebuilds.
     memory.rows = recovering && !listing.problems.empty() ? nullptr : listing.rows;
