@@ -187,7 +187,7 @@ TEST_F(SemanticSearchViewsTest, TheStatusLineOfAnIndexThatCannotBeBuilt) {
 
     bool usedExact = false;
     SemanticSearchResultsView results(*search, {}, [&] { usedExact = true; });
-    results.setInputs("money", entries);
+    results.setInputs("money", *entries);
     results.show();
     EXPECT_EQ(results.body(), Body::unavailable);
     EXPECT_EQ(results.emptyState()->title()->text(), "Search by meaning is unavailable");
