@@ -403,7 +403,7 @@ void ArchiveBrowserView::refresh() {
     catalogProblem_->setText(QString::fromStdString(store_.catalogProblem().value_or("")));
     // Every meeting of the archive, not only the section's: the index
     // covers the library.
-    indexStatus_->setArchive(store_.entries(), store_.archiveRevision());
+    indexStatus_->setArchive(store_.sharedEntries(), store_.archiveRevision());
     indexStatus_->setVisible(store_.semanticSearch().mode() == ArchiveSearchMode::meaning);
 
     updateContent();

@@ -880,6 +880,8 @@ private:
     void openManualSetup();
     void processingSettled(const std::set<std::string>& meetingIDs);
     void refreshCatalog();
+    // (Re)starts the wait after which freed memory is handed back.
+    void releaseFreedMemoryWhenQuiet();
     void refreshSavedNoteSearch();
     const ArchiveEntry* firstRowWithID(const std::string& meetingID) const;
     void applyReturnedCollections(ArchiveCollections collections, bool afterUpdate);
@@ -996,6 +998,11 @@ private:
     // what it read is kept for the next one.
     std::unique_ptr<SerialExecutor> listingExecutor_;
     std::shared_ptr<ListingMemory> listingMemory_ = std::make_shared<ListingMemory>();
+    // Restarted by each catalog refresh: once the library's listing and
+    // catalog have been quiet this long, the memory their work let go is
+    // handed back to the system on the listing thread.
+    QTimer* freedMemoryRelease_ = nullptr;
+    static constexpr int freedMemoryReleaseDelayMilliseconds = 5'000;
     std::shared_ptr<RecordingClaims> recordingClaims_ = std::make_shared<RecordingClaims>();
     bool listingRunning_ = false;
     bool listingQueued_ = false;

@@ -9,7 +9,10 @@
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FreedMemory.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -24,6 +27,17 @@ namespace {
 // users are told about the meeting folder.
 std::filesystem::path reportedFolder(const std::filesystem::path& location) {
     return location.filename() == "manifest.json" ? location.parent_path() : location;
+}
+
+// Copies the cache's entries into memory of their own. The walk made them
+// among the meetings it decoded, which the rows' copies have replaced: left
+// where they are, a few small entries on each page would keep the pages of
+// those meetings from being handed back.
+void compact(Archive::ManifestCache& cache) {
+    auto manifests = cache.manifests;
+    auto folders = cache.folders;
+    cache.manifests = std::move(manifests);
+    cache.folders = std::move(folders);
 }
 
 } // namespace
@@ -64,12 +78,12 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
         listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " +
                                    error.description() + ". Original files have been kept.");
     };
-    std::vector<Archive::Session> sessions;
+    std::vector<Archive::SharedSession> sessions;
     try {
         // The repair looks at every meeting, so a listing that recovers
         // always has them; otherwise an unchanged library keeps its rows.
         if (recovering || !memory.rows) {
-            sessions = archive.sessions(reportProblem, memory.manifests);
+            sessions = archive.sharedSessions(reportProblem, memory.manifests);
         } else if (auto changed = archive.sessionsIfChanged(reportProblem, memory.manifests)) {
             sessions = std::move(*changed);
         } else {
@@ -85,16 +99,28 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
     std::vector<ArchiveEntry> rows;
     rows.reserve(sessions.size());
     for (auto& [folder, meeting] : sessions) {
-        if (recovering && !claims.claimed(meeting.id())) {
+        if (recovering && !claims.claimed(meeting->id())) {
             try {
-                meeting = archive.recover(folder);
+                rows.emplace_back(folder, archive.recover(folder));
+                continue;
             } catch (const std::exception& error) {
                 listing.problems.push_back("Recovery could not finish at " + folder.string() + ": " + describe(error) + ". The saved meeting and original media remain available.");
             }
         }
-        rows.emplace_back(std::move(folder), std::move(meeting));
+        rows.emplace_back(folder, *meeting);
     }
+    sessions.clear();
     listing.rows = std::make_shared<const std::vector<ArchiveEntry>>(std::move(rows));
+    // The rows are the one copy of each meeting: the listing's cache (and
+    // through it the catalog's reading of the library) holds the rows'
+    // meetings instead of copies of its own. A row a recovery changed
+    // differs from what the cache read, which keeps its own until the
+    // rewritten manifest is read.
+    for (const ArchiveEntry& row : *listing.rows) {
+        archive.shareMeeting(memory.manifests, row.directory,
+                             std::shared_ptr<const Meeting>(listing.rows, &row.meeting));
+    }
+    compact(memory.manifests);
     // Rows a recovery changed are read from their rewritten manifests next
     // time; a recovery that failed leaves rows the next listing rebuilds.
     memory.rows = recovering && !listing.problems.empty() ? nullptr : listing.rows;
@@ -219,6 +245,7 @@ void RecorderStore::setArchiveProblems(std::vector<std::string> problems) {
 
 void RecorderStore::refreshCatalog() {
     continueOnGuiThread(this, catalogService_->refresh(), [this](std::future<void> done) {
+        releaseFreedMemoryWhenQuiet();
         try {
             done.get();
         } catch (const std::exception& error) {
@@ -228,6 +255,20 @@ void RecorderStore::refreshCatalog() {
         setCatalogProblem(std::nullopt);
         scheduleSearch(false);
     });
+}
+
+void RecorderStore::releaseFreedMemoryWhenQuiet() {
+    if (!freedMemoryRelease_) {
+        freedMemoryRelease_ = new QTimer(this);
+        freedMemoryRelease_->setSingleShot(true);
+        freedMemoryRelease_->setInterval(freedMemoryReleaseDelayMilliseconds);
+        connect(freedMemoryRelease_, &QTimer::timeout, this, [this] {
+            // Queued behind any listing and behind the release of the rows
+            // a listing replaced.
+            listingExecutor_->submit([] { releaseFreedMemory(); });
+        });
+    }
+    freedMemoryRelease_->start();
 }
 
 void RecorderStore::refreshSavedNoteSearch() {

@@ -44,9 +44,10 @@ SemanticIndexStatusView::SemanticIndexStatusView(SemanticSearchModel& model, QWi
 
 SemanticIndexStatusView::~SemanticIndexStatusView() { stop(); }
 
-void SemanticIndexStatusView::setArchive(const std::vector<ArchiveEntry>& entries, std::int64_t archiveRevision) {
-    if (revision_ != archiveRevision) {
-        entries_ = entries;
+void SemanticIndexStatusView::setArchive(std::shared_ptr<const std::vector<ArchiveEntry>> entries,
+                                         std::int64_t archiveRevision) {
+    if (revision_ != archiveRevision && entries) {
+        entries_ = std::move(entries);
         revision_ = archiveRevision;
     }
     if (isVisible() && preparedRevision_ != revision_) {
@@ -81,7 +82,7 @@ void SemanticIndexStatusView::restart() {
     run_.request_stop();
     run_ = std::stop_source();
     preparedRevision_ = revision_.value_or(0);
-    model_.prepare(entries_, run_.get_token());
+    model_.prepare(*entries_, run_.get_token());
 }
 
 void SemanticIndexStatusView::stop() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -33,9 +34,9 @@ public:
     explicit SemanticIndexStatusView(SemanticSearchModel& model, QWidget* parent = nullptr);
     ~SemanticIndexStatusView() override;
 
-    // Every meeting of the archive and its change counter; the entries are
-    // taken (copied) only when the revision is new.
-    void setArchive(const std::vector<ArchiveEntry>& entries, std::int64_t archiveRevision);
+    // Every meeting of the archive and its change counter; the rows are
+    // kept (shared, never copied) only when the revision is new.
+    void setArchive(std::shared_ptr<const std::vector<ArchiveEntry>> entries, std::int64_t archiveRevision);
 
     QLabel* textLabel() const { return text_; }
     ProblemLabel* languageProblem() const { return languages_; }
@@ -54,7 +55,7 @@ private:
     void stop();
 
     SemanticSearchModel& model_;
-    std::vector<ArchiveEntry> entries_;
+    std::shared_ptr<const std::vector<ArchiveEntry>> entries_ = std::make_shared<const std::vector<ArchiveEntry>>();
     std::optional<std::int64_t> revision_;
     std::optional<std::int64_t> preparedRevision_;
     std::stop_source run_;

@@ -98,7 +98,9 @@ struct LibraryMeeting {
     bool summaryOnly = false;
     // The documents as found before they were read.
     std::optional<std::vector<DocumentStamp>> stamps;
-    std::optional<Meeting> meeting;
+    // Shared with the library listing's cache, which keeps it for the next
+    // reading.
+    std::shared_ptr<const Meeting> meeting;
     std::vector<TranscriptDocument> revisions; // lineage order
     std::vector<std::string> fingerprints;     // one per revision
     // The first revision that cannot be catalogued (it belongs to another
@@ -208,11 +210,11 @@ namespace {
 // taken over as summaries.
 std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::ReadingCache& cache, bool reuse) {
     std::lock_guard guard(cache.libraryLock);
-    std::vector<Archive::Session> sessions = archive.sessions({}, cache.manifests);
+    std::vector<Archive::SharedSession> sessions = archive.sharedSessions({}, cache.manifests);
     std::vector<LibraryMeeting> library(sessions.size());
     for (std::size_t index = 0; index < sessions.size(); ++index) {
         library[index].folder = std::move(sessions[index].first);
-        library[index].meeting.emplace(std::move(sessions[index].second));
+        library[index].meeting = std::move(sessions[index].second);
     }
     const MeetingSummaries* summaries = reuse ? &cache.meetings : nullptr;
     parallelFor(library.size(), [&](std::size_t index) { readMeeting(library[index], summaries); });
@@ -458,7 +460,7 @@ std::optional<LibraryMeeting> rereadMeeting(const Archive& archive, const std::f
     }
     LibraryMeeting entry;
     entry.folder = folder;
-    entry.meeting.emplace(Archive::read(folder));
+    entry.meeting = std::make_shared<const Meeting>(Archive::read(folder));
     if (entry.meeting->id() != id) {
         return std::nullopt;
     }

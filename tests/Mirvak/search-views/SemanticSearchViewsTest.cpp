@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace mirvak {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(SemanticSearchViewsTest, ThePickerSetsAndFollowsTheMode) {
 }
 
 TEST_F(SemanticSearchViewsTest, TheStatusLinePreparesOnShowAndOnANewRevisionOnly) {
-    const auto entries = meetings();
+    const auto entries = std::make_shared<const std::vector<ArchiveEntry>>(meetings());
     auto search = model();
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -159,7 +160,7 @@ TEST_F(SemanticSearchViewsTest, TheStatusLinePreparesOnShowAndOnANewRevisionOnly
 
 TEST_F(SemanticSearchViewsTest, TheStatusLineNamesAMissingLanguage) {
     languages = {SemanticLanguage::english};
-    const auto entries = meetings();
+    const auto entries = std::make_shared<const std::vector<ArchiveEntry>>(meetings());
     auto search = model();
     SemanticIndexStatusView status(*search);
     status.setArchive(entries, 1);
@@ -173,7 +174,7 @@ TEST_F(SemanticSearchViewsTest, TheStatusLineNamesAMissingLanguage) {
 
 TEST_F(SemanticSearchViewsTest, TheStatusLineOfAnIndexThatCannotBeBuilt) {
     languages = {};
-    const auto entries = meetings();
+    const auto entries = std::make_shared<const std::vector<ArchiveEntry>>(meetings());
     auto search = model();
     SemanticIndexStatusView status(*search);
     status.setArchive(entries, 1);
@@ -186,7 +187,7 @@ TEST_F(SemanticSearchViewsTest, TheStatusLineOfAnIndexThatCannotBeBuilt) {
 
     bool usedExact = false;
     SemanticSearchResultsView results(*search, {}, [&] { usedExact = true; });
-    results.setInputs("money", entries);
+    results.setInputs("money", *entries);
     results.show();
     EXPECT_EQ(results.body(), Body::unavailable);
     EXPECT_EQ(results.emptyState()->title()->text(), "Search by meaning is unavailable");

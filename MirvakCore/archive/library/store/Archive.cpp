@@ -148,6 +148,56 @@ constexpr std::size_t kDeepestSplit = 4;
 
 using Identity = Archive::ManifestCache::Identity;
 
+} // namespace
+
+// Meetings decoded from a library's manifests by its listings through a
+// cache, by the manifest's path, each with the identity of the file it was
+// decoded from. Holds no meeting alive: an entry serves only while some
+// listing's cache or a caller's rows hold its meeting. Entries whose
+// meetings are gone are swept out as the memo grows.
+class ManifestMemo {
+public:
+    // Whether the memo has an entry for the manifest at `key` (alive or
+    // not): only then is the manifest worth a look at its identity.
+    bool knows(const std::string& key) const {
+        std::lock_guard lock(mutex_);
+        return byPath_.contains(key);
+    }
+
+    // The meeting decoded from the manifest at `key` when the file had
+    // `identity`, while someone still holds it.
+    std::shared_ptr<const Meeting> find(const std::string& key, const Identity& identity) const {
+        std::lock_guard lock(mutex_);
+        const auto found = byPath_.find(key);
+        if (found == byPath_.end() || found->second.identity != identity) {
+            return nullptr;
+        }
+        return found->second.meeting.lock();
+    }
+
+    // Remembers the meeting of a manifest whose times lay before the
+    // listing that read it.
+    void keep(const std::string& key, const Identity& identity, const std::shared_ptr<const Meeting>& meeting) {
+        std::lock_guard lock(mutex_);
+        byPath_.insert_or_assign(key, Kept{identity, meeting});
+        if (byPath_.size() > 2 * sizeAfterSweep_ + 1024) {
+            std::erase_if(byPath_, [](const auto& entry) { return entry.second.meeting.expired(); });
+            sizeAfterSweep_ = byPath_.size();
+        }
+    }
+
+private:
+    struct Kept {
+        Identity identity;
+        std::weak_ptr<const Meeting> meeting;
+    };
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Kept> byPath_;
+    std::size_t sizeAfterSweep_ = 0;
+};
+
+namespace {
+
 // Whether a file's or folder's times lie in a clock tick before `started`
 // (the coarse clock the kernel stamps files with): a change after the
 // listing then shows in them.
@@ -189,6 +239,7 @@ struct Walk {
     // With a cache: what the previous listing decoded, and what this one
     // met (which becomes the cache when the walk is done).
     Archive::ManifestCache* cache = nullptr;
+    ManifestMemo* memo = nullptr;
     std::unordered_map<std::string, Archive::ManifestCache::Decoded> met;
     std::size_t decoded = 0;
     // With a depth to split at, folders at that depth are not entered but
@@ -226,10 +277,25 @@ struct Walk {
         const std::string key = location.string();
         const auto known = cache->manifests.find(key);
         struct stat status {};
-        if (known != cache->manifests.end() && known->second.settled &&
-            folders.status(folder, name, location, status) == 0 && S_ISREG(status.st_mode) &&
-            Identity::of(status) == known->second.identity) {
-            return met.emplace(key, known->second).first->second.meeting;
+        const bool knownSettled = known != cache->manifests.end() && known->second.settled;
+        if ((knownSettled || (memo && memo->knows(key))) && folders.status(folder, name, location, status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            const Identity identity = Identity::of(status);
+            // The memo first: it has the copy the other listings of the
+            // library hold now, where this cache may still keep an older
+            // one of equal value.
+            if (memo) {
+                if (std::shared_ptr<const Meeting> shared = memo->find(key, identity)) {
+                    if (!knownSettled || known->second.identity != identity) {
+                        sameAsBefore = false; // new to this cache, or changed since it was read
+                    }
+                    return met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, std::move(shared), true, {}})
+                        .first->second.meeting;
+                }
+            }
+            if (knownSettled && identity == known->second.identity) {
+                return met.emplace(key, known->second).first->second.meeting;
+            }
         }
         std::optional<FileDescriptor> file = openRegularFile(folder, name, O_RDONLY, location.string(), "Cannot read");
         if (!file) {
@@ -248,12 +314,18 @@ struct Walk {
             kept.settled = settled;
             if (settled) {
                 kept.bytes.clear();
+                if (memo) {
+                    memo->keep(key, identity, kept.meeting);
+                }
             }
             return kept.meeting;
         }
         auto meeting = std::make_shared<Meeting>(Meeting::fromJSON(json::parse(bytes)));
         ++decoded;
         sameAsBefore = false;
+        if (memo && settled) {
+            memo->keep(key, identity, meeting);
+        }
         met.insert_or_assign(key, Archive::ManifestCache::Decoded{identity, meeting, settled,
                                                                   settled ? std::string() : std::move(bytes)});
         return meeting;
@@ -425,7 +497,8 @@ Archive::ManifestCache::Identity Archive::ManifestCache::Identity::of(const stru
 }
 
 Archive::Archive(fs::path root, std::shared_ptr<const LibraryFolders> folders)
-    : root_(std::move(root)), folders_(folders ? std::move(folders) : LibraryFolders::system()) {}
+    : root_(std::move(root)), folders_(folders ? std::move(folders) : LibraryFolders::system()),
+      memo_(std::make_shared<ManifestMemo>()) {}
 
 const fs::path& Archive::applicationSupportRoot() {
     static const fs::path location = xdg::applicationSupport();
@@ -603,25 +676,67 @@ std::int64_t Archive::availableBytes(const fs::path& location) {
     return static_cast<std::int64_t>(blocks * blockSize);
 }
 
+namespace {
+
+// The sessions of a listing as values: a meeting only the listing holds is
+// moved, any other copied.
+std::vector<Archive::Session> copiedSessions(std::vector<Archive::SharedSession> shared) {
+    std::vector<Archive::Session> sessions;
+    sessions.reserve(shared.size());
+    for (auto& [folder, meeting] : shared) {
+        if (meeting.use_count() == 1) {
+            // Made by this walk alone, as a Meeting that is not const.
+            sessions.emplace_back(std::move(folder), std::move(const_cast<Meeting&>(*meeting)));
+        } else {
+            sessions.emplace_back(std::move(folder), *meeting);
+        }
+    }
+    return sessions;
+}
+
+} // namespace
+
 std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) const {
-    return *listSessions(report, nullptr, false);
+    return copiedSessions(*listSessions(report, nullptr, false));
 }
 
 std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, ManifestCache& cache) const {
+    return copiedSessions(*listSessions(report, &cache, false));
+}
+
+std::vector<Archive::SharedSession> Archive::sharedSessions(const ReportCallback& report, ManifestCache& cache) const {
     return *listSessions(report, &cache, false);
 }
 
-std::optional<std::vector<Archive::Session>> Archive::sessionsIfChanged(const ReportCallback& report,
-                                                                        ManifestCache& cache) const {
+std::optional<std::vector<Archive::SharedSession>> Archive::sessionsIfChanged(const ReportCallback& report,
+                                                                              ManifestCache& cache) const {
     return listSessions(report, &cache, true);
 }
 
-std::optional<std::vector<Archive::Session>> Archive::listSessions(const ReportCallback& report, ManifestCache* cache,
-                                                                   bool nothingWhenUnchanged) const {
+bool Archive::shareMeeting(ManifestCache& cache, const fs::path& folder, std::shared_ptr<const Meeting> meeting) const {
+    const std::string key = (folder / manifestName).string();
+    const auto found = cache.manifests.find(key);
+    if (!meeting || found == cache.manifests.end() || !found->second.meeting) {
+        return false;
+    }
+    ManifestCache::Decoded& decoded = found->second;
+    if (decoded.meeting != meeting && !(*decoded.meeting == *meeting)) {
+        return false;
+    }
+    decoded.meeting = std::move(meeting);
+    if (decoded.settled) {
+        memo_->keep(key, decoded.identity, decoded.meeting);
+    }
+    return true;
+}
+
+std::optional<std::vector<Archive::SharedSession>> Archive::listSessions(const ReportCallback& report,
+                                                                         ManifestCache* cache,
+                                                                         bool nothingWhenUnchanged) const {
     struct stat status {};
     if (::stat(root_.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            return std::vector<Session>{}; // a listing, not "unchanged"
+            return std::vector<SharedSession>{}; // a listing, not "unchanged"
         }
         throw PosixError(errno, root_.string(), "Cannot read library");
     }
@@ -636,7 +751,7 @@ std::optional<std::vector<Archive::Session>> Archive::listSessions(const ReportC
     ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
     const bool reuseFolders = cache && folders_ == LibraryFolders::system();
     const auto makeWalk = [&] {
-        Walk made{*folders_, report, {}, nullptr, cache, {}};
+        Walk made{*folders_, report, {}, nullptr, cache, cache ? memo_.get() : nullptr, {}};
         made.started = started;
         made.reuseFolders = reuseFolders;
         return made;
@@ -751,17 +866,7 @@ std::optional<std::vector<Archive::Session>> Archive::listSessions(const ReportC
     std::stable_sort(walk.sessions.begin(), walk.sessions.end(), [](const auto& a, const auto& b) {
         return a.second->startedAt > b.second->startedAt;
     });
-    std::vector<Session> sessions;
-    sessions.reserve(walk.sessions.size());
-    for (auto& [folder, meeting] : walk.sessions) {
-        if (meeting.use_count() == 1) {
-            // Made by this walk alone, as a Meeting that is not const.
-            sessions.emplace_back(std::move(folder), std::move(const_cast<Meeting&>(*meeting)));
-        } else {
-            sessions.emplace_back(std::move(folder), *meeting);
-        }
-    }
-    return sessions;
+    return std::move(walk.sessions);
 }
 
 std::optional<fs::path> Archive::safeMediaURL(std::string_view name, const fs::path& folder) {

@@ -22,6 +22,8 @@
 
 namespace mirvak {
 
+class ManifestMemo;
+
 // One library of meetings, named by its root folder, with the basic
 // operations on its meeting folders: naming and creating them, reading and
 // writing manifests, the one writing rule of stored JSON documents, the
@@ -196,10 +198,32 @@ public:
     };
     // The same listing, reusing and then refreshing `cache`.
     std::vector<Session> sessions(const ReportCallback& report, ManifestCache& cache) const;
+
+    // The same listing with each meeting shared instead of copied: the
+    // caller holds the very meeting `cache` keeps.
+    //
+    // Every copy of one Archive also shares a memo of what its listings
+    // through a cache decoded (by the manifest's path and file identity,
+    // holding nothing alive itself), which such a listing looks in before
+    // it decodes a manifest: two caches of one library, such as the
+    // recorder's and the catalog's, then hold one copy of each meeting.
+    // Only manifests whose times lay before the listing that decoded them
+    // are memoised. Safe to use from several threads at once.
+    using SharedSession = std::pair<std::filesystem::path, std::shared_ptr<const Meeting>>;
+    std::vector<SharedSession> sharedSessions(const ReportCallback& report, ManifestCache& cache) const;
     // The same, or nothing when the listing met exactly the manifests the
     // last listing through `cache` met, none of them changed, and nothing
     // was reported: the caller's rows of that listing still hold.
-    std::optional<std::vector<Session>> sessionsIfChanged(const ReportCallback& report, ManifestCache& cache) const;
+    std::optional<std::vector<SharedSession>> sessionsIfChanged(const ReportCallback& report,
+                                                                ManifestCache& cache) const;
+    // Puts `meeting`, a copy the caller keeps anyway (an aliasing pointer
+    // into its own rows, say), in place of the meeting the last listing
+    // through `cache` found in `folder`'s manifest, in the cache and in the
+    // memo, so that no listing holds a copy of its own any more. Does
+    // nothing and answers false when the cache has no such meeting or it
+    // differs from `meeting`.
+    bool shareMeeting(ManifestCache& cache, const std::filesystem::path& folder,
+                      std::shared_ptr<const Meeting> meeting) const;
 
     // The location of a media file a stored record names, when the name is a
     // plain file name of this folder and not a symbolic link; nothing
@@ -319,11 +343,13 @@ private:
     // separator; empty for an empty path, which names no folder at all.
     static std::filesystem::path standardized(const std::filesystem::path& path);
 
-    std::optional<std::vector<Session>> listSessions(const ReportCallback& report, ManifestCache* cache,
-                                                     bool nothingWhenUnchanged) const;
+    std::optional<std::vector<SharedSession>> listSessions(const ReportCallback& report, ManifestCache* cache,
+                                                           bool nothingWhenUnchanged) const;
 
     std::filesystem::path root_;
     std::shared_ptr<const LibraryFolders> folders_;
+    // The memo of decoded manifests every copy of this Archive shares.
+    std::shared_ptr<ManifestMemo> memo_;
 };
 
 } // namespace mirvak

@@ -547,6 +547,78 @@ TEST_F(ArchiveLibrary, AManifestOfTheListingsOwnTickIsReadAgain) {
     EXPECT_EQ(cache.decodedByLastListing, 1u);
 }
 
+// Copies of one Archive share what their cached listings decoded: a second
+// cache lists the first one's meetings without decoding them, a change
+// decoded by one listing is taken over by the other, which still reports
+// the change, and the memo keeps no meeting alive by itself.
+TEST_F(ArchiveLibrary, CopiesOfAnArchiveShareTheMeetingsTheirListingsDecoded) {
+    place(root / "2024/03/05/a", meetingAt("A", "2024-03-05T10:00:00Z"));
+    const fs::path b = place(root / "2024/03/05/b", meetingAt("B", "2024-03-05T11:00:00Z"));
+    untilWrittenFilesAreSettled(temporary.path() / "scratch");
+    const Archive copy = archive;
+    Archive::ManifestCache first;
+    Archive::ManifestCache second;
+    std::vector<Archive::SharedSession> listed = archive.sharedSessions({}, first);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(first.decodedByLastListing, 2u);
+    std::vector<Archive::SharedSession> shared = copy.sharedSessions({}, second);
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_EQ(second.decodedByLastListing, 0u);
+    EXPECT_EQ(shared[0].second, listed[0].second);
+    EXPECT_EQ(shared[1].second, listed[1].second);
+
+    Archive::ManifestCache elsewhere;
+    Archive(root).sharedSessions({}, elsewhere);
+    EXPECT_EQ(elsewhere.decodedByLastListing, 2u) << "an Archive made anew has a memo of its own";
+
+    Archive::save(Archive::read(b).withTitle("Renamed"), b);
+    untilWrittenFilesAreSettled(temporary.path() / "scratch");
+    shared = copy.sharedSessions({}, second);
+    EXPECT_EQ(second.decodedByLastListing, 1u);
+    std::optional<std::vector<Archive::SharedSession>> changed = archive.sessionsIfChanged({}, first);
+    ASSERT_TRUE(changed.has_value()) << "a meeting another cache decoded is still a change to this one";
+    EXPECT_EQ(first.decodedByLastListing, 0u);
+    EXPECT_EQ((*changed)[0].second->title(), "Renamed");
+    EXPECT_EQ((*changed)[0].second, shared[0].second);
+    EXPECT_FALSE(archive.sessionsIfChanged({}, first).has_value());
+
+    const std::weak_ptr<const Meeting> renamed = shared[0].second;
+    listed.clear();
+    shared.clear();
+    changed.reset();
+    first = {};
+    second = {};
+    EXPECT_TRUE(renamed.expired()) << "the memo holds no meeting alive";
+    Archive::ManifestCache again;
+    EXPECT_EQ(ids(archive.sessions({}, again)), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(again.decodedByLastListing, 2u);
+}
+
+// A caller's own copy of a listed meeting takes the place of the cache's
+// when the two are equal, for this cache's next listing and for the
+// listings of the archive's copies; a meeting that differs, or a folder the
+// cache did not list, changes nothing.
+TEST_F(ArchiveLibrary, AnEqualCopyOfTheCallersIsSharedInsteadOfTheCaches) {
+    const fs::path a = place(root / "a", meetingAt("A", "2024-03-05T10:00:00Z"));
+    untilWrittenFilesAreSettled(temporary.path() / "scratch");
+    Archive::ManifestCache cache;
+    const std::vector<Archive::SharedSession> listed = archive.sharedSessions({}, cache);
+    ASSERT_EQ(listed.size(), 1u);
+
+    const auto differing = std::make_shared<const Meeting>(listed[0].second->withTitle("Other"));
+    EXPECT_FALSE(archive.shareMeeting(cache, a, differing));
+    EXPECT_FALSE(archive.shareMeeting(cache, root / "elsewhere", std::make_shared<const Meeting>(*listed[0].second)));
+    EXPECT_EQ(archive.sharedSessions({}, cache)[0].second, listed[0].second);
+
+    const auto mine = std::make_shared<const Meeting>(*listed[0].second);
+    EXPECT_TRUE(archive.shareMeeting(cache, a, mine));
+    EXPECT_EQ(archive.sharedSessions({}, cache)[0].second, mine);
+    EXPECT_EQ(cache.decodedByLastListing, 0u);
+    Archive::ManifestCache other;
+    EXPECT_EQ(Archive(archive).sharedSessions({}, other)[0].second, mine);
+    EXPECT_EQ(other.decodedByLastListing, 0u);
+}
+
 TEST_F(ArchiveLibrary, ReadRefusesALinkedManifest) {
     const fs::path outside = place(temporary.path() / "Outside", meetingAt("O", "2024-03-05T09:00:00Z"));
     fs::create_directories(root / "m");
