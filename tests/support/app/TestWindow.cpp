@@ -53,6 +53,11 @@ TestProcess::TestProcess(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // The child keeps no descriptor of this process but its standard ones:
+    // an inherited pipe end (one a library of this process opened without
+    // close-on-exec, as libdbus does for the session bus's autolaunch)
+    // would keep that pipe's reader waiting for as long as the child runs.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     auto argv = argumentVector(arguments);
     auto environment = environmentWith({"SDL_AUDIODRIVER=pulseaudio", "SDL_VIDEODRIVER=x11"});
     auto envp = argumentVector(environment);
@@ -104,6 +109,7 @@ std::string xdotool(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     auto argv = argumentVector(command);
     pid_t pid = -1;
     int status = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), environ);
