@@ -201,16 +201,24 @@ TEST_F(WeeklyDigestModelTest, ANewRevisionKeepsTheShownDigestUntilItsOwnArrives)
 
 TEST_F(WeeklyDigestModelTest, AResultOfAnOlderRevisionIsNeitherShownNorCached) {
     fill();
-    // The first computation waits in the loader until the test lets it go.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    // Each computation waits in the loader until the test lets it go, so
+    // the older one's result is looked at before the newer one can end
+    // (both ending in one turn of the event loop would hide the state in
+    // between).
+    std::promise<void> releaseOlder;
+    std::promise<void> releaseNewer;
+    std::shared_future<void> olderReleased = releaseOlder.get_future().share();
+    std::shared_future<void> newerReleased = releaseNewer.get_future().share();
     std::atomic<int> calls = 0;
     auto options = this->options();
-    options.loader = [&, released](const std::vector<MeetingDigestLoader::Session>& sessions,
-                                   const MeetingDigestPeriod& period, const ZonedCalendar& calendar,
-                                   std::stop_token stop) {
-        if (calls++ == 0) {
-            released.wait();
+    options.loader = [&, olderReleased, newerReleased](const std::vector<MeetingDigestLoader::Session>& sessions,
+                                                       const MeetingDigestPeriod& period,
+                                                       const ZonedCalendar& calendar, std::stop_token stop) {
+        const int call = calls++;
+        if (call == 0) {
+            olderReleased.wait();
+        } else if (call == 1) {
+            newerReleased.wait();
         }
         return MeetingDigestLoader::records(sessions, period, calendar, stop);
     };
@@ -222,11 +230,12 @@ TEST_F(WeeklyDigestModelTest, AResultOfAnOlderRevisionIsNeitherShownNorCached) {
     ASSERT_TRUE(serveUntil([&] { return calls == 1; }));
     library.meeting("Added", day(1, 8, 9), 600);
     model.load(library.entries(), key(model, 2));
-    release.set_value();
+    releaseOlder.set_value();
     ASSERT_TRUE(serveUntil([&] { return ended == 1; }));
     EXPECT_FALSE(model.digest()) << "revision 1's digest is dropped";
     EXPECT_EQ(model.cachedPeriods(), 0u);
     EXPECT_TRUE(model.isLoading()) << "the newer load still runs";
+    releaseNewer.set_value();
     ASSERT_TRUE(serveUntil([&] { return ended == 2; }));
     EXPECT_EQ(model.digest()->current.count, 3);
     EXPECT_FALSE(model.isLoading());
