@@ -95,10 +95,15 @@ void BM_RhythmRebuildRoundOnTheGuiThread(benchmark::State& state) {
     std::size_t next = 0;
     double painting = 0;
     // Lays out and paints what is pending; answers the processor seconds.
+    // A chart's scene asks for its repaint through a queued call of its
+    // own, so a few rounds of events pass before the report's paint is
+    // all done (and none of it is left to the next round).
     const auto settle = [&] {
         const double start = threadSeconds();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         benchmark::DoNotOptimize(view->grab());
         return threadSeconds() - start;
     };

@@ -44,7 +44,7 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
               }
           },
           parent),
-      days_(rhythm.days), pick_(std::move(pick)) {
+      pick_(std::move(pick)) {
     ExploreRhythmChartAccessible::install();
     setObjectName("rhythmDayChart");
     labels_ = ExploreRhythmRules::axisLabels(rhythm, calendar);
@@ -59,8 +59,10 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
     Content content;
     content.setName = "Minutes";
     double largest = 0;
-    for (std::size_t at = 0; at < days_.size(); ++at) {
-        const ExploreRhythm::Day& day = days_[at];
+    days_.reserve(rhythm.days.size());
+    for (std::size_t at = 0; at < rhythm.days.size(); ++at) {
+        const ExploreRhythm::Day& day = rhythm.days[at];
+        days_.push_back(day.day);
         const double value = day.seconds() / 60;
         largest = std::max(largest, value);
         content.values.push_back(value);
@@ -74,7 +76,7 @@ ExploreRhythmDayChart::ExploreRhythmDayChart(const Theme& theme, const ExploreRh
                                                    : QString::fromStdString(labels_[at]));
         rows_.emplace_back(ExploreRhythmRules::shortDate(day.day, calendar), ExploreRhythmRules::minutesText(value));
     }
-    description_ = ExploreRhythmRules::chartRangeText(days_);
+    description_ = ExploreRhythmRules::chartRangeText(rhythm.days);
 
     content.average = ExploreRhythmRules::averageRule(rhythm);
     content.ticks = minuteTicks(std::max({largest, content.average.value_or(0), 1.0}), content.top);
@@ -90,7 +92,7 @@ void ExploreRhythmDayChart::pickBar(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= days_.size() || !pick_) {
         return;
     }
-    pick_(days_[static_cast<std::size_t>(index)].day);
+    pick_(days_[static_cast<std::size_t>(index)]);
 }
 
 } // namespace mirvak

@@ -41,7 +41,8 @@ public:
     const std::string& tableDescription() const { return description_; }
 
 private:
-    std::vector<ExploreRhythm::Day> days_;
+    // The bars' days (a report's days carry their meetings too).
+    std::vector<Date> days_;
     std::function<void(Date)> pick_;
     std::vector<std::string> labels_;
     std::vector<std::pair<std::string, std::string>> rows_;

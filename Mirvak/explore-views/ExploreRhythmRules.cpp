@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <unicode/datefmt.h>
+#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -68,14 +69,93 @@ std::string formatted(Date date, icu::DateFormat::EStyle dateStyle, icu::DateFor
     return result;
 }
 
-std::string counted(std::int64_t count) {
-    return localizedWholeNumber(count) + (count == 1 ? " meeting" : " meetings");
+// The locale's weekday names, read once per thread and locale: reading
+// them makes the locale's whole set of date symbols.
+const std::vector<std::string>& weekdayNames(const ZonedCalendar& calendar, bool abbreviated) {
+    struct Read {
+        std::string locale;
+        bool abbreviated;
+        std::vector<std::string> names;
+    };
+    thread_local std::vector<Read> read;
+    auto found = std::find_if(read.begin(), read.end(), [&](const Read& entry) {
+        return entry.abbreviated == abbreviated && entry.locale == calendar.localeName();
+    });
+    if (found == read.end()) {
+        read.push_back({calendar.localeName(), abbreviated,
+                        abbreviated ? calendar.shortWeekdaySymbols() : calendar.weekdaySymbols()});
+        found = std::prev(read.end());
+    }
+    return found->names;
 }
 
 std::string weekdayName(int weekday, const ZonedCalendar& calendar) {
-    const std::vector<std::string> names = calendar.weekdaySymbols();
+    const std::vector<std::string>& names = weekdayNames(calendar, false);
     const auto at = static_cast<std::size_t>(weekday - 1);
     return at < names.size() ? names[at] : std::string();
+}
+
+// A whole number in the default locale's digits and grouping, with one
+// number format per thread and locale.
+std::string wholeNumber(std::int64_t value) {
+    struct Made {
+        std::string locale;
+        std::unique_ptr<icu::NumberFormat> format;
+    };
+    thread_local std::vector<Made> made;
+    const std::string locale = icu::Locale::getDefault().getName();
+    auto found =
+        std::find_if(made.begin(), made.end(), [&](const Made& entry) { return entry.locale == locale; });
+    if (found == made.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || !format) {
+            return localizedWholeNumber(value);
+        }
+        format->setMaximumFractionDigits(0);
+        made.push_back({locale, std::move(format)});
+        found = std::prev(made.end());
+    }
+    icu::UnicodeString text;
+    found->format->format(static_cast<int64_t>(value), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// The largest free block's day ("Tuesday 3 Mar"), one format per thread
+// and locale.
+std::string freeBlockDay(Date date, const ZonedCalendar& calendar) {
+    struct Made {
+        std::string locale;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local std::vector<Made> made;
+    auto found = std::find_if(made.begin(), made.end(),
+                              [&](const Made& entry) { return entry.locale == calendar.localeName(); });
+    if (found == made.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
+            icu::UnicodeString("EEEEdMMM"), icu::Locale(calendar.localeName().c_str()), status));
+        if (U_FAILURE(status) || !format) {
+            return {};
+        }
+        made.push_back({calendar.localeName(), std::move(format)});
+        found = std::prev(made.end());
+    }
+    icu::DateFormat& format = *found->format;
+    if (!(format.getTimeZone() == calendar.calendar().getTimeZone())) {
+        format.setTimeZone(calendar.calendar().getTimeZone());
+    }
+    icu::UnicodeString text;
+    format.format(date.secondsSince1970 * millisecondsPerSecond, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string counted(std::int64_t count) {
+    return wholeNumber(count) + (count == 1 ? " meeting" : " meetings");
 }
 
 } // namespace
@@ -187,34 +267,25 @@ std::vector<ExploreRhythmRules::Tile> ExploreRhythmRules::tiles(const ExploreRhy
                                                                 const ZonedCalendar& calendar) {
     const std::string emDash = "\xe2\x80\x94";
     std::vector<Tile> tiles;
-    tiles.push_back({"Meetings", localizedWholeNumber(rhythm.meetingCount),
+    tiles.push_back({"Meetings", wholeNumber(rhythm.meetingCount),
                      exploreDurationText(rhythm.totalSeconds) + " in total", "calendar", Tint::secondary});
-    tiles.push_back({"Back-to-back", localizedWholeNumber(rhythm.backToBack),
+    tiles.push_back({"Back-to-back", wholeNumber(rhythm.backToBack),
                      rhythm.longestChain >= 2 ? "Longest run: " + std::to_string(rhythm.longestChain) + " in a row"
                                               : "Ten minutes or less between meetings",
                      "arrow.right.to.line", rhythm.backToBack >= 4 ? Tint::orange : Tint::secondary});
-    tiles.push_back({"Outside working hours", localizedWholeNumber(rhythm.afterHours),
+    tiles.push_back({"Outside working hours", wholeNumber(rhythm.afterHours),
                      "Early, late or weekend meetings", "moon",
                      rhythm.afterHours >= 1 ? Tint::orange : Tint::secondary});
     tiles.push_back({"Focus time available", exploreDurationText(rhythm.focusSeconds),
                      "Free stretches of an hour or more", "brain.head.profile", Tint::green});
     if (rhythm.largestFreeBlock) {
-        std::string when;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
-            icu::UnicodeString("EEEEdMMM"), icu::Locale(calendar.localeName().c_str()), status));
-        if (U_SUCCESS(status) && format) {
-            format->setTimeZone(calendar.calendar().getTimeZone());
-            icu::UnicodeString text;
-            format->format(rhythm.largestFreeBlock->start.secondsSince1970 * millisecondsPerSecond, text);
-            text.toUTF8String(when);
-        }
+        const std::string when = freeBlockDay(rhythm.largestFreeBlock->start, calendar);
         tiles.push_back({"Largest free block", exploreDurationText(rhythm.largestFreeBlock->duration()), when,
                          "rectangle.dashed", Tint::secondary});
     } else {
         tiles.push_back({"Largest free block", emDash, std::nullopt, "rectangle.dashed", Tint::secondary});
     }
-    tiles.push_back({"Meeting-free weekdays", localizedWholeNumber(rhythm.meetingFreeWeekdays), std::nullopt,
+    tiles.push_back({"Meeting-free weekdays", wholeNumber(rhythm.meetingFreeWeekdays), std::nullopt,
                      "sun.max", Tint::secondary});
     tiles.push_back({"Your talk share",
                      rhythm.yourTalkShare ? MeetingInsightsContentRules::percent(*rhythm.yourTalkShare) : emDash,
@@ -249,7 +320,8 @@ std::vector<std::string> ExploreRhythmRules::axisLabels(const ExploreRhythm& rhy
     std::vector<std::string> labels;
     labels.reserve(rhythm.days.size());
     const bool week = rhythm.scope == ExploreRhythm::Scope::week;
-    const std::vector<std::string> names = week ? calendar.shortWeekdaySymbols() : std::vector<std::string>{};
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& names = week ? weekdayNames(calendar, true) : none;
     for (std::size_t at = 0; at < rhythm.days.size(); ++at) {
         const Date day = rhythm.days[at].day;
         if (week) {

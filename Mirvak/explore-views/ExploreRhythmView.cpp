@@ -189,6 +189,7 @@ void ExploreRhythmView::selectDay(std::optional<Date> day) {
     if (!rhythm_) {
         return;
     }
+    calendar_ = store_.explore().calendar();
     // Only the outlined day or bar and the day's card change.
     if (grid_) {
         grid_->setSelected(day);
@@ -272,6 +273,11 @@ void ExploreRhythmView::applyReport(const std::string& key, std::optional<Explor
         return;
     }
     appliedKey_ = key;
+    // A report holds every meeting of its period: the one it replaces is
+    // let go of on the page's own worker, off the GUI thread.
+    if (rhythm_) {
+        disposer_.submit([old = std::move(rhythm_)] {});
+    }
     rhythm_ = std::move(report);
     selected_.reset();
     render();
@@ -311,6 +317,9 @@ void ExploreRhythmView::render() {
         return;
     }
     showProgress(false);
+    // One calendar for the whole report: making one reads the zone and
+    // the locale.
+    calendar_ = store_.explore().calendar();
     makeParts();
     const ExploreRhythm& rhythm = *rhythm_;
     fillAverage(rhythm);
@@ -421,7 +430,7 @@ void ExploreRhythmView::fillAverage(const ExploreRhythm& rhythm) {
     comparisonIcon_->setVisible(comparison.has_value());
     comparison_->setVisible(comparison.has_value());
     period_->setText(
-        qt(ExploreRhythmRules::periodLine(rhythm, store_.explore().now(), store_.explore().calendar())));
+        qt(ExploreRhythmRules::periodLine(rhythm, store_.explore().now(), *calendar_)));
     QString spoken = "Weekday average, " + value + " in meetings a day";
     if (comparison) {
         spoken += ", " + comparison_->text();
@@ -461,7 +470,7 @@ void ExploreRhythmView::fillChart(const ExploreRhythm& rhythm) {
     // Made in the card's slot but not yet shown, so nothing on screen is
     // laid out or painted for it until it is complete.
     chart_ = new ExploreRhythmDayChart(
-        theme_, rhythm, store_.explore().calendar(), selected_, [this](Date day) { selectDay(day); },
+        theme_, rhythm, *calendar_, selected_, [this](Date day) { selectDay(day); },
         chartSlot_->parentWidget());
     chartSlot_->addWidget(chart_);
     reveal(chartCard_);
@@ -479,7 +488,7 @@ void ExploreRhythmView::refreshDayCard() {
         return;
     }
     if (const ExploreRhythm::Day* day =
-            ExploreRhythmRules::selectedDay(*rhythm_, selected_, store_.explore().calendar())) {
+            ExploreRhythmRules::selectedDay(*rhythm_, selected_, *calendar_)) {
         dayCard_ = dayDetail(*day);
         layout->insertWidget(layout->indexOf(tileHolder_), dayCard_);
     }
@@ -487,7 +496,7 @@ void ExploreRhythmView::refreshDayCard() {
 
 void ExploreRhythmView::fillTiles(const ExploreRhythm& rhythm) {
     const std::vector<ExploreRhythmRules::Tile> figures =
-        ExploreRhythmRules::tiles(rhythm, store_.explore().now(), store_.explore().calendar());
+        ExploreRhythmRules::tiles(rhythm, store_.explore().now(), *calendar_);
     const std::size_t before = shownTiles_.size();
     for (std::size_t at = 0; at < figures.size(); ++at) {
         const ExploreRhythmRules::Tile& tile = figures[at];
@@ -515,7 +524,7 @@ void ExploreRhythmView::fillTiles(const ExploreRhythm& rhythm) {
 }
 
 void ExploreRhythmView::fillHeatMap(const ExploreRhythm& rhythm) {
-    const ZonedCalendar calendar = store_.explore().calendar();
+    const ZonedCalendar& calendar = *calendar_;
     const Date now = store_.explore().now();
     const std::string busy = rhythm.busiestSlot ? ExploreRhythmRules::busiestText(*rhythm.busiestSlot, now, calendar)
                                                 : std::string("No meetings yet");
@@ -534,7 +543,7 @@ QWidget* ExploreRhythmView::dayGridCard(const ExploreRhythm& rhythm) {
     area->viewport()->setAutoFillBackground(false);
     area->setStyleSheet("QScrollArea { background: transparent; }");
     grid_ = new ExploreRhythmDayGrid(
-        theme_, rhythm.year, store_.explore().calendar(), selected_,
+        theme_, rhythm.year, *calendar_, selected_,
         [this](Date day) { selectDay(day); }, area);
     area->setWidget(grid_);
     area->setFixedHeight(grid_->sizeHint().height() + 2);
@@ -565,7 +574,7 @@ QWidget* ExploreRhythmView::dayGridCard(const ExploreRhythm& rhythm) {
 }
 
 ExploreCard* ExploreRhythmView::dayDetail(const ExploreRhythm::Day& day) {
-    const ZonedCalendar calendar = store_.explore().calendar();
+    const ZonedCalendar& calendar = *calendar_;
     auto* content = new QWidget(body_);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

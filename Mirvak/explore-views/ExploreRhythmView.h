@@ -2,6 +2,8 @@
 
 #include "Mirvak/explore-views/ExploreRhythmRules.h"
 #include "Mirvak/ui/Theme.h"
+#include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QWidget>
 
@@ -121,6 +123,8 @@ private:
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     Scope scope_ = Scope::week;
     std::optional<ExploreRhythm> rhythm_;
+    // The calendar of the report on show, read when it is shown.
+    std::optional<ZonedCalendar> calendar_;
     std::optional<Date> selected_;
     std::string wantedKey_;
     std::string appliedKey_;
@@ -155,6 +159,8 @@ private:
     QGridLayout* tileLayout_ = nullptr;
     int tileColumns_ = 0;
     bool settingSteppers_ = false;
+    // Destroys replaced reports.
+    SerialExecutor disposer_;
 };
 
 } // namespace mirvak
