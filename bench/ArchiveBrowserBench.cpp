@@ -203,8 +203,12 @@ void BM_FirstPaintedMainWindowAfterTheRowsLand(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPaintedMainWindowAfterTheRowsLand)->Unit(benchmark::kMillisecond);
 
-// The browser's derived lists and its presentation's update per keystroke
-// while "budget review" is typed one key at a time (p50 and p95 reported).
+// A keystroke in the search field to the repainted list, while "budget
+// review" is typed one key at a time into a shown browser, as the field
+// does it: the recorder's part, then the browser's queued refresh (its
+// lists and its presentation's update), then the layouts and the paint it
+// asked for. Answers of the previews loader that land meanwhile are served
+// as they come (p50 and p95 of 520 keys reported).
 void BM_BrowserPerKeystroke(benchmark::State& state) {
     application();
     bench::BenchLibrary& shared = library();
@@ -213,6 +217,8 @@ void BM_BrowserPerKeystroke(benchmark::State& state) {
     ArchiveWorkspaceRegistry workspaces;
     ArchiveBrowserView browser(store, workspaces, {[] { return ArchiveViewMode::timeline; }, {}});
     browser.resize(1000, 760);
+    browser.show();
+    serveUntil([&] { return browser.workspace().isLoaded(); });
     const std::string typed = "budget review";
     std::vector<double> milliseconds;
     for (auto _ : state) {
@@ -220,15 +226,17 @@ void BM_BrowserPerKeystroke(benchmark::State& state) {
             QElapsedTimer key;
             key.start();
             store.setSearch(typed.substr(0, length));
-            browser.refresh();
+            QCoreApplication::processEvents(); // the browser's queued refresh
+            QCoreApplication::processEvents(); // the layouts and paints it asked for
             milliseconds.push_back(static_cast<double>(key.nsecsElapsed()) / 1e6);
         }
         store.setSearch("");
-        browser.refresh();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
     reportPercentiles(state, std::move(milliseconds));
 }
-BENCHMARK(BM_BrowserPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BrowserPerKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Toggling Favorites with 2,000 favourites.
 void BM_BrowserFavoritesToggle(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 
+#include "Mirvak/archive/ArchiveTitleSearch.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/catalog/ArchiveSearchKey.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
@@ -15,7 +16,8 @@
 namespace mirvak {
 
 ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const ArchiveWorkspace& document,
-                                               const ArchiveWorkspaceFilter& filter, bool meaningSearchActive) {
+                                               const ArchiveWorkspaceFilter& filter, bool meaningSearchActive,
+                                               ArchiveTitleSearch* titles) {
     ArchiveBrowserLists lists;
     lists.meaningSearchActive = meaningSearchActive;
     // One walk over the rows, sharing those listed.
@@ -35,27 +37,49 @@ ArchiveBrowserLists ArchiveBrowserRules::lists(const RecorderStore& store, const
     for (const SavedNoteSearchHit& hit : store.savedNoteResults().hits) {
         matched.insert(hit.meetingID);
     }
+    // The rows whose title holds the text, when they are looked for through
+    // `titles`.
+    const std::vector<std::size_t>* titled =
+        titles != nullptr && !text.empty() ? &titles->matches(listing, queryKey) : nullptr;
     std::unordered_set<std::string_view> passing;
     // Sized once for the whole library so that the listed rows do not move
     // while the walk grows them.
-    lists.visibleEntries.reserve(entries.size());
+    lists.visibleEntries.reserve(titled != nullptr ? titled->size() : entries.size());
     // The marks are read in place: a copy of each row's tags per change
     // would cost more than the test itself.
     const MeetingWorkspaceMetadata unmarked;
-    for (const ArchiveEntry& entry : entries) {
+    const auto consider = [&](const ArchiveEntry& entry, bool listed) {
         if (!store.inSearchScope(entry, archiveFilter)) {
-            continue;
+            return;
         }
         const auto marks = document.meetings.find(entry.id());
         if (!filter.includes(marks == document.meetings.end() ? unmarked : marks->second, entry.durationSeconds,
                              entry.hasSavedVideo, entry.hasSavedAudio)) {
-            continue;
+            return;
         }
         if (!matched.empty() && matched.contains(entry.id())) {
             passing.insert(entry.id());
         }
-        if (RecorderStore::matchesSearchText(entry, queryKey, !text.empty())) {
+        if (listed) {
             lists.visibleEntries.emplace_back(listing, &entry);
+        }
+    };
+    if (titled == nullptr) {
+        for (const ArchiveEntry& entry : entries) {
+            consider(entry, RecorderStore::matchesSearchText(entry, queryKey, !text.empty()));
+        }
+    } else if (matched.empty()) {
+        // Nothing else to learn from the other rows: only the titled ones
+        // are visited.
+        for (const std::size_t row : *titled) {
+            consider(entries[row], true);
+        }
+    } else {
+        auto next = titled->begin();
+        for (std::size_t row = 0; row < entries.size(); ++row) {
+            const bool listed = next != titled->end() && *next == row;
+            next += listed ? 1 : 0;
+            consider(entries[row], listed);
         }
     }
     for (const TranscriptSearchHit& hit : store.searchHits()) {
@@ -153,7 +177,7 @@ void ArchiveBrowserRules::applySavedSearch(RecorderStore& store, ArchiveWorkspac
 }
 
 ArchiveSavedSearch ArchiveBrowserRules::currentSearch(RecorderStore& store,
-                                                     const ArchiveWorkspaceModel& workspace) {
+                                                      const ArchiveWorkspaceModel& workspace) {
     ArchiveSavedSearch search;
     search.id = Uuid::random().text();
     search.query = store.search();

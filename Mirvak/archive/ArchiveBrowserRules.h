@@ -16,6 +16,7 @@
 
 namespace mirvak {
 
+class ArchiveTitleSearch;
 class ArchiveWorkspaceModel;
 class RecorderStore;
 
@@ -47,8 +48,11 @@ struct ArchiveBrowserRules {
     static constexpr std::string_view missingCollectionProblem =
         "This saved search’s collection no longer exists. Save a new search with an available collection.";
 
+    // With `titles`, the text is looked for through it (the same rows, at
+    // typing speed); a browser keeps one across its updates.
     static ArchiveBrowserLists lists(const RecorderStore& store, const ArchiveWorkspace& document,
-                                     const ArchiveWorkspaceFilter& filter, bool meaningSearchActive);
+                                     const ArchiveWorkspaceFilter& filter, bool meaningSearchActive,
+                                     ArchiveTitleSearch* titles = nullptr);
     // "1 meeting · Stored on this computer", "0 meetings · …".
     static std::string countLine(std::int64_t count);
     // The provider, the day range and the organisation filter's settings

@@ -372,7 +372,7 @@ void ArchiveBrowserView::scheduleRefresh() {
 
 void ArchiveBrowserView::refresh() {
     const bool meaning = store_.semanticSearch().usesMeaningSearch(store_.search());
-    lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning);
+    lists_ = ArchiveBrowserRules::lists(store_, workspace_->document(), workspace_->filter(), meaning, &titles_);
     const ArchiveSection& section = store_.archiveSection();
     const bool inCollection = section.kind == ArchiveSection::Kind::collection;
 

@@ -2,6 +2,7 @@
 
 #include "Mirvak/archive/ArchiveBrowserRules.h"
 #include "Mirvak/archive/ArchivePresentation.h"
+#include "Mirvak/archive/ArchiveTitleSearch.h"
 #include "Mirvak/archive/ArchiveViewMode.h"
 
 #include <QWidget>
@@ -140,6 +141,8 @@ private:
     std::unique_ptr<CollectionsStore> collections_;
     ArchivePresentationBindings bindings_;
     ArchiveBrowserLists lists_;
+    // The title search kept across updates, so that typing narrows it.
+    ArchiveTitleSearch titles_;
     ArchiveBrowserRules::Content content_ = ArchiveBrowserRules::Content::presentation;
 
     QWidget* header_ = nullptr;

@@ -13,6 +13,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <vector>
 
 namespace mirvak {
 void RecorderStore::setIsSearchingSavedNotes(bool searching) { write(isSearchingSavedNotes_, searching); }
@@ -29,41 +32,64 @@ void RecorderStore::refreshSearch() {
     if (text::trimmed(text).empty()) {
         return;
     }
-    // One copy of the rows the search reads, handed on by moving: each key
-    // typed in the search field runs this.
-    std::vector<ArchiveEntry> rows;
-    for (const ArchiveEntry& entry : entries()) {
+    // Each key typed in the search field runs this, so it only notes which
+    // rows the search reads: pointers into the listing, which it shares and
+    // which is never edited. The service takes its rows by value; they are
+    // copied once the text has been still for the pause, and off the GUI
+    // thread (a copy of a large library costs a frame many times over).
+    std::shared_ptr<const std::vector<ArchiveEntry>> listing = sharedEntries();
+    std::vector<const ArchiveEntry*> kept;
+    kept.reserve(listing->size());
+    for (const ArchiveEntry& entry : *listing) {
         if (inSearchScope(entry, filter)) {
-            rows.push_back(entry);
+            kept.push_back(&entry);
         }
     }
     setIsSearchingSavedNotes(true);
     auto task = std::make_shared<SearchTask>();
     savedNoteSearchTask_ = task;
-    QTimer::singleShot(searchPause, Qt::PreciseTimer, this, [this, task, generation, rows = std::move(rows), text]() mutable {
-        if (task->cancelled) {
-            task->finished = true;
-            return;
-        }
-        continueOnGuiThread(
-            this, savedNoteSearchService_->search(std::move(rows), text, savedNoteSearchLimit, task->stop.get_token()),
-            [this, task, generation](std::future<SavedNoteSearchResults> searched) {
-                task->finished = true;
-                if (generation != savedNoteSearchGeneration_) {
-                    return;
-                }
-                try {
-                    writeAlways(savedNoteResults_, searched.get());
-                } catch (const CancellationError&) {
-                    return;
-                } catch (const std::exception& error) {
-                    writeAlways(savedNoteResults_,
-                                SavedNoteSearchResults{{}, {"Saved notes could not be searched: " + describe(error)},
-                                                       false});
-                }
-                setIsSearchingSavedNotes(false);
-            });
-    });
+    QTimer::singleShot(searchPause, Qt::PreciseTimer, this,
+                       [this, task, generation, listing = std::move(listing), kept = std::move(kept), text]() mutable {
+                           if (task->cancelled) {
+                               task->finished = true;
+                               return;
+                           }
+                           // A deferred copy runs on the thread that waits for it.
+                           auto copied = std::async(std::launch::deferred, [listing = std::move(listing), kept = std::move(kept)] {
+                               std::vector<ArchiveEntry> rows;
+                               rows.reserve(kept.size());
+                               for (const ArchiveEntry* entry : kept) {
+                                   rows.push_back(*entry);
+                               }
+                               return rows;
+                           });
+                           continueOnGuiThread(
+                               this, std::move(copied),
+                               [this, task, generation, text](std::future<std::vector<ArchiveEntry>> rows) {
+                                   if (task->cancelled) {
+                                       task->finished = true;
+                                       return;
+                                   }
+                                   continueOnGuiThread(
+                                       this, savedNoteSearchService_->search(rows.get(), text, savedNoteSearchLimit, task->stop.get_token()),
+                                       [this, task, generation](std::future<SavedNoteSearchResults> searched) {
+                                           task->finished = true;
+                                           if (generation != savedNoteSearchGeneration_) {
+                                               return;
+                                           }
+                                           try {
+                                               writeAlways(savedNoteResults_, searched.get());
+                                           } catch (const CancellationError&) {
+                                               return;
+                                           } catch (const std::exception& error) {
+                                               writeAlways(savedNoteResults_,
+                                                           SavedNoteSearchResults{
+                                                               {}, {"Saved notes could not be searched: " + describe(error)}, false});
+                                           }
+                                           setIsSearchingSavedNotes(false);
+                                       });
+                               });
+                       });
 }
 
 void RecorderStore::openSavedNote(const SavedNoteSearchHit& hit) {
@@ -103,10 +129,7 @@ void RecorderStore::openSavedNote(const SavedNoteSearchHit& hit) {
                  selection](std::future<SavedNoteSearchHit> opened) {
                     task->finished = true;
                     RecorderStore& store = *self;
-                    if (task->cancelled || store.isRecording() || !store.archivePresented_
-                        || store.savedNoteOpenGeneration_ != openGeneration
-                        || store.savedNoteSearchGeneration_ != searchGeneration || !(store.archiveSection_ == section)
-                        || store.selection_ != selection) {
+                    if (task->cancelled || store.isRecording() || !store.archivePresented_ || store.savedNoteOpenGeneration_ != openGeneration || store.savedNoteSearchGeneration_ != searchGeneration || !(store.archiveSection_ == section) || store.selection_ != selection) {
                         return;
                     }
                     SavedNoteSearchHit fresh;

@@ -16,6 +16,11 @@ public:
                                                std::int64_t limit, std::stop_token stop) override {
         queries.push_back(query);
         searchedRows.push_back(entries.size());
+        std::vector<std::string> ids;
+        for (const ArchiveEntry& entry : entries) {
+            ids.push_back(entry.id());
+        }
+        searchedIDs.push_back(std::move(ids));
         limits.push_back(limit);
         searchStops.push_back(stop);
         searches.emplace_back();
@@ -28,6 +33,7 @@ public:
     }
     std::vector<std::string> queries;
     std::vector<std::size_t> searchedRows;
+    std::vector<std::vector<std::string>> searchedIDs;
     std::vector<std::int64_t> limits;
     std::vector<std::stop_token> searchStops;
     std::vector<std::promise<SavedNoteSearchResults>> searches;
@@ -90,6 +96,27 @@ TEST_F(RecorderSavedNotes, TypingQuicklyRunsOneSearchForTheLastText) {
     store->setSearch("  ");
     EXPECT_FALSE(store->isSearchingSavedNotes());
     EXPECT_TRUE(store->savedNoteResults().hits.empty());
+}
+
+// The rows are chosen when the key is typed and copied for the service only
+// after the pause: the service gets the rows in scope then, in the
+// listing's order, and a filter set meanwhile starts a search of its own.
+TEST_F(RecorderSavedNotes, TheServiceGetsTheRowsInScopeInListingOrder) {
+    std::vector<std::string> listed;
+    for (const ArchiveEntry& entry : store->entries()) {
+        listed.push_back(entry.id());
+    }
+    ASSERT_EQ(listed.size(), 2u);
+    store->setSearch("plan");
+    ASSERT_TRUE(processEventsUntil([&] { return service->queries.size() == 1; }));
+    EXPECT_EQ(service->searchedIDs.at(0), listed);
+
+    // No meeting of this library was detected on a provider.
+    store->setArchiveProvider(MeetingProvider::zoom);
+    EXPECT_TRUE(service->searchStops.at(0).stop_requested());
+    ASSERT_TRUE(processEventsUntil([&] { return service->queries.size() == 2; }));
+    EXPECT_EQ(service->queries.at(1), "plan");
+    EXPECT_TRUE(service->searchedIDs.at(1).empty());
 }
 
 TEST_F(RecorderSavedNotes, AnOlderSearchsAnswerIsDropped) {
