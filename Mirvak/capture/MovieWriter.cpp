@@ -323,7 +323,20 @@ private:
         codec_->time_base = AVRational{1, settings.sampleRate};
         codec_->bit_rate = settings.bitRate.value_or(defaultAacBitRate(settings.sampleRate, settings.channels));
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(codec_, encoder, nullptr) < 0) {
+        AVDictionary* options = nullptr;
+        // The encoder's default search (two nested loops over every band's
+        // scale) costs about three times as much as its fast search, which
+        // at these bit rates decodes at least as close to what was
+        // recorded. Left and right are coded as they are: deciding per band
+        // between that, mid/side and intensity stereo costs the fast search
+        // more than the rest of its work on a steady tone, and neither
+        // keeps more of a call's sound (bench/CaptureWorkerBench).
+        av_dict_set(&options, "aac_coder", "fast", 0);
+        av_dict_set(&options, "aac_ms", "0", 0);
+        av_dict_set(&options, "aac_is", "0", 0);
+        const int opened = avcodec_open2(codec_, encoder, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
             return false;
         }
         if (swr_alloc_set_opts2(&resampler_, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, settings.sampleRate,
