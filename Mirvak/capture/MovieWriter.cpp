@@ -271,6 +271,15 @@ private:
         // window at 15 frames per second (bench/SegmentEncodingBench).
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
+        // A window that changes little (slides, a document, a quiet call)
+        // needs far less than the average bit rate, and the rate control
+        // would spend it by lowering the quantiser to zero: near-lossless
+        // coefficients that cost the encoder CPU and the disk space for
+        // detail no one sees. A floor of 10 (a quantiser step of about 2,
+        // the encoder's own long-standing floor) keeps such pictures
+        // within a grey level or so of the screen; busier pictures sit
+        // well above it and do not change.
+        codec_->qmin = 10;
         // One encoding thread. Left to itself the encoder splits every frame
         // into a slice per core-ish (eleven for 720p) and wakes a thread per
         // slice and per look-ahead slot for each frame; at 15 frames a second
