@@ -276,9 +276,9 @@ private:
         // would spend it by lowering the quantiser to zero: near-lossless
         // coefficients that cost the encoder CPU and the disk space for
         // detail no one sees. A floor of 10 (a quantiser step of about 2,
-        // the encoder's own long-standing floor) keeps such pictures
-        // within a grey level or so of the screen; busier pictures sit
-        // well above it and do not change.
+        // long the encoder's own default) keeps such pictures within a
+        // grey level or so of the screen; busier pictures sit well above
+        // it and do not change.
         codec_->qmin = 10;
         // One encoding thread. Left to itself the encoder splits every frame
         // into a slice per core-ish (eleven for 720p) and wakes a thread per
@@ -336,10 +336,11 @@ private:
         // The encoder's default search (two nested loops over every band's
         // scale) costs about three times as much as its fast search, which
         // at these bit rates decodes at least as close to what was
-        // recorded. Left and right are coded as they are: deciding per band
-        // between that, mid/side and intensity stereo costs the fast search
-        // more than the rest of its work on a steady tone, and neither
-        // keeps more of a call's sound (bench/CaptureWorkerBench).
+        // recorded. Left and right are coded as they are: choosing per band
+        // between that, mid/side and intensity stereo cost the fast search
+        // more than all the rest of its work on a steady tone, and without
+        // it the sound still decodes closer to what was recorded than with
+        // the default search (CPU in bench/CaptureWorkerBench).
         av_dict_set(&options, "aac_coder", "fast", 0);
         av_dict_set(&options, "aac_ms", "0", 0);
         av_dict_set(&options, "aac_is", "0", 0);
