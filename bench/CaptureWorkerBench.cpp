@@ -21,7 +21,8 @@
 // seconds of the recording process and its children per second of media),
 // frames (video frames written), dropped_frames (frames lost on the way:
 // refused by the hand-off or the encoder for the worker, reported as
-// dropped by ffmpeg, plus frames missing against 15 a second), psnr_db (of
+// dropped by ffmpeg, plus frames missing against 15 a second),
+// video_bytes_per_second (the video files' size per second), psnr_db (of
 // the moving window only: each recorded frame decoded to RGB with the
 // colours its stream is tagged with, against the test-pattern frame it
 // shows, found by best match; the mean over the frames). The worker's runs
@@ -555,6 +556,13 @@ void report(benchmark::State& state, const Recording& recording, std::optional<d
     state.counters["cpu_per_recorded_second"] = recording.cpu / recording.recorded;
     state.counters["frames"] = static_cast<double>(recording.frames);
     state.counters["dropped_frames"] = static_cast<double>(recording.dropped);
+    std::uintmax_t bytes = 0;
+    for (const auto& file : recording.video) {
+        std::error_code ignored;
+        const std::uintmax_t size = fs::file_size(file, ignored);
+        bytes += ignored ? 0 : size;
+    }
+    state.counters["video_bytes_per_second"] = static_cast<double>(bytes) / recording.recorded;
     if (psnr) {
         state.counters["psnr_db"] = *psnr;
     }

@@ -271,6 +271,15 @@ private:
         // window at 15 frames per second (bench/SegmentEncodingBench).
         av_dict_set(&options, "preset", "superfast", 0);
         av_dict_set(&options, "tune", "zerolatency", 0);
+        // A window that changes little (slides, a document, a quiet call)
+        // needs far less than the average bit rate, and the rate control
+        // would spend it by lowering the quantiser to zero: near-lossless
+        // coefficients that cost the encoder CPU and the disk space for
+        // detail no one sees. A floor of 10 (a quantiser step of about 2,
+        // long the encoder's own default) keeps such pictures within a
+        // grey level or so of the screen; busier pictures sit well above
+        // it and do not change.
+        codec_->qmin = 10;
         // One encoding thread. Left to itself the encoder splits every frame
         // into a slice per core-ish (eleven for 720p) and wakes a thread per
         // slice and per look-ahead slot for each frame; at 15 frames a second
@@ -323,7 +332,21 @@ private:
         codec_->time_base = AVRational{1, settings.sampleRate};
         codec_->bit_rate = settings.bitRate.value_or(defaultAacBitRate(settings.sampleRate, settings.channels));
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(codec_, encoder, nullptr) < 0) {
+        AVDictionary* options = nullptr;
+        // The encoder's default search (two nested loops over every band's
+        // scale) costs about three times as much as its fast search, which
+        // at these bit rates decodes at least as close to what was
+        // recorded. Left and right are coded as they are: choosing per band
+        // between that, mid/side and intensity stereo cost the fast search
+        // more than all the rest of its work on a steady tone, and without
+        // it the sound still decodes closer to what was recorded than with
+        // the default search (CPU in bench/CaptureWorkerBench).
+        av_dict_set(&options, "aac_coder", "fast", 0);
+        av_dict_set(&options, "aac_ms", "0", 0);
+        av_dict_set(&options, "aac_is", "0", 0);
+        const int opened = avcodec_open2(codec_, encoder, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
             return false;
         }
         if (swr_alloc_set_opts2(&resampler_, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, settings.sampleRate,

@@ -23,7 +23,10 @@ namespace {
 // Four seconds of room ahead of the mixer: far more than any stream's
 // latency, so nothing in time is dropped as too early.
 constexpr std::int64_t busCapacity = 4 * ApplicationAudioCapture::sampleRate;
-constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
+// Each fragment wakes the sound thread, the mixer and the writer; 50 ms
+// wakes them a third as often as 20 ms did and still arrives long before
+// its block is mixed.
+constexpr pa_usec_t fragmentDuration = 50 * PA_USEC_PER_MSEC;
 
 const SystemLog& captureLog() {
     // Never destroyed: threads that outlive main (a helper's watcher, a

@@ -42,7 +42,7 @@ class ApplicationAudioCapture {
 public:
     static constexpr int sampleRate = 48000;
     static constexpr int channels = 2;
-    static constexpr std::int64_t blockFrames = 960;
+    static constexpr std::int64_t blockFrames = 2400; // 50 ms
     static constexpr double mixDelay = 0.25;
 
     using SampleHandler = std::function<void(MediaSample sample)>;

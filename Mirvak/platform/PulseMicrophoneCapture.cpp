@@ -23,8 +23,9 @@ struct SourceLookup {
     int channels = 0;
 };
 
-// Small fragments keep the delivery steady; the engine's writer batches.
-constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
+// Fragments of 50 ms keep the delivery steady, and each wakes this thread
+// and the writer a third as often as 20 ms did.
+constexpr pa_usec_t fragmentDuration = 50 * PA_USEC_PER_MSEC;
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -340,6 +341,111 @@ INSTANTIATE_TEST_SUITE_P(
         AudioCase{"stereoFloat", AudioFormat::linearPCM(AudioFormat::SampleType::float32, 2, 48000), 441, 90, 96000},
         AudioCase{"stereo32At16k", AudioFormat::linearPCM(AudioFormat::SampleType::signed32, 2, 16000), 160, 100, {}}),
     [](const testing::TestParamInfo<AudioCase>& info) { return std::string(info.param.name); });
+
+// What a meeting sounds like, roughly: a voice (a 150 Hz buzz with its
+// harmonics, rising and falling four times a second) and a steady tone.
+float voiceAt(std::int64_t n, int rate) {
+    const double t = static_cast<double>(n) / rate;
+    double value = 0;
+    for (int harmonic = 1; harmonic <= 12; ++harmonic) {
+        value += std::sin(2 * M_PI * 150 * harmonic * t) / harmonic;
+    }
+    return static_cast<float>(0.2 * value * (0.55 + 0.45 * std::sin(2 * M_PI * 4 * t)));
+}
+
+float toneAt(std::int64_t n, int rate) {
+    return static_cast<float>(0.25 * std::sin(2 * M_PI * 1000 * static_cast<double>(n) / rate));
+}
+
+struct SoundCase {
+    const char* name;
+    AudioFormat format;
+    // The signal of each channel.
+    std::vector<float (*)(std::int64_t, int)> channels;
+};
+
+class SegmentWriterSound : public SegmentWriterTest, public testing::WithParamInterface<SoundCase> {};
+
+// The encoder's settings trade CPU for compression; the sound decoded from
+// the file must still be what was recorded: each channel at its level and
+// close to its own signal (nothing of one channel in the other).
+TEST_P(SegmentWriterSound, DecodesBackToTheRecordedSound) {
+    const SoundCase& c = GetParam();
+    const int rate = static_cast<int>(c.format.sampleRate);
+    const int channels = static_cast<int>(c.channels.size());
+    constexpr std::int64_t framesPerBuffer = 960; // 20 ms, as the sound server hands them
+    constexpr int buffers = 150;
+    auto writer = makeWriter(application);
+    MediaTime time = MediaTime::make(static_cast<std::int64_t>(hostStart) * 1'000'000'000, 1'000'000'000);
+    std::int64_t n = 0;
+    for (int i = 0; i < buffers; ++i) {
+        std::vector<std::uint8_t> bytes;
+        for (std::int64_t k = 0; k < framesPerBuffer; ++k, ++n) {
+            for (const auto& signal : c.channels) {
+                const float value = signal(n, rate);
+                if ((c.format.flags & AudioFormat::isFloat) != 0) {
+                    const auto word = std::bit_cast<std::uint32_t>(value);
+                    for (int b = 0; b < 4; ++b) {
+                        bytes.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+                    }
+                } else {
+                    const auto word = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value * 32767)));
+                    bytes.push_back(static_cast<std::uint8_t>(word));
+                    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+                }
+            }
+        }
+        MediaSample sample = MediaSample::audio(c.format, framesPerBuffer, std::move(bytes), time);
+        time = time + sample.duration;
+        append(writer, std::move(sample));
+    }
+    finish(writer);
+    EXPECT_THAT(faults, IsEmpty());
+    ASSERT_EQ(committed.size(), 1u);
+
+    ChildProcess::Options decode;
+    decode.executable = "ffmpeg";
+    decode.arguments = {"-v", "error", "-i", (folder.path() / committed[0].file).string(), "-f", "f32le", "-"};
+    const ChildProcess::Output output = ChildProcess::run(decode);
+    ASSERT_TRUE(output.status.succeeded()) << output.standardError;
+    const std::size_t decodedFrames = output.standardOutput.size() / sizeof(float) / static_cast<std::size_t>(channels);
+    ASSERT_NEAR(static_cast<double>(decodedFrames), static_cast<double>(n), 1024);
+    auto decoded = [&](std::int64_t frame, int channel) {
+        float value = 0;
+        std::memcpy(&value,
+                    output.standardOutput.data() +
+                        (static_cast<std::size_t>(frame) * static_cast<std::size_t>(channels) +
+                         static_cast<std::size_t>(channel)) *
+                            sizeof(float),
+                    sizeof value);
+        return value;
+    };
+    // A quarter of a second off each end, where the encoder starts and stops.
+    const std::int64_t from = rate / 4;
+    const std::int64_t to = std::min<std::int64_t>(n, static_cast<std::int64_t>(decodedFrames)) - rate / 4;
+    for (int channel = 0; channel < channels; ++channel) {
+        SCOPED_TRACE("channel " + std::to_string(channel));
+        double signal = 0;
+        double heard = 0;
+        double error = 0;
+        for (std::int64_t k = from; k < to; ++k) {
+            const double expected = c.channels[static_cast<std::size_t>(channel)](k, rate);
+            const double got = decoded(k, channel);
+            signal += expected * expected;
+            heard += got * got;
+            error += (got - expected) * (got - expected);
+        }
+        EXPECT_NEAR(10 * std::log10(heard / signal), 0.0, 0.5) << "level in dB against the recorded";
+        EXPECT_GT(10 * std::log10(signal / error), 20.0) << "signal to noise in dB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, SegmentWriterSound,
+    testing::Values(SoundCase{"voiceAndToneStereo", AudioFormat::linearPCM(AudioFormat::SampleType::float32, 2, 48000), {&voiceAt, &toneAt}},
+                    SoundCase{"sameVoiceOnBothSides", AudioFormat::linearPCM(AudioFormat::SampleType::float32, 2, 48000), {&voiceAt, &voiceAt}},
+                    SoundCase{"voiceMono16", mono16(), {&voiceAt}}),
+    [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SegmentWriterTest, SegmentWithoutDurationStaysPartialWithoutRecord) {
     auto writer = makeWriter(camera);
