@@ -27,14 +27,16 @@ namespace mirvak {
 // Threading: both operations run one at a time on the service's own
 // executor and answer through futures; a search of many meetings shares
 // the reading with `helperThreads` helpers of the service, each taking the
-// next run of meetings, and hands the results on in meeting order. Every call checks the meeting files
-// afresh; a search keeps the notes it decoded, with the identity of the
-// file it read them from, for later searches to take over while the file is
-// unchanged (same device, inode, type, size, modification and change times,
-// and written before the clock tick of the search that read it). A call stops with `CancellationError`
-// (and no partial result) once its `stop` token or the service's shutdown
-// asks it to: at its start, before each meeting, before each note, before
-// each folder of the walk from the library root, before reading a notes
+// next run of meetings, and hands the results on in meeting order, so that
+// they are those of one thread reading every meeting in turn. Every call
+// checks the meeting files afresh; a search keeps the notes it decoded,
+// with the identity of the file it read them from, for later searches to
+// take over while the file is unchanged (same device, inode, type, size,
+// modification and change times, and written before the clock tick of the
+// search that read it). A call stops with `CancellationError` (and no
+// partial result) once its `stop` token or the service's shutdown asks it
+// to: at its start, before each meeting, before each note, before each
+// folder of the walk from the library root, before reading a notes
 // file and before it returns.
 //
 // Trust: a meeting folder is read only after the walk from the library
@@ -64,8 +66,7 @@ public:
     // within a meeting by offset, then id. At most `limit` hits, clamped to
     // 1…200; `isTruncated` says a further match existed, and the search
     // stops there (helpers may have read a few later meetings ahead, which
-    // add nothing). The same note listed
-    // twice is found once. A meeting that cannot be searched adds one
+    // add nothing). The same note listed twice is found once. A meeting that cannot be searched adds one
     // problem, "<title or Untitled meeting>: Saved notes could not be
     // searched: <reason>", and the search goes on. Fails only with
     // `CancellationError`.

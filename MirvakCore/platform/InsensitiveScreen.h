@@ -24,10 +24,10 @@ namespace mirvak::text {
 // always shows as such a run: when the run is absent, there is no match.
 // A contraction or prefix mapping can only apply where the characters
 // after its first are present; a text with one of those, another
-// character the screen cannot map so, or invalid UTF-8, is
-// "may match", and so is every text when the needle itself has such a
-// character or the collator's settings (numeric or shifted) make the
-// weights depend on more than one character.
+// character the screen cannot map so, or invalid UTF-8, is "may match",
+// and so is every text when the needle itself has such a character or the
+// collator's settings (numeric or shifted) make the weights depend on
+// more than one character.
 //
 // Each character is looked at through the collator once per screen.
 // Not thread-safe: one screen per thread.
