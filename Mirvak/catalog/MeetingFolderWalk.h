@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     Reached walk(const std::filesystem::path& folder, const std::function<void()>& checkCancellation);
 
 private:
+    // The walk of a folder that is already standardised and below the
+    // root, as `walk` would take it; none for any other folder.
+    std::optional<Reached> walkPlain(const std::filesystem::path& folder, const std::function<void()>& checkCancellation);
+
     struct Step {
         std::string name; // the component below the step before ("" for the root)
         FileDescriptor descriptor;
@@ -57,6 +62,9 @@ private:
 
     std::filesystem::path root_;
     Messages messages_;
+    // The standardised root with a separator after it, when that root has
+    // no component to resolve; empty otherwise.
+    std::string plainRootPrefix_;
     // The root, then each folder of the last walk, outermost first.
     std::vector<Step> steps_;
 };

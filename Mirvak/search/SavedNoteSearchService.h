@@ -5,6 +5,7 @@
 #include "Mirvak/search/SavedNoteSearchHit.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/WorkerPool.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,14 +25,18 @@ namespace mirvak {
 // that contain a query, and checks a hit again before it is opened.
 //
 // Threading: both operations run one at a time on the service's own
-// executor and answer through futures. Every call checks the meeting files
-// afresh; a search keeps the notes it decoded, with the identity of the
-// file it read them from, for later searches to take over while the file is
-// unchanged (same device, inode, type, size, modification and change times,
-// and written before the clock tick of the search that read it). A call stops with `CancellationError`
-// (and no partial result) once its `stop` token or the service's shutdown
-// asks it to: at its start, before each meeting, before each note, before
-// each folder of the walk from the library root, before reading a notes
+// executor and answer through futures; a search of many meetings shares
+// the reading with `helperThreads` helpers of the service, each taking the
+// next run of meetings, and hands the results on in meeting order, so that
+// they are those of one thread reading every meeting in turn. Every call
+// checks the meeting files afresh; a search keeps the notes it decoded,
+// with the identity of the file it read them from, for later searches to
+// take over while the file is unchanged (same device, inode, type, size,
+// modification and change times, and written before the clock tick of the
+// search that read it). A call stops with `CancellationError` (and no
+// partial result) once its `stop` token or the service's shutdown asks it
+// to: at its start, before each meeting, before each note, before each
+// folder of the walk from the library root, before reading a notes
 // file and before it returns.
 //
 // Trust: a meeting folder is read only after the walk from the library
@@ -45,6 +50,7 @@ namespace mirvak {
 class SavedNoteSearchService {
 public:
     static constexpr std::int64_t maximumHits = 200;
+    static constexpr int helperThreads = 3;
     static constexpr const char* couldNotSearch = ": Saved notes could not be searched: ";
 
     explicit SavedNoteSearchService(std::filesystem::path archiveRoot);
@@ -59,8 +65,8 @@ public:
     // meeting first (equal starts by meeting id, then by folder path),
     // within a meeting by offset, then id. At most `limit` hits, clamped to
     // 1…200; `isTruncated` says a further match existed, and the search
-    // stops there without visiting later meetings. The same note listed
-    // twice is found once. A meeting that cannot be searched adds one
+    // stops there (helpers may have read a few later meetings ahead, which
+    // add nothing). The same note listed twice is found once. A meeting that cannot be searched adds one
     // problem, "<title or Untitled meeting>: Saved notes could not be
     // searched: <reason>", and the search goes on. Fails only with
     // `CancellationError`.
@@ -110,7 +116,9 @@ public:
 
     // What `search` and `open` run on the executor, on the calling thread
     // instead; `checkCancellation` throws to stop. Public for the tests
-    // that stop a search part way.
+    // that stop a search part way. With `helpers`, a search of many
+    // meetings calls `checkCancellation` from their threads too; without,
+    // it reads every meeting on the calling thread.
     // The notes decoded by earlier searches, by notes file.
     struct DecodedNotes {
         std::uint64_t device = 0;
@@ -126,7 +134,7 @@ public:
     static SavedNoteSearchResults searchNow(const std::filesystem::path& archiveRoot,
                                             std::vector<ArchiveEntry> entries, const std::string& query,
                                             std::int64_t limit, const std::function<void()>& checkCancellation,
-                                            NotesCache* cache = nullptr);
+                                            NotesCache* cache = nullptr, WorkerPool* helpers = nullptr);
     static SavedNoteSearchHit openNow(const std::filesystem::path& archiveRoot, const SavedNoteSearchHit& hit,
                                       const std::function<void()>& checkCancellation);
 
@@ -134,6 +142,8 @@ private:
     std::filesystem::path archiveRoot_;
     // Used on the executor only.
     NotesCache notesCache_;
+    // Before the executor, so that they outlive the searches it runs.
+    WorkerPool helpers_{helperThreads};
     // Last, so that it stops and joins its thread before the rest goes.
     SerialExecutor executor_;
 };

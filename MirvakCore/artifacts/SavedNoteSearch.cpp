@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
+#include "MirvakCore/platform/InsensitiveScreen.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ std::optional<std::string> SavedNoteSearch::snippet(const MomentMarker& moment, 
 SavedNoteSearch::Query::Query(std::string_view query, const std::string& locale) {
     if (const auto normalized = TranscriptFind::normalizedQuery(query, locale)) {
         matcher_ = std::make_unique<text::InsensitiveMatcher>(*normalized, locale);
+        screen_ = std::make_unique<text::InsensitiveScreen>(*normalized, locale);
     }
 }
 
@@ -70,8 +72,15 @@ std::optional<std::string> SavedNoteSearch::Query::snippet(const MomentMarker& m
     if (!matcher_) {
         return std::nullopt;
     }
-    if (auto found = excerptOfMatch(moment.note, *matcher_)) {
-        return found;
+    // Most notes hold no match: the screen tells most of them so without
+    // the collator's search.
+    if (screen_->mayMatch(moment.note)) {
+        if (auto found = excerptOfMatch(moment.note, *matcher_)) {
+            return found;
+        }
+    }
+    if (!screen_->mayMatch(moment.title)) {
+        return std::nullopt;
     }
     return excerptOfMatch(moment.title, *matcher_);
 }

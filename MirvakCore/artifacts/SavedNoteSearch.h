@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/platform/InsensitiveScreen.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <cstddef>
@@ -44,6 +45,9 @@ struct SavedNoteSearch {
     private:
         // None when the query has nothing to search for.
         std::unique_ptr<text::InsensitiveMatcher> matcher_;
+        // Rules out the notes and titles that cannot match before the
+        // matcher searches them; made with it.
+        std::unique_ptr<text::InsensitiveScreen> screen_;
     };
 
     // The first 180 characters of the note, or of the title when the note is

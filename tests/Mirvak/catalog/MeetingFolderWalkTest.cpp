@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/PathComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,12 @@ namespace fs = std::filesystem;
 const MeetingFolderWalk::Messages messages{"relative", "outside", "linked"};
 
 // What a walk to `relative` answers: the name of the marker file found
-// through the reached descriptor, or the refusal.
+// through the reached descriptor (the folder reached being the standardised
+// path), or the refusal.
 std::string outcome(MeetingFolderWalk& walk, const fs::path& root, const std::string& relative) {
     try {
         const MeetingFolderWalk::Reached reached = walk.walk(root / relative, [] {});
-        if (reached.folder != root / relative) {
+        if (reached.folder != standardizedPath(root / relative)) {
             return "wrong path " + reached.folder.string();
         }
         char marker[64] = {};
@@ -80,21 +82,21 @@ TEST_P(MeetingFolderWalkTest, EachWalkAnswersAsAFreshWalkWould) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MeetingFolderWalkTest,
     ::testing::Values(
-        WalkCase{"SiblingsOfOneDay", {"2026/01/02/a", "2026/01/02/b", "2026/01/02/a"},
-                 {"2026/01/02/a", "2026/01/02/b", "2026/01/02/a"}},
+        WalkCase{"SiblingsOfOneDay", {"2026/01/02/a", "2026/01/02/b", "2026/01/02/a"}, {"2026/01/02/a", "2026/01/02/b", "2026/01/02/a"}},
         WalkCase{"OtherDayMonthAndBack",
                  {"2026/01/02/a", "2026/01/03/a", "2026/02/02/a", "2026/01/02/b"},
                  {"2026/01/02/a", "2026/01/03/a", "2026/02/02/a", "2026/01/02/b"}},
-        WalkCase{"LinkedMeetingAfterARealSibling", {"2026/01/02/a", "2026/01/02/linked", "2026/01/02/b"},
-                 {"2026/01/02/a", "linked", "2026/01/02/b"}},
-        WalkCase{"LinkedMonthAfterTheRealMonth", {"2026/01/02/a", "2026/linkedmonth/02/a"},
-                 {"2026/01/02/a", "linked"}},
-        WalkCase{"FileAndFifoAreNoFolders", {"2026/01/02/file", "2026/01/02/fifo", "2026/01/02/a"},
-                 {"linked", "linked", "2026/01/02/a"}},
-        WalkCase{"MissingFolderThenARealOne", {"2026/01/09/a", "2026/01/02/missing", "2026/01/02/b"},
-                 {"errno 2", "errno 2", "2026/01/02/b"}},
-        WalkCase{"TrashDotsAndTheRootItself", {".trash/2026/x", "2026/../2026/01/02/a", "", "2026/01/02/a"},
-                 {"outside", "relative", "outside", "2026/01/02/a"}}),
+        WalkCase{"LinkedMeetingAfterARealSibling", {"2026/01/02/a", "2026/01/02/linked", "2026/01/02/b"}, {"2026/01/02/a", "linked", "2026/01/02/b"}},
+        WalkCase{"LinkedMonthAfterTheRealMonth", {"2026/01/02/a", "2026/linkedmonth/02/a"}, {"2026/01/02/a", "linked"}},
+        WalkCase{"FileAndFifoAreNoFolders", {"2026/01/02/file", "2026/01/02/fifo", "2026/01/02/a"}, {"linked", "linked", "2026/01/02/a"}},
+        WalkCase{"MissingFolderThenARealOne", {"2026/01/09/a", "2026/01/02/missing", "2026/01/02/b"}, {"errno 2", "errno 2", "2026/01/02/b"}},
+        WalkCase{"TrashDotsAndTheRootItself", {".trash/2026/x", "2026/../2026/01/02/a", "", "2026/01/02/a"}, {"outside", "relative", "outside", "2026/01/02/a"}},
+        // Spellings that are not already standardised take the long way
+        // and answer the same.
+        WalkCase{"SpellingsToStandardise",
+                 {"2026//01/02/a", "2026/01/02/a/", "2026/./01/02/b", ".trash/../2026/01/02/a", "2026/01/02/a"},
+                 {"2026/01/02/a", "2026/01/02/a", "relative", "relative", "2026/01/02/a"}},
+        WalkCase{"NamesThatOnlyLookSpecial", {".trashy", "2026/01/02/..a", ".trash"}, {"errno 2", "errno 2", "outside"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "MirvakCore/artifacts/SavedNoteSearch.h"
 
+#include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "MirvakCore/artifacts/MomentMarker.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,36 @@ TEST(SavedNoteSearchTest, OneQueryForManyNotesAnswersAsEachAlone) {
             for (const MomentMarker& note : notes) {
                 SCOPED_TRACE(locale + ": " + query + " in " + note.title + " / " + note.note);
                 EXPECT_EQ(prepared.snippet(note), SavedNoteSearch::snippet(note, query, locale));
+            }
+        }
+    }
+}
+
+// The query's screen passes over notes and titles without searching them
+// only where the collator finds nothing: each note and title is found
+// exactly when the collator's own search finds the query in it.
+TEST(SavedNoteSearchTest, NotesRuledOutQuicklyAreThoseWithoutAMatch) {
+    const std::vector<MomentMarker> notes = {
+        moment("", "caf\u00e9 decis\u00e3o pr\u00f3ximo na\u00efve S\u00e3o Paulo budget"),
+        moment("S\u00c3O PAULO", "hotel flights"),
+        moment("", "\uFB01nance and \uFF42\uFF55\uFF44\uFF47\uFF45\uFF54"),
+        moment("bud\u00adget", "stra\u00dfe"),
+        moment("", "bud-get, bud get"),
+        moment("\u212Aelvin", "\xff budget"),
+        moment("", "chata"),
+        moment("\u00f6l", "l\u00b7l"),
+    };
+    for (const std::string locale : {"", "en", "sv", "cs", "de"}) {
+        for (const std::string query : {"zanzibar", "sao", "budget", "finance", "strasse", "kelvin", "ch", "c", "ol",
+                                        "hotel  flights", "decisao"}) {
+            SavedNoteSearch::Query prepared(query, locale);
+            const std::optional<std::string> normalized = TranscriptFind::normalizedQuery(query, locale);
+            ASSERT_TRUE(normalized);
+            for (const MomentMarker& note : notes) {
+                SCOPED_TRACE(locale + ": " + query + " in " + note.title + " / " + note.note);
+                const bool found = text::findInsensitive(note.note, *normalized, 0, locale).has_value() ||
+                                   text::findInsensitive(note.title, *normalized, 0, locale).has_value();
+                EXPECT_EQ(prepared.snippet(note).has_value(), found);
             }
         }
     }

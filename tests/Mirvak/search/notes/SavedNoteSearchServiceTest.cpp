@@ -9,17 +9,22 @@
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/WorkerPool.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -476,6 +481,95 @@ TEST(SavedNoteSearchCancellation, StopsWithoutPartialResults) {
                  CancellationError);
     // The same service searches again afterwards.
     EXPECT_EQ(service.search(entries, "lisbon", 3).get().hits.size(), 3u);
+}
+
+// A library large enough for the service to share a search with its
+// helpers: matches in notes and titles, accented text, meetings listed
+// twice, meetings still recording, unreadable notes files and meetings
+// started at the same moment. Each search gives exactly what one thread
+// reading every meeting in turn gives, at every limit, including where
+// the limit falls inside a meeting and among later problems.
+TEST(SavedNoteSearchHelpers, GiveWhatOneThreadReadingInTurnGives) {
+    Library library;
+    std::vector<ArchiveEntry> entries;
+    for (int index = 0; index < 150; ++index) {
+        std::vector<MomentMarker> notes;
+        if (index % 3 == 0) {
+            for (int count = 0; count <= index % 5; ++count) {
+                notes.push_back(note("N" + std::to_string(count), count,
+                                     count % 2 == 0 ? "Lisbon take " + std::to_string(index) : "café decisão",
+                                     count == 1 ? "LISBÔN title" : ""));
+            }
+        }
+        const SessionState state = index % 11 == 5 ? SessionState::recording : SessionState::finalized;
+        entries.push_back(library.meeting("Meeting " + std::to_string(index), index % 40 == 0 ? 0 : index,
+                                          notes, state));
+        if (index % 13 == 0 && !notes.empty()) {
+            breakNotes(entries.back());
+        }
+        if (index % 17 == 0) {
+            entries.push_back(entries.back()); // listed twice
+        }
+    }
+    SavedNoteSearchService service(library.root());
+    for (const std::string query : {"lisbon", "LISBON take 3", "cafe", "zanzibar"}) {
+        for (const std::int64_t limit : {1, 4, 37, 200}) {
+            SCOPED_TRACE(query + " / " + std::to_string(limit));
+            const SavedNoteSearchResults shared = service.search(entries, query, limit).get();
+            const SavedNoteSearchResults alone =
+                SavedNoteSearchService::searchNow(library.root(), entries, query, limit, neverCancelled);
+            EXPECT_EQ(shared, alone);
+            // The fixture reaches what it is for: cuts and problems.
+            if (query == "lisbon") {
+                EXPECT_EQ(alone.isTruncated, limit < 200);
+            }
+            EXPECT_TRUE(alone.isTruncated || alone.problems.size() > 1);
+        }
+    }
+}
+
+// A stop met by the search's own thread while the helpers are reading
+// ends the search with `CancellationError`, and no helper goes on reading
+// once it has returned: helpers would otherwise still call the search's
+// check, which belongs to the caller.
+TEST(SavedNoteSearchHelpers, StopTogetherAndAreWaitedFor) {
+    Library library;
+    std::vector<ArchiveEntry> entries;
+    for (int index = 0; index < 120; ++index) {
+        entries.push_back(library.meeting("Meeting " + std::to_string(index), index, {note("A", 1, "lisbon")}));
+    }
+    WorkerPool helpers(SavedNoteSearchService::helperThreads);
+    // The search's own thread stops once the helpers are reading: at its
+    // twentieth check it waits until they have checked thirty times, and
+    // they wait from then on until it has stopped, so that each is part
+    // way through its meetings when the search ends.
+    std::atomic<int> checks{0};
+    std::atomic<int> helperChecks{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::function<void()> stopWhileHelped = [&] {
+        ++checks;
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() != caller) {
+            if (++helperChecks >= 30) {
+                changed.notify_all();
+                changed.wait(lock, [&] { return stopped; });
+            }
+        } else if (checks >= 20) {
+            changed.wait(lock, [&] { return helperChecks >= 30; });
+            stopped = true;
+            changed.notify_all();
+            throw CancellationError();
+        }
+    };
+    EXPECT_THROW(SavedNoteSearchService::searchNow(library.root(), entries, "lisbon", 200, stopWhileHelped,
+                                                   nullptr, &helpers),
+                 CancellationError);
+    const int atReturn = checks;
+    helpers.shutDown();
+    EXPECT_EQ(checks, atReturn);
 }
 
 // Columns: the case's name, what happens to the meeting after the search
