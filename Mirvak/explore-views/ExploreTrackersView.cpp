@@ -356,11 +356,10 @@ void ExploreTrackersView::rebuildSidebar() {
             current = row;
         }
     }
+    // No row while the selected tracker's report is computed (-1 clears
+    // the highlight too).
     if (current != sidebar_->currentRow()) {
         sidebar_->setCurrentRow(current);
-    }
-    if (current < 0) {
-        sidebar_->clearSelection();
     }
     newButton_->setEnabled(ExploreTrackersRules::canAddTracker(stored().size()));
     rebuilding_ = false;
