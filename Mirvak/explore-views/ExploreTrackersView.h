@@ -57,7 +57,9 @@ public:
 
     void setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
     // After a change of the user state: recomputes when the computation's
-    // inputs changed, and redraws.
+    // inputs changed, fills the sidebar's rows again, and builds the detail
+    // again only when another one is called for (the reports on show are
+    // those of the last computation until the new ones land).
     void refresh();
     void setSchedule(Schedule schedule) { schedule_ = std::move(schedule); }
 
@@ -100,6 +102,8 @@ private:
     const std::vector<ExploreTracker>& stored() const;
     void change(const std::string& actionName, const std::function<void(ExploreUserState&)>& apply);
     void compute();
+    // Fills the sidebar's rows from `reports_`; rows stay and take the new
+    // reports in order.
     void rebuildSidebar();
     void rebuildDetail();
     QWidget* makeOverview();
