@@ -197,6 +197,10 @@ void BM_TrackersApply24ReportsAndRepaint(benchmark::State& state) {
         colour = colour == 0 ? 1 : 0;
         double start = guiThreadMs();
         host.store->explore().user().update([&](ExploreUserState& user) { user.trackers[0].colorIndex = colour; });
+        // The window's loop deletes what the change let go of once the
+        // change's event is done; this loop never runs at that level, so
+        // the widgets it let go of would pile up and slow every later step.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         changes.push_back(guiThreadMs() - start);
         // The event loop sleeps while the reports are copied elsewhere: the
         // GUI thread's own time is its CPU time.

@@ -25,6 +25,24 @@ ExploreBadge::ExploreBadge(const QString& text, const QColor& tint, QWidget* par
     setAccessibleName(text_);
 }
 
+void ExploreBadge::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void ExploreBadge::setTint(const QColor& tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = tint;
+    update();
+}
+
 QSizeF ExploreBadge::size(const QString& text, const QFont& font) {
     const QFontMetricsF metrics(font);
     return {metrics.horizontalAdvance(text) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};

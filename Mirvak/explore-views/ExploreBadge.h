@@ -21,6 +21,12 @@ public:
 
     const QString& text() const { return text_; }
     const QColor& tint() const { return tint_; }
+    // A new text or colour for a badge that stays, as when a list row is
+    // filled again: a new text asks for a new layout (the capsule's width
+    // follows it), a new colour only repaints; neither does anything when
+    // unchanged.
+    void setText(const QString& text);
+    void setTint(const QColor& tint);
 
     // The badge's look where a view draws it itself (a row's caption line):
     // its size for `text` in `font` (the caption 2 size, semibold) and its

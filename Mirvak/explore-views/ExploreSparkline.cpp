@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace mirvak {
 
@@ -21,6 +22,27 @@ ExploreSparkline::ExploreSparkline(const Theme& theme, std::vector<std::int64_t>
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QString::fromStdString(accessibleText(values_)));
+}
+
+void ExploreSparkline::setValues(std::vector<std::int64_t> values) {
+    if (values == values_) {
+        return;
+    }
+    const bool resized = values.size() != values_.size();
+    values_ = std::move(values);
+    setAccessibleName(QString::fromStdString(accessibleText(values_)));
+    if (resized) {
+        updateGeometry();
+    }
+    update();
+}
+
+void ExploreSparkline::setTint(const QColor& tint) {
+    if (tint == tint_) {
+        return;
+    }
+    tint_ = tint;
+    update();
 }
 
 std::string ExploreSparkline::accessibleText(const std::vector<std::int64_t>& values) {

@@ -32,6 +32,11 @@ public:
 
     const std::vector<std::int64_t>& values() const { return values_; }
     const QColor& tint() const { return tint_; }
+    // New counts or colour for a line that stays, as when a list row is
+    // filled again: repaints only when they differ, and asks for a new
+    // layout only when the number of bars (its preferred width) changes.
+    void setValues(std::vector<std::int64_t> values);
+    void setTint(const QColor& tint);
 
     // "Weekly trend, oldest to newest: 3, 0, 5"; nothing after the colon
     // and space without values.

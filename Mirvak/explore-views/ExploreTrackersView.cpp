@@ -61,6 +61,13 @@ public:
         setFixedSize(size, size);
     }
 
+    void setColor(const QColor& color) {
+        if (color != color_) {
+            color_ = color;
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -74,8 +81,6 @@ private:
     QColor color_;
 };
 
-// One tracker's sidebar row: dot, name over its mentions, a bell when it
-// notifies, the "new" capsule and the weekly sparkline.
 // The reports of a large library hold hundreds of thousands of mentions:
 // those a newer computation replaces are freed on a thread of their own,
 // so that the window does not stall while they go.
@@ -89,44 +94,69 @@ void releaseLater(std::vector<ExploreTrackerReport> replaced) {
     (void)worker().submit([replaced = std::move(replaced)]() mutable { std::vector<ExploreTrackerReport>().swap(replaced); });
 }
 
-// The row of one tracker; on the selected row the texts take the
-// selection's text colour, so that they stay readable on its highlight.
-QWidget* trackerRow(const Theme& theme, const ExploreTrackerReport& report, bool selected, QWidget* parent) {
-    const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme));
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(6, 3, 6, 3);
-    layout->setSpacing(8);
-    layout->addWidget(new Dot(tint, 9, row), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    auto* name = new QLabel(qt(report.tracker.name), row);
-    if (selected) {
-        name->setForegroundRole(QPalette::HighlightedText);
+// One tracker's sidebar row (dot, name over its mentions, a bell when it
+// notifies, the "new" capsule and the weekly sparkline), made once and
+// filled again with each newer report at its place: the widgets stay, and
+// only texts, colours and counts that changed ask for a new layout or a
+// repaint. On the selected row the texts take the selection's text colour,
+// so that they stay readable on its highlight.
+class TrackerRow : public QWidget {
+public:
+    explicit TrackerRow(const Theme& theme, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(6, 3, 6, 3);
+        layout->setSpacing(8);
+        dot_ = new Dot(QColor(), 9, this);
+        layout->addWidget(dot_, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        name_ = new QLabel(this);
+        texts->addWidget(name_);
+        mentions_ = new QLabel(this);
+        mentions_->setFont(textFont(font(), TextStyle::caption));
+        texts->addWidget(mentions_);
+        layout->addLayout(texts);
+        layout->addStretch(1);
+        bell_ = new QLabel(this);
+        bell_->setPixmap(SymbolIcon::icon("bell.fill").pixmap(12, 12));
+        bell_->setToolTip("Notifies about new meetings");
+        bell_->setAccessibleName("Notifications on");
+        bell_->setVisible(false);
+        layout->addWidget(bell_);
+        badge_ = new ExploreBadge(QString(), QColor(), this);
+        badge_->setVisible(false);
+        layout->addWidget(badge_);
+        spark_ = new ExploreSparkline(theme, {}, 16, QColor(), this);
+        spark_->setFixedWidth(44);
+        layout->addWidget(spark_);
     }
-    texts->addWidget(name);
-    auto* mentions = new QLabel(qt(ExploreTrackersRules::mentionsText(report.mentionCount())), row);
-    mentions->setFont(textFont(row->font(), TextStyle::caption));
-    mentions->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
-    texts->addWidget(mentions);
-    layout->addLayout(texts);
-    layout->addStretch(1);
-    if (report.tracker.notifies()) {
-        auto* bell = new QLabel(row);
-        bell->setPixmap(SymbolIcon::icon("bell.fill").pixmap(12, 12));
-        bell->setToolTip("Notifies about new meetings");
-        bell->setAccessibleName("Notifications on");
-        layout->addWidget(bell);
+
+    void fill(const Theme& theme, const ExploreTrackerReport& report, bool selected) {
+        const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme));
+        dot_->setColor(tint);
+        name_->setText(qt(report.tracker.name));
+        name_->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::NoRole);
+        mentions_->setText(qt(ExploreTrackersRules::mentionsText(report.mentionCount())));
+        mentions_->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+        bell_->setVisible(report.tracker.notifies());
+        const std::int64_t fresh = report.newMeetings(ExploreTrackersRules::lastVisit(report.tracker));
+        if (fresh >= 1) {
+            badge_->setText(qt(ExploreTrackersRules::newBadgeText(fresh)));
+            badge_->setTint(tint);
+        }
+        badge_->setVisible(fresh >= 1);
+        spark_->setValues(report.weekly);
+        spark_->setTint(tint);
     }
-    const std::int64_t fresh = report.newMeetings(ExploreTrackersRules::lastVisit(report.tracker));
-    if (fresh >= 1) {
-        layout->addWidget(new ExploreBadge(qt(ExploreTrackersRules::newBadgeText(fresh)), tint, row));
-    }
-    auto* spark = new ExploreSparkline(theme, report.weekly, 16, tint, row);
-    spark->setFixedWidth(44);
-    layout->addWidget(spark);
-    return row;
-}
+
+private:
+    Dot* dot_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* mentions_ = nullptr;
+    QLabel* bell_ = nullptr;
+    ExploreBadge* badge_ = nullptr;
+    ExploreSparkline* spark_ = nullptr;
+};
 
 } // namespace
 
@@ -210,7 +240,22 @@ void ExploreTrackersView::setSnapshot(std::shared_ptr<const ExploreSnapshot> sna
 void ExploreTrackersView::refresh() {
     compute();
     rebuildSidebar();
-    rebuildDetail();
+    // The detail shows the reports of the last computation: a change of
+    // the trackers leaves it as it is until their new reports land, unless
+    // it now calls for another detail (the empty state, progress).
+    if (shownDetail() != shown_) {
+        rebuildDetail();
+    }
+}
+
+ExploreTrackersView::Shown ExploreTrackersView::shownDetail() const {
+    const ExploreTrackerReport* report = nullptr;
+    Shown shown;
+    shown.kind = ExploreTrackersRules::detail(stored(), selection_, reports_, &report);
+    if (report) {
+        shown.trackerID = report->tracker.id;
+    }
+    return shown;
 }
 
 void ExploreTrackersView::compute() {
@@ -264,11 +309,15 @@ std::optional<std::string> ExploreTrackersView::rowValue(int row) const {
 
 void ExploreTrackersView::rebuildSidebar() {
     rebuilding_ = true;
-    sidebar_->clear();
-    auto* overview = new QListWidgetItem(SymbolIcon::icon("chart.xyaxis.line"), "Overview", sidebar_);
-    overview->setData(valueRole, qt(std::string(ExploreTrackersRules::overview)));
-    auto* header = new QListWidgetItem("Trackers", sidebar_);
-    header->setFlags(Qt::ItemIsEnabled);
+    if (sidebar_->count() == 0) {
+        auto* overview = new QListWidgetItem(SymbolIcon::icon("chart.xyaxis.line"), "Overview", sidebar_);
+        overview->setData(valueRole, qt(std::string(ExploreTrackersRules::overview)));
+        auto* header = new QListWidgetItem("Trackers", sidebar_);
+        header->setFlags(Qt::ItemIsEnabled);
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    }
+    QListWidgetItem* overview = sidebar_->item(0);
+    QListWidgetItem* header = sidebar_->item(1);
     header->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
     header->setForeground(palette().color(QPalette::PlaceholderText));
     // Rows of their own height, like the tracker rows under them: the
@@ -277,19 +326,40 @@ void ExploreTrackersView::rebuildSidebar() {
     const int line = fontMetrics().height();
     overview->setSizeHint(QSize(1, line + 14));
     header->setSizeHint(QSize(1, line + 16));
-    header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    for (const ExploreTrackerReport& report : reports_) {
-        auto* item = new QListWidgetItem(sidebar_);
+    // The rows of trackers stay and take the new reports in order; only a
+    // change in their number adds or removes rows.
+    constexpr int firstTracker = 2;
+    const int rows = firstTracker + static_cast<int>(reports_.size());
+    while (sidebar_->count() > rows) {
+        delete sidebar_->takeItem(sidebar_->count() - 1);
+    }
+    for (std::size_t r = 0; r < reports_.size(); ++r) {
+        const ExploreTrackerReport& report = reports_[r];
+        const int at = firstTracker + static_cast<int>(r);
+        QListWidgetItem* item = sidebar_->item(at);
+        auto* row = item ? static_cast<TrackerRow*>(sidebar_->itemWidget(item)) : nullptr;
+        if (!row) {
+            item = new QListWidgetItem(sidebar_);
+            row = new TrackerRow(theme_, sidebar_);
+        }
         item->setData(valueRole, qt(report.tracker.id));
         item->setData(Qt::AccessibleTextRole, qt(report.tracker.name));
-        QWidget* row = trackerRow(theme_, report, selection_ == report.tracker.id, sidebar_);
+        row->fill(theme_, report, selection_ == report.tracker.id);
         item->setSizeHint(row->sizeHint());
-        sidebar_->setItemWidget(item, row);
+        if (sidebar_->itemWidget(item) != row) {
+            sidebar_->setItemWidget(item, row);
+        }
     }
+    int current = -1;
     for (int row = 0; row < sidebar_->count(); ++row) {
         if (selection_ && rowValue(row) == selection_) {
-            sidebar_->setCurrentRow(row);
+            current = row;
         }
+    }
+    // No row while the selected tracker's report is computed (-1 clears
+    // the highlight too).
+    if (current != sidebar_->currentRow()) {
+        sidebar_->setCurrentRow(current);
     }
     newButton_->setEnabled(ExploreTrackersRules::canAddTracker(stored().size()));
     rebuilding_ = false;
@@ -318,7 +388,10 @@ void ExploreTrackersView::rebuildDetail() {
     yAxis_ = nullptr;
     rule_ = nullptr;
     pairsLayout_ = nullptr;
+    pairsNone_ = nullptr;
+    pairRows_.clear();
     const ExploreTrackerReport* report = nullptr;
+    shown_ = shownDetail();
     switch (ExploreTrackersRules::detail(stored(), selection_, reports_, &report)) {
     case ExploreTrackersRules::Detail::emptyState:
         detailLayout_->addWidget(makeEmptyState());
@@ -484,7 +557,10 @@ std::int64_t ExploreTrackersView::fillChart() {
             points.append(QPointF(static_cast<double>(i), static_cast<double>(report.weekly[i])));
             highest = std::max(highest, report.weekly[i]);
         }
-        series->replace(points);
+        // Unchanged counts leave the series and its drawing as they are.
+        if (series->points() != points) {
+            series->replace(points);
+        }
     }
     // Whole counts: a tick every step, about four steps high.
     const std::int64_t step = std::max<std::int64_t>(1, (highest + 3) / 4);
@@ -497,29 +573,35 @@ std::int64_t ExploreTrackersView::fillChart() {
 }
 
 void ExploreTrackersView::fillPairs(QWidget* box) {
-    while (QLayoutItem* item = pairsLayout_->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* part = row->takeAt(0)) {
-                delete part->widget();
-                delete part;
-            }
-        }
-        delete item->widget();
+    // The rows stay with new reports and take the new pairs' texts.
+    if (!pairsNone_) {
+        pairsNone_ = new QLabel("No two trackers share a meeting yet.", box);
+        pairsNone_->setForegroundRole(QPalette::PlaceholderText);
+        pairsLayout_->addWidget(pairsNone_);
+    }
+    pairsNone_->setVisible(pairs_.empty());
+    const std::size_t shown = std::min<std::size_t>(pairs_.size(), ExploreTrackersRules::pairLimit);
+    while (pairRows_.size() > shown) {
+        QLayoutItem* item = pairsLayout_->takeAt(pairsLayout_->count() - 1);
+        delete pairRows_.back().first;
+        delete pairRows_.back().second;
+        pairRows_.pop_back();
         delete item;
     }
-    if (pairs_.empty()) {
-        auto* none = new QLabel("No two trackers share a meeting yet.", box);
-        none->setForegroundRole(QPalette::PlaceholderText);
-        pairsLayout_->addWidget(none);
-    }
-    for (std::size_t i = 0; i < pairs_.size() && i < ExploreTrackersRules::pairLimit; ++i) {
+    while (pairRows_.size() < shown) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(qt(pairs_[i].label), box));
+        auto* label = new QLabel(box);
+        row->addWidget(label);
         row->addStretch(1);
-        auto* count = new QLabel(qt(ExploreTrackersRules::meetingsText(pairs_[i].shared)), box);
+        auto* count = new QLabel(box);
         count->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(count);
         pairsLayout_->addLayout(row);
+        pairRows_.emplace_back(label, count);
+    }
+    for (std::size_t i = 0; i < shown; ++i) {
+        pairRows_[i].first->setText(qt(pairs_[i].label));
+        pairRows_[i].second->setText(qt(ExploreTrackersRules::meetingsText(pairs_[i].shared)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QChartView;
@@ -56,7 +57,9 @@ public:
 
     void setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
     // After a change of the user state: recomputes when the computation's
-    // inputs changed, and redraws.
+    // inputs changed, fills the sidebar's rows again, and builds the detail
+    // again only when another one is called for (the reports on show are
+    // those of the last computation until the new ones land).
     void refresh();
     void setSchedule(Schedule schedule) { schedule_ = std::move(schedule); }
 
@@ -99,13 +102,15 @@ private:
     const std::vector<ExploreTracker>& stored() const;
     void change(const std::string& actionName, const std::function<void(ExploreUserState&)>& apply);
     void compute();
+    // Fills the sidebar's rows from `reports_`; rows stay and take the new
+    // reports in order.
     void rebuildSidebar();
     void rebuildDetail();
     QWidget* makeOverview();
     // Puts the reports' counts into the overview's series and the count
     // axis; gives the axis's top.
     std::int64_t fillChart();
-    // The "Together" rows of `pairs_` in `box`.
+    // The "Together" rows of `pairs_` in `box`, filled again in place.
     void fillPairs(QWidget* box);
     // Shows new reports of the same trackers in the overview on show;
     // false when it must be built again.
@@ -124,8 +129,17 @@ private:
         std::vector<ExploreTrackerReport> reports;
         std::vector<ExploreTrackersRules::Pair> pairs;
     };
+    // Which detail is shown: the kind, and the tracker for a tracker's.
+    struct Shown {
+        ExploreTrackersRules::Detail kind = ExploreTrackersRules::Detail::emptyState;
+        std::string trackerID;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownDetail() const;
+
     std::vector<ExploreTrackerReport> reports_;
     std::vector<ExploreTrackersRules::Pair> pairs_;
+    Shown shown_;
     std::optional<std::string> selection_;
     std::optional<std::int64_t> selectedWeek_;
     std::string computedKey_;
@@ -152,6 +166,9 @@ private:
     QValueAxis* yAxis_ = nullptr;
     QLineSeries* rule_ = nullptr;
     QVBoxLayout* pairsLayout_ = nullptr;
+    QLabel* pairsNone_ = nullptr;
+    // Each "Together" row: the pair's names and its count of meetings.
+    std::vector<std::pair<QLabel*, QLabel*>> pairRows_;
     std::int64_t overviewWeeks_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -137,6 +138,72 @@ TEST(ExploreSparklineTest, DrawsOneBarPerWeekTheNewestInFullColour) {
     EXPECT_EQ(image.pixelColor(90, 10), QColor(Qt::darkGreen)) << "the newest week in full";
     EXPECT_NEAR(image.pixelColor(30, 19).alphaF(), 0.45, 0.01) << "older weeks lighter";
     EXPECT_EQ(image.pixelColor(70, 19).alpha(), 0) << "a week without mentions draws nothing";
+}
+
+QImage drawn(QWidget& widget, QSize size) {
+    widget.resize(size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A sparkline or badge filled again (as a list row that stays takes a newer
+// report) reads, measures and draws as one made with the new contents, and
+// a shown layout gives it its new width.
+TEST(ExploreSparklineTest, FilledAgainItIsTheLineOfItsNewCounts) {
+    const Theme theme;
+    ExploreSparkline fresh(theme, {4, 0, 2, 6}, 20, QColor(Qt::darkGreen));
+    ExploreSparkline refilled(theme, {1, 2, 3}, 20, QColor(Qt::red));
+    refilled.setValues({4, 0, 2, 6});
+    refilled.setTint(QColor(Qt::darkGreen));
+    EXPECT_EQ(refilled.values(), fresh.values());
+    EXPECT_EQ(refilled.tint(), fresh.tint());
+    EXPECT_EQ(refilled.accessibleName(), "Weekly trend, oldest to newest: 4, 0, 2, 6");
+    EXPECT_EQ(refilled.sizeHint(), fresh.sizeHint());
+    EXPECT_EQ(drawn(refilled, QSize(100, 20)), drawn(fresh, QSize(100, 20)));
+
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* row = new QHBoxLayout(&host);
+    auto* line = new ExploreSparkline(theme, {1, 2}, 16);
+    line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(line);
+    row->addStretch(1);
+    host.resize(300, 40);
+    host.show();
+    QApplication::processEvents();
+    ASSERT_EQ(line->width(), 12);
+    line->setValues({1, 2, 3, 4, 5});
+    QApplication::processEvents();
+    EXPECT_EQ(line->width(), 30) << "five bars ask for their width";
+}
+
+TEST(ExploreBadgeTest, FilledAgainItIsTheCapsuleOfItsNewText) {
+    ExploreBadge fresh("12 new", QColor(Qt::blue));
+    ExploreBadge refilled("1 new", QColor(Qt::red));
+    refilled.setText("12 new");
+    refilled.setTint(QColor(Qt::blue));
+    EXPECT_EQ(refilled.text(), "12 new");
+    EXPECT_EQ(refilled.accessibleName(), "12 new");
+    EXPECT_EQ(refilled.tint(), fresh.tint());
+    EXPECT_EQ(refilled.sizeHint(), fresh.sizeHint());
+    EXPECT_EQ(drawn(refilled, fresh.sizeHint()), drawn(fresh, fresh.sizeHint()));
+
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* row = new QHBoxLayout(&host);
+    auto* badge = new ExploreBadge("1 new", QColor(Qt::red));
+    row->addWidget(badge);
+    row->addStretch(1);
+    host.resize(300, 40);
+    host.show();
+    QApplication::processEvents();
+    const int narrow = badge->width();
+    badge->setText("1,204 new");
+    QApplication::processEvents();
+    EXPECT_EQ(badge->width(), badge->sizeHint().width());
+    EXPECT_GT(badge->width(), narrow) << "the capsule grows with its text";
 }
 
 void fillGallery(QWidget& gallery, const Theme& theme) {

@@ -3,9 +3,11 @@
 // the reports a test scripts, so the page's order of events is the test's.
 #include "Mirvak/explore-views/ExploreTrackersView.h"
 
+#include "Mirvak/explore-views/ExploreBadge.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreStatTile.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExploreSparkline.h"
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
@@ -312,11 +314,12 @@ TEST_F(ExploreTrackersViewTest, NewReportsOfTheSameTrackersUpdateTheOverviewInPl
 
     service->hits["A"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
     service->hits["B"] = {hitsOf("m1", 2000), hitsOf("m2", 1900)};
-    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2)});
-    // The change redraws at once with the reports on show; the new ones
-    // land in that chart.
     QChartView* chart = view->chart();
     ASSERT_NE(chart, nullptr);
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 2)});
+    // The change leaves the overview with the reports on show; the new ones
+    // land in that chart.
+    EXPECT_EQ(view->chart(), chart) << "the change builds no chart";
     ASSERT_TRUE(serveUntil([&] { return view->reports().size() == 2 && view->reports()[1].tracker.colorIndex == 2; }));
     EXPECT_EQ(view->chart(), chart) << "the same chart";
     const auto series = chart->chart()->series();
@@ -337,6 +340,96 @@ TEST_F(ExploreTrackersViewTest, NewReportsOfTheSameTrackersUpdateTheOverviewInPl
     settle(*view);
     ASSERT_NE(view->chart(), nullptr);
     EXPECT_EQ(view->chart()->chart()->series().size(), 3) << "a third tracker gets its series";
+}
+
+// The sidebar's rows stay when new reports land and take their texts,
+// colours, bell, badge and counts; a tracker fewer takes its row away, and
+// only the selected tracker's row (none while a new one is computed) is
+// highlighted with the selection's text colour.
+TEST_F(ExploreTrackersViewTest, NewReportsFillTheSidebarRowsThatStay) {
+    loadSnapshot();
+    setTrackers({trackerOf("A", "Alpha"), trackerOf("B", "Beta", 1), trackerOf("C", "Gamma", 2)});
+    service->hits["B"] = {hitsOf("m1", 2000), hitsOf("m2", 2100)};
+    auto view = makeView();
+    settle(*view);
+    QListWidget& sidebar = *view->sidebar();
+    ASSERT_EQ(sidebar.count(), 2 + 3);
+    std::vector<QWidget*> rows;
+    for (int row = 2; row < sidebar.count(); ++row) {
+        rows.push_back(sidebar.itemWidget(sidebar.item(row)));
+        ASSERT_NE(rows.back(), nullptr);
+    }
+    auto label = [](QWidget* row, const QString& text) -> QLabel* {
+        for (QLabel* found : row->findChildren<QLabel*>()) {
+            if (found->text() == text) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto bellShown = [](QWidget* row) {
+        for (QLabel* found : row->findChildren<QLabel*>()) {
+            if (found->accessibleName() == "Notifications on") {
+                return found->isVisibleTo(row);
+            }
+        }
+        return false;
+    };
+    auto badge = [](QWidget* row) { return row->findChild<ExploreBadge*>(); };
+    ASSERT_NE(badge(rows[1]), nullptr);
+    EXPECT_TRUE(badge(rows[1])->isVisibleTo(rows[1]));
+    EXPECT_EQ(badge(rows[1])->text(), "2 new");
+    EXPECT_FALSE(badge(rows[0])->isVisibleTo(rows[0]));
+    EXPECT_FALSE(bellShown(rows[0]));
+
+    ExploreTracker alpha = trackerOf("A", "Alpha Prime", 3);
+    alpha.notifySince = Date{1500};
+    service->hits["A"] = {hitsOf("m3", 2200)};
+    service->hits["B"] = {};
+    setTrackers({alpha, trackerOf("B", "Beta", 1), trackerOf("C", "Gamma", 2)});
+    settle(*view);
+    ASSERT_TRUE(serveUntil([&] { return view->reports()[0].tracker.name == "Alpha Prime"; }));
+    ASSERT_EQ(sidebar.count(), 2 + 3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(sidebar.itemWidget(sidebar.item(2 + static_cast<int>(i))), rows[i]) << "row " << i << " stays";
+    }
+    EXPECT_NE(label(rows[0], "Alpha Prime"), nullptr);
+    EXPECT_EQ(label(rows[0], "Alpha"), nullptr);
+    EXPECT_EQ(sidebar.item(2)->data(Qt::AccessibleTextRole).toString(), "Alpha Prime");
+    EXPECT_TRUE(bellShown(rows[0]));
+    EXPECT_TRUE(badge(rows[0])->isVisibleTo(rows[0]));
+    EXPECT_EQ(badge(rows[0])->text(), "1 new");
+    const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(3, theme));
+    EXPECT_EQ(badge(rows[0])->tint(), tint);
+    auto* spark = rows[0]->findChild<ExploreSparkline*>();
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->tint(), tint);
+    EXPECT_EQ(spark->values(), view->reports()[0].weekly);
+    EXPECT_FALSE(badge(rows[1])->isVisibleTo(rows[1])) << "no new meeting, no capsule";
+    EXPECT_NE(label(rows[1], "0 mentions"), nullptr);
+
+    view->select("B");
+    EXPECT_EQ(sidebar.currentRow(), 3);
+    EXPECT_EQ(label(rows[1], "Beta")->foregroundRole(), QPalette::HighlightedText);
+    EXPECT_NE(label(rows[0], "Alpha Prime")->foregroundRole(), QPalette::HighlightedText);
+    view->select("A");
+    EXPECT_EQ(sidebar.currentRow(), 2);
+    EXPECT_NE(label(rows[1], "Beta")->foregroundRole(), QPalette::HighlightedText);
+    EXPECT_EQ(label(rows[1], "0 mentions")->foregroundRole(), QPalette::PlaceholderText);
+
+    setTrackers({alpha, trackerOf("B", "Beta", 1)});
+    settle(*view);
+    ASSERT_EQ(sidebar.count(), 2 + 2);
+    EXPECT_EQ(sidebar.itemWidget(sidebar.item(2)), rows[0]);
+    EXPECT_EQ(sidebar.itemWidget(sidebar.item(3)), rows[1]);
+
+    // A new tracker is selected before its report exists: no row is.
+    view->save(trackerOf("D", "Delta", 4));
+    ASSERT_NE(view->progress(), nullptr);
+    EXPECT_EQ(sidebar.currentRow(), -1);
+    EXPECT_TRUE(sidebar.selectedItems().isEmpty());
+    settle(*view);
+    EXPECT_EQ(sidebar.currentRow(), 4);
 }
 
 TEST_F(ExploreTrackersViewTest, EditorCancelSavesNothingAndCreateHandsTheTrackerOver) {
