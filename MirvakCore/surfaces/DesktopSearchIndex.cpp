@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -168,6 +169,15 @@ bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint64_
     return false;
 }
 
+// The varints in [from, to): each ends at its one byte below 0x80.
+std::int64_t varintsIn(const unsigned char* from, const unsigned char* to) {
+    std::int64_t ends = 0;
+    for (; from < to; ++from) {
+        ends += (*from & 0x80) == 0 ? 1 : 0;
+    }
+    return ends;
+}
+
 // The tokens of every row, summed over its columns, as FTS5 decodes a
 // %_docsize row: one varint per column and nothing after them. False, and
 // `tokens` empty, when a row does not decode so; the rows are then looked up
@@ -291,22 +301,35 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
             // The first instance is read; the rest of the list follows: a
             // varint per instance (its offset's step plus 2), and where the
             // column changes the marker 1, the column's number and the
-            // first offset in it.
+            // first offset in it. A step is never 1, so a marker is a byte
+            // 1 that begins a varint; between markers every varint is an
+            // instance, and each varint ends at its one byte below 0x80.
             std::int64_t count = 1;
-            const unsigned char* at = iterator.a;
-            std::uint64_t value = 0;
-            while (nextVarint(at, iterator.b, value)) {
-                if (value != 1) {
-                    ++count;
+            const unsigned char* const end = iterator.b;
+            const unsigned char* segment = iterator.a;
+            const unsigned char* search = segment;
+            while (search < end) {
+                const auto* marker =
+                    static_cast<const unsigned char*>(std::memchr(search, 1, static_cast<std::size_t>(end - search)));
+                if (marker == nullptr) {
+                    break;
+                }
+                if (marker != segment && (marker[-1] & 0x80) != 0) {
+                    search = marker + 1; // the last byte of a longer varint
                     continue;
                 }
+                count += varintsIn(segment, marker);
                 frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
                 count = 0;
-                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint64_t>(columns)) {
+                const unsigned char* next = marker + 1;
+                std::uint64_t value = 0;
+                if (!nextVarint(next, end, value) || value >= static_cast<std::uint64_t>(columns)) {
                     return fail(SQLITE_CORRUPT);
                 }
                 column = static_cast<int>(value);
+                segment = search = next;
             }
+            count += varintsIn(segment, end);
             frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
         }
         score += data->idf[phrase] * ((frequency * (k1 + 1.0)) / (frequency + lengthPart));
