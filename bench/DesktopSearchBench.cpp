@@ -2,7 +2,9 @@
 // with a 400-utterance transcript and every third with a summary, all
 // written with the real writers into a temporary folder:
 // - RunAfterOneChange: one meeting gains a transcript revision, then a run;
-//   "changed_ms" is that meeting's record, index write and cache commit.
+//   "changed_ms" is that meeting's record, index write and cache commit;
+//   "read_ms", "index_ms" and "cache_ms" are the run's reading, index and
+//   cache-writing times.
 // - RunWithNothingChanged: a run right after a completed one; "index_calls"
 //   must stay 0.
 // - FullRebuild/transcript:0|1: removeAll, then a run; wall and CPU time,
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -124,8 +127,12 @@ std::string word(std::uint32_t n) {
 // The library, written once per process.
 struct Library {
     Library() {
-        char pattern[] = "/tmp/mirvak-desktop-search-bench.XXXXXX";
-        root = ::mkdtemp(pattern);
+        // In $TMPDIR when set: the library takes gigabytes.
+        std::string pattern = (fs::temp_directory_path() / "mirvak-desktop-search-bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("The benchmark's folder could not be made in " + pattern);
+        }
+        root = pattern;
         data = root / "share";
         std::uint32_t seed = 7;
         const auto next = [&seed] {
@@ -239,6 +246,9 @@ void RunAfterOneChange(benchmark::State& state) {
     TimedIndexer& indexer = indexedLibrary();
     int revision = 2;
     double changed = 0;
+    double read = 0;
+    double written = 0;
+    double cached = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const SpotlightIndexEntry& entry = library().entries[static_cast<std::size_t>(revision * 37 % meetingCount)];
@@ -256,8 +266,15 @@ void RunAfterOneChange(benchmark::State& state) {
         // Two cache writes: the batch's commit and the run's end; one is the
         // meeting's.
         changed += seconds(indexer.readTime + indexer.index().indexTime) + seconds(indexer.cacheTime) / 2;
+        read += seconds(indexer.readTime);
+        written += seconds(indexer.index().indexTime);
+        cached += seconds(indexer.cacheTime);
     }
-    state.counters["changed_ms"] = benchmark::Counter(changed * 1000, benchmark::Counter::kAvgIterations);
+    const auto average = [](double total) { return benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations); };
+    state.counters["changed_ms"] = average(changed);
+    state.counters["read_ms"] = average(read);
+    state.counters["index_ms"] = average(written);
+    state.counters["cache_ms"] = average(cached);
 }
 BENCHMARK(RunAfterOneChange)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 

@@ -6,9 +6,11 @@
 #include "MirvakCore/platform/SQLiteTransaction.h"
 #include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -123,10 +125,24 @@ std::string keywordsText(const std::vector<std::string>& keywords) {
 // negated, so that the best comes first in ascending order. The weighted
 // counts are sums of the same small whole numbers bm25 adds, so both give
 // the same doubles.
+//
+// The row's token count D is what FTS5's xColumnSize gives, read from the
+// table's %_docsize rows. xColumnSize looks up one row at a time, about
+// half of a query whose prefixes are in most meetings; when a phrase in
+// the query is common, every row's count is read in one pass instead, from
+// the same rows and decoded the same way, before the first row is ranked.
 struct RankData {
     double averageTokens = 0;
     std::vector<double> idf;
+    std::vector<double> weights;
+    // (rowid, tokens), ascending by rowid; empty when rows are looked up
+    // one at a time.
+    std::vector<std::pair<sqlite3_int64, int>> tokens;
+    std::size_t nextRow = 0;
 };
+
+// The table the ranking reads the token counts of.
+constexpr const char* documentSizes = "SELECT id, sz FROM main.items_fts_docsize ORDER BY id";
 
 int countRow(const Fts5ExtensionApi*, Fts5Context*, void* count) {
     ++*static_cast<sqlite3_int64*>(count);
@@ -153,6 +169,66 @@ bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint64_
     return false;
 }
 
+// The varints in [from, to): each ends at its one byte below 0x80.
+std::int64_t varintsIn(const unsigned char* from, const unsigned char* to) {
+    std::int64_t ends = 0;
+    for (; from < to; ++from) {
+        ends += (*from & 0x80) == 0 ? 1 : 0;
+    }
+    return ends;
+}
+
+// The tokens of every row, summed over its columns, as FTS5 decodes a
+// %_docsize row: one varint per column and nothing after them. False, and
+// `tokens` empty, when a row does not decode so; the rows are then looked up
+// one at a time and FTS5 reports what it makes of them.
+int readAllTokenCounts(sqlite3* connection, int columns, std::vector<std::pair<sqlite3_int64, int>>& tokens) {
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(connection, documentSizes, -1, &statement, nullptr);
+    bool decoded = true;
+    while (code == SQLITE_OK && decoded) {
+        const int step = sqlite3_step(statement);
+        if (step != SQLITE_ROW) {
+            code = step == SQLITE_DONE ? SQLITE_OK : step;
+            break;
+        }
+        const auto* at = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 1));
+        const unsigned char* end = at + sqlite3_column_bytes(statement, 1);
+        std::int64_t total = 0;
+        for (int column = 0; column < columns && decoded; ++column) {
+            std::uint64_t value = 0;
+            decoded = at != nullptr && at < end && nextVarint(at, end, value) && value <= 0x7FFFFFFF;
+            total += static_cast<std::int64_t>(value);
+        }
+        decoded = decoded && at == end && total <= 0x7FFFFFFF;
+        tokens.emplace_back(sqlite3_column_int64(statement, 0), static_cast<int>(total));
+    }
+    const int finalized = sqlite3_finalize(statement);
+    if (code == SQLITE_OK) {
+        code = finalized;
+    }
+    if (code != SQLITE_OK || !decoded) {
+        tokens.clear();
+    }
+    return code;
+}
+
+// The row's tokens from `data.tokens`; none when the row is not there.
+std::optional<int> knownTokens(RankData& data, sqlite3_int64 row) {
+    const auto& tokens = data.tokens;
+    // Rows are ranked in ascending order, so the next one is tried first.
+    if (data.nextRow < tokens.size() && tokens[data.nextRow].first == row) {
+        return tokens[data.nextRow++].second;
+    }
+    const auto found = std::lower_bound(tokens.begin(), tokens.end(), row,
+                                        [](const auto& entry, sqlite3_int64 wanted) { return entry.first < wanted; });
+    if (found == tokens.end() || found->first != row) {
+        return std::nullopt;
+    }
+    data.nextRow = static_cast<std::size_t>(found - tokens.begin()) + 1;
+    return found->second;
+}
+
 void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argumentCount,
                   sqlite3_value** arguments) {
     const auto fail = [context](int code) { sqlite3_result_error_code(context, code); };
@@ -170,14 +246,25 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
         }
         made->averageTokens = static_cast<double>(tokens) / static_cast<double>(rows);
         const int phrases = api->xPhraseCount(fts);
+        sqlite3_int64 fewestHits = rows;
         for (int phrase = 0; phrase < phrases; ++phrase) {
             sqlite3_int64 hits = 0;
             code = api->xQueryPhrase(fts, phrase, &hits, countRow);
             if (code != SQLITE_OK) {
                 return fail(code);
             }
+            fewestHits = std::min(fewestHits, hits);
             const double idf = std::log((static_cast<double>(rows) - static_cast<double>(hits) + 0.5) / (static_cast<double>(hits) + 0.5));
             made->idf.push_back(idf <= 0.0 ? 1e-6 : idf);
+        }
+        // One pass over all rows costs about as much as looking up a
+        // sixteenth of them one by one; no more rows than the rarest
+        // phrase's can be ranked.
+        if (phrases > 0 && fewestHits * 16 >= rows) {
+            code = readAllTokenCounts(sqlite3_context_db_handle(context), api->xColumnCount(fts), made->tokens);
+            if (code != SQLITE_OK) {
+                return fail(code);
+            }
         }
         data = made.get();
         code = api->xSetAuxdata(fts, made.release(), [](void* owned) { delete static_cast<RankData*>(owned); });
@@ -186,12 +273,15 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
         }
     }
     const int columns = api->xColumnCount(fts);
-    std::vector<double> weights(static_cast<std::size_t>(columns), 1.0);
+    std::vector<double>& weights = data->weights;
+    weights.assign(static_cast<std::size_t>(columns), 1.0);
     for (int column = 0; column < columns && column < argumentCount; ++column) {
         weights[static_cast<std::size_t>(column)] = sqlite3_value_double(arguments[column]);
     }
     int tokens = 0;
-    if (const int code = api->xColumnSize(fts, -1, &tokens); code != SQLITE_OK) {
+    if (const std::optional<int> known = knownTokens(*data, api->xRowid(fts))) {
+        tokens = *known;
+    } else if (const int code = api->xColumnSize(fts, -1, &tokens); code != SQLITE_OK) {
         return fail(code);
     }
     constexpr double k1 = 1.2;
@@ -211,22 +301,35 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
             // The first instance is read; the rest of the list follows: a
             // varint per instance (its offset's step plus 2), and where the
             // column changes the marker 1, the column's number and the
-            // first offset in it.
+            // first offset in it. A step is never 1, so a marker is a byte
+            // 1 that begins a varint; between markers every varint is an
+            // instance, and each varint ends at its one byte below 0x80.
             std::int64_t count = 1;
-            const unsigned char* at = iterator.a;
-            std::uint64_t value = 0;
-            while (nextVarint(at, iterator.b, value)) {
-                if (value != 1) {
-                    ++count;
+            const unsigned char* const end = iterator.b;
+            const unsigned char* segment = iterator.a;
+            const unsigned char* search = segment;
+            while (search < end) {
+                const auto* marker =
+                    static_cast<const unsigned char*>(std::memchr(search, 1, static_cast<std::size_t>(end - search)));
+                if (marker == nullptr) {
+                    break;
+                }
+                if (marker != segment && (marker[-1] & 0x80) != 0) {
+                    search = marker + 1; // the last byte of a longer varint
                     continue;
                 }
+                count += varintsIn(segment, marker);
                 frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
                 count = 0;
-                if (!nextVarint(at, iterator.b, value) || value >= static_cast<std::uint64_t>(columns)) {
+                const unsigned char* next = marker + 1;
+                std::uint64_t value = 0;
+                if (!nextVarint(next, end, value) || value >= static_cast<std::uint64_t>(columns)) {
                     return fail(SQLITE_CORRUPT);
                 }
                 column = static_cast<int>(value);
+                segment = search = next;
             }
+            count += varintsIn(segment, end);
             frequency += static_cast<double>(count) * weights[static_cast<std::size_t>(column)];
         }
         score += data->idf[phrase] * ((frequency * (k1 + 1.0)) / (frequency + lengthPart));

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace mirvak {
 
 nlohmann::json SpotlightIndexCache::toJSON() const {
@@ -20,8 +22,21 @@ nlohmann::json SpotlightIndexCache::toJSON() const {
 
 namespace {
 
-// One string as the general writer writes it.
-void appendString(const std::string& text, std::string& out) { out += json::compact(nlohmann::json(text)); }
+// One string as the general writer writes it. Identifiers and hashes are
+// printable ASCII that the writer copies as they are, between quotes; any
+// other text goes through the writer itself.
+void appendString(const std::string& text, std::string& out) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char character) {
+        return character >= 0x20 && character < 0x7F && character != '"' && character != '\\' && character != '/';
+    });
+    if (!plain) {
+        out += json::compact(nlohmann::json(text));
+        return;
+    }
+    out.push_back('"');
+    out += text;
+    out.push_back('"');
+}
 
 } // namespace
 

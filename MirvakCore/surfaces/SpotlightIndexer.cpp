@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -128,7 +129,39 @@ private:
     std::vector<std::jthread> helpers_;
 };
 
+// Makes `target` equal to `source`, changing only the entries that differ:
+// a run saves the whole cache after every batch, and copying thousands of
+// entries each time cost more than writing the file.
+void assignChanged(std::map<std::string, SpotlightIndexCache::Item>& target,
+                   const std::map<std::string, SpotlightIndexCache::Item>& source) {
+    auto at = target.begin();
+    for (const auto& [identifier, item] : source) {
+        while (at != target.end() && at->first < identifier) {
+            at = target.erase(at);
+        }
+        if (at != target.end() && at->first == identifier) {
+            if (!(at->second == item)) {
+                at->second = item;
+            }
+        } else {
+            at = target.emplace_hint(at, identifier, item);
+        }
+        ++at;
+    }
+    target.erase(at, target.end());
+}
+
 } // namespace
+
+void SpotlightIndexer::keepInMemory(const SpotlightIndexCache& cache) {
+    if (!cache_) {
+        cache_ = cache;
+        return;
+    }
+    cache_->version = cache.version;
+    cache_->lastIndexedAt = cache.lastIndexedAt;
+    assignChanged(cache_->items, cache.items);
+}
 
 SpotlightIndexer::SpotlightIndexer(std::shared_ptr<SpotlightIndexing> index, std::filesystem::path cacheFile,
                                    std::string locale, std::string timeZone)
@@ -178,7 +211,7 @@ SpotlightIndexCache SpotlightIndexer::loadCache() {
 }
 
 void SpotlightIndexer::saveCache(const SpotlightIndexCache& cache) {
-    cache_ = cache;
+    keepInMemory(cache);
     std::error_code error;
     std::filesystem::create_directories(cacheFile_.parent_path(), error);
     if (error) {

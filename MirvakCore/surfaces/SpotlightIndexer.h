@@ -124,6 +124,8 @@ public:
     static std::vector<std::string> revisionNames(const std::filesystem::path& folder);
 
 private:
+    // `cache_` becomes equal to `cache`.
+    void keepInMemory(const SpotlightIndexCache& cache);
     void commitBatch(std::vector<std::pair<SpotlightRecord, std::string>>& pending, SpotlightIndexCache& cache,
                      SpotlightIndexRun& run);
 

@@ -309,9 +309,14 @@ TEST(DesktopSearchIndexTest, RanksAsTheFullTextTablesOwnBm25) {
     }
     // Instances 126 positions apart: the step is written in two bytes,
     // 0x81 0x00, the first of which must not be taken for the marker of a
-    // column change; 20,000 apart takes three bytes.
+    // column change; 127 apart ends in the marker's byte, 0x81 0x01;
+    // 20,000 apart takes three bytes.
     std::string apart = "budget";
     for (int w = 0; w < 125; ++w) {
+        apart += " filler";
+    }
+    apart += " budget";
+    for (int w = 0; w < 126; ++w) {
         apart += " filler";
     }
     apart += " budget";

@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -470,6 +472,47 @@ TEST(SpotlightIndexerTest, TheCacheFileReadsBackAsWritten) {
     EXPECT_EQ(reader.loadCache(), cache);
 }
 
+// A save keeps the cache in memory by changing only the entries that
+// differ from the one kept before; what is kept must equal what was saved.
+TEST(SpotlightIndexerTest, TheCacheKeptInMemoryIsTheOneLastSaved) {
+    const auto items = [](std::initializer_list<std::pair<int, const char*>> entries) {
+        std::map<std::string, SpotlightIndexCache::Item> result;
+        for (const auto& [n, signature] : entries) {
+            result[uuid(n)] = {signature, std::string("fp") + signature};
+        }
+        return result;
+    };
+    const struct {
+        const char* name;
+        SpotlightIndexCache before;
+        SpotlightIndexCache after;
+    } cases[] = {
+        {"from empty", {}, {1, runStart, items({{1, "a"}, {2, "b"}})}},
+        {"to empty", {1, runStart, items({{1, "a"}, {2, "b"}})}, {}},
+        {"entries added between, before and after",
+         {1, std::nullopt, items({{3, "c"}, {5, "e"}})},
+         {1, runStart, items({{1, "a"}, {3, "c"}, {4, "d"}, {5, "e"}, {9, "i"}})}},
+        {"entries removed at both ends and between",
+         {1, runStart, items({{1, "a"}, {3, "c"}, {4, "d"}, {5, "e"}, {9, "i"}})},
+         {1, runStart, items({{3, "c"}, {5, "e"}})}},
+        {"disjoint", {1, runStart, items({{1, "a"}, {3, "c"}})}, {1, runStart, items({{2, "b"}, {4, "d"}})}},
+        {"changed entries, another version and no date",
+         {1, runStart, items({{1, "a"}, {2, "b"}})},
+         {2, std::nullopt, items({{1, "z"}, {2, "b"}})}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        Library library;
+        CallLog log;
+        LoggingIndexer indexer(log, library.cacheFile());
+        indexer.saveCache(item.before);
+        indexer.saveCache(item.after);
+        EXPECT_EQ(indexer.loadCache(), item.after);
+        indexer.saveCache(indexer.loadCache());
+        EXPECT_EQ(indexer.loadCache(), item.after);
+    }
+}
+
 // Many changed meetings are read ahead on helper threads, further than
 // the reading window and over several batches; the run must send, count
 // and report what reading each in turn gives: records in row order, each
@@ -548,11 +591,19 @@ TEST(SpotlightIndexerTest, TheCacheTextIsTheGeneralWritersText) {
                               {"\u00c9t\u00e9", {"s", "f"}},
                               {"", {"x", "y"}}}}},
     };
+    // Each ASCII character after plain text, in the identifier and both
+    // hashes: the plain texts are laid out without the general writer.
+    SpotlightIndexCache everyCharacter{1, runStart, {}};
+    for (int code = 1; code < 0x80; ++code) {
+        const std::string text = "ab" + std::string(1, static_cast<char>(code));
+        everyCharacter.items[text] = {text + "s", "f" + text};
+    }
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         EXPECT_EQ(item.cache.encoded(), json::pretty(item.cache.toJSON()));
         EXPECT_EQ(SpotlightIndexCache::fromJSON(json::parse(item.cache.encoded())), item.cache);
     }
+    EXPECT_EQ(everyCharacter.encoded(), json::pretty(everyCharacter.toJSON()));
     const SpotlightIndexCache invalid{1, std::nullopt, {{uuid(1), {"\xff", "f"}}}};
     EXPECT_THROW(invalid.encoded(), json::EncodingError);
 }
