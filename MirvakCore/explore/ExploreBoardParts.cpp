@@ -18,6 +18,11 @@ bool ExploreBoardParts::Question::operator==(const Question& other) const {
            offset == other.offset && end == other.end && form == other.form && reply == other.reply;
 }
 
+bool ExploreBoardParts::LineMoment::operator==(const LineMoment& other) const {
+    return utterance == other.utterance &&
+           (moment == other.moment || (moment && other.moment && *moment == *other.moment));
+}
+
 ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
     ExploreBoardParts parts;
     parts.made = true;
@@ -28,6 +33,7 @@ ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
     parts.seriesKey = MeetingSeriesBuilder::meetingSeriesKey(meeting);
     parts.questions = QuestionLedger::meetingQuestions(meeting);
     parts.speakers = PeopleDirectory::meetingSpeakers(meeting);
+    parts.lineMoments = PeopleDirectory::lineMoments(meeting, parts.displayTitle, parts.speakers);
     parts.attendees = PeopleDirectory::meetingAttendees(meeting);
     parts.participants = MeetingSeriesBuilder::meetingPeople(meeting);
     parts.indexTerms(meeting);

@@ -66,6 +66,17 @@ struct ExploreBoardParts {
         bool operator==(const Speaker&) const = default;
     };
 
+    // The moment of a whole utterance the people directory hands out, as a
+    // person's line or mention (PeopleDirectory::lineMoments).
+    struct LineMoment {
+        std::size_t utterance = 0;
+        // ExploreMoment::of the utterance with the display title; never null.
+        std::shared_ptr<const ExploreMoment> moment;
+
+        // Equal fields, the moment compared by value.
+        bool operator==(const LineMoment& other) const;
+    };
+
     // One attendee that names somebody (PeopleDirectory::meetingAttendees).
     struct Attendee {
         std::string key;
@@ -89,6 +100,9 @@ struct ExploreBoardParts {
     std::vector<Question> questions;
     // In order of their first utterance.
     std::vector<Speaker> speakers;
+    // By ascending utterance, made in one block with the part and shared by
+    // every directory.
+    std::vector<LineMoment> lineMoments;
     // In the event's order; attendees without a name or address left out.
     std::vector<Attendee> attendees;
     // Which of the meeting's feature terms (by position in `features.terms`)

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -94,10 +95,15 @@ bool isSelf(const std::set<std::string, std::less<>>& selfNames, std::string_vie
     return selfNames.contains(key) || selfNames.contains(firstWord(key));
 }
 
-ExploreMoment momentOf(const ExploreMeeting& meeting, const std::string& title, const ExploreUtterance& utterance) {
-    return ExploreMoment{meeting.id, title, meeting.startedAt,
-                         utterance.sourceID, utterance.start, utterance.text,
-                         utterance.speaker, std::max(utterance.end, utterance.start)};
+// Whether `moment` is ExploreMoment::of(meeting, title, utterance): a
+// meeting copied and changed after its parts were made keeps moments of
+// what it said before.
+bool isMomentOf(const ExploreMoment& moment, const ExploreMeeting& meeting, const std::string& title,
+                const ExploreUtterance& utterance) {
+    return moment.offset == utterance.start && moment.end == std::max(utterance.end, utterance.start) &&
+           moment.meetingStartedAt == meeting.startedAt && moment.text == utterance.text &&
+           moment.speaker == utterance.speaker && moment.sourceID == utterance.sourceID &&
+           moment.meetingID == meeting.id && moment.meetingTitle == title;
 }
 
 // The parts of one meeting a build reads: the prepared ones, or worked out
@@ -119,6 +125,7 @@ struct MeetingParts {
         computed = std::make_unique<ExploreBoardParts>();
         computed->displayTitle = meeting.displayTitle();
         computed->speakers = meetingSpeakers(meeting);
+        computed->lineMoments = lineMoments(meeting, computed->displayTitle, computed->speakers);
         computed->attendees = meetingAttendees(meeting);
         double total = 0;
         for (const auto& [label, seconds] : meeting.talkTime()) {
@@ -127,6 +134,20 @@ struct MeetingParts {
         computed->totalTalk = total;
         computed->indexTerms(meeting);
         parts = computed.get();
+    }
+
+    // The moment of utterance `u` (in the meeting) as people share it: the
+    // one the parts made while it still is that utterance's, else a new one.
+    ExplorePerson::Moment line(const ExploreMeeting& meeting, std::size_t u) const {
+        const std::vector<ExploreBoardParts::LineMoment>& made = parts->lineMoments;
+        const auto found = std::lower_bound(made.begin(), made.end(), u,
+                                            [](const auto& line, std::size_t at) { return line.utterance < at; });
+        const ExploreUtterance& utterance = meeting.utterances[u];
+        if (found != made.end() && found->utterance == u && found->moment &&
+            isMomentOf(*found->moment, meeting, parts->displayTitle, utterance)) {
+            return found->moment;
+        }
+        return std::make_shared<const ExploreMoment>(ExploreMoment::of(meeting, parts->displayTitle, utterance));
     }
 };
 
@@ -433,11 +454,10 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         }
         appearance.mentionCount = static_cast<std::int64_t>(seen.mentions.size());
         if (seen.bestLine && *seen.bestLine < meeting.utterances.size()) {
-            appearance.line = momentOf(meeting, title, meeting.utterances[*seen.bestLine]);
+            appearance.line = build.parts[index].line(meeting, *seen.bestLine);
         } else if (!seen.mentions.empty() && seen.mentions.front() >= 0 &&
                    static_cast<std::size_t>(seen.mentions.front()) < meeting.utterances.size()) {
-            appearance.line =
-                momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(seen.mentions.front())]);
+            appearance.line = build.parts[index].line(meeting, static_cast<std::size_t>(seen.mentions.front()));
         }
         result.roles = result.roles.united(seen.roles);
         result.talkSeconds += seen.talk;
@@ -451,7 +471,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
-    // The places are sorted, not the moments: each moment is made once, in
+    // The places are sorted, not the moments: each moment is taken once, in
     // its final position.
     std::stable_sort(mentions.begin(), mentions.end(), [](const MentionPlace& a, const MentionPlace& b) {
         if (a.startedAt != b.startedAt) {
@@ -461,9 +481,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     });
     result.mentions.reserve(mentions.size());
     for (const MentionPlace& mention : mentions) {
-        const ExploreMeeting& meeting = *meetings[mention.meeting];
-        result.mentions.push_back(momentOf(meeting, build.parts[mention.meeting].parts->displayTitle,
-                                           meeting.utterances[mention.utterance]));
+        result.mentions.push_back(build.parts[mention.meeting].line(*meetings[mention.meeting], mention.utterance));
     }
     return result;
 }
@@ -526,6 +544,44 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
             speaker.bestLine = j;
             speaker.bestLineWords = words;
         }
+    }
+    return result;
+}
+
+std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const std::string& title,
+                                                       const std::vector<ExploreBoardParts::Speaker>& speakers) {
+    const std::size_t count = meeting.utterances.size();
+    std::vector<char> wanted(count, 0);
+    for (const ExploreBoardParts::Speaker& speaker : speakers) {
+        if (speaker.bestLine && *speaker.bestLine < count) {
+            wanted[*speaker.bestLine] = 1;
+        }
+    }
+    // A key's first three sightings are among the first three of its
+    // spellings, so no name is folded here.
+    std::unordered_map<std::string_view, std::size_t> sightings;
+    for (const ExploreFeatures::Entity& entity : meeting.features.entities) {
+        if (entity.kind != ExploreEntityKind::person || entity.utterance < 0 ||
+            static_cast<std::size_t>(entity.utterance) >= count) {
+            continue;
+        }
+        if (sightings[entity.text]++ < mentionsPerMeeting) {
+            wanted[static_cast<std::size_t>(entity.utterance)] = 1;
+        }
+    }
+    std::vector<std::size_t> utterances;
+    std::vector<ExploreMoment> moments;
+    for (std::size_t u = 0; u < count; ++u) {
+        if (wanted[u]) {
+            utterances.push_back(u);
+            moments.push_back(ExploreMoment::of(meeting, title, meeting.utterances[u]));
+        }
+    }
+    std::vector<std::shared_ptr<const ExploreMoment>> shared = ExploreMomentBlock::share(std::move(moments));
+    std::vector<ExploreBoardParts::LineMoment> result;
+    result.reserve(shared.size());
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        result.push_back({utterances[k], std::move(shared[k])});
     }
     return result;
 }

@@ -35,6 +35,14 @@ const ExplorePerson* named(const std::vector<ExplorePerson>& found, std::string_
     return person == found.end() ? nullptr : &*person;
 }
 
+std::vector<ExploreMoment> valuesOf(const std::vector<ExplorePerson::Moment>& moments) {
+    std::vector<ExploreMoment> result;
+    for (const ExplorePerson::Moment& moment : moments) {
+        result.push_back(moment ? *moment : ExploreMoment{});
+    }
+    return result;
+}
+
 constexpr const char* line = "We should move the launch to March then.";
 
 TEST(PeopleDirectory, TheUserAndPlaceholdersAreNobody) {
@@ -97,7 +105,7 @@ TEST(PeopleDirectory, AttendeesAndSpeakersMeetUnderOneName) {
     EXPECT_EQ(bo.roles, Role{Role::attended});
     EXPECT_EQ(bo.talkSeconds, 0);
     EXPECT_EQ(bo.appearances[0].talkShare, std::nullopt);
-    EXPECT_EQ(bo.appearances[0].line, std::nullopt);
+    EXPECT_EQ(bo.appearances[0].line, nullptr);
 }
 
 ExploreMeeting mentioning(std::string id, double startedAt, std::vector<std::string> names) {
@@ -123,10 +131,10 @@ TEST(PeopleDirectory, MentionedNamesNeedTwoMeetingsOrThreeMentions) {
     ASSERT_TRUE(duda.appearances[0].line);
     EXPECT_EQ(duda.appearances[0].line->text, "I talked to Duda about it") << "the first mention";
     ASSERT_EQ(duda.mentions.size(), 3u);
-    EXPECT_GT(duda.mentions[0].offset, duda.mentions[1].offset) << "latest first within a meeting";
+    EXPECT_GT(duda.mentions[0]->offset, duda.mentions[1]->offset) << "latest first within a meeting";
     // A speaker needs no minimum to be mentioned.
     EXPECT_EQ(named(found, "bo")->roles, (Role{Role::spoke | Role::mentioned}));
-    EXPECT_EQ(named(found, "enzo")->mentions.front().meetingID, "m2") << "newest meeting first";
+    EXPECT_EQ(named(found, "enzo")->mentions.front()->meetingID, "m2") << "newest meeting first";
 }
 
 TEST(PeopleDirectory, AFirstNameJoinsTheOnlyFullNameBeginningWithIt) {
@@ -386,8 +394,117 @@ TEST(PeopleDirectory, AppearancesAndMentionsEqualAPlainWalkInCorpusOrder) {
         }
         EXPECT_EQ(actual, appearances);
         EXPECT_FALSE(person.mentions.empty());
-        EXPECT_EQ(person.mentions, mentions);
+        EXPECT_EQ(valuesOf(person.mentions), mentions);
     }
+}
+
+// Every line and mention of the directory: the person, the meeting's id and
+// the moment.
+struct Shown {
+    std::string person;
+    std::string meeting;
+    ExplorePerson::Moment moment;
+};
+
+std::vector<Shown> shownMoments(const std::vector<ExplorePerson>& found) {
+    std::vector<Shown> result;
+    for (const ExplorePerson& person : found) {
+        for (const ExplorePerson::Appearance& appearance : person.appearances) {
+            if (appearance.line) {
+                result.push_back({person.key, appearance.meetingID, appearance.line});
+            }
+        }
+        for (const ExplorePerson::Moment& mention : person.mentions) {
+            result.push_back({person.key, mention ? mention->meetingID : "", mention});
+        }
+    }
+    return result;
+}
+
+// The moment of the utterance of `corpus` the shown moment names, as a
+// plain ExploreMoment::of of the meeting as it is now gives it.
+std::optional<ExploreMoment> plainMoment(const ExploreCorpus& corpus, const Shown& shown) {
+    for (const auto& meeting : corpus.meetings()) {
+        if (meeting->id != shown.meeting) {
+            continue;
+        }
+        for (const ExploreUtterance& utterance : meeting->utterances) {
+            if (utterance.start == shown.moment->offset) {
+                return ExploreMoment::of(*meeting, utterance);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Bo says one line naming Carla Dias and Enzo Lima, who are named again in
+// a second meeting, where Enzo is once taken for an organisation (the
+// index still calls him a person): Bo's best line and Carla's and Enzo's
+// mention and line are the moment of that one utterance, and the moments
+// made outside the meetings' prepared parts equal those made inside them.
+TEST(PeopleDirectory, PeopleNamedInOneUtteranceShareItsMoment) {
+    const std::string both = "Carla Dias and Enzo Lima will present the launch plan";
+    ExploreFeatures first;
+    first.entities = {person("Carla Dias", 0), person("Enzo Lima", 0)};
+    ExploreFeatures second;
+    second.entities = {person("Carla Dias", 1),
+                       ExploreFeatures::Entity{"Enzo Lima", ExploreEntityKind::organization, 1}};
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {Fields("m1", day, {said("Bo", 0, 4, both), said("You", 5, 6, "Sounds good to me")}).features(first).made(),
+         Fields("m2", 2 * day, {said("Bo", 0, 2, "Hi"), said("You", 3, 9, "I asked Carla Dias and Enzo Lima")})
+             .features(second)
+             .made()},
+        {});
+    const auto found = PeopleDirectory::build(corpus, nullptr, {"you"}, 8);
+    ASSERT_EQ(keys(found), (std::vector<std::string>{"bo", "carla dias", "enzo lima"}));
+    const std::vector<Shown> shown = shownMoments(found);
+    // bo: 1 line; carla dias, enzo lima: 2 lines and 2 mentions each
+    ASSERT_EQ(shown.size(), 9u);
+    std::set<const ExploreMoment*> ofTheLine;
+    for (const Shown& moment : shown) {
+        SCOPED_TRACE(moment.person + " in " + moment.meeting);
+        ASSERT_TRUE(moment.moment);
+        EXPECT_EQ(*moment.moment, plainMoment(corpus, moment));
+        if (moment.meeting == "m1") {
+            ofTheLine.insert(moment.moment.get());
+        }
+    }
+    EXPECT_EQ(ofTheLine.size(), 1u) << "one moment of Bo's line, made once with the meeting";
+}
+
+// A meeting copied and changed after its parts were made (another start,
+// another text of a line) keeps its parts' moments of
+// what it said before: a directory built after the change shows the lines
+// as they are now, the one built before keeps the old ones, and making the
+// changed meeting again gives the same directory.
+TEST(PeopleDirectory, AMeetingChangedAfterABuildShowsWhatItSaysNow) {
+    ExploreFeatures features;
+    features.entities = {person("Carla Dias", 0), person("Carla Dias", 1), person("Carla Dias", 1)};
+    const ExploreMeeting original = Fields("m1", day,
+                                           {said("Bo", 0, 4, "Carla Dias will present the launch plan today"),
+                                            said("Cy", 5, 9, "Carla Dias asked for the pricing numbers first")})
+                                        .features(features)
+                                        .made();
+    const ExploreCorpus before = ExploreCorpus::of({original}, {});
+    const auto built = PeopleDirectory::build(before, nullptr, {}, 8);
+    const std::vector<Shown> old = shownMoments(built);
+
+    ExploreMeeting changed = original;
+    changed.startedAt = Date{3 * day};
+    changed.utterances[0].text = "Carla Dias moved the launch plan to the next quarter";
+    const ExploreCorpus after = ExploreCorpus::of({changed}, {});
+    const auto rebuilt = PeopleDirectory::build(after, nullptr, {}, 8);
+    ASSERT_EQ(keys(rebuilt), (std::vector<std::string>{"bo", "carla dias", "cy"}));
+    for (const Shown& moment : shownMoments(rebuilt)) {
+        SCOPED_TRACE(moment.person);
+        EXPECT_EQ(*moment.moment, plainMoment(after, moment));
+    }
+    for (const Shown& moment : old) {
+        SCOPED_TRACE("before: " + moment.person);
+        EXPECT_EQ(*moment.moment, plainMoment(before, moment));
+    }
+    EXPECT_EQ(rebuilt, PeopleDirectory::build(ExploreCorpus::of({ExploreMeeting::make(changed, changed.features)}, {}),
+                                              nullptr, {}, 8));
 }
 
 } // namespace
