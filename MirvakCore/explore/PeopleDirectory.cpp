@@ -95,17 +95,6 @@ bool isSelf(const std::set<std::string, std::less<>>& selfNames, std::string_vie
     return selfNames.contains(key) || selfNames.contains(firstWord(key));
 }
 
-// Whether `moment` is ExploreMoment::of(meeting, title, utterance): a
-// meeting copied and changed after its parts were made keeps moments of
-// what it said before.
-bool isMomentOf(const ExploreMoment& moment, const ExploreMeeting& meeting, const std::string& title,
-                const ExploreUtterance& utterance) {
-    return moment.offset == utterance.start && moment.end == std::max(utterance.end, utterance.start) &&
-           moment.meetingStartedAt == meeting.startedAt && moment.text == utterance.text &&
-           moment.speaker == utterance.speaker && moment.sourceID == utterance.sourceID &&
-           moment.meetingID == meeting.id && moment.meetingTitle == title;
-}
-
 // The parts of one meeting a build reads: the prepared ones, or worked out
 // here for a meeting put together field by field.
 struct MeetingParts {
@@ -137,17 +126,17 @@ struct MeetingParts {
     }
 
     // The moment of utterance `u` (in the meeting) as people share it: the
-    // one the parts made while it still is that utterance's, else a new one.
+    // one the parts made, else a new one. The moment itself is not read:
+    // a directory of a whole library only counts references.
     ExplorePerson::Moment line(const ExploreMeeting& meeting, std::size_t u) const {
         const std::vector<ExploreBoardParts::LineMoment>& made = parts->lineMoments;
         const auto found = std::lower_bound(made.begin(), made.end(), u,
                                             [](const auto& line, std::size_t at) { return line.utterance < at; });
-        const ExploreUtterance& utterance = meeting.utterances[u];
-        if (found != made.end() && found->utterance == u && found->moment &&
-            isMomentOf(*found->moment, meeting, parts->displayTitle, utterance)) {
+        if (found != made.end() && found->utterance == u && found->moment) {
             return found->moment;
         }
-        return std::make_shared<const ExploreMoment>(ExploreMoment::of(meeting, parts->displayTitle, utterance));
+        return std::make_shared<const ExploreMoment>(
+            ExploreMoment::of(meeting, parts->displayTitle, meeting.utterances[u]));
     }
 };
 

@@ -81,9 +81,9 @@ std::vector<ExploreBoardParts::Attendee> meetingAttendees(const ExploreMeeting& 
 // A key (or its first word) in `selfNames`, folded like keys, never makes a
 // person. A negative `termLimit` counts as 0. Meetings bring their prepared
 // parts; one put together field by field is read here. Lines and mentions
-// are the moments the meetings' parts made (lineMoments), shared, whenever
-// such a moment still is that of its utterance; a moment of a meeting
-// changed since is made anew. Never fails.
+// are the moments the meetings' parts made (lineMoments), shared; any
+// other is made here. Like every prepared part, they are those of the
+// meeting as it was made: a meeting that changes is made again. Never fails.
 std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntityIndex* entities,
                                  const std::set<std::string, std::less<>>& selfNames, std::int64_t termLimit);
 

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mirvak {
@@ -438,73 +441,100 @@ std::optional<ExploreMoment> plainMoment(const ExploreCorpus& corpus, const Show
 }
 
 // Bo says one line naming Carla Dias and Enzo Lima, who are named again in
-// a second meeting, where Enzo is once taken for an organisation (the
-// index still calls him a person): Bo's best line and Carla's and Enzo's
-// mention and line are the moment of that one utterance, and the moments
-// made outside the meetings' prepared parts equal those made inside them.
+// a second meeting, where Enzo is taken for an organisation (the index
+// still calls him a person, so the meeting's parts hold no moment of that
+// line): Bo's best line and Carla's and Enzo's mention and line are the
+// moment of that one utterance, and the moment the build makes itself
+// equals the others.
 TEST(PeopleDirectory, PeopleNamedInOneUtteranceShareItsMoment) {
     const std::string both = "Carla Dias and Enzo Lima will present the launch plan";
     ExploreFeatures first;
     first.entities = {person("Carla Dias", 0), person("Enzo Lima", 0)};
     ExploreFeatures second;
     second.entities = {person("Carla Dias", 1),
-                       ExploreFeatures::Entity{"Enzo Lima", ExploreEntityKind::organization, 1}};
+                       ExploreFeatures::Entity{"Enzo Lima", ExploreEntityKind::organization, 2}};
     const ExploreCorpus corpus = ExploreCorpus::of(
         {Fields("m1", day, {said("Bo", 0, 4, both), said("You", 5, 6, "Sounds good to me")}).features(first).made(),
-         Fields("m2", 2 * day, {said("Bo", 0, 2, "Hi"), said("You", 3, 9, "I asked Carla Dias and Enzo Lima")})
+         Fields("m2", 2 * day,
+                {said("Bo", 0, 2, "Hi"), said("You", 3, 9, "I asked Carla Dias"), said("You", 10, 12, "Enzo Lima agreed")})
              .features(second)
              .made()},
         {});
     const auto found = PeopleDirectory::build(corpus, nullptr, {"you"}, 8);
     ASSERT_EQ(keys(found), (std::vector<std::string>{"bo", "carla dias", "enzo lima"}));
+    const auto utterance = [&corpus](std::string_view id, std::size_t u) {
+        const auto& meeting = **std::find_if(corpus.meetings().begin(), corpus.meetings().end(),
+                                             [id](const auto& m) { return m->id == id; });
+        return ExploreMoment::of(meeting, meeting.utterances.at(u));
+    };
+    // person, meeting, utterance: the lines newest meeting first, then the
+    // mentions
+    const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
+        {"bo", "m1", 0},
+        {"carla dias", "m2", 1},
+        {"carla dias", "m1", 0},
+        {"carla dias", "m2", 1},
+        {"carla dias", "m1", 0},
+        {"enzo lima", "m2", 2},
+        {"enzo lima", "m1", 0},
+        {"enzo lima", "m2", 2},
+        {"enzo lima", "m1", 0},
+    };
     const std::vector<Shown> shown = shownMoments(found);
-    // bo: 1 line; carla dias, enzo lima: 2 lines and 2 mentions each
-    ASSERT_EQ(shown.size(), 9u);
+    ASSERT_EQ(shown.size(), expected.size());
     std::set<const ExploreMoment*> ofTheLine;
-    for (const Shown& moment : shown) {
-        SCOPED_TRACE(moment.person + " in " + moment.meeting);
-        ASSERT_TRUE(moment.moment);
-        EXPECT_EQ(*moment.moment, plainMoment(corpus, moment));
-        if (moment.meeting == "m1") {
-            ofTheLine.insert(moment.moment.get());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto& [person, meeting, u] = expected[k];
+        SCOPED_TRACE(person + " in " + meeting);
+        EXPECT_EQ(shown[k].person, person);
+        ASSERT_TRUE(shown[k].moment);
+        EXPECT_EQ(*shown[k].moment, utterance(meeting, u));
+        if (meeting == "m1") {
+            ofTheLine.insert(shown[k].moment.get());
         }
     }
     EXPECT_EQ(ofTheLine.size(), 1u) << "one moment of Bo's line, made once with the meeting";
 }
 
-// A meeting copied and changed after its parts were made (another start,
-// another text of a line) keeps its parts' moments of
-// what it said before: a directory built after the change shows the lines
-// as they are now, the one built before keeps the old ones, and making the
-// changed meeting again gives the same directory.
-TEST(PeopleDirectory, AMeetingChangedAfterABuildShowsWhatItSaysNow) {
+// A meeting that changes after a build (another start, another text of a
+// line) is made again, as the corpus loader does, and the corpus it was
+// in goes: the directory built before keeps the moments of what it said
+// then, which outlive the meeting that made them, and a directory built
+// after shows the lines as they are now.
+TEST(PeopleDirectory, AMeetingChangedAfterABuildLeavesTheEarlierDirectoryAsItWas) {
     ExploreFeatures features;
     features.entities = {person("Carla Dias", 0), person("Carla Dias", 1), person("Carla Dias", 1)};
-    const ExploreMeeting original = Fields("m1", day,
-                                           {said("Bo", 0, 4, "Carla Dias will present the launch plan today"),
-                                            said("Cy", 5, 9, "Carla Dias asked for the pricing numbers first")})
-                                        .features(features)
-                                        .made();
-    const ExploreCorpus before = ExploreCorpus::of({original}, {});
-    const auto built = PeopleDirectory::build(before, nullptr, {}, 8);
-    const std::vector<Shown> old = shownMoments(built);
+    Fields fields("m1", day,
+                  {said("Bo", 0, 4, "Carla Dias will present the launch plan today"),
+                   said("Cy", 5, 9, "Carla Dias asked for the pricing numbers first")});
+    fields.features(features);
+    std::vector<ExplorePerson> built;
+    std::vector<ExploreMoment> then;
+    {
+        const ExploreCorpus before = ExploreCorpus::of({fields.made()}, {});
+        built = PeopleDirectory::build(before, nullptr, {}, 8);
+        for (const Shown& moment : shownMoments(built)) {
+            then.push_back(*plainMoment(before, moment));
+        }
+    }
+    ASSERT_EQ(then.size(), 6u) << "a line each for Bo, Cy and Carla, and her three mentions";
 
-    ExploreMeeting changed = original;
-    changed.startedAt = Date{3 * day};
-    changed.utterances[0].text = "Carla Dias moved the launch plan to the next quarter";
-    const ExploreCorpus after = ExploreCorpus::of({changed}, {});
+    fields.meeting.startedAt = Date{3 * day};
+    fields.meeting.utterances[0].text = "Carla Dias moved the launch plan to the next quarter";
+    const ExploreCorpus after = ExploreCorpus::of({fields.made()}, {});
     const auto rebuilt = PeopleDirectory::build(after, nullptr, {}, 8);
     ASSERT_EQ(keys(rebuilt), (std::vector<std::string>{"bo", "carla dias", "cy"}));
-    for (const Shown& moment : shownMoments(rebuilt)) {
-        SCOPED_TRACE(moment.person);
-        EXPECT_EQ(*moment.moment, plainMoment(after, moment));
+    const std::vector<Shown> now = shownMoments(rebuilt);
+    ASSERT_EQ(now.size(), then.size());
+    const std::vector<Shown> kept = shownMoments(built);
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        SCOPED_TRACE(now[k].person);
+        EXPECT_EQ(*kept[k].moment, then[k]) << "the earlier directory";
+        EXPECT_EQ(*now[k].moment, plainMoment(after, now[k]));
+        EXPECT_EQ(now[k].moment->meetingStartedAt, Date{3 * day});
     }
-    for (const Shown& moment : old) {
-        SCOPED_TRACE("before: " + moment.person);
-        EXPECT_EQ(*moment.moment, plainMoment(before, moment));
-    }
-    EXPECT_EQ(rebuilt, PeopleDirectory::build(ExploreCorpus::of({ExploreMeeting::make(changed, changed.features)}, {}),
-                                              nullptr, {}, 8));
+    EXPECT_EQ(rebuilt, PeopleDirectory::build(ExploreCorpus::of({fields.bare()}, {}), nullptr, {}, 8))
+        << "the same as from scratch";
 }
 
 } // namespace
