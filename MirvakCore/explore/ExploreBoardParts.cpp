@@ -6,6 +6,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -71,6 +72,17 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
             }
         }
         ++position;
+    }
+    for (Speaker& speaker : speakers) {
+        speaker.terms.clear();
+        for (std::size_t u : speaker.lines) {
+            if (u < count) {
+                speaker.terms.insert(speaker.terms.end(), termPositions.begin() + termStarts[u],
+                                     termPositions.begin() + termStarts[u + 1]);
+            }
+        }
+        std::sort(speaker.terms.begin(), speaker.terms.end());
+        speaker.terms.erase(std::unique(speaker.terms.begin(), speaker.terms.end()), speaker.terms.end());
     }
 }
 

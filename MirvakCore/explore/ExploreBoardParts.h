@@ -63,6 +63,9 @@ struct ExploreBoardParts {
         std::optional<std::size_t> bestLine;
         // Its words (0 without a best line).
         std::int64_t bestLineWords = 0;
+        // The positions (in `features.terms`) of the terms said in its
+        // lines, ascending, each once (set by indexTerms).
+        std::vector<std::uint32_t> terms;
         bool operator==(const Speaker&) const = default;
     };
 
@@ -122,8 +125,7 @@ struct ExploreBoardParts {
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
     // Fills termStarts, termPositions, termKeys and termHashes from the
-    // meeting's
-    // features.
+    // meeting's features, and the terms of `speakers`.
     void indexTerms(const ExploreMeeting& meeting);
 
     bool operator==(const ExploreBoardParts&) const = default;

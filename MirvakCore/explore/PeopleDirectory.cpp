@@ -34,7 +34,9 @@ struct PersonSeen {
     std::vector<std::int64_t> mentions;
     std::optional<std::size_t> bestLine;
     std::int64_t bestLineWords = 0;
-    std::vector<std::size_t> lines;
+    // The terms of the person's lines (ExploreBoardParts::Speaker::terms),
+    // one list per speaker label of the meeting that is the person.
+    std::vector<const std::vector<std::uint32_t>*> spokenTerms;
 };
 
 // One person while the corpus is read; meetings by their corpus position.
@@ -161,7 +163,7 @@ void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
         into.roles = into.roles.united(seen.roles);
         into.talk += seen.talk;
         into.mentions.insert(into.mentions.end(), seen.mentions.begin(), seen.mentions.end());
-        into.lines.insert(into.lines.end(), seen.lines.begin(), seen.lines.end());
+        into.spokenTerms.insert(into.spokenTerms.end(), seen.spokenTerms.begin(), seen.spokenTerms.end());
         if (into.bestLineWords < seen.bestLineWords) {
             into.bestLine = seen.bestLine;
             into.bestLineWords = seen.bestLineWords;
@@ -304,8 +306,23 @@ void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const Exp
     if (parts.termStarts.size() != count + 1) {
         return;
     }
-    scratch.context.assign(count, 0);
     scratch.counted.assign(terms.size(), 0);
+    const auto add = [&](std::uint32_t position) {
+        if (position < terms.size() && !scratch.counted[position]) {
+            scratch.counted[position] = 1;
+            const std::uint32_t id = terms[position];
+            scratch.add(id, corpus.weights[id], meetingIndex, position);
+        }
+    };
+    for (const std::vector<std::uint32_t>* spoken : seen.spokenTerms) {
+        for (std::uint32_t position : *spoken) {
+            add(position);
+        }
+    }
+    if (seen.mentions.empty()) {
+        return;
+    }
+    scratch.context.assign(count, 0);
     const auto visit = [&](std::int64_t index) {
         if (index < 0 || static_cast<std::size_t>(index) >= count || scratch.context[static_cast<std::size_t>(index)]) {
             return;
@@ -313,17 +330,9 @@ void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const Exp
         const auto u = static_cast<std::size_t>(index);
         scratch.context[u] = 1;
         for (std::uint32_t k = parts.termStarts[u]; k < parts.termStarts[u + 1]; ++k) {
-            const std::uint32_t position = parts.termPositions[k];
-            if (position < terms.size() && !scratch.counted[position]) {
-                scratch.counted[position] = 1;
-                const std::uint32_t id = terms[position];
-                scratch.add(id, corpus.weights[id], meetingIndex, position);
-            }
+            add(parts.termPositions[k]);
         }
     };
-    for (std::size_t line : seen.lines) {
-        visit(static_cast<std::int64_t>(line));
-    }
     for (std::int64_t mention : seen.mentions) {
         visit(mention - 1);
         visit(mention);
@@ -518,7 +527,7 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
         std::string key = KeywordTrackers::fold(utterance.speaker);
         const auto [slot, added] = slots.try_emplace(key, result.size());
         if (added) {
-            result.push_back({std::move(key), utterance.speaker, 0, {}, std::nullopt, 0});
+            result.push_back({std::move(key), utterance.speaker, 0, {}, std::nullopt, 0, {}});
         }
         ExploreBoardParts::Speaker& speaker = result[slot->second];
         speaker.talk += std::max(utterance.end - utterance.start, 0.0);
@@ -623,12 +632,16 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (isSelf(selfNames, speaker.key)) {
                 continue;
             }
-            PersonAccumulator& person = people.try_emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}})
-                                            .first->second;
+            // Most keys are there already: their name is not copied again.
+            auto slot = people.find(speaker.key);
+            if (slot == people.end()) {
+                slot = people.emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}}).first;
+            }
+            PersonAccumulator& person = slot->second;
             PersonSeen& seen = seenIn(person.meetings, m);
             seen.roles.insert(Role::spoke);
             seen.talk += speaker.talk;
-            seen.lines.insert(seen.lines.end(), speaker.lines.begin(), speaker.lines.end());
+            seen.spokenTerms.push_back(&speaker.terms);
             if (speaker.bestLine && (!seen.bestLine || seen.bestLineWords < speaker.bestLineWords)) {
                 seen.bestLine = speaker.bestLine;
                 seen.bestLineWords = speaker.bestLineWords;
@@ -638,9 +651,10 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (isSelf(selfNames, attendee.key) || attendee.isResource) {
                 continue;
             }
-            const auto [slot, added] =
-                people.try_emplace(attendee.key, PersonAccumulator{attendee.name, attendee.email, {}});
-            if (!added && !slot->second.email) {
+            auto slot = people.find(attendee.key);
+            if (slot == people.end()) {
+                slot = people.emplace(attendee.key, PersonAccumulator{attendee.name, attendee.email, {}}).first;
+            } else if (!slot->second.email) {
                 slot->second.email = attendee.email;
             }
             seenIn(slot->second.meetings, m).roles.insert(Role::attended);
