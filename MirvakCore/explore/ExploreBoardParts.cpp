@@ -20,7 +20,7 @@ bool ExploreBoardParts::Question::operator==(const Question& other) const {
 }
 
 bool ExploreBoardParts::LineMoment::operator==(const LineMoment& other) const {
-    return utterance == other.utterance &&
+    return utterance == other.utterance && offset == other.offset &&
            (moment == other.moment || (moment && other.moment && *moment == *other.moment));
 }
 

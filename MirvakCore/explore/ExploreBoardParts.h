@@ -73,6 +73,9 @@ struct ExploreBoardParts {
     // person's line or mention (PeopleDirectory::lineMoments).
     struct LineMoment {
         std::size_t utterance = 0;
+        // The moment's offset, at hand for a build that orders moments
+        // without reading them.
+        double offset = 0;
         // ExploreMoment::of the utterance with the display title; never null.
         std::shared_ptr<const ExploreMoment> moment;
 

@@ -127,18 +127,20 @@ struct MeetingParts {
         parts = computed.get();
     }
 
-    // The moment of utterance `u` (in the meeting) as people share it: the
-    // one the parts made, else a new one. The moment itself is not read:
-    // a directory of a whole library only counts references.
-    ExplorePerson::Moment line(const ExploreMeeting& meeting, std::size_t u) const {
+    // The moment of utterance `u` (in the meeting) as people share it, and
+    // its offset: the one the parts made, else a new one. Neither the moment
+    // nor the utterance is read then: a directory of a whole library only
+    // counts references.
+    std::pair<ExplorePerson::Moment, double> line(const ExploreMeeting& meeting, std::size_t u) const {
         const std::vector<ExploreBoardParts::LineMoment>& made = parts->lineMoments;
         const auto found = std::lower_bound(made.begin(), made.end(), u,
                                             [](const auto& line, std::size_t at) { return line.utterance < at; });
         if (found != made.end() && found->utterance == u && found->moment) {
-            return found->moment;
+            return {found->moment, found->offset};
         }
-        return std::make_shared<const ExploreMoment>(
-            ExploreMoment::of(meeting, parts->displayTitle, meeting.utterances[u]));
+        const ExploreUtterance& utterance = meeting.utterances[u];
+        return {std::make_shared<const ExploreMoment>(ExploreMoment::of(meeting, parts->displayTitle, utterance)),
+                utterance.start};
     }
 };
 
@@ -394,13 +396,12 @@ std::optional<double> medianGapOf(const std::vector<ExplorePerson::Appearance>& 
     return gaps[(gaps.size() - 1) / 2];
 }
 
-// Where a mention's moment lies: its meeting's start and the utterance's
-// offset, which order the mentions, and the utterance itself.
+// A mention with what orders the mentions: its meeting's start and the
+// utterance's offset.
 struct MentionPlace {
     Date startedAt;
     double offset = 0;
-    std::size_t meeting = 0;
-    std::size_t utterance = 0;
+    ExplorePerson::Moment moment;
 };
 
 ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& person, std::int64_t termLimit) {
@@ -424,8 +425,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
             if (u >= 0 && static_cast<std::size_t>(u) < meeting.utterances.size()) {
-                const auto utterance = static_cast<std::size_t>(u);
-                mentions.push_back({meeting.startedAt, meeting.utterances[utterance].start, index, utterance});
+                auto [moment, offset] = build.parts[index].line(meeting, static_cast<std::size_t>(u));
+                mentions.push_back({meeting.startedAt, offset, std::move(moment)});
             }
         }
 
@@ -452,10 +453,10 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         }
         appearance.mentionCount = static_cast<std::int64_t>(seen.mentions.size());
         if (seen.bestLine && *seen.bestLine < meeting.utterances.size()) {
-            appearance.line = build.parts[index].line(meeting, *seen.bestLine);
+            appearance.line = build.parts[index].line(meeting, *seen.bestLine).first;
         } else if (!seen.mentions.empty() && seen.mentions.front() >= 0 &&
                    static_cast<std::size_t>(seen.mentions.front()) < meeting.utterances.size()) {
-            appearance.line = build.parts[index].line(meeting, static_cast<std::size_t>(seen.mentions.front()));
+            appearance.line = build.parts[index].line(meeting, static_cast<std::size_t>(seen.mentions.front())).first;
         }
         result.roles = result.roles.united(seen.roles);
         result.talkSeconds += seen.talk;
@@ -469,8 +470,6 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
-    // The places are sorted, not the moments: each moment is taken once, in
-    // its final position.
     std::stable_sort(mentions.begin(), mentions.end(), [](const MentionPlace& a, const MentionPlace& b) {
         if (a.startedAt != b.startedAt) {
             return b.startedAt < a.startedAt;
@@ -478,8 +477,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         return b.offset < a.offset;
     });
     result.mentions.reserve(mentions.size());
-    for (const MentionPlace& mention : mentions) {
-        result.mentions.push_back(build.parts[mention.meeting].line(*meetings[mention.meeting], mention.utterance));
+    for (MentionPlace& mention : mentions) {
+        result.mentions.push_back(std::move(mention.moment));
     }
     return result;
 }
@@ -579,7 +578,8 @@ std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& mee
     std::vector<ExploreBoardParts::LineMoment> result;
     result.reserve(shared.size());
     for (std::size_t k = 0; k < shared.size(); ++k) {
-        result.push_back({utterances[k], std::move(shared[k])});
+        const double offset = shared[k]->offset;
+        result.push_back({utterances[k], offset, std::move(shared[k])});
     }
     return result;
 }
@@ -674,14 +674,20 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             }
             found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;
         }
+        // A meeting's occurrences follow one another: it is looked up once.
+        PersonSeen* seen = nullptr;
+        std::int64_t seenMeeting = -1;
         for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
             // An index of another corpus may name meetings this one lacks.
             if (occurrence.meeting < 0 || static_cast<std::size_t>(occurrence.meeting) >= meetings.size()) {
                 continue;
             }
-            PersonSeen& seen = found->second.meetings[occurrence.meeting];
-            seen.roles.insert(Role::mentioned);
-            seen.mentions.push_back(occurrence.utterance);
+            if (seen == nullptr || seenMeeting != occurrence.meeting) {
+                seen = &found->second.meetings[occurrence.meeting];
+                seenMeeting = occurrence.meeting;
+            }
+            seen->roles.insert(Role::mentioned);
+            seen->mentions.push_back(occurrence.utterance);
         }
     }
 
