@@ -822,7 +822,8 @@ std::vector<QWidget*> ExplorePeopleView::detailParts(const ExplorePerson& person
         std::vector<QWidget*> rows;
         const std::size_t count = std::min(person.mentions.size(), ExplorePeopleRules::shownMentions);
         for (std::size_t index = 0; index < count; ++index) {
-            rows.push_back(new ExploreMomentRow(theme_, store_, person.mentions[index], {std::nullopt, std::nullopt, true, 3}));
+            rows.push_back(
+                new ExploreMomentRow(theme_, store_, *person.mentions[index], {std::nullopt, std::nullopt, true, 3}));
         }
         parts.push_back(new ExploreCard(std::string("When they come up"), "Lines that mention " + person.name,
                                         column(rows, 10)));

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/DecisionLedger.h"
 
 #include "MirvakCore/explore/ExploreCharacters.h"
+#include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
@@ -123,35 +124,6 @@ void Collected::orderRun(std::size_t begin) {
     std::move(movedDecisions.begin(), movedDecisions.end(), decisions.begin() + static_cast<std::ptrdiff_t>(begin));
     std::copy(movedWords.begin(), movedWords.end(), words.begin() + static_cast<std::ptrdiff_t>(begin));
     std::copy(movedMeetings.begin(), movedMeetings.end(), meetings.begin() + static_cast<std::ptrdiff_t>(begin));
-}
-
-// The moments and ids of one meeting's decisions, made together: each
-// decision points into the block, so that a ledger copying and freeing
-// hundreds of thousands of decisions counts references to one block per
-// meeting, which stays in the cache, instead of one per decision.
-struct MomentBlock {
-    std::vector<ExploreMoment> moments;
-    std::vector<std::string> ids;
-};
-
-struct SharedMoment {
-    ExploreDecision::Moment moment;
-    ExploreDecision::ID id;
-};
-
-std::vector<SharedMoment> shareInOneBlock(std::vector<ExploreMoment> moments) {
-    auto block = std::make_shared<MomentBlock>();
-    block->moments = std::move(moments);
-    block->ids.reserve(block->moments.size());
-    for (const ExploreMoment& moment : block->moments) {
-        block->ids.push_back(moment.id());
-    }
-    std::vector<SharedMoment> result;
-    result.reserve(block->moments.size());
-    for (std::size_t k = 0; k < block->moments.size(); ++k) {
-        result.push_back({ExploreDecision::Moment(block, &block->moments[k]), ExploreDecision::ID(block, &block->ids[k])});
-    }
-    return result;
 }
 
 // The title every board shows for a meeting.
@@ -488,7 +460,7 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
             result.push_back(std::move(found));
         }
     }
-    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    const std::vector<ExploreMomentBlock::WithID> shared = ExploreMomentBlock::shareWithIDs(std::move(moments));
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].moment = shared[momentOf[i]].moment;
         result[i].momentID = shared[momentOf[i]].id;
@@ -522,7 +494,7 @@ std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
             ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end});
         result.push_back({std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)), nullptr, nullptr});
     }
-    const std::vector<SharedMoment> shared = shareInOneBlock(std::move(moments));
+    const std::vector<ExploreMomentBlock::WithID> shared = ExploreMomentBlock::shareWithIDs(std::move(moments));
     for (std::size_t c = 0; c < result.size(); ++c) {
         result[c].moment = shared[c].moment;
         result[c].momentID = shared[c].id;

@@ -6,6 +6,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
@@ -18,6 +19,11 @@ bool ExploreBoardParts::Question::operator==(const Question& other) const {
            offset == other.offset && end == other.end && form == other.form && reply == other.reply;
 }
 
+bool ExploreBoardParts::LineMoment::operator==(const LineMoment& other) const {
+    return utterance == other.utterance && offset == other.offset &&
+           (moment == other.moment || (moment && other.moment && *moment == *other.moment));
+}
+
 ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
     ExploreBoardParts parts;
     parts.made = true;
@@ -28,6 +34,7 @@ ExploreBoardParts ExploreBoardParts::of(const ExploreMeeting& meeting) {
     parts.seriesKey = MeetingSeriesBuilder::meetingSeriesKey(meeting);
     parts.questions = QuestionLedger::meetingQuestions(meeting);
     parts.speakers = PeopleDirectory::meetingSpeakers(meeting);
+    parts.lineMoments = PeopleDirectory::lineMoments(meeting, parts.displayTitle, parts.speakers);
     parts.attendees = PeopleDirectory::meetingAttendees(meeting);
     parts.participants = MeetingSeriesBuilder::meetingPeople(meeting);
     parts.indexTerms(meeting);
@@ -65,6 +72,17 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
             }
         }
         ++position;
+    }
+    for (Speaker& speaker : speakers) {
+        speaker.terms.clear();
+        for (std::size_t u : speaker.lines) {
+            if (u < count) {
+                speaker.terms.insert(speaker.terms.end(), termPositions.begin() + termStarts[u],
+                                     termPositions.begin() + termStarts[u + 1]);
+            }
+        }
+        std::sort(speaker.terms.begin(), speaker.terms.end());
+        speaker.terms.erase(std::unique(speaker.terms.begin(), speaker.terms.end()), speaker.terms.end());
     }
 }
 

@@ -63,7 +63,24 @@ struct ExploreBoardParts {
         std::optional<std::size_t> bestLine;
         // Its words (0 without a best line).
         std::int64_t bestLineWords = 0;
+        // The positions (in `features.terms`) of the terms said in its
+        // lines, ascending, each once (set by indexTerms).
+        std::vector<std::uint32_t> terms;
         bool operator==(const Speaker&) const = default;
+    };
+
+    // The moment of a whole utterance the people directory hands out, as a
+    // person's line or mention (PeopleDirectory::lineMoments).
+    struct LineMoment {
+        std::size_t utterance = 0;
+        // The moment's offset, at hand for a build that orders moments
+        // without reading them.
+        double offset = 0;
+        // ExploreMoment::of the utterance with the display title; never null.
+        std::shared_ptr<const ExploreMoment> moment;
+
+        // Equal fields, the moment compared by value.
+        bool operator==(const LineMoment& other) const;
     };
 
     // One attendee that names somebody (PeopleDirectory::meetingAttendees).
@@ -89,6 +106,9 @@ struct ExploreBoardParts {
     std::vector<Question> questions;
     // In order of their first utterance.
     std::vector<Speaker> speakers;
+    // By ascending utterance, made in one block with the part and shared by
+    // every directory.
+    std::vector<LineMoment> lineMoments;
     // In the event's order; attendees without a name or address left out.
     std::vector<Attendee> attendees;
     // Which of the meeting's feature terms (by position in `features.terms`)
@@ -108,8 +128,7 @@ struct ExploreBoardParts {
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
     // Fills termStarts, termPositions, termKeys and termHashes from the
-    // meeting's
-    // features.
+    // meeting's features, and the terms of `speakers`.
     void indexTerms(const ExploreMeeting& meeting);
 
     bool operator==(const ExploreBoardParts&) const = default;

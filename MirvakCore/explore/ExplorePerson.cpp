@@ -12,7 +12,24 @@ constexpr std::int64_t minimumFadingAppearances = 3;
 constexpr double fadingFactor = 1.5;
 constexpr double fadingFloor = 14 * 86'400.0;
 
+bool sameMoment(const ExplorePerson::Moment& a, const ExplorePerson::Moment& b) {
+    return a == b || (a && b && *a == *b);
+}
+
 } // namespace
+
+bool ExplorePerson::Appearance::operator==(const Appearance& other) const {
+    return meetingID == other.meetingID && meetingTitle == other.meetingTitle && startedAt == other.startedAt &&
+           roles == other.roles && talkSeconds == other.talkSeconds && talkShare == other.talkShare &&
+           mentionCount == other.mentionCount && sameMoment(line, other.line);
+}
+
+bool ExplorePerson::operator==(const ExplorePerson& other) const {
+    return key == other.key && name == other.name && email == other.email && roles == other.roles &&
+           appearances == other.appearances && talkSeconds == other.talkSeconds && topTerms == other.topTerms &&
+           std::equal(mentions.begin(), mentions.end(), other.mentions.begin(), other.mentions.end(), sameMoment) &&
+           openItems == other.openItems && medianGap == other.medianGap;
+}
 
 std::optional<Date> ExplorePerson::lastSeen() const {
     if (appearances.empty()) {

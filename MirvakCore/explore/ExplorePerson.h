@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/Date.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,12 @@ class ZonedCalendar;
 // meetings, was invited to them or is talked about in them, with one
 // appearance per meeting. Identified across builds by `key`.
 struct ExplorePerson {
+    // Moments are shared, not copied: the directory hands out the ones a
+    // meeting's prepared parts made once, so that a directory of a whole
+    // library (and every copy of it) copies no text. Several people, and a
+    // line and a mention of one person, may share one moment.
+    using Moment = std::shared_ptr<const ExploreMoment>;
+
     // A set of roles over an integer raw value.
     struct Role {
         std::int64_t rawValue = 0;
@@ -42,11 +49,13 @@ struct ExplorePerson {
         // is zero.
         std::optional<double> talkShare;
         std::int64_t mentionCount = 0;
-        // The person's best spoken line, else the first mention, else none.
-        std::optional<ExploreMoment> line;
+        // The person's best spoken line, else the first mention; null when
+        // neither.
+        Moment line;
 
         const std::string& id() const { return meetingID; }
-        bool operator==(const Appearance&) const = default;
+        // Equal fields, the line compared by value.
+        bool operator==(const Appearance& other) const;
     };
 
     // The folded name the person was first collected under.
@@ -61,8 +70,9 @@ struct ExplorePerson {
     // The surfaces of the strongest terms near the person's lines and
     // mentions, strongest first.
     std::vector<std::string> topTerms;
-    // At most three per meeting; newest meeting first, then latest offset.
-    std::vector<ExploreMoment> mentions;
+    // The lines that mention the person, at most three per meeting; newest
+    // meeting first, then latest offset. None is null.
+    std::vector<Moment> mentions;
     // Action items not done in the person's name.
     std::vector<ExploreMoment> openItems;
     // Seconds: the lower median of the gaps longer than an hour between the
@@ -86,7 +96,8 @@ struct ExplorePerson {
     std::vector<std::pair<Date, std::int64_t>> monthly(Date now, const ZonedCalendar& calendar,
                                                        std::int64_t months) const;
 
-    bool operator==(const ExplorePerson&) const = default;
+    // Equal fields, the mentions compared by value.
+    bool operator==(const ExplorePerson& other) const;
 };
 
 } // namespace mirvak

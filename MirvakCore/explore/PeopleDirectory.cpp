@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -33,7 +34,9 @@ struct PersonSeen {
     std::vector<std::int64_t> mentions;
     std::optional<std::size_t> bestLine;
     std::int64_t bestLineWords = 0;
-    std::vector<std::size_t> lines;
+    // The terms of the person's lines (ExploreBoardParts::Speaker::terms),
+    // one list per speaker label of the meeting that is the person.
+    std::vector<const std::vector<std::uint32_t>*> spokenTerms;
 };
 
 // One person while the corpus is read; meetings by their corpus position.
@@ -94,12 +97,6 @@ bool isSelf(const std::set<std::string, std::less<>>& selfNames, std::string_vie
     return selfNames.contains(key) || selfNames.contains(firstWord(key));
 }
 
-ExploreMoment momentOf(const ExploreMeeting& meeting, const std::string& title, const ExploreUtterance& utterance) {
-    return ExploreMoment{meeting.id, title, meeting.startedAt,
-                         utterance.sourceID, utterance.start, utterance.text,
-                         utterance.speaker, std::max(utterance.end, utterance.start)};
-}
-
 // The parts of one meeting a build reads: the prepared ones, or worked out
 // here for a meeting put together field by field.
 struct MeetingParts {
@@ -119,6 +116,7 @@ struct MeetingParts {
         computed = std::make_unique<ExploreBoardParts>();
         computed->displayTitle = meeting.displayTitle();
         computed->speakers = meetingSpeakers(meeting);
+        computed->lineMoments = lineMoments(meeting, computed->displayTitle, computed->speakers);
         computed->attendees = meetingAttendees(meeting);
         double total = 0;
         for (const auto& [label, seconds] : meeting.talkTime()) {
@@ -127,6 +125,22 @@ struct MeetingParts {
         computed->totalTalk = total;
         computed->indexTerms(meeting);
         parts = computed.get();
+    }
+
+    // The moment of utterance `u` (in the meeting) as people share it, and
+    // its offset: the one the parts made, else a new one. Neither the moment
+    // nor the utterance is read then: a directory of a whole library only
+    // counts references.
+    std::pair<ExplorePerson::Moment, double> line(const ExploreMeeting& meeting, std::size_t u) const {
+        const std::vector<ExploreBoardParts::LineMoment>& made = parts->lineMoments;
+        const auto found = std::lower_bound(made.begin(), made.end(), u,
+                                            [](const auto& line, std::size_t at) { return line.utterance < at; });
+        if (found != made.end() && found->utterance == u && found->moment) {
+            return {found->moment, found->offset};
+        }
+        const ExploreUtterance& utterance = meeting.utterances[u];
+        return {std::make_shared<const ExploreMoment>(ExploreMoment::of(meeting, parts->displayTitle, utterance)),
+                utterance.start};
     }
 };
 
@@ -151,7 +165,7 @@ void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
         into.roles = into.roles.united(seen.roles);
         into.talk += seen.talk;
         into.mentions.insert(into.mentions.end(), seen.mentions.begin(), seen.mentions.end());
-        into.lines.insert(into.lines.end(), seen.lines.begin(), seen.lines.end());
+        into.spokenTerms.insert(into.spokenTerms.end(), seen.spokenTerms.begin(), seen.spokenTerms.end());
         if (into.bestLineWords < seen.bestLineWords) {
             into.bestLine = seen.bestLine;
             into.bestLineWords = seen.bestLineWords;
@@ -294,8 +308,23 @@ void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const Exp
     if (parts.termStarts.size() != count + 1) {
         return;
     }
-    scratch.context.assign(count, 0);
     scratch.counted.assign(terms.size(), 0);
+    const auto add = [&](std::uint32_t position) {
+        if (position < terms.size() && !scratch.counted[position]) {
+            scratch.counted[position] = 1;
+            const std::uint32_t id = terms[position];
+            scratch.add(id, corpus.weights[id], meetingIndex, position);
+        }
+    };
+    for (const std::vector<std::uint32_t>* spoken : seen.spokenTerms) {
+        for (std::uint32_t position : *spoken) {
+            add(position);
+        }
+    }
+    if (seen.mentions.empty()) {
+        return;
+    }
+    scratch.context.assign(count, 0);
     const auto visit = [&](std::int64_t index) {
         if (index < 0 || static_cast<std::size_t>(index) >= count || scratch.context[static_cast<std::size_t>(index)]) {
             return;
@@ -303,17 +332,9 @@ void addTerms(const ExploreMeeting& meeting, std::size_t meetingIndex, const Exp
         const auto u = static_cast<std::size_t>(index);
         scratch.context[u] = 1;
         for (std::uint32_t k = parts.termStarts[u]; k < parts.termStarts[u + 1]; ++k) {
-            const std::uint32_t position = parts.termPositions[k];
-            if (position < terms.size() && !scratch.counted[position]) {
-                scratch.counted[position] = 1;
-                const std::uint32_t id = terms[position];
-                scratch.add(id, corpus.weights[id], meetingIndex, position);
-            }
+            add(parts.termPositions[k]);
         }
     };
-    for (std::size_t line : seen.lines) {
-        visit(static_cast<std::int64_t>(line));
-    }
     for (std::int64_t mention : seen.mentions) {
         visit(mention - 1);
         visit(mention);
@@ -375,13 +396,12 @@ std::optional<double> medianGapOf(const std::vector<ExplorePerson::Appearance>& 
     return gaps[(gaps.size() - 1) / 2];
 }
 
-// Where a mention's moment lies: its meeting's start and the utterance's
-// offset, which order the mentions, and the utterance itself.
+// A mention with what orders the mentions: its meeting's start and the
+// utterance's offset.
 struct MentionPlace {
     Date startedAt;
     double offset = 0;
-    std::size_t meeting = 0;
-    std::size_t utterance = 0;
+    ExplorePerson::Moment moment;
 };
 
 ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& person, std::int64_t termLimit) {
@@ -405,8 +425,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
             const std::int64_t u = seen.mentions[k];
             if (u >= 0 && static_cast<std::size_t>(u) < meeting.utterances.size()) {
-                const auto utterance = static_cast<std::size_t>(u);
-                mentions.push_back({meeting.startedAt, meeting.utterances[utterance].start, index, utterance});
+                auto [moment, offset] = build.parts[index].line(meeting, static_cast<std::size_t>(u));
+                mentions.push_back({meeting.startedAt, offset, std::move(moment)});
             }
         }
 
@@ -433,11 +453,10 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         }
         appearance.mentionCount = static_cast<std::int64_t>(seen.mentions.size());
         if (seen.bestLine && *seen.bestLine < meeting.utterances.size()) {
-            appearance.line = momentOf(meeting, title, meeting.utterances[*seen.bestLine]);
+            appearance.line = build.parts[index].line(meeting, *seen.bestLine).first;
         } else if (!seen.mentions.empty() && seen.mentions.front() >= 0 &&
                    static_cast<std::size_t>(seen.mentions.front()) < meeting.utterances.size()) {
-            appearance.line =
-                momentOf(meeting, title, meeting.utterances[static_cast<std::size_t>(seen.mentions.front())]);
+            appearance.line = build.parts[index].line(meeting, static_cast<std::size_t>(seen.mentions.front())).first;
         }
         result.roles = result.roles.united(seen.roles);
         result.talkSeconds += seen.talk;
@@ -451,8 +470,6 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
     result.medianGap = medianGapOf(result.appearances);
     result.topTerms = topTermsOf(build.corpus, build.terms, build.scratch, firstName, termLimit);
     build.scratch.clear();
-    // The places are sorted, not the moments: each moment is made once, in
-    // its final position.
     std::stable_sort(mentions.begin(), mentions.end(), [](const MentionPlace& a, const MentionPlace& b) {
         if (a.startedAt != b.startedAt) {
             return b.startedAt < a.startedAt;
@@ -460,10 +477,8 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         return b.offset < a.offset;
     });
     result.mentions.reserve(mentions.size());
-    for (const MentionPlace& mention : mentions) {
-        const ExploreMeeting& meeting = *meetings[mention.meeting];
-        result.mentions.push_back(momentOf(meeting, build.parts[mention.meeting].parts->displayTitle,
-                                           meeting.utterances[mention.utterance]));
+    for (MentionPlace& mention : mentions) {
+        result.mentions.push_back(std::move(mention.moment));
     }
     return result;
 }
@@ -511,7 +526,7 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
         std::string key = KeywordTrackers::fold(utterance.speaker);
         const auto [slot, added] = slots.try_emplace(key, result.size());
         if (added) {
-            result.push_back({std::move(key), utterance.speaker, 0, {}, std::nullopt, 0});
+            result.push_back({std::move(key), utterance.speaker, 0, {}, std::nullopt, 0, {}});
         }
         ExploreBoardParts::Speaker& speaker = result[slot->second];
         speaker.talk += std::max(utterance.end - utterance.start, 0.0);
@@ -526,6 +541,45 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
             speaker.bestLine = j;
             speaker.bestLineWords = words;
         }
+    }
+    return result;
+}
+
+std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const std::string& title,
+                                                       const std::vector<ExploreBoardParts::Speaker>& speakers) {
+    const std::size_t count = meeting.utterances.size();
+    std::vector<char> wanted(count, 0);
+    for (const ExploreBoardParts::Speaker& speaker : speakers) {
+        if (speaker.bestLine && *speaker.bestLine < count) {
+            wanted[*speaker.bestLine] = 1;
+        }
+    }
+    // A key's first three sightings are among the first three of its
+    // spellings, so no name is folded here.
+    std::unordered_map<std::string_view, std::size_t> sightings;
+    for (const ExploreFeatures::Entity& entity : meeting.features.entities) {
+        if (entity.kind != ExploreEntityKind::person || entity.utterance < 0 ||
+            static_cast<std::size_t>(entity.utterance) >= count) {
+            continue;
+        }
+        if (sightings[entity.text]++ < mentionsPerMeeting) {
+            wanted[static_cast<std::size_t>(entity.utterance)] = 1;
+        }
+    }
+    std::vector<std::size_t> utterances;
+    std::vector<ExploreMoment> moments;
+    for (std::size_t u = 0; u < count; ++u) {
+        if (wanted[u]) {
+            utterances.push_back(u);
+            moments.push_back(ExploreMoment::of(meeting, title, meeting.utterances[u]));
+        }
+    }
+    std::vector<std::shared_ptr<const ExploreMoment>> shared = ExploreMomentBlock::share(std::move(moments));
+    std::vector<ExploreBoardParts::LineMoment> result;
+    result.reserve(shared.size());
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        const double offset = shared[k]->offset;
+        result.push_back({utterances[k], offset, std::move(shared[k])});
     }
     return result;
 }
@@ -578,12 +632,16 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (isSelf(selfNames, speaker.key)) {
                 continue;
             }
-            PersonAccumulator& person = people.try_emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}})
-                                            .first->second;
+            // Most keys are there already: their name is not copied again.
+            auto slot = people.find(speaker.key);
+            if (slot == people.end()) {
+                slot = people.emplace(speaker.key, PersonAccumulator{speaker.name, {}, {}}).first;
+            }
+            PersonAccumulator& person = slot->second;
             PersonSeen& seen = seenIn(person.meetings, m);
             seen.roles.insert(Role::spoke);
             seen.talk += speaker.talk;
-            seen.lines.insert(seen.lines.end(), speaker.lines.begin(), speaker.lines.end());
+            seen.spokenTerms.push_back(&speaker.terms);
             if (speaker.bestLine && (!seen.bestLine || seen.bestLineWords < speaker.bestLineWords)) {
                 seen.bestLine = speaker.bestLine;
                 seen.bestLineWords = speaker.bestLineWords;
@@ -593,9 +651,10 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             if (isSelf(selfNames, attendee.key) || attendee.isResource) {
                 continue;
             }
-            const auto [slot, added] =
-                people.try_emplace(attendee.key, PersonAccumulator{attendee.name, attendee.email, {}});
-            if (!added && !slot->second.email) {
+            auto slot = people.find(attendee.key);
+            if (slot == people.end()) {
+                slot = people.emplace(attendee.key, PersonAccumulator{attendee.name, attendee.email, {}}).first;
+            } else if (!slot->second.email) {
                 slot->second.email = attendee.email;
             }
             seenIn(slot->second.meetings, m).roles.insert(Role::attended);
@@ -615,14 +674,20 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             }
             found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;
         }
+        // A meeting's occurrences follow one another: it is looked up once.
+        PersonSeen* seen = nullptr;
+        std::int64_t seenMeeting = -1;
         for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
             // An index of another corpus may name meetings this one lacks.
             if (occurrence.meeting < 0 || static_cast<std::size_t>(occurrence.meeting) >= meetings.size()) {
                 continue;
             }
-            PersonSeen& seen = found->second.meetings[occurrence.meeting];
-            seen.roles.insert(Role::mentioned);
-            seen.mentions.push_back(occurrence.utterance);
+            if (seen == nullptr || seenMeeting != occurrence.meeting) {
+                seen = &found->second.meetings[occurrence.meeting];
+                seenMeeting = occurrence.meeting;
+            }
+            seen->roles.insert(Role::mentioned);
+            seen->mentions.push_back(occurrence.utterance);
         }
     }
 

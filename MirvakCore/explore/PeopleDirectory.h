@@ -46,6 +46,15 @@ std::string_view firstWord(std::string_view key);
 // trimmed of punctuation, spaces and tabs.
 std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& meeting);
 
+// The moments of whole utterances (ExploreMoment::of with `title`) the
+// directory may hand out for one meeting, made in one block, by ascending
+// utterance: each speaker's best line and the first three sightings of each
+// spelling of a person among the meeting's entities. These hold a person's
+// first three mentions in the meeting whenever the person was seen as a
+// person there; `build` makes any other moment it needs itself.
+std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const std::string& title,
+                                                       const std::vector<ExploreBoardParts::Speaker>& speakers);
+
 // The attendees of one meeting that name somebody: the name trimmed of
 // white space and line breaks, or, when that is empty, the part of the
 // address before its first "@" (its first non-empty piece); attendees with
@@ -71,7 +80,10 @@ std::vector<ExploreBoardParts::Attendee> meetingAttendees(const ExploreMeeting& 
 //    name, the lower median of the gaps over an hour between meetings.
 // A key (or its first word) in `selfNames`, folded like keys, never makes a
 // person. A negative `termLimit` counts as 0. Meetings bring their prepared
-// parts; one put together field by field is read here. Never fails.
+// parts; one put together field by field is read here. Lines and mentions
+// are the moments the meetings' parts made (lineMoments), shared; any
+// other is made here. Like every prepared part, they are those of the
+// meeting as it was made: a meeting that changes is made again. Never fails.
 std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntityIndex* entities,
                                  const std::set<std::string, std::less<>>& selfNames, std::int64_t termLimit);
 

@@ -201,8 +201,9 @@ TEST_F(ExplorePeopleRulesTest, SortsSearchesAndHidesInOnePass) {
     searched[3].name = "Jos\u00E9 Souza";
     searched[0].openItems.push_back({});
     searched[0].openItems.back().text = "Send the quarterly budget";
-    searched[0].mentions.push_back({});
-    searched[0].mentions.back().text = "the budget was late";
+    ExploreMoment mention;
+    mention.text = "the budget was late";
+    searched[0].mentions.push_back(std::make_shared<const ExploreMoment>(mention));
 
     // sort or search, names in list order
     struct Case {

@@ -61,7 +61,8 @@ protected:
         ana.appearances[0].meetingID = weeklyID;
         ana.appearances[0].meetingTitle = "Weekly sync";
         ana.appearances[0].talkShare = 0.42;
-        ana.appearances[0].line = momentOf(weeklyID, "Weekly sync", 42, std::string("Ana Souza"));
+        ana.appearances[0].line =
+            std::make_shared<const ExploreMoment>(momentOf(weeklyID, "Weekly sync", 42, std::string("Ana Souza")));
         ana.appearances[1].meetingID = planningID;
         ana.appearances[1].meetingTitle = "Planning";
         ana.appearances[1].talkShare = 0.3;
@@ -71,7 +72,7 @@ protected:
         ana.openItems = {item};
         ExploreMoment mention = momentOf(planningID, "Planning", 300, std::string("Bruno"));
         mention.text = "Ana knows the pricing numbers best.";
-        ana.mentions = {mention};
+        ana.mentions = {std::make_shared<const ExploreMoment>(mention)};
         made->people.push_back(ana);
 
         ExplorePerson bruno = personNamed("Bruno", Role::attended | Role::mentioned, startsBefore(now(), 3, 2, 40));
@@ -312,7 +313,8 @@ TEST_F(ExplorePeopleViewTest, TheDetailShowsThirtyMeetingsTwelveMentionsAndAChar
     auto many = std::make_shared<ExploreSnapshot>();
     ExplorePerson person = personNamed("Ana Souza", Role::spoke, startsBefore(now(), 1, 45, 6), 6 * 86400.0);
     for (int index = 0; index < 20; ++index) {
-        person.mentions.push_back(momentOf(weeklyID, "Weekly sync", 10.0 * index, std::string("Bruno")));
+        person.mentions.push_back(
+            std::make_shared<const ExploreMoment>(momentOf(weeklyID, "Weekly sync", 10.0 * index, std::string("Bruno"))));
     }
     many->people.push_back(person);
     ExplorePeopleView view(theme, *store, many);

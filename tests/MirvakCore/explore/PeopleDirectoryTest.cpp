@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace mirvak {
@@ -33,6 +36,14 @@ std::vector<std::string> keys(const std::vector<ExplorePerson>& found) {
 const ExplorePerson* named(const std::vector<ExplorePerson>& found, std::string_view key) {
     const auto person = std::find_if(found.begin(), found.end(), [key](const auto& p) { return p.key == key; });
     return person == found.end() ? nullptr : &*person;
+}
+
+std::vector<ExploreMoment> valuesOf(const std::vector<ExplorePerson::Moment>& moments) {
+    std::vector<ExploreMoment> result;
+    for (const ExplorePerson::Moment& moment : moments) {
+        result.push_back(moment ? *moment : ExploreMoment{});
+    }
+    return result;
 }
 
 constexpr const char* line = "We should move the launch to March then.";
@@ -97,7 +108,7 @@ TEST(PeopleDirectory, AttendeesAndSpeakersMeetUnderOneName) {
     EXPECT_EQ(bo.roles, Role{Role::attended});
     EXPECT_EQ(bo.talkSeconds, 0);
     EXPECT_EQ(bo.appearances[0].talkShare, std::nullopt);
-    EXPECT_EQ(bo.appearances[0].line, std::nullopt);
+    EXPECT_EQ(bo.appearances[0].line, nullptr);
 }
 
 ExploreMeeting mentioning(std::string id, double startedAt, std::vector<std::string> names) {
@@ -123,10 +134,10 @@ TEST(PeopleDirectory, MentionedNamesNeedTwoMeetingsOrThreeMentions) {
     ASSERT_TRUE(duda.appearances[0].line);
     EXPECT_EQ(duda.appearances[0].line->text, "I talked to Duda about it") << "the first mention";
     ASSERT_EQ(duda.mentions.size(), 3u);
-    EXPECT_GT(duda.mentions[0].offset, duda.mentions[1].offset) << "latest first within a meeting";
+    EXPECT_GT(duda.mentions[0]->offset, duda.mentions[1]->offset) << "latest first within a meeting";
     // A speaker needs no minimum to be mentioned.
     EXPECT_EQ(named(found, "bo")->roles, (Role{Role::spoke | Role::mentioned}));
-    EXPECT_EQ(named(found, "enzo")->mentions.front().meetingID, "m2") << "newest meeting first";
+    EXPECT_EQ(named(found, "enzo")->mentions.front()->meetingID, "m2") << "newest meeting first";
 }
 
 TEST(PeopleDirectory, AFirstNameJoinsTheOnlyFullNameBeginningWithIt) {
@@ -386,8 +397,144 @@ TEST(PeopleDirectory, AppearancesAndMentionsEqualAPlainWalkInCorpusOrder) {
         }
         EXPECT_EQ(actual, appearances);
         EXPECT_FALSE(person.mentions.empty());
-        EXPECT_EQ(person.mentions, mentions);
+        EXPECT_EQ(valuesOf(person.mentions), mentions);
     }
+}
+
+// Every line and mention of the directory: the person, the meeting's id and
+// the moment.
+struct Shown {
+    std::string person;
+    std::string meeting;
+    ExplorePerson::Moment moment;
+};
+
+std::vector<Shown> shownMoments(const std::vector<ExplorePerson>& found) {
+    std::vector<Shown> result;
+    for (const ExplorePerson& person : found) {
+        for (const ExplorePerson::Appearance& appearance : person.appearances) {
+            if (appearance.line) {
+                result.push_back({person.key, appearance.meetingID, appearance.line});
+            }
+        }
+        for (const ExplorePerson::Moment& mention : person.mentions) {
+            result.push_back({person.key, mention ? mention->meetingID : "", mention});
+        }
+    }
+    return result;
+}
+
+// The moment of the utterance of `corpus` the shown moment names, as a
+// plain ExploreMoment::of of the meeting as it is now gives it.
+std::optional<ExploreMoment> plainMoment(const ExploreCorpus& corpus, const Shown& shown) {
+    for (const auto& meeting : corpus.meetings()) {
+        if (meeting->id != shown.meeting) {
+            continue;
+        }
+        for (const ExploreUtterance& utterance : meeting->utterances) {
+            if (utterance.start == shown.moment->offset) {
+                return ExploreMoment::of(*meeting, utterance);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Bo says one line naming Carla Dias and Enzo Lima, who are named again in
+// a second meeting, where Enzo is taken for an organisation (the index
+// still calls him a person, so the meeting's parts hold no moment of that
+// line): Bo's best line and Carla's and Enzo's mention and line are the
+// moment of that one utterance, and the moment the build makes itself
+// equals the others.
+TEST(PeopleDirectory, PeopleNamedInOneUtteranceShareItsMoment) {
+    const std::string both = "Carla Dias and Enzo Lima will present the launch plan";
+    ExploreFeatures first;
+    first.entities = {person("Carla Dias", 0), person("Enzo Lima", 0)};
+    ExploreFeatures second;
+    second.entities = {person("Carla Dias", 1),
+                       ExploreFeatures::Entity{"Enzo Lima", ExploreEntityKind::organization, 2}};
+    const ExploreCorpus corpus = ExploreCorpus::of(
+        {Fields("m1", day, {said("Bo", 0, 4, both), said("You", 5, 6, "Sounds good to me")}).features(first).made(),
+         Fields("m2", 2 * day,
+                {said("Bo", 0, 2, "Hi"), said("You", 3, 9, "I asked Carla Dias"), said("You", 10, 12, "Enzo Lima agreed")})
+             .features(second)
+             .made()},
+        {});
+    const auto found = PeopleDirectory::build(corpus, nullptr, {"you"}, 8);
+    ASSERT_EQ(keys(found), (std::vector<std::string>{"bo", "carla dias", "enzo lima"}));
+    const auto utterance = [&corpus](std::string_view id, std::size_t u) {
+        const auto& meeting = **std::find_if(corpus.meetings().begin(), corpus.meetings().end(),
+                                             [id](const auto& m) { return m->id == id; });
+        return ExploreMoment::of(meeting, meeting.utterances.at(u));
+    };
+    // person, meeting, utterance: the lines newest meeting first, then the
+    // mentions
+    const std::vector<std::tuple<std::string, std::string, std::size_t>> expected = {
+        {"bo", "m1", 0},
+        {"carla dias", "m2", 1},
+        {"carla dias", "m1", 0},
+        {"carla dias", "m2", 1},
+        {"carla dias", "m1", 0},
+        {"enzo lima", "m2", 2},
+        {"enzo lima", "m1", 0},
+        {"enzo lima", "m2", 2},
+        {"enzo lima", "m1", 0},
+    };
+    const std::vector<Shown> shown = shownMoments(found);
+    ASSERT_EQ(shown.size(), expected.size());
+    std::set<const ExploreMoment*> ofTheLine;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto& [person, meeting, u] = expected[k];
+        SCOPED_TRACE(person + " in " + meeting);
+        EXPECT_EQ(shown[k].person, person);
+        ASSERT_TRUE(shown[k].moment);
+        EXPECT_EQ(*shown[k].moment, utterance(meeting, u));
+        if (meeting == "m1") {
+            ofTheLine.insert(shown[k].moment.get());
+        }
+    }
+    EXPECT_EQ(ofTheLine.size(), 1u) << "one moment of Bo's line, made once with the meeting";
+}
+
+// A meeting that changes after a build (another start, another text of a
+// line) is made again, as the corpus loader does, and the corpus it was
+// in goes: the directory built before keeps the moments of what it said
+// then, which outlive the meeting that made them, and a directory built
+// after shows the lines as they are now.
+TEST(PeopleDirectory, AMeetingChangedAfterABuildLeavesTheEarlierDirectoryAsItWas) {
+    ExploreFeatures features;
+    features.entities = {person("Carla Dias", 0), person("Carla Dias", 1), person("Carla Dias", 1)};
+    Fields fields("m1", day,
+                  {said("Bo", 0, 4, "Carla Dias will present the launch plan today"),
+                   said("Cy", 5, 9, "Carla Dias asked for the pricing numbers first")});
+    fields.features(features);
+    std::vector<ExplorePerson> built;
+    std::vector<ExploreMoment> then;
+    {
+        const ExploreCorpus before = ExploreCorpus::of({fields.made()}, {});
+        built = PeopleDirectory::build(before, nullptr, {}, 8);
+        for (const Shown& moment : shownMoments(built)) {
+            then.push_back(*plainMoment(before, moment));
+        }
+    }
+    ASSERT_EQ(then.size(), 6u) << "a line each for Bo, Cy and Carla, and her three mentions";
+
+    fields.meeting.startedAt = Date{3 * day};
+    fields.meeting.utterances[0].text = "Carla Dias moved the launch plan to the next quarter";
+    const ExploreCorpus after = ExploreCorpus::of({fields.made()}, {});
+    const auto rebuilt = PeopleDirectory::build(after, nullptr, {}, 8);
+    ASSERT_EQ(keys(rebuilt), (std::vector<std::string>{"bo", "carla dias", "cy"}));
+    const std::vector<Shown> now = shownMoments(rebuilt);
+    ASSERT_EQ(now.size(), then.size());
+    const std::vector<Shown> kept = shownMoments(built);
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        SCOPED_TRACE(now[k].person);
+        EXPECT_EQ(*kept[k].moment, then[k]) << "the earlier directory";
+        EXPECT_EQ(*now[k].moment, plainMoment(after, now[k]));
+        EXPECT_EQ(now[k].moment->meetingStartedAt, Date{3 * day});
+    }
+    EXPECT_EQ(rebuilt, PeopleDirectory::build(ExploreCorpus::of({fields.bare()}, {}), nullptr, {}, 8))
+        << "the same as from scratch";
 }
 
 } // namespace
