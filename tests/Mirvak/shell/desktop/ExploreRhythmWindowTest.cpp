@@ -55,8 +55,8 @@ protected:
     }
     fs::path library() const { return home.path() / "Videos/Mirvak"; }
 
-    void addMeeting(const std::string& title, int hour, int minute, double seconds) {
-        const auto fields = calendar.fields(Date::now());
+    void addMeeting(const std::string& title, int hour, int minute, double seconds, int daysAgo = 0) {
+        const auto fields = calendar.fields(calendar.addingDays(Date::now(), -daysAgo).value());
         Meeting meeting(title, 0, {{"microphone", "Microphone", "microphone"}}, "microphone");
         meeting.startedAt = calendar.date(fields->year, fields->month, fields->day, hour, minute).value();
         meeting.state = SessionState::finalized;
@@ -119,6 +119,10 @@ TEST_F(ExploreRhythmWindowTest, FiguresDayCardWorkingHoursAndTheChartsTable) {
     addMeeting("Hiring sync", 13, 0, 1800);
     addMeeting("Budget check-in", 15, 0, 1800);
     addMeeting("Evening launch", 20, 0, 1800);
+    // The first recording lies before this week, so the week's chart runs
+    // from the week's first day (days before the first recording are left
+    // out).
+    addMeeting("Kick-off", 11, 0, 600, 8);
     // A weekend day is outside working hours as a whole.
     const bool weekend = calendar.isWeekend(Date::now());
     const int daysSoFar = [&] {
@@ -135,7 +139,7 @@ TEST_F(ExploreRhythmWindowTest, FiguresDayCardWorkingHoursAndTheChartsTable) {
     const std::vector<std::string> windows = waitForWindow("Meetings");
     ASSERT_EQ(windows.size(), 1u);
     runTool("xdotool", {"windowmove", windows[0], "0", "0", "windowsize", windows[0], "1500", "1040"});
-    ASSERT_TRUE(located("list item", "Browse Meetings, 5", 30));
+    ASSERT_TRUE(located("list item", "Browse Meetings, 6", 30));
     ASSERT_TRUE(click("list item", "Rhythm"));
     EXPECT_TRUE(figureShown("Meetings", "5"));
     EXPECT_TRUE(figureShown("Outside working hours", weekend ? "5" : "1"));
