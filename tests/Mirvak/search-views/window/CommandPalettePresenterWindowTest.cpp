@@ -5,6 +5,7 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -28,11 +29,17 @@ protected:
     }
     static bool activate(QWidget& window) {
         // The window manager may pass over one request while it maps the
-        // window: ask until it is key.
+        // window, and its focus-stealing rule can turn down an
+        // application's own request for good: ask until it is key, now and
+        // then as a pager asks, which it always follows.
+        int asked = 0;
         return test::processEventsUntil(
             [&] {
                 window.raise();
                 window.activateWindow();
+                if (++asked % 50 == 0) {
+                    QProcess::execute("xdotool", {"windowactivate", QString::number(window.winId())});
+                }
                 return QApplication::activeWindow() == &window;
             },
             std::chrono::seconds(10));
