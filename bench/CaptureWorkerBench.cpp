@@ -27,7 +27,14 @@
 // colours its stream is tagged with, against the test-pattern frame it
 // shows, found by best match; the mean over the frames). The worker's runs
 // add cpu_ratio_to_ffmpeg and psnr_minus_ffmpeg_db against the mean of
-// this run's ffmpeg recordings of the same window.
+// this run's ffmpeg recordings of the same window, and for the moving one
+// psnr_minus_ffmpeg_same_colours_db against ffmpeg told to convert to the
+// worker's colours (BT.709, limited range, tagged).
+//
+// BM_PatternColoursWithoutEncoding needs neither window nor sound: the
+// PSNR of the pattern through each colour conversion alone, stored
+// losslessly (psnr_ffmpeg_default_db, psnr_ffmpeg_bt709_db,
+// psnr_worker_converter_db).
 //
 // To see where the time goes, `perf record -g -p <worker pid>` during a run
 // (Debian's linux-perf, listed in scripts/debian-packages.txt).
@@ -38,6 +45,7 @@
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
+#include "Mirvak/capture/VideoFrameConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -507,25 +515,50 @@ Recording recordWithWorker(const Scene& scene, WindowKind kind) {
     return result;
 }
 
-Recording recordWithFfmpeg(const Scene& scene) {
+// Which colours ffmpeg's video is converted to. Left to itself the command
+// line converts the screen's RGB with the BT.601 matrix and tags nothing;
+// the worker converts with BT.709 and tags it. On this saturated pattern the
+// matrix alone moves the PSNR measured in RGB by about 0.3 dB before any
+// encoding (601 keeps more of red and blue in the full-resolution luma), so
+// the second baseline converts and tags as the worker does: its PSNR
+// compares the encoders, the first one the recordings as each tool makes
+// them by default.
+enum class FfmpegColours {
+    commandLineDefault,
+    workerColours,
+};
+
+Recording recordWithFfmpeg(const Scene& scene, FfmpegColours colours) {
     const fs::path folder = scene.folder / "ffmpeg";
     fs::create_directories(folder);
     const std::string length = std::to_string(seconds());
     const std::string display =
         std::string(std::getenv("DISPLAY")) + "+" + std::to_string(scene.x) + "," + std::to_string(scene.y);
-    Process ffmpeg({"ffmpeg", "-hide_banner", "-nostdin", "-y", "-progress", (folder / "progress.txt").string(),
-                    // the window's area, drawn pointer, at the recording's rate
-                    "-f", "x11grab", "-framerate", std::to_string(frameRate), "-video_size", "1280x720", "-draw_mouse",
-                    "1", "-i", display,
-                    // the application's output and the microphone
-                    "-f", "pulse", "-i", scene.defaultSinkMonitor(), "-f", "pulse", "-i", scene.microphone,
-                    // one file per track, as the worker writes them
-                    "-map", "0:v", "-t", length, "-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency",
-                    "-b:v", "3000k", "-g", std::to_string(2 * frameRate), "-bf", "0", "-pix_fmt", "yuv420p",
-                    (folder / "video.mov").string(), "-map", "1:a", "-t", length, "-c:a", "aac", "-ar", "48000", "-ac",
-                    "2", (folder / "application.mov").string(), "-map", "2:a", "-t", length, "-c:a", "aac", "-ar",
-                    "48000", (folder / "microphone.mov").string()},
-                   folder / "ffmpeg.out", folder / "ffmpeg.err");
+    std::vector<std::string> arguments{
+        "ffmpeg", "-hide_banner", "-nostdin", "-y", "-progress", (folder / "progress.txt").string(),
+        // the window's area, drawn pointer, at the recording's rate
+        "-f", "x11grab", "-framerate", std::to_string(frameRate), "-video_size", "1280x720", "-draw_mouse", "1", "-i",
+        display,
+        // the application's output and the microphone
+        "-f", "pulse", "-i", scene.defaultSinkMonitor(), "-f", "pulse", "-i", scene.microphone,
+        // one file per track, as the worker writes them
+        "-map", "0:v", "-t", length, "-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency", "-b:v",
+        "3000k", "-g", std::to_string(2 * frameRate), "-bf", "0", "-pix_fmt", "yuv420p"};
+    if (colours == FfmpegColours::workerColours) {
+        for (const char* argument : {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709",
+                                     "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"}) {
+            arguments.emplace_back(argument);
+        }
+    }
+    for (std::string argument :
+         {(folder / "video.mov").string(), std::string("-map"), std::string("1:a"), std::string("-t"), length,
+          std::string("-c:a"), std::string("aac"), std::string("-ar"), std::string("48000"), std::string("-ac"),
+          std::string("2"), (folder / "application.mov").string(), std::string("-map"), std::string("2:a"),
+          std::string("-t"), length, std::string("-c:a"), std::string("aac"), std::string("-ar"),
+          std::string("48000"), (folder / "microphone.mov").string()}) {
+        arguments.push_back(std::move(argument));
+    }
+    Process ffmpeg(std::move(arguments), folder / "ffmpeg.out", folder / "ffmpeg.err");
     Recording result;
     result.cpu = ffmpeg.wait();
     std::ifstream progress(folder / "progress.txt");
@@ -550,6 +583,8 @@ struct Baseline {
     int count = 0;
 };
 Baseline ffmpegBaseline[2];
+// ffmpeg converting to the worker's colours (moving window only): PSNR.
+Baseline sameColoursBaseline;
 
 void report(benchmark::State& state, const Recording& recording, std::optional<double> psnr) {
     state.SetIterationTime(recording.recorded);
@@ -578,7 +613,7 @@ void BM_FfmpegCommandLine(benchmark::State& state) {
     for (auto _ : state) {
         try {
             Scene scene(kind);
-            const Recording recording = recordWithFfmpeg(scene);
+            const Recording recording = recordWithFfmpeg(scene, FfmpegColours::commandLineDefault);
             std::optional<double> psnr;
             if (kind == WindowKind::moving) {
                 psnr = psnrAgainstPattern(recording.video, recording.recorded);
@@ -587,6 +622,23 @@ void BM_FfmpegCommandLine(benchmark::State& state) {
             baseline.cpuSum += recording.cpu / recording.recorded;
             baseline.psnrSum += psnr.value_or(0);
             baseline.count += 1;
+            report(state, recording, psnr);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+}
+
+void BM_FfmpegWorkerColours(benchmark::State& state) {
+    for (auto _ : state) {
+        try {
+            Scene scene(WindowKind::moving);
+            const Recording recording = recordWithFfmpeg(scene, FfmpegColours::workerColours);
+            const double psnr = psnrAgainstPattern(recording.video, recording.recorded);
+            sameColoursBaseline.cpuSum += recording.cpu / recording.recorded;
+            sameColoursBaseline.psnrSum += psnr;
+            sameColoursBaseline.count += 1;
             report(state, recording, psnr);
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
@@ -614,6 +666,10 @@ void BM_CaptureWorker(benchmark::State& state) {
                     state.counters["psnr_minus_ffmpeg_db"] = *psnr - baseline.psnrSum / baseline.count;
                 }
             }
+            if (psnr && kind == WindowKind::moving && sameColoursBaseline.count > 0) {
+                state.counters["psnr_minus_ffmpeg_same_colours_db"] =
+                    *psnr - sameColoursBaseline.psnrSum / sameColoursBaseline.count;
+            }
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             return;
@@ -621,10 +677,94 @@ void BM_CaptureWorker(benchmark::State& state) {
     }
 }
 
+// The colours alone: one second of the pattern converted to 4:2:0 and
+// stored losslessly (H.264 at quantiser 0), read back as the recordings
+// are, by ffmpeg's default conversion (BT.601), by ffmpeg told to convert to
+// BT.709 limited range, and by the worker's converter. What the recordings'
+// PSNR owes to the conversion rather than to the encoder.
+void BM_PatternColoursWithoutEncoding(benchmark::State& state) {
+    for (auto _ : state) {
+        try {
+            const fs::path folder =
+                fs::temp_directory_path() / ("mirvak-bench-" + std::to_string(::getpid()) + "-colours");
+            fs::create_directories(folder);
+            const fs::path screen = folder / "pattern.bgrx";
+            const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            auto run = [&](std::vector<std::string> arguments) {
+                arguments.insert(arguments.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
+                Process process(arguments, "/dev/null", folder / "ffmpeg.err");
+                process.wait();
+            };
+            std::vector<std::string> pattern = patternInput();
+            pattern.insert(pattern.end(), {"-frames:v", std::to_string(patternRate), "-pix_fmt", "bgr0", "-f",
+                                           "rawvideo", screen.string()});
+            run(pattern);
+            const std::vector<std::string> fromScreen{"-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
+                                                      "-r", std::to_string(patternRate), "-i", screen.string()};
+            const std::vector<std::string> lossless{"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"};
+            const std::vector<std::string> bt709{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                                                 "bt709", "-color_range", "tv"};
+            auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+                std::vector<std::string> all;
+                for (const auto& part : parts) {
+                    all.insert(all.end(), part.begin(), part.end());
+                }
+                return all;
+            };
+            run(join({fromScreen, lossless, {(folder / "ffmpeg-default.mov").string()}}));
+            run(join({fromScreen, {"-vf", "scale=out_color_matrix=bt709:out_range=tv"}, lossless, bt709, {(folder / "ffmpeg-bt709.mov").string()}}));
+
+            // The worker's converter, frame by frame.
+            {
+                std::ifstream in(screen, std::ios::binary);
+                std::ofstream out(folder / "worker.yuv", std::ios::binary);
+                std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+                std::vector<std::uint8_t> planes(static_cast<std::size_t>(width) * height * 3 / 2);
+                while (in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()))) {
+                    std::uint8_t* y = planes.data();
+                    std::uint8_t* u = y + width * height;
+                    std::uint8_t* v = u + width * height / 4;
+                    mirvak::VideoFrameConverter::bgrxToYuv420(pixels.data(), static_cast<std::size_t>(width) * 4,
+                                                              width, height, {y, u, v, width, width / 2, width / 2});
+                    out.write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
+                }
+            }
+            run(join({{"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-r", std::to_string(patternRate), "-i",
+                       (folder / "worker.yuv").string()},
+                      lossless,
+                      bt709,
+                      {(folder / "worker.mov").string()}}));
+
+            state.SetIterationTime(1);
+            state.counters["psnr_ffmpeg_default_db"] = psnrAgainstPattern({folder / "ffmpeg-default.mov"}, 1);
+            state.counters["psnr_ffmpeg_bt709_db"] = psnrAgainstPattern({folder / "ffmpeg-bt709.mov"}, 1);
+            state.counters["psnr_worker_converter_db"] = psnrAgainstPattern({folder / "worker.mov"}, 1);
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+}
+
+// Needs no window or sound: first, and quick.
+BENCHMARK(BM_PatternColoursWithoutEncoding)
+    ->Name("BM_PatternColoursWithoutEncoding")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 // ffmpeg first: the worker's runs compare themselves with its mean.
 BENCHMARK_TEMPLATE(BM_FfmpegCommandLine, WindowKind::moving)
     ->Name("BM_FfmpegCommandLine/moving")
     ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FfmpegWorkerColours)
+    ->Name("BM_FfmpegCommandLine/moving_worker_colours")
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK_TEMPLATE(BM_CaptureWorker, WindowKind::moving)
     ->Name("BM_CaptureWorker/moving")
     ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
