@@ -463,11 +463,10 @@ private:
         bool operator==(const ScalerInput&) const = default;
     };
 
-    // The scaler only resizes: the values keep their meaning under the
-    // clip's tags. Left to itself it would bring a yuvj frame's full-range
+    // The scaler takes each picture from its own matrix and range to the
+    // clip's tags; for a recording's segments, which share their tags, it
+    // only resizes. Left to itself it would bring a yuvj frame's full-range
     // values down to limited range while the clip's tag still says full.
-    // (Between YCbCr formats this scaler converts ranges, never matrices; a
-    // recording's segments share one matrix.)
     void setUpScaler(const ScalerInput& input) {
         scaler_.reset(sws_getContext(input.width, input.height, static_cast<AVPixelFormat>(input.format),
                                      settings_.width, settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
