@@ -349,17 +349,69 @@ private:
 
 // --- Video ---------------------------------------------------------------------------
 
+// How a picture's YCbCr values are to be read: what players and scalers
+// are told by the stream's tags.
+struct ColourTags {
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+};
+
+// Whether a decoded frame's values span the full 0…255: by its tag, or
+// for an untagged frame by its pixel format (the yuvj formats).
+bool fullRange(const AVFrame& frame) {
+    if (frame.color_range != AVCOL_RANGE_UNSPECIFIED) {
+        return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+    switch (static_cast<AVPixelFormat>(frame.format)) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The clip carries the tags of its first picture, so that players read
+// the re-encoded values as the recording's own were read. (Every segment
+// of a recording is written with the same tags.)
+ColourTags colourTagsOf(SegmentFiles& files, const ClipAssembly::Track& track, const std::stop_token& stop) {
+    ColourTags tags;
+    if (track.insertions.empty()) {
+        return tags;
+    }
+    InsertionDecoder decoder(files, track.insertions.front(), MediaKind::video);
+    const Frame first = decoder.next(stop);
+    if (!first) {
+        return tags;
+    }
+    tags.primaries = first->color_primaries;
+    tags.transfer = first->color_trc;
+    tags.matrix = first->colorspace;
+    tags.range = first->color_range;
+    if (tags.range == AVCOL_RANGE_UNSPECIFIED && fullRange(*first)) {
+        tags.range = AVCOL_RANGE_JPEG;
+    }
+    return tags;
+}
+
 // The picture of the video track at each output frame's time: the latest
 // decoded frame at or before it, scaled to the render size, or black where
 // nothing was placed.
 class VideoTrack {
 public:
-    VideoTrack(SegmentFiles& files, const ClipAssembly::Track& track, const ClipAssembly::VideoSettings& settings)
-        : files_(files), track_(track), cursor_(track.insertions), settings_(settings) {
+    VideoTrack(SegmentFiles& files, const ClipAssembly::Track& track, const ClipAssembly::VideoSettings& settings,
+               const ColourTags& tags)
+        : files_(files), track_(track), cursor_(track.insertions), settings_(settings), tags_(tags) {
         black_ = pictureFrame();
         check(av_frame_make_writable(black_.get()), "black frame");
         const int lumaSize = black_->linesize[0] * settings.height;
-        std::memset(black_->data[0], 16, static_cast<std::size_t>(lumaSize));
+        const int blackLuma = tags.range == AVCOL_RANGE_JPEG ? 0 : 16;
+        std::memset(black_->data[0], blackLuma, static_cast<std::size_t>(lumaSize));
         std::memset(black_->data[1], 128, static_cast<std::size_t>(black_->linesize[1] * settings.height / 2));
         std::memset(black_->data[2], 128, static_cast<std::size_t>(black_->linesize[2] * settings.height / 2));
     }
@@ -393,17 +445,57 @@ private:
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = settings_.width;
         frame->height = settings_.height;
+        frame->color_primaries = tags_.primaries;
+        frame->color_trc = tags_.transfer;
+        frame->colorspace = tags_.matrix;
+        frame->color_range = tags_.range;
         check(av_frame_get_buffer(frame.get(), 0), "picture buffer");
         return frame;
     }
 
-    Frame scaled(const AVFrame& source) {
-        scaler_.reset(sws_getCachedContext(scaler_.release(), source.width, source.height,
-                                           static_cast<AVPixelFormat>(source.format), settings_.width,
-                                           settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                           nullptr));
+    // What the scaler was set up for.
+    struct ScalerInput {
+        int width = 0;
+        int height = 0;
+        int format = AV_PIX_FMT_NONE;
+        AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+        bool fullRange = false;
+        bool operator==(const ScalerInput&) const = default;
+    };
+
+    // The scaler takes each picture from its own matrix and range to the
+    // clip's tags; for a recording's segments, which share their tags, it
+    // only resizes. Left to itself it would bring a yuvj frame's full-range
+    // values down to limited range while the clip's tag still says full.
+    void setUpScaler(const ScalerInput& input) {
+        scaler_.reset(sws_getContext(input.width, input.height, static_cast<AVPixelFormat>(input.format),
+                                     settings_.width, settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr));
         if (!scaler_) {
             throw Error("The clip could not be written: the video cannot be scaled.");
+        }
+        int* sourceTable = nullptr;
+        int* destinationTable = nullptr;
+        int sourceFull = 0;
+        int destinationFull = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(scaler_.get(), &sourceTable, &sourceFull, &destinationTable, &destinationFull,
+                                     &brightness, &contrast, &saturation) >= 0) {
+            // Tables indexed by the codec's matrix numbers; an unspecified one
+            // gets the scaler's default.
+            sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(input.matrix), input.fullRange ? 1 : 0,
+                                     sws_getCoefficients(tags_.matrix), tags_.range == AVCOL_RANGE_JPEG ? 1 : 0,
+                                     brightness, contrast, saturation);
+        }
+        scalerInput_ = input;
+    }
+
+    Frame scaled(const AVFrame& source) {
+        const ScalerInput input{source.width, source.height, source.format, source.colorspace, fullRange(source)};
+        if (!scaler_ || !(input == scalerInput_)) {
+            setUpScaler(input);
         }
         Frame picture = pictureFrame();
         check(sws_scale_frame(scaler_.get(), picture.get(), &source), "scaling");
@@ -414,7 +506,9 @@ private:
     const ClipAssembly::Track& track_;
     InsertionCursor cursor_;
     ClipAssembly::VideoSettings settings_;
+    ColourTags tags_;
     std::unique_ptr<SwsContext, SwsDeleter> scaler_;
+    ScalerInput scalerInput_;
     std::unique_ptr<InsertionDecoder> decoder_;
     int openIndex_ = -1;
     Frame current_;
@@ -758,7 +852,8 @@ Encoders findEncoders(bool needsVideo) {
     return encoders;
 }
 
-Codec openVideoEncoder(const AVCodec& codec, const ClipAssembly::VideoSettings& settings, bool globalHeader) {
+Codec openVideoEncoder(const AVCodec& codec, const ClipAssembly::VideoSettings& settings, const ColourTags& tags,
+                       bool globalHeader) {
     Codec encoder(avcodec_alloc_context3(&codec));
     if (!encoder) {
         throw std::bad_alloc();
@@ -769,6 +864,12 @@ Codec openVideoEncoder(const AVCodec& codec, const ClipAssembly::VideoSettings& 
     encoder->time_base = AVRational{1, settings.framesPerSecond};
     encoder->framerate = AVRational{settings.framesPerSecond, 1};
     encoder->sample_aspect_ratio = AVRational{1, 1};
+    // Untagged, players guess (BT.601 for most): the clip says what its
+    // values mean, as its segments did.
+    encoder->color_primaries = tags.primaries;
+    encoder->color_trc = tags.transfer;
+    encoder->colorspace = tags.matrix;
+    encoder->color_range = tags.range;
     if (globalHeader) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -896,8 +997,10 @@ void render(const ClipPlan& plan, ClaimedFile& claimed, const fs::path& destinat
     Codec audioEncoder;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
+    ColourTags colourTags;
     if (withVideo) {
-        videoEncoder = openVideoEncoder(*encoders.video, *assembly.video, globalHeader);
+        colourTags = colourTagsOf(files, *videoTrack, stop);
+        videoEncoder = openVideoEncoder(*encoders.video, *assembly.video, colourTags, globalHeader);
         videoStream = output.addStream(*videoEncoder);
     }
     if (withAudio) {
@@ -920,7 +1023,7 @@ void render(const ClipPlan& plan, ClaimedFile& claimed, const fs::path& destinat
     int fps = 1;
     if (withVideo) {
         fps = assembly.video->framesPerSecond;
-        video = std::make_unique<VideoTrack>(files, *videoTrack, *assembly.video);
+        video = std::make_unique<VideoTrack>(files, *videoTrack, *assembly.video, colourTags);
         frameCount = std::max<std::int64_t>(
             1, (assembly.duration * fps + ClipAssembly::ticksPerSecond - 1) / ClipAssembly::ticksPerSecond);
     }
