@@ -263,6 +263,11 @@ private:
         codec_->color_trc = AVCOL_TRC_BT709;
         codec_->colorspace = AVCOL_SPC_BT709;
         codec_->color_range = AVCOL_RANGE_MPEG;
+        // The converter takes each chroma sample from the mean of its 2 × 2
+        // pixels, so it sits at their centre. Untagged, H.264 means the left
+        // edge, and a player that places chroma by the tag (libmpv does)
+        // would draw every colour edge a quarter of a chroma sample off.
+        codec_->chroma_sample_location = AVCHROMA_LOC_CENTER;
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
         // Without look-ahead every frame leaves the encoder at once. Of the

@@ -356,6 +356,9 @@ struct ColourTags {
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    // Where chroma samples sit among the luma samples. The clip's scaler
+    // assumes the same siting on both sides, so the clip keeps the source's.
+    AVChromaLocation chroma = AVCHROMA_LOC_UNSPECIFIED;
 };
 
 // Whether a decoded frame's values span the full 0…255: by its tag, or
@@ -393,6 +396,7 @@ ColourTags colourTagsOf(SegmentFiles& files, const ClipAssembly::Track& track, c
     tags.transfer = first->color_trc;
     tags.matrix = first->colorspace;
     tags.range = first->color_range;
+    tags.chroma = first->chroma_location;
     if (tags.range == AVCOL_RANGE_UNSPECIFIED && fullRange(*first)) {
         tags.range = AVCOL_RANGE_JPEG;
     }
@@ -449,6 +453,7 @@ private:
         frame->color_trc = tags_.transfer;
         frame->colorspace = tags_.matrix;
         frame->color_range = tags_.range;
+        frame->chroma_location = tags_.chroma;
         check(av_frame_get_buffer(frame.get(), 0), "picture buffer");
         return frame;
     }
@@ -870,6 +875,7 @@ Codec openVideoEncoder(const AVCodec& codec, const ClipAssembly::VideoSettings& 
     encoder->color_trc = tags.transfer;
     encoder->colorspace = tags.matrix;
     encoder->color_range = tags.range;
+    encoder->chroma_sample_location = tags.chroma;
     if (globalHeader) {
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }

@@ -7,6 +7,7 @@
 #include "tests/support/MediaProbe.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ColourPatches.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -214,6 +215,10 @@ TEST_F(SegmentWriterTest, VideoRotatesIntoIndependentH264Files) {
         EXPECT_EQ(probe.streams[0].hasBFrames, 0);
         EXPECT_EQ(probe.streams[0].width, 160);
         EXPECT_EQ(probe.streams[0].height, 90);
+        // What the converter makes: BT.709 limited range, each chroma
+        // sample at the centre of its 2 x 2 pixels.
+        EXPECT_EQ(test::ColourTags::of(folder.path() / segment.file),
+                  (test::ColourTags{"bt709", "bt709", "bt709", "tv", "center"}));
         bytes += segment.bytes;
     }
     EXPECT_DOUBLE_EQ(committed[0].start, 0.0);

@@ -38,6 +38,7 @@ ColourTags ColourTags::of(const fs::path& file) {
         tags.transfer = nameOr(av_color_transfer_name(parameters.color_trc));
         tags.matrix = nameOr(av_color_space_name(parameters.color_space));
         tags.range = nameOr(av_color_range_name(parameters.color_range));
+        tags.chromaLocation = nameOr(av_chroma_location_name(parameters.chroma_location));
     }
     avformat_close_input(&context);
     if (index < 0) {

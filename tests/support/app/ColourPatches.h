@@ -25,6 +25,7 @@ struct ColourTags {
     std::string transfer;
     std::string matrix;
     std::string range;
+    std::string chromaLocation; // "left", "center", "unspecified" …
     bool operator==(const ColourTags&) const = default;
 
     // Throws when the file has no video stream or cannot be read.
@@ -32,7 +33,8 @@ struct ColourTags {
 
     friend void PrintTo(const ColourTags& tags, std::ostream* out) {
         *out << "{primaries " << tags.primaries << ", transfer " << tags.transfer << ", matrix " << tags.matrix
-             << ", range " << tags.range << "}";
+             << ", range " << tags.range
+             << ", chroma " << tags.chromaLocation << "}";
     }
 };
 

@@ -47,9 +47,9 @@ TEST(ClipExporterColours, AClipCarriesItsSegmentsTagsAndShowsTheirColours) {
         ColourPatches::Encoding encoding;
         ColourTags tags;
     } segments[] = {
-        {"as-recorded", ColourPatches::Encoding::bt709Limited, {"bt709", "bt709", "bt709", "tv"}},
-        {"full-range", ColourPatches::Encoding::bt709Full, {"bt709", "bt709", "bt709", "pc"}},
-        {"untagged", ColourPatches::Encoding::bt601Untagged, {"unknown", "unknown", "unknown", "unknown"}},
+        {"as-recorded", ColourPatches::Encoding::bt709Limited, {"bt709", "bt709", "bt709", "tv", "left"}},
+        {"full-range", ColourPatches::Encoding::bt709Full, {"bt709", "bt709", "bt709", "pc", "left"}},
+        {"untagged", ColourPatches::Encoding::bt601Untagged, {"unknown", "unknown", "unknown", "unknown", "left"}},
     };
     TemporaryFolder folder;
     for (const auto& row : segments) {
