@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/LocalizedNumber.h"
 #include "Mirvak/explore-views/ExploreDurationText.h"
 #include "Mirvak/meeting/MeetingInsightsContentRules.h"
+#include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -11,8 +12,6 @@
 #include <memory>
 
 #include <unicode/datefmt.h>
-#include <unicode/numfmt.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -95,67 +94,29 @@ std::string weekdayName(int weekday, const ZonedCalendar& calendar) {
     return at < names.size() ? names[at] : std::string();
 }
 
-// A whole number in the default locale's digits and grouping, with one
-// number format per thread and locale.
-std::string wholeNumber(std::int64_t value) {
-    struct Made {
-        std::string locale;
-        std::unique_ptr<icu::NumberFormat> format;
-    };
-    thread_local std::vector<Made> made;
-    const std::string locale = icu::Locale::getDefault().getName();
-    auto found =
-        std::find_if(made.begin(), made.end(), [&](const Made& entry) { return entry.locale == locale; });
-    if (found == made.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status) || !format) {
-            return localizedWholeNumber(value);
-        }
-        format->setMaximumFractionDigits(0);
-        made.push_back({locale, std::move(format)});
-        found = std::prev(made.end());
-    }
-    icu::UnicodeString text;
-    found->format->format(static_cast<int64_t>(value), text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
-
-// The largest free block's day ("Tuesday 3 Mar"), one format per thread
-// and locale.
+// The largest free block's day ("Tuesday 3 Mar"). Making a formatter
+// reads the locale's patterns: each thread keeps one per locale and zone.
 std::string freeBlockDay(Date date, const ZonedCalendar& calendar) {
     struct Made {
         std::string locale;
-        std::unique_ptr<icu::DateFormat> format;
+        std::string zone;
+        std::unique_ptr<SkeletonDateFormatter> formatter;
     };
     thread_local std::vector<Made> made;
-    auto found = std::find_if(made.begin(), made.end(),
-                              [&](const Made& entry) { return entry.locale == calendar.localeName(); });
+    const std::string zone = calendar.timeZoneID();
+    auto found = std::find_if(made.begin(), made.end(), [&](const Made& entry) {
+        return entry.locale == calendar.localeName() && entry.zone == zone;
+    });
     if (found == made.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
-            icu::UnicodeString("EEEEdMMM"), icu::Locale(calendar.localeName().c_str()), status));
-        if (U_FAILURE(status) || !format) {
-            return {};
-        }
-        made.push_back({calendar.localeName(), std::move(format)});
+        made.push_back(
+            {calendar.localeName(), zone, std::make_unique<SkeletonDateFormatter>(calendar.localeName(), zone)});
         found = std::prev(made.end());
     }
-    icu::DateFormat& format = *found->format;
-    if (!(format.getTimeZone() == calendar.calendar().getTimeZone())) {
-        format.setTimeZone(calendar.calendar().getTimeZone());
-    }
-    icu::UnicodeString text;
-    format.format(date.secondsSince1970 * millisecondsPerSecond, text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    return found->formatter->format("EEEEdMMM", date);
 }
 
 std::string counted(std::int64_t count) {
-    return wholeNumber(count) + (count == 1 ? " meeting" : " meetings");
+    return localizedWholeNumber(count) + (count == 1 ? " meeting" : " meetings");
 }
 
 } // namespace
@@ -267,13 +228,13 @@ std::vector<ExploreRhythmRules::Tile> ExploreRhythmRules::tiles(const ExploreRhy
                                                                 const ZonedCalendar& calendar) {
     const std::string emDash = "\xe2\x80\x94";
     std::vector<Tile> tiles;
-    tiles.push_back({"Meetings", wholeNumber(rhythm.meetingCount),
+    tiles.push_back({"Meetings", localizedWholeNumber(rhythm.meetingCount),
                      exploreDurationText(rhythm.totalSeconds) + " in total", "calendar", Tint::secondary});
-    tiles.push_back({"Back-to-back", wholeNumber(rhythm.backToBack),
+    tiles.push_back({"Back-to-back", localizedWholeNumber(rhythm.backToBack),
                      rhythm.longestChain >= 2 ? "Longest run: " + std::to_string(rhythm.longestChain) + " in a row"
                                               : "Ten minutes or less between meetings",
                      "arrow.right.to.line", rhythm.backToBack >= 4 ? Tint::orange : Tint::secondary});
-    tiles.push_back({"Outside working hours", wholeNumber(rhythm.afterHours),
+    tiles.push_back({"Outside working hours", localizedWholeNumber(rhythm.afterHours),
                      "Early, late or weekend meetings", "moon",
                      rhythm.afterHours >= 1 ? Tint::orange : Tint::secondary});
     tiles.push_back({"Focus time available", exploreDurationText(rhythm.focusSeconds),
@@ -285,7 +246,7 @@ std::vector<ExploreRhythmRules::Tile> ExploreRhythmRules::tiles(const ExploreRhy
     } else {
         tiles.push_back({"Largest free block", emDash, std::nullopt, "rectangle.dashed", Tint::secondary});
     }
-    tiles.push_back({"Meeting-free weekdays", wholeNumber(rhythm.meetingFreeWeekdays), std::nullopt,
+    tiles.push_back({"Meeting-free weekdays", localizedWholeNumber(rhythm.meetingFreeWeekdays), std::nullopt,
                      "sun.max", Tint::secondary});
     tiles.push_back({"Your talk share",
                      rhythm.yourTalkShare ? MeetingInsightsContentRules::percent(*rhythm.yourTalkShare) : emDash,

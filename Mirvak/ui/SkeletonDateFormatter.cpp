@@ -6,7 +6,16 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
+
 namespace mirvak {
+
+// Making a format reads the locale's symbols and calendar and costs far more
+// than using one.
+struct SkeletonDateFormatter::Made {
+    std::string skeleton;
+    std::unique_ptr<icu::SimpleDateFormat> formatter;
+};
 
 SkeletonDateFormatter::SkeletonDateFormatter(const std::string& localeID, const std::string& zoneID)
     : locale_(std::make_unique<icu::Locale>(localeID.empty() ? icu::Locale::getDefault()
@@ -25,18 +34,24 @@ std::string SkeletonDateFormatter::format(const char* skeleton, Date date) const
     if (!generator_) {
         return {};
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern = generator_->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status)) {
-        return {};
+    auto found =
+        std::find_if(made_.begin(), made_.end(), [&](const Made& entry) { return entry.skeleton == skeleton; });
+    if (found == made_.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator_->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, *locale_, status);
+        if (U_FAILURE(status)) {
+            return {};
+        }
+        formatter->setTimeZone(*zone_);
+        made_.push_back({skeleton, std::move(formatter)});
+        found = std::prev(made_.end());
     }
-    icu::SimpleDateFormat formatter(pattern, *locale_, status);
-    if (U_FAILURE(status)) {
-        return {};
-    }
-    formatter.setTimeZone(*zone_);
     icu::UnicodeString text;
-    formatter.format(date.secondsSince1970 * 1000.0, text);
+    found->formatter->format(date.secondsSince1970 * 1000.0, text);
     std::string utf8;
     text.toUTF8String(utf8);
     return utf8;

@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class DateTimePatternGenerator;
 class Locale;
+class SimpleDateFormat;
 class TimeZone;
 U_NAMESPACE_END
 
@@ -18,7 +20,8 @@ namespace mirvak {
 // Dates in a locale's own best pattern for an ICU skeleton ("yMMMdjmm":
 // day, abbreviated month, year, hour in the locale's cycle with its AM/PM
 // marker where it uses one, minutes), in one time zone. Made once and used
-// for many dates; not thread-safe.
+// for many dates: the format made for a skeleton is kept for the next date
+// in it. Not thread-safe.
 class SkeletonDateFormatter {
 public:
     // `localeID` is an ICU locale id (empty: the user's); `zoneID` an
@@ -37,6 +40,8 @@ private:
     std::unique_ptr<icu::Locale> locale_;
     std::unique_ptr<icu::TimeZone> zone_;
     std::unique_ptr<icu::DateTimePatternGenerator> generator_;
+    struct Made;
+    mutable std::vector<Made> made_;
 };
 
 } // namespace mirvak

@@ -4,6 +4,7 @@
 #include "Mirvak/onboarding/SystemBrowserSetup.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/XdotoolSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,7 @@ protected:
         }
         return found;
     }
-    static std::size_t browserWindows() {
-        ChildProcess::Options options;
-        options.executable = "xdotool";
-        options.arguments = {"search", "--onlyvisible", "--class", "chromium"};
-        return lines(ChildProcess::run(options).standardOutput).size();
-    }
+    static std::size_t browserWindows() { return test::searchWindows({"--onlyvisible", "--class", "chromium"}).size(); }
     fs::path profile() const { return folder.path() / "profile"; }
 
     test::TemporaryFolder folder;

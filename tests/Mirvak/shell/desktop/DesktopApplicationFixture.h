@@ -10,6 +10,7 @@
 #include "tests/support/CompletedSetup.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/XdotoolSearch.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -104,44 +105,13 @@ protected:
         options.standardError = ChildProcess::Stream::pipe;
         return std::make_unique<ChildProcess>(options);
     }
-    // Waits up to 30 s for a window with exactly this name (xdotool
-    // watches the X server for it) and answers the ids found.
+    // Waits up to 30 s for a shown window with exactly this name and
+    // answers the ids found.
     static std::vector<std::string> waitForWindow(const std::string& name) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            const auto left =
-                std::chrono::ceil<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) {
-                return {};
-            }
-            ChildProcess::Options options;
-            options.executable = "timeout";
-            options.arguments = {std::to_string(left), "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                 "^" + name + "$"};
-            const ChildProcess::Output found = ChildProcess::run(options);
-            if (!vanishedDuringSearch(found)) {
-                return lines(found.standardOutput);
-            }
-        }
+        return waitForWindows({"--onlyvisible", "--name", "^" + name + "$"});
     }
     static std::vector<std::string> windowsNamed(const std::string& name) {
-        ChildProcess::Output found;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            ChildProcess::Options options;
-            options.executable = "xdotool";
-            options.arguments = {"search", "--onlyvisible", "--name", "^" + name + "$"};
-            found = ChildProcess::run(options);
-            if (!vanishedDuringSearch(found)) {
-                break;
-            }
-        }
-        return lines(found.standardOutput);
-    }
-    // xdotool walks the window tree one request at a time and ends with an
-    // X error when a window it reached goes away meanwhile (a tooltip, a
-    // closing popup): the search says nothing then, and is asked again.
-    static bool vanishedDuringSearch(const ChildProcess::Output& found) {
-        return found.standardOutput.empty() && found.standardError.find("BadWindow") != std::string::npos;
+        return searchWindows({"--onlyvisible", "--name", "^" + name + "$"});
     }
     static std::vector<std::string> lines(const std::string& text) {
         std::vector<std::string> result;

@@ -11,6 +11,7 @@
 #include "tests/Mirvak/shell/indicator/IconSignals.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/StatusNotifierWatcher.h"
+#include "tests/support/XdotoolSearch.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -38,14 +39,7 @@ std::string xdotoolOutput(std::vector<std::string> arguments) {
 
 // The shown windows whose title is exactly `name`.
 std::vector<std::string> shownWindowsNamed(const std::string& name) {
-    std::vector<std::string> ids;
-    std::istringstream lines(xdotoolOutput({"search", "--onlyvisible", "--name", "^" + name + "$"}));
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            ids.push_back(line);
-        }
-    }
-    return ids;
+    return searchWindows({"--onlyvisible", "--name", "^" + name + "$"});
 }
 
 // The window's frame as the X server has it (xdotool's shell form).
