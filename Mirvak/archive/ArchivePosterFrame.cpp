@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchivePosterFrame.h"
 
+#include "Mirvak/media/ScalerColours.h"
+
 #include "Mirvak/media/DescriptorDemuxer.h"
 #include "Mirvak/media/FFmpegLog.h"
 #include "MirvakCore/platform/Error.h"
@@ -47,33 +49,6 @@ double rotationOf(const AVStream* stream) {
     return std::isnan(counterClockwise) ? 0 : -counterClockwise;
 }
 
-// Reads the frame with the matrix and range it is tagged with. Left to
-// itself the scaler takes every frame for BT.601, and the BT.709 pictures
-// the recorder writes come back with a darker red and shifted greens and
-// blues. An unspecified matrix gets the scaler's default, BT.601, as
-// FFmpeg's own scale filter gives untagged video; an unspecified range
-// keeps what the pixel format implies (full for the yuvj formats).
-void readAsTagged(SwsContext* scaler, const AVFrame& frame) {
-    int* sourceTable = nullptr;
-    int* destinationTable = nullptr;
-    int sourceFull = 0;
-    int destinationFull = 0;
-    int brightness = 0;
-    int contrast = 0;
-    int saturation = 0;
-    if (sws_getColorspaceDetails(scaler, &sourceTable, &sourceFull, &destinationTable, &destinationFull, &brightness,
-                                 &contrast, &saturation) < 0) {
-        return;
-    }
-    if (frame.color_range != AVCOL_RANGE_UNSPECIFIED) {
-        sourceFull = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    }
-    // The scaler's tables are indexed by the codec's matrix numbers; those
-    // it has no table for get the default.
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(frame.colorspace), sourceFull, destinationTable,
-                             destinationFull, brightness, contrast, saturation);
-}
-
 std::optional<QImage> scaled(const AVFrame* frame, QSize maximum, double rotation) {
     const bool sideways = std::fmod(std::abs(std::round(rotation / 90)), 2.0) == 1.0;
     QSize shown = sideways ? QSize(frame->height, frame->width) : QSize(frame->width, frame->height);
@@ -90,7 +65,8 @@ std::optional<QImage> scaled(const AVFrame* frame, QSize maximum, double rotatio
     if (!scaler) {
         return std::nullopt;
     }
-    readAsTagged(scaler.get(), *frame);
+    // Read as tagged: the recorder writes BT.709.
+    ScalerColours::apply(scaler.get(), ScalerColours::of(*frame));
     QImage image(target, QImage::Format_RGB32);
     std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};

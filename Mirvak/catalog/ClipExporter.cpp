@@ -3,6 +3,7 @@
 #include "Mirvak/media/DescriptorDemuxer.h"
 #include "Mirvak/media/DescriptorIO.h"
 #include "Mirvak/media/FFmpegLog.h"
+#include "Mirvak/media/ScalerColours.h"
 #include "MirvakCore/artifacts/ClipAssembly.h"
 #include "MirvakCore/artifacts/ClipExportError.h"
 #include "MirvakCore/platform/Error.h"
@@ -361,24 +362,6 @@ struct ColourTags {
     AVChromaLocation chroma = AVCHROMA_LOC_UNSPECIFIED;
 };
 
-// Whether a decoded frame's values span the full 0…255: by its tag, or
-// for an untagged frame by its pixel format (the yuvj formats).
-bool fullRange(const AVFrame& frame) {
-    if (frame.color_range != AVCOL_RANGE_UNSPECIFIED) {
-        return frame.color_range == AVCOL_RANGE_JPEG;
-    }
-    switch (static_cast<AVPixelFormat>(frame.format)) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The clip carries the tags of its first picture, so that players read
 // the re-encoded values as the recording's own were read. (Every segment
 // of a recording is written with the same tags.)
@@ -397,7 +380,7 @@ ColourTags colourTagsOf(SegmentFiles& files, const ClipAssembly::Track& track, c
     tags.matrix = first->colorspace;
     tags.range = first->color_range;
     tags.chroma = first->chroma_location;
-    if (tags.range == AVCOL_RANGE_UNSPECIFIED && fullRange(*first)) {
+    if (tags.range == AVCOL_RANGE_UNSPECIFIED && ScalerColours::of(*first).fullRange) {
         tags.range = AVCOL_RANGE_JPEG;
     }
     return tags;
@@ -463,8 +446,7 @@ private:
         int width = 0;
         int height = 0;
         int format = AV_PIX_FMT_NONE;
-        AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
-        bool fullRange = false;
+        ScalerColours colours;
         bool operator==(const ScalerInput&) const = default;
     };
 
@@ -479,26 +461,12 @@ private:
         if (!scaler_) {
             throw Error("The clip could not be written: the video cannot be scaled.");
         }
-        int* sourceTable = nullptr;
-        int* destinationTable = nullptr;
-        int sourceFull = 0;
-        int destinationFull = 0;
-        int brightness = 0;
-        int contrast = 0;
-        int saturation = 0;
-        if (sws_getColorspaceDetails(scaler_.get(), &sourceTable, &sourceFull, &destinationTable, &destinationFull,
-                                     &brightness, &contrast, &saturation) >= 0) {
-            // Tables indexed by the codec's matrix numbers; an unspecified one
-            // gets the scaler's default.
-            sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(input.matrix), input.fullRange ? 1 : 0,
-                                     sws_getCoefficients(tags_.matrix), tags_.range == AVCOL_RANGE_JPEG ? 1 : 0,
-                                     brightness, contrast, saturation);
-        }
+        ScalerColours::apply(scaler_.get(), input.colours, ScalerColours{tags_.matrix, tags_.range == AVCOL_RANGE_JPEG});
         scalerInput_ = input;
     }
 
     Frame scaled(const AVFrame& source) {
-        const ScalerInput input{source.width, source.height, source.format, source.colorspace, fullRange(source)};
+        const ScalerInput input{source.width, source.height, source.format, ScalerColours::of(source)};
         if (!scaler_ || !(input == scalerInput_)) {
             setUpScaler(input);
         }

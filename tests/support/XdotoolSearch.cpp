@@ -5,9 +5,7 @@
 
 namespace mirvak::test {
 
-namespace {
-
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> nonEmptyLines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream stream(text);
     for (std::string line; std::getline(stream, line);) {
@@ -17,8 +15,6 @@ std::vector<std::string> lines(const std::string& text) {
     }
     return result;
 }
-
-} // namespace
 
 std::vector<std::string> searchWindows(const std::vector<std::string>& criteria) {
     ChildProcess::Output found;
@@ -34,7 +30,7 @@ std::vector<std::string> searchWindows(const std::vector<std::string>& criteria)
             break;
         }
     }
-    return lines(found.standardOutput);
+    return nonEmptyLines(found.standardOutput);
 }
 
 std::vector<std::string> waitForWindows(const std::vector<std::string>& criteria, int seconds) {
@@ -50,7 +46,7 @@ std::vector<std::string> waitForWindows(const std::vector<std::string>& criteria
         options.arguments.insert(options.arguments.end(), criteria.begin(), criteria.end());
         const ChildProcess::Output found = ChildProcess::run(options);
         if (!vanishedDuringSearch(found)) {
-            return lines(found.standardOutput);
+            return nonEmptyLines(found.standardOutput);
         }
     }
 }

@@ -20,6 +20,9 @@ std::vector<std::string> searchWindows(const std::vector<std::string>& criteria)
 // the X server for it) and answers the ids found; none when time ran out.
 std::vector<std::string> waitForWindows(const std::vector<std::string>& criteria, int seconds = 30);
 
+// The text's lines, empty ones left out (xdotool writes one id a line).
+std::vector<std::string> nonEmptyLines(const std::string& text);
+
 // Whether a search ended because a window vanished during its walk.
 bool vanishedDuringSearch(const ChildProcess::Output& found);
 

@@ -9,6 +9,7 @@
 #include "tests/support/app/ColourPatches.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ColourPatches;
-using test::Rgb;
 
 // The most a patch's channel may differ from the source picture's.
 constexpr int tolerance = 4;
@@ -98,14 +98,7 @@ TEST(ArchivePosterFrameColours, PatchesComeBackAsTheSourcePictureInEveryMatrixAn
         const QImage rgb = poster->convertToFormat(QImage::Format_RGB888);
         const std::span<const std::uint8_t> pixels(rgb.constBits(), static_cast<std::size_t>(rgb.sizeInBytes()));
         const ColourPatches::Layout layout{static_cast<std::size_t>(rgb.bytesPerLine())};
-        for (std::size_t index = 0; index < ColourPatches::patches().size(); ++index) {
-            const ColourPatches::Patch& patch = ColourPatches::patches()[index];
-            SCOPED_TRACE(patch.name);
-            const Rgb shown = ColourPatches::measured(pixels, layout, index);
-            EXPECT_NEAR(shown.red, patch.colour.red, tolerance);
-            EXPECT_NEAR(shown.green, patch.colour.green, tolerance);
-            EXPECT_NEAR(shown.blue, patch.colour.blue, tolerance);
-        }
+        EXPECT_THAT(ColourPatches::mismatches(pixels, layout, tolerance), ::testing::IsEmpty());
     }
 }
 

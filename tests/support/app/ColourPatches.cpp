@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -139,6 +140,21 @@ Rgb ColourPatches::measured(std::span<const std::uint8_t> pixels, const Layout& 
     constexpr long count = measuredSide * measuredSide;
     return {static_cast<int>((red + count / 2) / count), static_cast<int>((green + count / 2) / count),
             static_cast<int>((blue + count / 2) / count)};
+}
+
+std::vector<std::string> ColourPatches::mismatches(std::span<const std::uint8_t> pixels, const Layout& layout,
+                                                   int tolerance) {
+    std::vector<std::string> found;
+    for (std::size_t index = 0; index < patches().size(); ++index) {
+        const Patch& patch = patches()[index];
+        const Rgb shown = measured(pixels, layout, index);
+        if (std::abs(shown.red - patch.colour.red) > tolerance || std::abs(shown.green - patch.colour.green) > tolerance ||
+            std::abs(shown.blue - patch.colour.blue) > tolerance) {
+            found.push_back(std::string(patch.name) + ": (" + std::to_string(shown.red) + ", " +
+                            std::to_string(shown.green) + ", " + std::to_string(shown.blue) + ")");
+        }
+    }
+    return found;
 }
 
 } // namespace mirvak::test

@@ -85,6 +85,12 @@ public:
     // The mean colour of the middle 16 by 16 pixels of patch `index`.
     // Throws when the picture is smaller than the patches.
     static Rgb measured(std::span<const std::uint8_t> pixels, const Layout& layout, std::size_t index);
+
+    // The patches whose measured colour is more than `tolerance` levels off
+    // the source's in any channel, each as "red: (232, 0, 1)"; empty when
+    // the picture shows every patch as it was.
+    static std::vector<std::string> mismatches(std::span<const std::uint8_t> pixels, const Layout& layout,
+                                               int tolerance);
 };
 
 } // namespace mirvak::test

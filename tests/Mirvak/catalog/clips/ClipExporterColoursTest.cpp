@@ -12,6 +12,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ColourPatches.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <span>
@@ -76,14 +77,7 @@ TEST(ClipExporterColours, AClipCarriesItsSegmentsTagsAndShowsTheirColours) {
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(ColourPatches::width()) * ColourPatches::height() * 3)
             << "the clip keeps the segment's size";
         const ColourPatches::Layout layout{static_cast<std::size_t>(ColourPatches::width()) * 3};
-        for (std::size_t index = 0; index < ColourPatches::patches().size(); ++index) {
-            const ColourPatches::Patch& patch = ColourPatches::patches()[index];
-            SCOPED_TRACE(patch.name);
-            const Rgb shown = ColourPatches::measured(pixels, layout, index);
-            EXPECT_NEAR(shown.red, patch.colour.red, tolerance);
-            EXPECT_NEAR(shown.green, patch.colour.green, tolerance);
-            EXPECT_NEAR(shown.blue, patch.colour.blue, tolerance);
-        }
+        EXPECT_THAT(ColourPatches::mismatches(pixels, layout, tolerance), ::testing::IsEmpty());
     }
 }
 

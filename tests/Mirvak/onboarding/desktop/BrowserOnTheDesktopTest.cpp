@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty()) {
-            result.push_back(line);
-        }
-    }
-    return result;
-}
-
 class BrowserOnTheDesktopTest : public testing::Test {
 protected:
     ~BrowserOnTheDesktopTest() override {
@@ -46,7 +35,7 @@ protected:
         options.executable = "ps";
         options.arguments = {"-eo", "pid=,args="};
         std::vector<std::string> found;
-        for (const std::string& line : lines(ChildProcess::run(options).standardOutput)) {
+        for (const std::string& line : test::nonEmptyLines(ChildProcess::run(options).standardOutput)) {
             if (line.find(profile().string()) == std::string::npos || line.find("ps -eo") != std::string::npos) {
                 continue;
             }

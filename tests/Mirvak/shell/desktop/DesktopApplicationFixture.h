@@ -113,16 +113,7 @@ protected:
     static std::vector<std::string> windowsNamed(const std::string& name) {
         return searchWindows({"--onlyvisible", "--name", "^" + name + "$"});
     }
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> result;
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) {
-            if (!line.empty()) {
-                result.push_back(line);
-            }
-        }
-        return result;
-    }
+    static std::vector<std::string> lines(const std::string& text) { return test::nonEmptyLines(text); }
     // Reads the application's log until a line holds `text`; false (with
     // what was read) when the log ends or stays silent for 30 seconds.
     static testing::AssertionResult logShows(ChildProcess& application, const std::string& text) {
