@@ -120,8 +120,9 @@ std::optional<std::string> ExploreRediscoverRules::overviewLine(const ExploreRed
 }
 
 std::string ExploreRediscoverRules::nothingOnThisDay(Date now, const ZonedCalendar& calendar) {
-    const SkeletonDateFormatter formatter(calendar.localeName(), calendar.timeZoneID());
-    return "Nothing recorded on " + formatter.format("MMMMd", now) + " in earlier months.";
+    return "Nothing recorded on " +
+           SkeletonDateFormatter::forThread(calendar.localeName(), calendar.timeZoneID()).format("MMMMd", now) +
+           " in earlier months.";
 }
 
 std::optional<Rediscover::Outcome> ExploreRediscoverRules::outcomeOfKey(int key) {

@@ -94,25 +94,9 @@ std::string weekdayName(int weekday, const ZonedCalendar& calendar) {
     return at < names.size() ? names[at] : std::string();
 }
 
-// The largest free block's day ("Tuesday 3 Mar"). Making a formatter
-// reads the locale's patterns: each thread keeps one per locale and zone.
+// The largest free block's day ("Tuesday 3 Mar").
 std::string freeBlockDay(Date date, const ZonedCalendar& calendar) {
-    struct Made {
-        std::string locale;
-        std::string zone;
-        std::unique_ptr<SkeletonDateFormatter> formatter;
-    };
-    thread_local std::vector<Made> made;
-    const std::string zone = calendar.timeZoneID();
-    auto found = std::find_if(made.begin(), made.end(), [&](const Made& entry) {
-        return entry.locale == calendar.localeName() && entry.zone == zone;
-    });
-    if (found == made.end()) {
-        made.push_back(
-            {calendar.localeName(), zone, std::make_unique<SkeletonDateFormatter>(calendar.localeName(), zone)});
-        found = std::prev(made.end());
-    }
-    return found->formatter->format("EEEEdMMM", date);
+    return SkeletonDateFormatter::forThread(calendar.localeName(), calendar.timeZoneID()).format("EEEEdMMM", date);
 }
 
 std::string counted(std::int64_t count) {

@@ -27,8 +27,7 @@ std::string zoneOr(const std::string& zone) {
 }
 
 std::string skeletonText(const char* skeleton, Date date, const std::string& locale, const std::string& zone) {
-    const SkeletonDateFormatter formatter(locale, zoneOr(zone));
-    return formatter.format(skeleton, date);
+    return SkeletonDateFormatter::forThread(locale, zoneOr(zone)).format(skeleton, date);
 }
 
 } // namespace

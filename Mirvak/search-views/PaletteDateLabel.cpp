@@ -16,7 +16,7 @@ std::string PaletteDateLabel::of(const PaletteQuery& query, Date now, const std:
     if (!query.dateRange) {
         return {};
     }
-    const SkeletonDateFormatter formatter(locale, zoneID);
+    const SkeletonDateFormatter& formatter = SkeletonDateFormatter::forThread(locale, zoneID);
     const Date start = query.dateRange->start;
     switch (query.granularity.value_or(PaletteQuery::Granularity::day)) {
     case PaletteQuery::Granularity::week:

@@ -227,8 +227,8 @@ std::string SemanticSearchViewRules::passageAccessibleLabel(const std::string& g
 }
 
 std::string SemanticSearchViewRules::startText(Date startedAt, const std::string& locale, const std::string& zoneID) {
-    const SkeletonDateFormatter formatter(locale, zoneID.empty() ? ZonedCalendar::currentZoneID() : zoneID);
-    return formatter.format("yMMMdjmm", startedAt);
+    return SkeletonDateFormatter::forThread(locale, zoneID.empty() ? ZonedCalendar::currentZoneID() : zoneID)
+        .format("yMMMdjmm", startedAt);
 }
 
 } // namespace mirvak

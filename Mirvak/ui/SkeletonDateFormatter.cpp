@@ -30,6 +30,25 @@ SkeletonDateFormatter::SkeletonDateFormatter(const std::string& localeID, const 
 
 SkeletonDateFormatter::~SkeletonDateFormatter() = default;
 
+const SkeletonDateFormatter& SkeletonDateFormatter::forThread(const std::string& localeID, const std::string& zoneID) {
+    struct Kept {
+        std::string locale;
+        std::string zone;
+        std::unique_ptr<SkeletonDateFormatter> formatter;
+    };
+    // A handful of entries: the user's locale and zone, and whatever a
+    // caller names explicitly.
+    thread_local std::vector<Kept> kept;
+    const std::string locale = localeID.empty() ? std::string(icu::Locale::getDefault().getName()) : localeID;
+    auto found = std::find_if(kept.begin(), kept.end(),
+                              [&](const Kept& entry) { return entry.locale == locale && entry.zone == zoneID; });
+    if (found == kept.end()) {
+        kept.push_back({locale, zoneID, std::make_unique<SkeletonDateFormatter>(locale, zoneID)});
+        found = std::prev(kept.end());
+    }
+    return *found->formatter;
+}
+
 std::string SkeletonDateFormatter::format(const char* skeleton, Date date) const {
     if (!generator_) {
         return {};

@@ -31,6 +31,13 @@ public:
     SkeletonDateFormatter(const SkeletonDateFormatter&) = delete;
     SkeletonDateFormatter& operator=(const SkeletonDateFormatter&) = delete;
 
+    // This thread's formatter for a locale and zone, made on first use and
+    // kept for the thread's life: for a date written now and then (a row's
+    // badge, a label), where making a formatter (about 0.4 ms) would cost
+    // far more than the date. An empty `localeID` is the user's locale as
+    // it is at the call.
+    static const SkeletonDateFormatter& forThread(const std::string& localeID, const std::string& zoneID);
+
     // Empty when the locale's patterns cannot be had.
     std::string format(const char* skeleton, Date date) const;
     // The year of the date in the zone (0 when it cannot be computed).

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -60,6 +63,35 @@ TEST(SkeletonDateFormatterTest, SkeletonsInTurnEachWriteTheirOwnText) {
             }
         }
     }
+}
+
+// A thread's kept formatter is the one of its locale and zone: asked
+// again it is the same one, another locale or zone gets its own, and the
+// user's locale (empty) follows a change of the default. Another thread
+// has its own.
+TEST(SkeletonDateFormatterTest, TheThreadsFormatterIsKeptPerLocaleAndZone) {
+    const SkeletonDateFormatter& london = SkeletonDateFormatter::forThread("en_GB", "Europe/London");
+    EXPECT_EQ(&SkeletonDateFormatter::forThread("en_GB", "Europe/London"), &london);
+    EXPECT_EQ(london.format("EEEEdMMM", morning), "Tuesday, 4 Mar");
+    EXPECT_EQ(SkeletonDateFormatter::forThread("en_US", "America/New_York").format("EEEEdMMM", night),
+              "Monday, Mar 3");
+    EXPECT_EQ(SkeletonDateFormatter::forThread("en_GB", "America/New_York").format("EEEEdMMM", night),
+              "Monday, 3 Mar");
+    EXPECT_EQ(london.format("EEEEdMMM", night), "Tuesday, 4 Mar") << "the first one keeps its zone";
+
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    const std::string german = SkeletonDateFormatter::forThread("", "Europe/Berlin").format("EEEEdMMM", morning);
+    icu::Locale::setDefault(icu::Locale("en_GB"), status);
+    const std::string british = SkeletonDateFormatter::forThread("", "Europe/Berlin").format("EEEEdMMM", morning);
+    icu::Locale::setDefault(before, status);
+    EXPECT_EQ(german, "Dienstag, 4. März");
+    EXPECT_EQ(british, "Tuesday, 4 Mar");
+
+    const SkeletonDateFormatter* other = nullptr;
+    std::thread([&] { other = &SkeletonDateFormatter::forThread("en_GB", "Europe/London"); }).join();
+    EXPECT_NE(other, &london);
 }
 
 } // namespace
