@@ -39,4 +39,13 @@ std::map<std::string, std::string> folderContents(const std::filesystem::path& f
     return contents;
 }
 
+void placeExecutable(const std::filesystem::path& executable, const std::filesystem::path& target) {
+    std::error_code linkError;
+    std::filesystem::create_hard_link(executable, target, linkError);
+    if (linkError) {
+        std::filesystem::copy_file(executable, target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(target, std::filesystem::status(executable).permissions());
+    }
+}
+
 } // namespace mirvak::test

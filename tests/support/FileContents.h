@@ -19,4 +19,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // exactly when nothing below changed. Links are listed, never followed.
 std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
 
+// Puts the program `executable` at `target`, as an installed bundle would
+// hold it: a hard link where the file system allows one, else a copy that
+// keeps its permissions (a temporary folder on a tmpfs refuses links into
+// the build tree with "Invalid cross-device link").
+void placeExecutable(const std::filesystem::path& executable, const std::filesystem::path& target);
+
 } // namespace mirvak::test

@@ -505,7 +505,7 @@ TEST_F(ProcessingWorkerTest, ParakeetRuntimeAnswersThroughTheBatchSpool) {
     // The application with its worker script beside it, as installed.
     const fs::path bundle = folder.path() / "bundle";
     fs::create_directories(bundle / "resources");
-    fs::create_hard_link(MIRVAK_EXECUTABLE, bundle / "Mirvak");
+    placeExecutable(MIRVAK_EXECUTABLE, bundle / "Mirvak");
     std::ofstream(bundle / "resources" / "parakeet_transcribe.py") << "# served by the scripted runtime\n";
     const fs::path runtime = fs::path(MIRVAK_BINARY_DIR) / "tests" / "live-speech-helper";
 

@@ -108,7 +108,12 @@ TEST_F(RecordingAutomationTest, RefusalsSayWhyAndLeaveNoCommandInFlight) {
          "A recording is already active or Mirvak is quitting."},
         {"a pause while quitting", [this] { store().setIsQuitting(true); },
          [](auto& a, auto c, auto d) { a.pause(c, d); }, "Wait for the current recording transition to finish."},
-        {"opening a meeting before the window", [] {},
+        // The test's waits take no time, so the library must have been read
+        // first: on a busy machine the request's polls would otherwise run
+        // out before the store finished reading, and the refusal would be
+        // the one for an application that never opened its library.
+        {"opening a meeting before the window",
+         [this] { ASSERT_TRUE(serveUntil([this] { return store().archiveLoaded(); })); },
          [](auto& a, auto c, auto d) { a.openMeeting("meeting", c, d); },
          "Wait for Mirvak to finish opening, then try again."},
     };

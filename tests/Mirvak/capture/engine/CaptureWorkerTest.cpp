@@ -303,7 +303,7 @@ TEST_F(CaptureWorkerTest, LiveTranscriptComesFromTheSpeechHelper) {
     // The worker's bundle: the executable with the worker script beside it.
     const fs::path bundle = folder.path() / "bundle";
     fs::create_directories(bundle / "resources");
-    fs::create_hard_link(MIRVAK_EXECUTABLE, bundle / "Mirvak");
+    placeExecutable(MIRVAK_EXECUTABLE, bundle / "Mirvak");
     std::ofstream(bundle / "resources" / "parakeet_transcribe.py") << "# served by the scripted helper\n";
     const fs::path model = folder.path() / "model" / "parakeet-model.json";
     fs::create_directories(model.parent_path());

@@ -3,6 +3,7 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
 #include "Mirvak/recording/WindowPickerView.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
@@ -44,34 +45,26 @@ bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = 
 }
 
 // An X server of 2560 × 1600 with a window manager, private to this
-// program, so that windows as large as a desktop's fit on it. CTest runs
-// each case as a process of its own; the folder's cases run one at a time
-// ("serial" in LABELS), since two of them would pick the same free display
-// number between the look and the server's start.
+// program, so that windows as large as a desktop's fit on it. The server
+// picks a free display number itself and reports it once it accepts
+// connections; a number chosen by looking for lock files could belong to
+// another server whose files live in another /tmp. The folder's cases run
+// one at a time ("serial" in LABELS), since what they list is every
+// window of this user's display.
 class PrivateDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int number = 150;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-               std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-            ++number;
-        }
-        display_ = ":" + std::to_string(number);
-        server_ = std::make_unique<TestProcess>(std::vector<std::string>{
-            "Xvfb", display_, "-screen", "0", "2560x1600x24", "+extension", "Composite", "-nolisten", "tcp", "-noreset"});
+        ChildProcess::Options options;
+        options.executable = "Xvfb";
+        options.arguments = {"-displayfd", "1", "-screen", "0", "2560x1600x24", "+extension",
+                             "Composite", "-nolisten", "tcp", "-noreset"};
+        options.standardError = ChildProcess::Stream::null;
+        server_ = std::make_unique<ChildProcess>(std::move(options));
+        const auto number = server_->readLine();
+        ASSERT_TRUE(number) << "Xvfb did not start";
+        display_ = ":" + *number;
         environment_ = std::make_unique<test::ScopedEnvironment>();
         environment_->set("DISPLAY", display_);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            xcb_connection_t* probe = xcb_connect(display_.c_str(), nullptr);
-            const bool up = xcb_connection_has_error(probe) == 0;
-            xcb_disconnect(probe);
-            if (up) {
-                break;
-            }
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "Xvfb did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         manager_ = std::make_unique<TestProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
         // Windows shown while the manager is still starting are taken over
         // in a pass of its own; the tests begin once it manages new ones.
@@ -112,6 +105,10 @@ protected:
     }
     static void TearDownTestSuite() {
         manager_.reset();
+        if (server_) {
+            server_->terminate();
+            server_->wait();
+        }
         server_.reset();
         environment_.reset();
     }
@@ -141,13 +138,13 @@ protected:
     }
 
     static std::string display_;
-    static std::unique_ptr<TestProcess> server_;
+    static std::unique_ptr<ChildProcess> server_;
     static std::unique_ptr<TestProcess> manager_;
     static std::unique_ptr<test::ScopedEnvironment> environment_;
 };
 
 std::string PrivateDisplay::display_;
-std::unique_ptr<TestProcess> PrivateDisplay::server_;
+std::unique_ptr<ChildProcess> PrivateDisplay::server_;
 std::unique_ptr<TestProcess> PrivateDisplay::manager_;
 std::unique_ptr<test::ScopedEnvironment> PrivateDisplay::environment_;
 

@@ -1,0 +1,107 @@
+# Starts the servers the test suite talks to and proves that the suite then
+# talks to them and to no other. Sourced by scripts/test (and by the test
+# of these functions); each function prints what went wrong to standard
+# error and returns non-zero, and the caller stops.
+#
+# A display number is never picked by looking for lock files: where /tmp
+# is private to a container or namespace, another server can hold the same
+# number through its abstract socket, and a client would then reach that
+# other server. The X server picks a free number itself (-displayfd), and
+# every socket of that number must belong to the process started here.
+
+# The process IDs listening on the Unix socket `name` (a path, or an
+# abstract name written with a leading "@"), one per line; a socket whose
+# owner this user cannot see gives "?".
+test_socket_listeners() {
+    ss -xlpnH 2>/dev/null | awk -v name="$1" '$5 == name {
+        if (match($0, /pid=[0-9]+/)) { print substr($0, RSTART + 4, RLENGTH - 4) } else { print "?" }
+    }'
+}
+
+# Succeeds when `pid` holds every listening socket called `name` and at
+# least one socket of that name exists; otherwise says who else holds it.
+test_require_listener() {
+    local what="$1" name="$2" pid="$3" listeners
+    listeners="$(test_socket_listeners "$name")"
+    if [[ -z "$listeners" ]]; then
+        echo "test: no $what listens on $name" >&2
+        return 1
+    fi
+    if grep -qvx "$pid" <<<"$listeners"; then
+        echo "test: $name is held by process $(tr '\n' ' ' <<<"$listeners")and not by the $what started here" \
+            "(process $pid); the suite would talk to another server" >&2
+        return 1
+    fi
+}
+
+# Succeeds when display `number` is served by process `pid` alone: its
+# abstract socket (which clients try first) and its socket file, where
+# present.
+test_require_display_server() {
+    local number="$1" pid="$2"
+    test_require_listener "X server" "@/tmp/.X11-unix/X$number" "$pid" || return 1
+    if [[ -e "/tmp/.X11-unix/X$number" ]]; then
+        test_require_listener "X server" "/tmp/.X11-unix/X$number" "$pid" || return 1
+    fi
+}
+
+# Starts Xvfb with the extensions capture needs in `runtime` (its log goes
+# there) and waits until it reports the display number it took. Sets
+# `test_display_number` and `test_display_pid`; exports DISPLAY only once
+# the server is proven to be the one that answers there.
+test_start_display() {
+    local runtime="$1" report="$1/xvfb.display" number=""
+    : >"$report"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension Composite +extension DAMAGE \
+        +extension XFIXES -nolisten tcp -noreset 3>"$report" >"$runtime/xvfb.log" 2>&1 &
+    test_display_pid=$!
+    # Xvfb writes the number and a line feed once it accepts connections.
+    local deadline=$((SECONDS + 60))
+    while ! { read -r number <"$report" && [[ -n "$number" ]]; } 2>/dev/null; do
+        if ! kill -0 "$test_display_pid" 2>/dev/null || ((SECONDS > deadline)); then
+            echo "test: Xvfb did not start" >&2
+            cat "$runtime/xvfb.log" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+    test_display_number="$number"
+    test_require_display_server "$number" "$test_display_pid" || return 1
+    export DISPLAY=":$number"
+    if ! xdpyinfo >/dev/null 2>&1; then
+        echo "test: the X server on $DISPLAY does not answer" >&2
+        cat "$runtime/xvfb.log" >&2
+        return 1
+    fi
+}
+
+# Waits until process `pid` listens on the socket file `socket` and the
+# sound server answers there. The socket lies in the suite's private
+# folder, so only this process can hold it; the check still tells a daemon
+# that failed to load its configuration from one that never started.
+test_await_sound_server() {
+    local socket="$1" pid="$2" log="$3" deadline=$((SECONDS + 60))
+    until [[ -S "$socket" ]] && pactl --server="unix:$socket" info >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+            echo "test: pulseaudio did not start" >&2
+            cat "$log" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+    test_require_listener "sound server" "$socket" "$pid"
+}
+
+# Waits until a window manager has announced itself on the display, so that
+# the first test's windows are managed like every later one's.
+test_await_window_manager() {
+    local pid="$1" log="$2" deadline=$((SECONDS + 60))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+            echo "test: the window manager did not start" >&2
+            cat "$log" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
