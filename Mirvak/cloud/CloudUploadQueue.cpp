@@ -116,7 +116,9 @@ std::future<R> CloudUploadQueue::offExecutor(F work) {
 // --- Loading, writing, publishing --------------------------------------------
 
 bool CloudUploadQueue::sameStamp(const FileStamp& a, const FileStamp& b) {
-    const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    const auto same = [](const timespec& x, const timespec& y) {
+        return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
     return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified) &&
            same(a.changed, b.changed);
 }

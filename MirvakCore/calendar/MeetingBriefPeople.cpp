@@ -129,7 +129,8 @@ std::string withoutBrackets(std::string_view text) {
     for (;;) {
         const auto opening = std::find_if(value.begin() + static_cast<std::ptrdiff_t>(kept), value.end(),
                                           isOpeningBracket);
-        const auto closing = opening == value.end() ? value.end() : std::find_if(opening + 1, value.end(), isClosingBracket);
+        const auto closing =
+            opening == value.end() ? value.end() : std::find_if(opening + 1, value.end(), isClosingBracket);
         if (closing == value.end()) {
             result.append(value, kept);
             return text::utf8(result);
