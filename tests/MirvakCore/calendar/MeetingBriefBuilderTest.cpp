@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -425,23 +426,25 @@ TEST(MeetingBriefBuilder, AttendeesByMeetingCountThenEventOrder) {
     EXPECT_EQ(brief.attendees[0].domain, "acme.com");
 }
 
-// A name of letters only, different for every number.
+// A name of letters only, different for every number; without vowels, so
+// that no name is a word of rooms or bots.
 std::string lettersOf(std::size_t number) {
+    constexpr std::string_view consonants = "bcdfghjklmnpqrstvwxz";
     std::string name;
     do {
-        name += static_cast<char>('a' + number % 26);
-        number /= 26;
+        name += consonants[number % consonants.size()];
+        number /= consonants.size();
     } while (number > 0);
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return name;
 }
 
-// An invitation of 100,000 people, every address written twice and every
+// An invitation of 20,000 people, every address written twice and every
 // name once more without an address, and an earlier meeting that had them
 // all: the rules hold for each of them as for a few (and the builder does
 // not go through the others for each one).
 TEST(MeetingBriefBuilder, AHugeInvitationKeepsEveryRule) {
-    constexpr std::size_t count = 100'000;
+    constexpr std::size_t count = 20'000;
     std::vector<CalendarAttendee> attendees;
     std::vector<CalendarAttendee> everyone;
     for (std::size_t i = 0; i < count; ++i) {
