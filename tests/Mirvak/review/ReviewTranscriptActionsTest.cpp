@@ -83,7 +83,7 @@ protected:
     }
 
     TranscriptCorrectionDraft draftFor(std::size_t passage) const {
-        return TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage]};
+        return TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage], {}};
     }
 
     TemporaryFolder temporary;

@@ -410,7 +410,7 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     } modal[] = {
         {"a correction", [&](bool on) {
              if (on) {
-                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0]});
+                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0], {}});
              } else {
                  review.correctionSheet()->reject();
              }

@@ -70,7 +70,7 @@ public:
 
     std::unique_ptr<TranscriptCorrectionView> sheet(std::size_t passage, CatalogService& on) {
         auto view = std::make_unique<TranscriptCorrectionView>(
-            TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage]}, folder, on,
+            TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage], {}}, folder, on,
             [this](const TranscriptCorrectionResult& result) { saved.push_back(result); }, [this] { return allowed; });
         view->show();
         return view;
@@ -131,7 +131,7 @@ TEST_F(TranscriptCorrectionViewTest, OpensWithThePassageAndItsPlace) {
 
     // The source as the meeting names it, else its id; the times as the
     // review writes offsets.
-    TranscriptCorrectionDraft draft{Uuid::random(), revision, revision.utterances[0]};
+    TranscriptCorrectionDraft draft{Uuid::random(), revision, revision.utterances[0], {}};
     EXPECT_EQ(TranscriptCorrectionView::caption(draft), "mic/main · 0:12–0:15");
     draft.sourceName = "Application audio";
     draft.utterance.start = 3725.4;
