@@ -3,6 +3,7 @@
 // delegate in this process, the real capture worker recording a window of
 // the test X server, the key pressed with xdotool. Run alone, since every
 // other copy of the application on this display would take the same key.
+#include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
