@@ -364,6 +364,9 @@ void ReviewView::build() {
     } else {
         auto* panel = new TranscriptPanel(transcriptPane_);
         transcriptPanel_ = panel;
+        if (slots_.processingActions) {
+            panel->setProcessingOffer(slots_.processingActions(*this, panel));
+        }
         connect(panel, &TranscriptPanel::findPublicationChanged, this, &ReviewView::publishCommands);
         setPanelActions();
     }
@@ -1525,7 +1528,6 @@ ReviewColumnRows::Inputs ReviewView::columnInputs() const {
     column.composer = composerFacts();
     column.showsNoteRecovery = showsNoteRecovery_;
     column.hasTranscripts = !documents_.transcripts.empty();
-    column.documentsLoaded = documents_.artifactsLoaded;
     column.chatHasMessages = chatHasMessages_;
     column.chatHasProblem = chatHasProblem_;
     column.summaryError = documents_.summaryError.has_value();

@@ -25,6 +25,12 @@ void ReviewView::openCorrection(TranscriptCorrectionDraft draft) {
     if (!inputs_.catalogService) {
         return;
     }
+    for (const Source& source : inputs_.entry.meeting.sources) {
+        if (source.id == draft.document.sourceID) {
+            draft.sourceName = source.name;
+            break;
+        }
+    }
     // A new draft is a fresh sheet; the one before goes unsaved.
     if (TranscriptCorrectionView* previous = correctionSheet_) {
         correctionSheet_ = nullptr;

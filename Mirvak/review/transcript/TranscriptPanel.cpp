@@ -329,6 +329,13 @@ void TranscriptPanel::build() {
     divider->setObjectName("transcriptPanelDivider");
     column->addWidget(divider);
 
+    offerHost_ = new QWidget(this);
+    offerHost_->setObjectName("transcriptProcessingOffer");
+    auto* offerLayout = new QVBoxLayout(offerHost_);
+    offerLayout->setContentsMargins(16, 16, 16, 0);
+    offerHost_->hide();
+    column->addWidget(offerHost_);
+
     list_ = new TranscriptPassageList(find_, follow_, this);
     list_->setFindLocale(TranscriptFindModel::userLocale());
     list_->setPlaybackClock([this]() -> double {
@@ -340,6 +347,15 @@ void TranscriptPanel::build() {
 }
 
 // --- Inputs ---------------------------------------------------------------------
+
+void TranscriptPanel::setProcessingOffer(QWidget* offer) {
+    if (!offer) {
+        return;
+    }
+    offer->setParent(offerHost_);
+    offerHost_->layout()->addWidget(offer);
+    refreshHeader();
+}
 
 void TranscriptPanel::setActions(Actions actions) {
     actions_ = std::move(actions);
@@ -599,6 +615,7 @@ void TranscriptPanel::refreshHeader() {
     }
     showText(exportNotice_, inputs_.exportNotice);
     findArea_->setVisible(shown);
+    offerHost_->setVisible(offerHost_->layout()->count() > 0 && inputs_.transcripts.empty() && !inputs_.isLoading);
 }
 
 void TranscriptPanel::refreshFindArea() {

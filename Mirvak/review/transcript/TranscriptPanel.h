@@ -195,6 +195,13 @@ public:
     QLabel* exportNoticeLabel() const { return exportNotice_; }
     TranscriptPassageList* passageList() const { return list_; }
 
+    // The offer to transcribe the meeting, shown above the passage list's
+    // notice once the documents are read and there is no transcript: the
+    // pane is where the user looks for one. The panel takes `offer` as its
+    // child; the offer may hide itself when it has nothing to offer.
+    void setProcessingOffer(QWidget* offer);
+    QWidget* processingOffer() const { return offerHost_; }
+
 signals:
     // Whether the find model is on offer changed.
     void findPublicationChanged();
@@ -256,6 +263,7 @@ private:
     QPushButton* cancelExport_ = nullptr;
     ProblemLabel* exportProblem_ = nullptr;
     QLabel* exportNotice_ = nullptr;
+    QWidget* offerHost_ = nullptr;
     QWidget* findArea_ = nullptr;
     QWidget* findRow_ = nullptr;
     QLabel* magnifier_ = nullptr;

@@ -111,7 +111,7 @@ TranscriptPassageListRules::correctionDraft(const std::vector<TranscriptDocument
     if (stored == transcripts.end()) {
         return std::nullopt;
     }
-    return TranscriptCorrectionDraft{Uuid::random(), *stored, passage};
+    return TranscriptCorrectionDraft{Uuid::random(), *stored, passage, {}};
 }
 
 bool TranscriptPassageListRules::followsRequest(const TranscriptFollowScrollRequest& request, bool isFollowing,

@@ -410,7 +410,7 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     } modal[] = {
         {"a correction", [&](bool on) {
              if (on) {
-                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0]});
+                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0], {}});
              } else {
                  review.correctionSheet()->reject();
              }
@@ -1094,11 +1094,18 @@ TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
         EXPECT_EQ(made[i] == nullptr, static_cast<ReviewColumnRow>(i) == ReviewColumnRow::noteEditor) << i;
     }
 
-    // Read and without a transcript: the processing offer's row (to
-    // transcribe) shows.
+    // Still reading: no offer anywhere.
+    TranscriptPanel* pane = review.transcriptPanel();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->processingOffer()->findChild<QLabel*>("processingOffer"), nullptr)
+        << "the transcript pane holds an offer of its own";
+    EXPECT_FALSE(pane->processingOffer()->isVisibleTo(pane));
+    // Read and without a transcript: the offer to transcribe shows in the
+    // transcript pane, not in the column.
     answerArtifacts(reviewOf({}));
     EXPECT_EQ(shownRows(review), (std::vector<std::string>{"header", "playerCard", "moments", "actionItems",
-                                                           "speakers", "processingOffer", "recordingNotes"}));
+                                                           "speakers", "recordingNotes"}));
+    EXPECT_TRUE(pane->processingOffer()->isVisibleTo(pane));
     // Two equal warnings are two rows.
     EXPECT_EQ(review.row(ReviewColumnRow::recordingNotes)->findChildren<QLabel*>("reviewWarningText").size(), 2);
 
@@ -1114,6 +1121,7 @@ TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
     EXPECT_EQ(shownRows(review),
               (std::vector<std::string>{"header", "playerCard", "chapters", "moments", "actionItems", "speakers",
                                         "processingOffer", "insights", "recordingNotes"}));
+    EXPECT_FALSE(pane->processingOffer()->isVisibleTo(pane)) << "a transcript stands where the offer was";
     EXPECT_EQ(review.actionItemsRevision(), "1:t1");
 
     // A summary of the whole meeting replaces the offer; the chat shows for
