@@ -111,9 +111,9 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     loaders.artifacts = [&service](const ArchiveEntry& entry, std::stop_token stop) {
         return service.reviewDerivedArtifacts(entry, stop);
     };
-    loaders.sentiment = [&service](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+    loaders.sentiment = [&service](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                    std::stop_token stop) {
-        return service.sentiment(entry, std::move(transcripts), stop);
+        return service.sentiment(entry, *transcripts, stop);
     };
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
@@ -123,7 +123,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     // service's it would hold up the review's other reads. Only the
     // appearances are read there.
     auto speakerWork = std::make_shared<SerialExecutor>();
-    loaders.speakers = [speakerWork](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+    loaders.speakers = [speakerWork](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                      std::vector<SummaryDocument> summaries, std::optional<std::string> selected,
                                      std::stop_token stop) {
         return speakerWork->submit([meeting = entry.meeting, transcripts = std::move(transcripts),
@@ -824,7 +824,8 @@ void ReviewView::loadSentiment() {
         return;
     }
     const ArchiveEntry entry = inputs_.entry;
-    const std::vector<TranscriptDocument> transcripts = documents_.transcripts;
+    // Shared until the load starts: most runs find the key unchanged.
+    const SharedList<TranscriptDocument> transcripts = documents_.transcripts;
     auto read = loaders_.sentiment;
     sentimentTask_.run(
         ReviewViewRules::sentimentKey(entry.id(), inputs_.artifactRevision, transcripts),
@@ -1058,9 +1059,10 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
         panel.sentimentSignals = flagged->second;
     }
     panel.speakerFilterID = selectedSpeakerID_;
-    for (const TranscriptDocument& document : speakers_->documents()) {
+    const SharedList<TranscriptDocument>& speakerDocuments = speakers_->sharedDocuments();
+    for (const TranscriptDocument& document : speakerDocuments) {
         if (document.id == documents_.selectedTranscriptID) {
-            panel.speakerDocument = document;
+            panel.speakerDocument = speakerDocuments.share(&document);
             break;
         }
     }
@@ -1677,7 +1679,7 @@ ReviewJumps::State ReviewView::jumpState() const {
     ReviewJumps::State state;
     state.meetingID = inputs_.entry.id();
     state.microphone = playback_->microphone();
-    state.transcripts = &documents_.transcripts;
+    state.transcripts = &documents_.transcripts.value();
     state.selectedSpeakerID = selectedSpeakerID_;
     state.profiles = &speakers_->profiles();
     state.speakerDocuments = &speakers_->documents();

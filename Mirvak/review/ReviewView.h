@@ -131,7 +131,7 @@ public:
     // unless a test scripts them. A load without a body does not run.
     struct Loaders {
         std::function<std::future<DerivedArtifactReview>(const ArchiveEntry&, std::stop_token)> artifacts;
-        std::function<std::future<MeetingSentiment>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+        std::function<std::future<MeetingSentiment>(const ArchiveEntry&, SharedList<TranscriptDocument>,
                                                     std::stop_token)>
             sentiment;
         // The chat model's read.
@@ -139,7 +139,7 @@ public:
         // The speaker model's computation (`SpeakerReviewModel::compute`
         // off the GUI thread): entry, transcripts, summaries, selected
         // profile.
-        std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+        std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, SharedList<TranscriptDocument>,
                                                   std::vector<SummaryDocument>, std::optional<std::string>,
                                                   std::stop_token)>
             speakers;

@@ -92,6 +92,14 @@ const TranscriptDocument* TranscriptPanel::displayedDocument(const Inputs& input
     return nullptr;
 }
 
+Shared<TranscriptDocument> TranscriptPanel::sharedDisplayedDocument(const Inputs& inputs) {
+    if (inputs.speakerFilterID) {
+        return inputs.speakerDocument;
+    }
+    const TranscriptDocument* shown = displayedDocument(inputs);
+    return shown ? inputs.transcripts.share(shown) : Shared<TranscriptDocument>();
+}
+
 std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
                                            const std::string& locale) {
     std::string label = revision.sourceID;
@@ -501,7 +509,7 @@ void TranscriptPanel::runTasks() {
             // Every field apart, so that no two requests share a key.
             KeyedTask<TranscriptReadingLayout>::Key key{reading.revisionID, reading.speakerID ? "1" : "0",
                                                         reading.speakerID.value_or(""), reading.loaded ? "1" : "0"};
-            const TranscriptDocument document = *shown;
+            const Shared<TranscriptDocument> document = sharedDisplayedDocument(inputs_);
             readingTask_.run(
                 std::move(key),
                 [document](std::stop_token) {
@@ -509,7 +517,7 @@ void TranscriptPanel::runTasks() {
                     std::future<TranscriptReadingLayout> future = promise.get_future();
                     std::thread([document, promise = std::move(promise)]() mutable {
                         try {
-                            promise.set_value(TranscriptReadingLayout(document, readingTimestampInterval));
+                            promise.set_value(TranscriptReadingLayout(*document, readingTimestampInterval));
                         } catch (...) {
                             promise.set_exception(std::current_exception());
                         }
@@ -643,9 +651,7 @@ void TranscriptPanel::showStatus() {
 void TranscriptPanel::refreshList() {
     TranscriptPassageListInputs list;
     list.transcripts = inputs_.transcripts;
-    if (const TranscriptDocument* shown = displayedDocument(inputs_)) {
-        list.displayedDocument = *shown;
-    }
+    list.displayedDocument = sharedDisplayedDocument(inputs_);
     list.selectedTranscriptID = inputs_.selectedTranscriptID;
     list.speakerFilterID = inputs_.speakerFilterID;
     list.isLoading = inputs_.isLoading;

@@ -537,7 +537,8 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const TranscriptUtterance utterance = *passage;
-    const TranscriptDocument shown = *this->inputs().displayedDocument;
+    // Shared, not copied: the menu's actions may outlive a new revision.
+    const Shared<TranscriptDocument> shown = this->inputs().displayedDocument;
     QAction* copyAction = menu->addAction(SymbolIcon::icon("doc.on.doc"), "Copy Passage", this, [this, row] { copy(row); });
     copyAction->setEnabled(inputs->copyAllowed);
     if (commands_.addPassageLinkItems) {
@@ -547,7 +548,7 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
         if (!commands_.correct) {
             return;
         }
-        if (auto draft = TranscriptPassageListRules::correctionDraft(this->inputs().transcripts, shown, utterance)) {
+        if (auto draft = TranscriptPassageListRules::correctionDraft(this->inputs().transcripts, *shown, utterance)) {
             commands_.correct(*draft);
         }
     });
@@ -572,7 +573,7 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
     if (inputs->hasRepeatPassage) {
         menu->addAction(SymbolIcon::icon("repeat"), "Repeat passage", this, [this, shown, utterance] {
             if (commands_.repeatPassage) {
-                commands_.repeatPassage(shown, utterance);
+                commands_.repeatPassage(*shown, utterance);
             }
         });
     }

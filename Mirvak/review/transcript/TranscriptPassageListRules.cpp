@@ -57,7 +57,7 @@ bool TranscriptPassageListRules::isLatestRevision(const std::vector<TranscriptDo
 }
 
 std::optional<TranscriptReadingLayout::Passage>
-TranscriptPassageListRules::layoutEntry(const std::optional<TranscriptReadingLayout>& reading,
+TranscriptPassageListRules::layoutEntry(const Shared<TranscriptReadingLayout>& reading,
                                         const std::string& revisionID, const std::string& passageID) {
     if (!reading || reading->revisionID != revisionID) {
         return std::nullopt;
