@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -110,6 +111,13 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
     EXPECT_GT(keyWordsInOrder(text, travelWords) * 2, travelWords.size()) << text;
     // The second segment's words come after the first's, on meeting time.
     EXPECT_GT(keyWordsInOrder(text, {"budget", "travel"}), 1u) << text;
+    // The recogniser's lower-case words are stored as sentences.
+    ASSERT_FALSE(revision->utterances.empty());
+    for (const TranscriptUtterance& utterance : revision->utterances) {
+        ASSERT_FALSE(utterance.text.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(utterance.text.front()))) << utterance.text;
+        EXPECT_TRUE(utterance.text.back() == '.' || utterance.text.back() == '?') << utterance.text;
+    }
     EXPECT_EQ(revision->processingJobID, job.id);
     EXPECT_EQ(revision->model, "pocketsphinx-en-us");
     EXPECT_EQ(revision->engineVersion, OnDeviceSpeechModel::engineVersion());
