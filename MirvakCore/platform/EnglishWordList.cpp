@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
