@@ -307,10 +307,8 @@ std::string TranscriptCasing::passage(std::string_view input) const {
         }
         reading.ordinary = listed.lowerCase;
         if (reading.capital && reading.ordinary && !reading.known) {
-            const auto kind =
-                analyser_->analysis(reading.capital->substr(0, reading.capital->size() - suffix.size())).lexicalClass;
-            reading.placeOrOrganization =
-                kind == WordTagger::LexicalClass::placeName || kind == WordTagger::LexicalClass::organizationName;
+            reading.placeOrOrganization = analyser_->readsAsPlaceOrOrganization(
+                reading.capital->substr(0, reading.capital->size() - suffix.size()));
         }
     }
 
@@ -348,9 +346,11 @@ std::string TranscriptCasing::passage(std::string_view input) const {
         result += word;
     }
     if (!endsWithMark(result)) {
-        // Without a mark the ledger reads the opening alone, which is what
-        // decides between the two marks here; the turn does not count.
-        result += QuestionLedger::form(result, false) ? "?" : ".";
+        // The recogniser's passages end where the speaker stops, and without
+        // a mark the ledger takes a sentence for a question only where the
+        // turn ends: read so, the mark then agrees with every later reading
+        // of the ledger, which finds a "?" wherever the turn ends.
+        result += QuestionLedger::form(result, true) ? "?" : ".";
     }
     return result;
 }

@@ -20,7 +20,8 @@ class WordTagger;
 // users read, search, quote and export, and what Explore reads names
 // from, looks like any other transcript:
 // - the passage starts with a capital letter and ends with "?" when the
-//   question ledger reads it as a question (QuestionLedger::form), else
+//   question ledger reads it as a question where the speaker's turn ends
+//   (QuestionLedger::form), else
 //   with "."; a passage that already ends in . ? ! or … keeps its mark;
 // - "i" and its contractions are "I", "I'm", "I'll" …;
 // - a word the English word list holds only with capitals is written so

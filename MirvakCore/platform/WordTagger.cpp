@@ -234,6 +234,9 @@ struct Context {
     // A plain noun: the "-ing" form before it names a kind of it
     // ("pricing page", "billing system").
     bool noun = false;
+    // One reading is the name of a place or an organisation, none a
+    // person's name.
+    bool placeOrOrganization = false;
 };
 
 bool hasReadingTag(const std::vector<std::string>& parts, std::string_view tag) {
@@ -266,6 +269,10 @@ Context contextOf(const WordTagger::Analysis& analysis, const std::vector<std::s
     context.be = hasReadingTag(parts, "<vbser>");
     context.verbAfter = context.be || hasReadingTag(parts, "<vbhaver>") || hasReadingTag(parts, "<vaux>") ||
                         hasReadingTag(parts, "<vbmod>");
+    context.placeOrOrganization =
+        (holdsReadingTag(parts, "<np><loc>") || holdsReadingTag(parts, "<np><top>") ||
+         holdsReadingTag(parts, "<np><org>") || holdsReadingTag(parts, "<np><al>")) &&
+        !holdsReadingTag(parts, "<np><ant>") && !holdsReadingTag(parts, "<np><cog>");
     context.nounBefore = !context.be && (hasReadingTag(parts, "<det>") || hasReadingTag(parts, "<pr>") ||
                                          hasReadingTag(parts, "<adj>") || context.noun);
     return context;
@@ -477,6 +484,12 @@ WordTagger::Analysis WordTagger::analysis(const std::string& word) {
     }
     prepare({word});
     return impl_->analyses.at(word);
+}
+
+bool WordTagger::readsAsPlaceOrOrganization(const std::string& word) {
+    prepare({word});
+    const auto found = impl_->contexts.find(word);
+    return found != impl_->contexts.end() && found->second.placeOrOrganization;
 }
 
 std::vector<WordTagger::TaggedWord> WordTagger::taggedWords(std::string_view input) {

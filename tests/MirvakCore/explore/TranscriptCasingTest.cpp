@@ -100,12 +100,15 @@ TEST(TranscriptCasing, Table) {
 TEST(TranscriptCasing, TheMarkIsTheQuestionLedgersReading) {
     const TranscriptCasing casing(EnglishWordList::system(), {});
     for (const char* heard : {"how do we price the starter plan", "is the demo ready for the board",
-                              "the demo is ready for the board", "so what", "why not do it now then"}) {
+                              "the demo is ready for the board", "so what", "why not do it now then",
+                              "can you send the deck tonight"}) {
         SCOPED_TRACE(heard);
         const std::string written = casing.passage(heard);
-        const bool question = QuestionLedger::form(written, false).has_value();
-        EXPECT_EQ(written.back() == '?', question) << written;
-        EXPECT_EQ(QuestionLedger::form(heard, false).has_value(), question);
+        const bool question = written.back() == '?';
+        // The ledger finds the question wherever it stands, and no other.
+        for (bool endsTurn : {false, true}) {
+            EXPECT_EQ(QuestionLedger::form(written, endsTurn).has_value(), question) << written;
+        }
     }
 }
 

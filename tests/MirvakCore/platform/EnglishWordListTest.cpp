@@ -66,7 +66,7 @@ TEST(EnglishWordList, TheSystemList) {
         {"bob", "Bob", true},
         {"mark", "Mark", true},
         {"may", "May", true},
-        {"budget", std::nullopt, true},
+        {"table", std::nullopt, true},
         {"pricing", std::nullopt, true},
         {"xqzzy", std::nullopt, false},
     };
