@@ -168,7 +168,14 @@ TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnc
     std::map<std::string, int> counts;
     std::istringstream stream(text);
     for (std::string word; stream >> word;) {
-        ++counts[word];
+        // Passages are sentences: "Budget" and "meeting." count as words.
+        std::string plain;
+        for (const char c : word) {
+            if (std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+                plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        ++counts[plain];
     }
     for (const auto& word : words) {
         EXPECT_LE(counts[word], 1) << word << " in " << text;
