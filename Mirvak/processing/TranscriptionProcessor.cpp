@@ -299,7 +299,7 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
         // The recogniser hears lower-case words without punctuation; the
         // transcript holds them as sentences, named as the library names
         // its people.
-        TranscriptCasing::forMeeting(directory, catalog).apply(collected.utterances);
+        TranscriptCasing::forMeeting(directory).apply(collected.utterances);
     }
     TranscriptDocument revision(job.id, meeting.id(), job.request.sourceID,
                                 fs::path(job.request.model).filename().string(), collected.language,

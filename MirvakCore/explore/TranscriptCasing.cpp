@@ -1,6 +1,5 @@
 #include "MirvakCore/explore/TranscriptCasing.h"
 
-#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/artifacts/StopWords.h"
@@ -9,6 +8,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 #include "MirvakCore/platform/EnglishWordList.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/WordTagger.h"
@@ -382,10 +382,21 @@ std::vector<std::string> TranscriptCasing::libraryNames(const fs::path& meeting,
     return names;
 }
 
-TranscriptCasing TranscriptCasing::forMeeting(const fs::path& meeting, Catalog& catalog) {
+TranscriptCasing TranscriptCasing::forMeeting(const fs::path& meeting) {
+    // A meeting folder lies at "yyyy/MM/dd/<stamp>_<id>" below the library's
+    // root; one moved elsewhere by hand counts with its own names only.
     std::vector<fs::path> others;
     try {
-        others = catalog.meetingDirectories();
+        const fs::path relative = Archive::relativeMeetingFolder(Archive::read(meeting));
+        fs::path root = meeting;
+        for (std::size_t level = 0; level < Archive::meetingFolderDepth; ++level) {
+            root = root.parent_path();
+        }
+        if (root / relative == meeting) {
+            for (const Archive::Session& session : Archive(root).sessions([](const fs::path&, const Error&) {})) {
+                others.push_back(session.first);
+            }
+        }
     } catch (const std::exception&) {
     }
     return TranscriptCasing(EnglishWordList::system(), libraryNames(meeting, others));

@@ -11,7 +11,6 @@
 
 namespace mirvak {
 
-class Catalog;
 class EnglishWordList;
 class WordTagger;
 
@@ -78,11 +77,12 @@ public:
     // be read adds nothing; never fails.
     static std::vector<std::string> libraryNames(const std::filesystem::path& meeting,
                                                  const std::vector<std::filesystem::path>& others);
-    // The casing of a meeting of the catalog's library, with the system's
-    // word list and the names of the meeting and of the library's other
-    // meetings. Never fails: without the catalog's listing only the
-    // meeting's own names count.
-    static TranscriptCasing forMeeting(const std::filesystem::path& meeting, Catalog& catalog);
+    // The casing of a meeting folder, with the system's word list and the
+    // names of the meeting and of the other meetings of its library (the
+    // folder's root four levels up, where the library puts it). Never
+    // fails: where the library cannot be listed only the meeting's own
+    // names count.
+    static TranscriptCasing forMeeting(const std::filesystem::path& meeting);
 
 private:
     const EnglishWordList* words_;

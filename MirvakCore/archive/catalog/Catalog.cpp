@@ -169,21 +169,6 @@ SQLiteDatabase& Catalog::connection() {
     return *database_;
 }
 
-std::vector<std::filesystem::path> Catalog::meetingDirectories() {
-    std::lock_guard guard(lock_);
-    SQLiteDatabase& database = connection();
-    std::vector<std::filesystem::path> directories;
-    try {
-        SQLiteStatement statement = database.prepare("SELECT directory FROM meetings");
-        while (statement.step()) {
-            directories.emplace_back(statement.columnText(0));
-        }
-    } catch (const SQLiteError& error) {
-        throw CatalogError::sqlite(error.description(), error.code());
-    }
-    return directories;
-}
-
 std::optional<std::string> Catalog::lastText(std::string_view sql, const std::vector<Value>& values) {
     std::lock_guard guard(lock_);
     SQLiteDatabase& database = connection();

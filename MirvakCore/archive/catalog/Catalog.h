@@ -135,8 +135,6 @@ public:
     // Removes a meeting's rows, its utterances and transcripts first, and
     // the processing jobs whose request names it. Unknown ids are no error.
     void removeMeeting(const std::string& id);
-    // The folders of the meetings the catalog holds, in no set order.
-    std::vector<std::filesystem::path> meetingDirectories();
 
     // SHA-256 of the validated revision's compact sorted JSON: any change of
     // the document changes it.

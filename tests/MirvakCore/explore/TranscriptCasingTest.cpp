@@ -163,5 +163,28 @@ TEST(TranscriptCasing, LibraryNamesComeFromEventsProfilesAndSpeakers) {
                 UnorderedElementsAre("Alice Wong", "Bob Smith", "Dana McKenzie", "Carol Diaz"));
 }
 
+// A meeting of a library knows the people of the library's other meetings;
+// a folder outside any library only its own.
+TEST(TranscriptCasing, AMeetingKnowsThePeopleOfItsLibrary) {
+    test::TemporaryFolder folder;
+    const Archive archive(folder.path() / "Library");
+    Meeting invited("Planning", 0, {{"app", "Zoom", "application"}}, "app");
+    invited.state = SessionState::finalized;
+    invited.calendarEvent = CalendarEvent::make("E1", CalendarProvider::apple, "C", "Planning", Date{1'700'000'000},
+                                                Date{1'700'003'600}, {CalendarAttendee{"Mark Evans", std::nullopt, false}},
+                                                std::nullopt, std::nullopt, std::nullopt, true, false, false);
+    archive.create(invited);
+    Meeting later("Review", 0, {{"app", "Zoom", "application"}}, "app");
+    later.state = SessionState::finalized;
+    const fs::path laterFolder = archive.create(later);
+    EXPECT_EQ(TranscriptCasing::forMeeting(laterFolder).passage("then mark joined the call"),
+              "Then Mark joined the call.");
+
+    const fs::path alone = folder.path() / "alone";
+    fs::create_directories(alone);
+    Archive::save(later, alone);
+    EXPECT_EQ(TranscriptCasing::forMeeting(alone).passage("then mark joined the call"), "Then mark joined the call.");
+}
+
 } // namespace
 } // namespace mirvak
