@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -110,6 +111,13 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
     EXPECT_GT(keyWordsInOrder(text, travelWords) * 2, travelWords.size()) << text;
     // The second segment's words come after the first's, on meeting time.
     EXPECT_GT(keyWordsInOrder(text, {"budget", "travel"}), 1u) << text;
+    // The recogniser's lower-case words are stored as sentences.
+    ASSERT_FALSE(revision->utterances.empty());
+    for (const TranscriptUtterance& utterance : revision->utterances) {
+        ASSERT_FALSE(utterance.text.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(utterance.text.front()))) << utterance.text;
+        EXPECT_TRUE(utterance.text.back() == '.' || utterance.text.back() == '?') << utterance.text;
+    }
     EXPECT_EQ(revision->processingJobID, job.id);
     EXPECT_EQ(revision->model, "pocketsphinx-en-us");
     EXPECT_EQ(revision->engineVersion, OnDeviceSpeechModel::engineVersion());
@@ -160,7 +168,14 @@ TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnc
     std::map<std::string, int> counts;
     std::istringstream stream(text);
     for (std::string word; stream >> word;) {
-        ++counts[word];
+        // Passages are sentences: "Budget" and "meeting." count as words.
+        std::string plain;
+        for (const char c : word) {
+            if (std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+                plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        ++counts[plain];
     }
     for (const auto& word : words) {
         EXPECT_LE(counts[word], 1) << word << " in " << text;
