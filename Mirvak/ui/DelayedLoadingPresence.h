@@ -30,6 +30,7 @@ public:
                            Schedule schedule = {});
 
     void setActive(bool active);
+    std::chrono::milliseconds delay() const { return delay_; }
     bool isActive() const { return active_; }
     bool isShown() const { return shown_; }
     QWidget* content() const { return content_; }
