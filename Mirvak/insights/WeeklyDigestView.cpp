@@ -20,10 +20,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,6 +83,8 @@ WeeklyDigestView::~WeeklyDigestView() {
     loadStop_.request_stop();
     exportStop_.request_stop();
 }
+
+double WeeklyDigestView::noticeOpacity() const { return noticeOpacity_->opacity(); }
 
 WeeklyDigestModel::LoadKey WeeklyDigestView::currentKey() const {
     return {model_->period(), wrappingSum(store_.archiveRevision(), store_.momentsRevision()), store_.archive().root()};
@@ -195,6 +200,19 @@ QWidget* WeeklyDigestView::buildHeader(QWidget* parent) {
     noticeText_->setFont(callout);
     setTextColor(noticeText_, DashboardColors::secondary(theme_));
     noticeRow->addWidget(noticeText_);
+    // The notice fades in and out rather than popping.
+    noticeOpacity_ = new QGraphicsOpacityEffect(notice_);
+    noticeOpacity_->setOpacity(0);
+    notice_->setGraphicsEffect(noticeOpacity_);
+    noticeFade_ = new QPropertyAnimation(noticeOpacity_, "opacity", this);
+    noticeFade_->setDuration(static_cast<int>(noticeFadeDuration.count()));
+    noticeFade_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(noticeFade_, &QPropertyAnimation::finished, this, [this] {
+        if (!noticePresent_) {
+            notice_->hide();
+            arrangeHeader();
+        }
+    });
     notice_->hide();
     tools->addWidget(notice_);
 
@@ -291,10 +309,9 @@ void WeeklyDigestView::updateHeader() {
     export_->setEnabled(Rules::canExport(hasDigest, model_->isExporting()));
     if (const auto& notice = model_->notice()) {
         noticeText_->setText(qt(*notice));
-        notice_->show();
-    } else {
-        notice_->hide();
     }
+    // A notice cleared keeps its text while it fades out.
+    setNoticePresent(model_->notice().has_value());
     if (const auto& problem = model_->problem()) {
         problem_->setText(qt(*problem));
         problem_->show();
@@ -302,6 +319,20 @@ void WeeklyDigestView::updateHeader() {
         problem_->hide();
     }
     arrangeHeader();
+}
+
+void WeeklyDigestView::setNoticePresent(bool present) {
+    if (present == noticePresent_) {
+        return;
+    }
+    noticePresent_ = present;
+    noticeFade_->stop();
+    noticeFade_->setStartValue(noticeOpacity_->opacity());
+    noticeFade_->setEndValue(present ? 1.0 : 0.0);
+    if (present) {
+        notice_->show();
+    }
+    noticeFade_->start();
 }
 
 void WeeklyDigestView::arrangeHeader() {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 class QBoxLayout;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -52,6 +55,10 @@ public:
     // The theme to draw with, asked again whenever the page may redraw.
     using ThemeSource = std::function<Theme()>;
 
+    // How long the notice takes to fade in or out: the length of the
+    // platform's default animation.
+    static constexpr std::chrono::milliseconds noticeFadeDuration{350};
+
     WeeklyDigestView(RecorderStore& store, ThemeSource theme, WeeklyDigestModel::Options options = {},
                      QWidget* parent = nullptr);
     ~WeeklyDigestView() override;
@@ -72,7 +79,12 @@ public:
     QPushButton* copyButton() const { return copy_; }
     QPushButton* exportButton() const { return export_; }
     QLabel* rangeLabel() const { return range_; }
+    // The notice's row: shown from the moment the model sets a notice,
+    // fading in, until it has faded out after the model cleared it.
     QWidget* noticeLabel() const { return notice_; }
+    // Whether the model's notice is on the page (false while it fades out).
+    bool noticePresent() const { return noticePresent_; }
+    double noticeOpacity() const;
     LoadingSpinner* refreshIndicator() const { return spinner_; }
     ProblemLabel* problemBanner() const { return problem_; }
     QScrollArea* scrollArea() const { return scroll_; }
@@ -135,6 +147,7 @@ private:
     QWidget* buildHeader(QWidget* parent);
     void updateHeader();
     void arrangeHeader();
+    void setNoticePresent(bool present);
     void startLoadIfNeeded();
     void rebuildContent();
     void buildDigest(const MeetingDigest& digest);
@@ -170,6 +183,9 @@ private:
     QPushButton* export_ = nullptr;
     QWidget* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
+    QGraphicsOpacityEffect* noticeOpacity_ = nullptr;
+    QPropertyAnimation* noticeFade_ = nullptr;
+    bool noticePresent_ = false;
     ProblemLabel* problem_ = nullptr;
     QWidget* contentHolder_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
