@@ -42,12 +42,14 @@ public:
         connect(chart(), &QChart::plotAreaChanged, this, [this] { placeElements(); });
     }
 
-    // The series that places the bars (drawn invisible) and holds their
-    // values and colour.
-    void setBars(QBarSeries* series, QBarSet* bars) {
+    // The series that places the bars (its own drawn transparent) and
+    // holds their values; the colour they are painted in.
+    void setBars(QBarSeries* series, QBarSet* bars, QColor color) {
         series_ = series;
         bars_ = bars;
+        color_ = std::move(color);
     }
+    const QColor& barColor() const { return color_; }
 
     // The rectangle of bar `index` in scene coordinates; empty for a bar
     // of 0.
@@ -78,7 +80,7 @@ protected:
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setClipRect(chart()->mapToScene(chart()->plotArea()).boundingRect());
         painter->setPen(Qt::NoPen);
-        painter->setBrush(bars_->color());
+        painter->setBrush(color_);
         for (int index = 0; index < bars_->count(); ++index) {
             const QRectF bar = barRect(index);
             if (bar.isEmpty()) {
@@ -106,6 +108,7 @@ private:
     std::vector<QWidget*> elements_;
     QBarSeries* series_ = nullptr;
     QBarSet* bars_ = nullptr;
+    QColor color_;
 };
 
 } // namespace
@@ -136,7 +139,7 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
     const QFont labels = textFont(font(), TextStyle::caption);
     const QColor grid = DashboardColors::quaternary(theme);
     bars_ = new QBarSet("Time");
-    bars_->setColor(Theme::toQColor(theme.accent()));
+    bars_->setColor(Qt::transparent);
     bars_->setBorderColor(Qt::transparent);
     bars_->setPen(Qt::NoPen);
     QStringList days;
@@ -147,10 +150,9 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
     auto* series = new QBarSeries();
     series->setBarWidth(0.6);
     series->append(bars_);
-    // The view paints the bars, with their rounded corners.
-    series->setOpacity(0);
     chart->addSeries(series);
-    view->setBars(series, bars_);
+    // The view paints the bars, with their rounded corners.
+    view->setBars(series, bars_, Theme::toQColor(theme.accent()));
 
     auto* x = new QBarCategoryAxis();
     x->append(days);
@@ -181,6 +183,8 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
 
     content()->addWidget(view);
 }
+
+QColor DigestWeekdayChart::barColor() const { return static_cast<const WeekdayChartView*>(view_)->barColor(); }
 
 QRectF DigestWeekdayChart::barRect(int index) const {
     const auto* view = static_cast<const WeekdayChartView*>(view_);

@@ -3,6 +3,7 @@
 #include "Mirvak/insights/DigestCard.h"
 #include "MirvakCore/analytics/MeetingDigest.h"
 
+#include <QColor>
 #include <QRectF>
 #include <QString>
 
@@ -27,7 +28,10 @@ public:
     DigestWeekdayChart(const MeetingDigest& digest, const Theme& theme, QWidget* parent = nullptr);
 
     QChartView* chartView() const { return view_; }
+    // The series' bars, which place the bars and hold their values; the
+    // view paints them in barColor().
     QBarSet* bars() const { return bars_; }
+    QColor barColor() const;
     bool usesHours() const { return hours_; }
     double scaleTop() const { return top_; }
     // Where bar `index` is drawn, in the chart view's coordinates; empty

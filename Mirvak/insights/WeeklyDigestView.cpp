@@ -10,6 +10,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/ui/LoadingSpinner.h"
+#include "Mirvak/ui/OpacityFade.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -20,13 +21,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QEasingCurve>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -84,7 +82,9 @@ WeeklyDigestView::~WeeklyDigestView() {
     exportStop_.request_stop();
 }
 
-double WeeklyDigestView::noticeOpacity() const { return noticeOpacity_->opacity(); }
+bool WeeklyDigestView::noticePresent() const { return noticeFade_->isPresent(); }
+
+double WeeklyDigestView::noticeOpacity() const { return noticeFade_->opacity(); }
 
 WeeklyDigestModel::LoadKey WeeklyDigestView::currentKey() const {
     return {model_->period(), wrappingSum(store_.archiveRevision(), store_.momentsRevision()), store_.archive().root()};
@@ -200,20 +200,10 @@ QWidget* WeeklyDigestView::buildHeader(QWidget* parent) {
     noticeText_->setFont(callout);
     setTextColor(noticeText_, DashboardColors::secondary(theme_));
     noticeRow->addWidget(noticeText_);
-    // The notice fades in and out rather than popping.
-    noticeOpacity_ = new QGraphicsOpacityEffect(notice_);
-    noticeOpacity_->setOpacity(0);
-    notice_->setGraphicsEffect(noticeOpacity_);
-    noticeFade_ = new QPropertyAnimation(noticeOpacity_, "opacity", this);
-    noticeFade_->setDuration(static_cast<int>(noticeFadeDuration.count()));
-    noticeFade_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(noticeFade_, &QPropertyAnimation::finished, this, [this] {
-        if (!noticePresent_) {
-            notice_->hide();
-            arrangeHeader();
-        }
-    });
     notice_->hide();
+    // The notice fades in and out rather than popping; once gone it leaves
+    // the toolbar narrower.
+    noticeFade_ = new OpacityFade(notice_, noticeFadeDuration, [this] { arrangeHeader(); });
     tools->addWidget(notice_);
 
     connect(previous_, &QPushButton::clicked, this, &WeeklyDigestView::showPreviousWeek);
@@ -311,7 +301,7 @@ void WeeklyDigestView::updateHeader() {
         noticeText_->setText(qt(*notice));
     }
     // A notice cleared keeps its text while it fades out.
-    setNoticePresent(model_->notice().has_value());
+    noticeFade_->setPresent(model_->notice().has_value());
     if (const auto& problem = model_->problem()) {
         problem_->setText(qt(*problem));
         problem_->show();
@@ -319,20 +309,6 @@ void WeeklyDigestView::updateHeader() {
         problem_->hide();
     }
     arrangeHeader();
-}
-
-void WeeklyDigestView::setNoticePresent(bool present) {
-    if (present == noticePresent_) {
-        return;
-    }
-    noticePresent_ = present;
-    noticeFade_->stop();
-    noticeFade_->setStartValue(noticeOpacity_->opacity());
-    noticeFade_->setEndValue(present ? 1.0 : 0.0);
-    if (present) {
-        notice_->show();
-    }
-    noticeFade_->start();
 }
 
 void WeeklyDigestView::arrangeHeader() {

@@ -13,8 +13,6 @@
 #include <vector>
 
 class QBoxLayout;
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -26,6 +24,7 @@ namespace mirvak {
 
 class DigestSkeleton;
 class LoadingSpinner;
+class OpacityFade;
 class ProblemLabel;
 class RecorderStore;
 
@@ -83,7 +82,7 @@ public:
     // fading in, until it has faded out after the model cleared it.
     QWidget* noticeLabel() const { return notice_; }
     // Whether the model's notice is on the page (false while it fades out).
-    bool noticePresent() const { return noticePresent_; }
+    bool noticePresent() const;
     double noticeOpacity() const;
     LoadingSpinner* refreshIndicator() const { return spinner_; }
     ProblemLabel* problemBanner() const { return problem_; }
@@ -147,7 +146,6 @@ private:
     QWidget* buildHeader(QWidget* parent);
     void updateHeader();
     void arrangeHeader();
-    void setNoticePresent(bool present);
     void startLoadIfNeeded();
     void rebuildContent();
     void buildDigest(const MeetingDigest& digest);
@@ -183,9 +181,7 @@ private:
     QPushButton* export_ = nullptr;
     QWidget* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
-    QGraphicsOpacityEffect* noticeOpacity_ = nullptr;
-    QPropertyAnimation* noticeFade_ = nullptr;
-    bool noticePresent_ = false;
+    OpacityFade* noticeFade_ = nullptr;
     ProblemLabel* problem_ = nullptr;
     QWidget* contentHolder_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <future>
 
@@ -311,7 +312,7 @@ TEST_F(WeeklyDigestViewTest, CopyShowsTheNoticeAndRowsOpenTheirMeetings) {
 
     // The chart recolours with the theme: dark ocean's accent.
     auto* chart = static_cast<DigestWeekdayChart*>(view->weekdayChart());
-    EXPECT_EQ(chart->bars()->color().rgb(), QColor(0x79C8FF).rgb());
+    EXPECT_EQ(chart->barColor().rgb(), QColor(0x79C8FF).rgb());
     // Its bars have rounded corners: a corner of a bar shows less of the
     // accent than the bar's middle. Friday (index 5) had no meetings.
     const QImage drawn = chart->chartView()->grab().toImage();
@@ -320,14 +321,17 @@ TEST_F(WeeklyDigestViewTest, CopyShowsTheNoticeAndRowsOpenTheirMeetings) {
     ASSERT_GT(monday.height(), 12);
     EXPECT_TRUE(chart->barRect(5).isEmpty());
     const double ratio = drawn.devicePixelRatio();
-    const auto at = [&](QPointF point) { return drawn.pixelColor((point * ratio).toPoint()); };
+    const auto at = [&](QPointF point) {
+        return drawn.pixelColor(static_cast<int>(std::floor(point.x() * ratio)),
+                                static_cast<int>(std::floor(point.y() * ratio)));
+    };
     const QColor middle = at(monday.center());
-    const QColor corner = at(monday.topLeft() + QPointF(0.5, 0.5));
+    // The bar's very first pixel, which a square corner would fill.
+    const QColor barCorner = at(monday.topLeft() + QPointF(0.25, 0.25));
     EXPECT_LT(std::abs(middle.red() - 0x79) + std::abs(middle.green() - 0xC8) + std::abs(middle.blue() - 0xFF), 12);
-    EXPECT_GT(std::abs(corner.red() - middle.red()) + std::abs(corner.green() - middle.green()) +
-                  std::abs(corner.blue() - middle.blue()),
-              30)
-        << "the corner is cut away";
+    // Drawn over the card's transparent ground: coverage shows as opacity.
+    EXPECT_EQ(middle.alpha(), 255);
+    EXPECT_LT(barCorner.alpha(), 160) << "the corner is cut away";
 
     // A highlight row: the meeting opens at its moment, with playback.
     std::vector<DigestRowButton*> highlights;

@@ -38,7 +38,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -911,12 +911,12 @@ TEST_F(ReviewViewTest, PreparingPlaybackIsTheLoadingCapsuleShownAfterAThirdOfASe
     const QRect placed(capsule->mapTo(presence->parentWidget(), QPoint(0, 0)), capsule->size());
     EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 1);
     EXPECT_LE(std::abs(placed.center().y() - area.center().y()), 1);
-    ASSERT_TRUE(serveUntil([&] {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(capsule->graphicsEffect());
-        return fade && fade->opacity() >= 1.0;
-    }));
-    ASSERT_TRUE(review.playerCard()->grab().save(
-        QString::fromStdString(testArtifact("review-preparing-playback.png").string())));
+    ASSERT_TRUE(serveUntil([&] { return !presence->isFading(); })) << "faded in";
+    // Drawn over the black picture: its light fill above the title.
+    const QImage card = review.playerCard()->grab().toImage();
+    const QPoint fill = capsule->mapTo(review.playerCard(), QPoint(capsule->width() / 2, 2)) * card.devicePixelRatio();
+    EXPECT_GT(qGray(card.pixel(fill)), 128);
+    ASSERT_TRUE(card.save(QString::fromStdString(testArtifact("review-preparing-playback.png").string())));
 
     playback->setLoading(false);
     EXPECT_FALSE(presence->isActive());

@@ -77,8 +77,8 @@ TEST_F(WeeklyDigestWindowTest, CopyNavigateAndExportThroughTheRealWindow) {
     EXPECT_EQ(page->model().digest()->current.count, 3);
     EXPECT_NE(window->windowTitle().toStdString().find("Weekly Digest"), std::string::npos)
         << window->windowTitle().toStdString();
-    ASSERT_NE(page->weekdayChart(), nullptr);
-    EXPECT_TRUE(page->weekdayChart()->isVisible());
+    // Sections added to the shown page show with the next turn of the loop.
+    ASSERT_TRUE(serveUntil([&] { return page->weekdayChart() && page->weekdayChart()->isVisible(); }));
     EXPECT_FALSE(page->thisWeekButton()->isEnabled());
     EXPECT_FALSE(page->nextWeekButton()->isEnabled());
     screenshot("real-weekly-digest.png");
