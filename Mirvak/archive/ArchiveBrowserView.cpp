@@ -1,5 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
@@ -62,6 +63,7 @@ QToolButton* toggle(const char* name, const char* title, const char* symbol, con
     button->setIcon(SymbolIcon::icon(symbol));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
+    CheckableButtonAccessible::install(button);
     button->setToolTip(help);
     button->setAutoRaise(false);
     return button;
@@ -179,6 +181,7 @@ void ArchiveBrowserView::buildHeader(QVBoxLayout* column) {
         segment->setIcon(SymbolIcon::icon(archiveViewModeSymbol(mode)));
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
+        CheckableButtonAccessible::install(segment);
         segment->setToolTip("Choose calendar, timeline, grid, or table");
         modes_->addButton(segment, static_cast<int>(mode));
         segments->addWidget(segment);

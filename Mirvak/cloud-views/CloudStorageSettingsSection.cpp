@@ -4,6 +4,7 @@
 #include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/GoogleEndpoints.h"
@@ -162,6 +163,7 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
         auto* toggle =
             new QCheckBox(QString::fromStdString("Auto-upload after processing to " + displayName(destination)), box);
         toggle->setObjectName(QString::fromStdString("cloudAutomatic." + toString(destination)));
+        CheckableButtonAccessible::install(toggle);
         // Only the user's clicks change the setting, never a redraw.
         connect(toggle, &QCheckBox::clicked, this, [this, destination](bool on) {
             if (coordinator_) {

@@ -18,6 +18,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -356,6 +357,7 @@ void ExploreDecisionsView::build() {
         auto* button = new QToolButton(picker);
         button->setText(qtext(ExploreDecisionsRules::title(each)));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == source_);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         sources_->addButton(button, number++);
@@ -667,6 +669,7 @@ void ExploreDecisionsView::rebuildDetail() {
             auto* button = new QToolButton(segments);
             button->setText(qtext(ExploreDecisionsRules::title(each)));
             button->setCheckable(true);
+            CheckableButtonAccessible::install(button);
             button->setChecked(each == current);
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             statuses_->addButton(button, number++);

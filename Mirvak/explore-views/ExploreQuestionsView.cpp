@@ -18,6 +18,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -253,6 +254,7 @@ void ExploreQuestionsView::build() {
         button->setText(QString::fromUtf8(ExploreQuestionsRules::label(each).data(),
                                           static_cast<int>(ExploreQuestionsRules::label(each).size())));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == filter_);
         button->setAutoRaise(false);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -21,6 +21,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -325,6 +326,7 @@ void ExploreTopicsView::build() {
         auto* button = new QToolButton(picker);
         button->setText(qt(ExploreTopicsRules::title(each)));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == filter_);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         filters_->addButton(button, number++);

@@ -6,6 +6,7 @@
 #include "Mirvak/explore/ExploreService.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -38,6 +39,7 @@ public:
     Swatch(QColor color, QWidget* parent) : QAbstractButton(parent), color_(std::move(color)) {
         setFixedSize(ExploreTrackerEditor::swatchSize, ExploreTrackerEditor::swatchSize);
         setCheckable(true);
+        CheckableButtonAccessible::install(this);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -125,6 +127,7 @@ ExploreTrackerEditor::ExploreTrackerEditor(const Theme& theme, RecorderStore& st
     auto* notifyColumn = new QVBoxLayout;
     notifyColumn->setSpacing(2);
     notify_ = new QCheckBox("Notify me", this);
+    CheckableButtonAccessible::install(notify_);
     notify_->setChecked(tracker_.notifies());
     connect(notify_, &QCheckBox::clicked, this, [this](bool on) { setNotifies(on); });
     notifyColumn->addWidget(notify_);

@@ -30,6 +30,8 @@
 #include "Mirvak/review/ReviewStateBadge.h"
 #include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 #include "Mirvak/review/transcript/TranscriptPaneDivider.h"
+#include "Mirvak/ui/DelayedLoadingPresence.h"
+#include "Mirvak/ui/LoadingCapsule.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -41,6 +43,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -534,35 +537,25 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     picture->setObjectName("reviewPlayerArea");
     picture->setProperty("hasVideo", hasVideo);
     picture->installEventFilter(this);
-    auto* pictureLayout = new QVBoxLayout(picture);
+    // The player and the loading notice share one cell: the notice is
+    // drawn over the picture, centred, and lets clicks through to it.
+    auto* pictureLayout = new QGridLayout(picture);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     playerView_ = playback_->makePlayerView(hasVideo, picture);
     if (playerView_) {
-        pictureLayout->addWidget(playerView_);
+        pictureLayout->addWidget(playerView_, 0, 0);
     }
     if (!hasVideo) {
         picture->setFixedHeight(audioOnlyPlayerHeight);
     }
-    // "Preparing synchronized playback", shown only once loading has lasted
-    // 0.3 s, so a quick load never flashes it.
-    loadingCapsule_ = new QLabel("Preparing synchronized playback", picture);
-    loadingCapsule_->setObjectName("reviewLoadingCapsule");
-    loadingCapsule_->setStyleSheet("#reviewLoadingCapsule { background: rgba(30,30,32,215); color: white; "
-                                   "border-radius: 13px; padding: 5px 14px; }");
-    loadingCapsule_->hide();
-    loadingDelay_ = new QTimer(this);
-    loadingDelay_->setSingleShot(true);
-    loadingDelay_->setInterval(loadingPresenceDelay);
-    connect(loadingDelay_, &QTimer::timeout, this, [this] {
-        if (playback_->isLoading()) {
-            loadingCapsule_->adjustSize();
-            QWidget* area = loadingCapsule_->parentWidget();
-            loadingCapsule_->move((area->width() - loadingCapsule_->width()) / 2,
-                                  (area->height() - loadingCapsule_->height()) / 2);
-            loadingCapsule_->show();
-            loadingCapsule_->raise();
-        }
-    });
+    // Shown only once loading has lasted 0.3 s, so a quick load never
+    // flashes it.
+    loadingPresence_ = new DelayedLoadingPresence(
+        loadingPresenceDelay,
+        [](QWidget* parent) { return new LoadingCapsule("Preparing synchronized playback", parent); }, picture);
+    loadingPresence_->setObjectName("reviewLoadingPresence");
+    pictureLayout->addWidget(loadingPresence_, 0, 0);
+    loadingPresence_->raise();
     card->addWidget(picture);
 
     auto* line = new QFrame(playerCard_);
@@ -1834,14 +1827,7 @@ void ReviewView::refresh() {
         ->setText(QString::fromStdString(format_.segments(static_cast<std::int64_t>(meeting.segments.size()))));
 
     // Player card.
-    if (playback_->isLoading()) {
-        if (!loadingDelay_->isActive() && !loadingCapsule_->isVisible()) {
-            loadingDelay_->start();
-        }
-    } else {
-        loadingDelay_->stop();
-        loadingCapsule_->hide();
-    }
+    loadingPresence_->setActive(playback_->isLoading());
     addNote_->setEnabled(canAddNoteAtPlayhead());
     const int chosen = microphone_->findData(QString::fromStdString(playback_->microphone()));
     microphone_->setCurrentIndex(chosen >= 0 ? chosen : 0);

@@ -54,6 +54,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class DelayedLoadingPresence;
 class FocusedValues;
 class MeetingExportSavePanel;
 class MomentEditorView;
@@ -352,7 +353,9 @@ public:
     QScrollArea* column() const { return column_; }
     QWidget* transcriptPane() const { return transcriptPane_; }
     QWidget* playerCard() const { return playerCard_; }
-    QWidget* loadingCapsule() const { return loadingCapsule_; }
+    // "Preparing synchronized playback" over the picture, shown once
+    // loading has lasted loadingPresenceDelay.
+    DelayedLoadingPresence* loadingPresence() const { return loadingPresence_; }
     QPushButton* addNoteButton() const { return addNote_; }
     QComboBox* microphonePicker() const { return microphone_; }
     QPushButton* previousButton() const { return previous_; }
@@ -499,8 +502,7 @@ private:
 
     QWidget* playerCard_ = nullptr;
     QWidget* playerView_ = nullptr;
-    QWidget* loadingCapsule_ = nullptr;
-    QTimer* loadingDelay_ = nullptr;
+    DelayedLoadingPresence* loadingPresence_ = nullptr;
     QPushButton* addNote_ = nullptr;
     QComboBox* microphone_ = nullptr;
     QWidget* toolsRow_ = nullptr;

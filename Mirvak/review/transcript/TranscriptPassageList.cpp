@@ -5,7 +5,7 @@
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptSpokenText.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/SkeletonListRows.h"
+#include "Mirvak/ui/SkeletonTranscript.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
@@ -626,7 +626,7 @@ void TranscriptPassageList::refreshRowWidgets() {
                                       TranscriptPassageDelegate::listInsetX, 6);
             setIndexWidget(index, label);
         } else if (item.kind == TranscriptPassageListRules::Item::Kind::loading) {
-            auto* skeleton = new SkeletonListRows(4, "Loading transcript");
+            auto* skeleton = new SkeletonTranscript(4);
             skeleton->setContentsMargins(TranscriptPassageDelegate::listInsetX, row == 0 ? 16 : 0,
                                          TranscriptPassageDelegate::listInsetX, 0);
             setIndexWidget(index, skeleton);

@@ -61,7 +61,7 @@ struct TranscriptPassageListRules {
         enum class Kind {
             problem, // artifactError, with a warning symbol
             notice,  // secondary text
-            loading, // four placeholder rows
+            loading, // four placeholder utterances
             caption, // caption-sized secondary text
             passage, // one utterance of the shown revision
         };

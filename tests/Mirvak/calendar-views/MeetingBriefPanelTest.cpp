@@ -2,10 +2,12 @@
 // scripted events.
 #include "Mirvak/calendar-views/MeetingBriefPanel.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
+#include "Mirvak/ui/LoadingSpinner.h"
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -89,6 +91,40 @@ TEST_F(MeetingBriefPanelTest, OneCandidateShowsItsBriefWithoutAMenu) {
     EXPECT_EQ(panel.content(), nullptr);
     panel.tick();
     EXPECT_FALSE(panel.expanded());
+}
+
+// Until the brief is built (its result comes back through the event loop,
+// so it cannot have landed before the loop runs): a small spinner and
+// "Reading earlier meetings…", then the brief in its place.
+TEST_F(MeetingBriefPanelTest, WhileTheBriefIsBuiltASpinnerReadsEarlierMeetings) {
+    const CalendarEvent live = briefEvent("a", "Standup", -5 * minute);
+    auto store = makeStore({live});
+    MeetingBriefPanelContent content(*store, live, std::nullopt, false);
+    content.resize(420, 60);
+    auto* body = content.findChild<QWidget*>("brief-content-body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->accessibleName(), "Reading earlier meetings\u2026");
+    auto* text = body->findChild<QLabel*>("brief-loading-text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Reading earlier meetings\u2026");
+    ASSERT_NE(body->findChild<LoadingSpinner*>("brief-loading-spinner"), nullptr);
+    content.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(content.grab().save(QString::fromStdString(testArtifact("meeting-brief-loading.png").string()), "PNG"));
+
+    // The row goes at once, its widgets with the next turn of the loop.
+    ASSERT_TRUE(serveUntil([&] {
+        const auto* spinner = content.findChild<LoadingSpinner*>();
+        return !spinner || !spinner->isVisibleTo(&content);
+    }));
+    bool briefShown = false;
+    for (const QLabel* label : content.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&content)) {
+            EXPECT_NE(label->text(), "Reading earlier meetings\u2026");
+            briefShown = briefShown || label->text() == QString::fromUtf8("Who\u2019s on the call");
+        }
+    }
+    EXPECT_TRUE(briefShown);
 }
 
 TEST_F(MeetingBriefPanelTest, TheUserPicksAmongSeveralCandidates) {

@@ -18,6 +18,8 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +132,20 @@ TEST_F(SpeakerReviewSectionTest, ChipsForEveryProfileAndTheSelectedIndividual) {
     shown.chips()[1]->click();
     EXPECT_EQ(selected, std::vector<std::string>{bruno});
     EXPECT_TRUE(shown.chips()[0]->isChecked()) << "the review decides the selection";
+
+    // A screen reader's Toggle chooses the chip as a click does; it reads
+    // checked only once the review chose it.
+    QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(shown.chips()[2]);
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(chip->actionInterface(), nullptr);
+    chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(selected, (std::vector<std::string>{bruno, model.profiles().at(2).id}));
+    EXPECT_FALSE(shown.chips()[2]->isChecked());
+    EXPECT_FALSE(chip->state().checked);
+    select(model.profiles().at(2).id);
+    ASSERT_EQ(shown.chips().size(), 3u);
+    EXPECT_TRUE(shown.chips()[2]->isChecked());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(shown.chips()[2])->state().checked);
 }
 
 TEST_F(SpeakerReviewSectionTest, AGroupAHistoricalProfileAndAPlanWithoutPassages) {
