@@ -29,6 +29,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -88,7 +89,15 @@ void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
     // faint on the dark button.
     const QColor text = button->palette().color(QPalette::Active, chosen ? QPalette::HighlightedText
                                                                          : QPalette::ButtonText);
-    button->setIcon(QIcon(SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text)));
+    // Drawn twice over itself: a hairline symbol (the star) keeps only half
+    // its colour at 16 pixels and would stay too faint to tell.
+    QPixmap pixmap = SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text);
+    if (!pixmap.isNull()) {
+        const QPixmap once = pixmap;
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, once);
+    }
+    button->setIcon(QIcon(pixmap));
 }
 
 } // namespace
