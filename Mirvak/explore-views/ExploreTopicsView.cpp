@@ -25,6 +25,7 @@
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -718,7 +719,7 @@ std::vector<QWidget*> ExploreTopicsView::detailParts(const ExploreTopic& topic) 
         auto* flow = new ExploreFlowLayout(6, chips);
         QPointer<ExploreTopicsView> self(this);
         for (const std::string& related : topic.related) {
-            auto* button = new QPushButton(QString::fromStdString(related));
+            auto* button = new QPushButton(literalMnemonicText(related));
             button->setObjectName("exploreRelatedTopic");
             setTextStyle(button, TextStyle::callout);
             connect(button, &QPushButton::clicked, this, [self, related] {

@@ -9,6 +9,7 @@
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -344,7 +345,8 @@ void ExploreTrackerEditor::rebuildSuggestions() {
         delete item;
     }
     for (const auto& suggestion : suggestions_) {
-        auto* button = new QPushButton(qt(ExploreTrackerEditorRules::suggestionTitle(suggestion)), suggestionHost_);
+        auto* button = new QPushButton(literalMnemonicText(ExploreTrackerEditorRules::suggestionTitle(suggestion)),
+                                       suggestionHost_);
         button->setAutoDefault(false);
         const std::string term = suggestion.term;
         connect(button, &QPushButton::clicked, this, [this, term] { addSuggestion(term); });

@@ -15,6 +15,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -446,7 +447,7 @@ QWidget* ExploreTrackersView::makeEmptyState() {
         auto* menu = new QMenu(topicButton_);
         for (const ExploreTopic* topic : topics) {
             const ExploreTopic copy = *topic;
-            connect(menu->addAction(qt(topic->title)), &QAction::triggered, this,
+            connect(menu->addAction(literalMnemonicText(topic->title)), &QAction::triggered, this,
                     [this, copy] { startFromTopic(copy); });
         }
         topicButton_->setMenu(menu);

@@ -60,11 +60,8 @@ double layOut(QTextLayout& layout, double width) {
     return std::ceil(y);
 }
 
-QColor secondary(const QPalette& palette) {
-    QColor color = palette.color(QPalette::Text);
-    color.setAlphaF(0.58F);
-    return color;
-}
+// The shared secondary strength, which keeps 4.5 : 1 on the list's colours.
+QColor secondary(const QPalette& palette) { return roleColor(palette, ColorRole::secondaryText); }
 
 std::uint32_t signatureOf(const TranscriptPassageRow& row) {
     return (row.startsRun ? 1U : 0U) | (row.showsTimestamp ? 2U : 0U) | (row.sentimentSignal ? 4U : 0U) |

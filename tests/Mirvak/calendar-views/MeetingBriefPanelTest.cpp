@@ -6,6 +6,7 @@
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -125,6 +126,37 @@ TEST_F(MeetingBriefPanelTest, WhileTheBriefIsBuiltASpinnerReadsEarlierMeetings) 
         }
     }
     EXPECT_TRUE(briefShown);
+}
+
+// A title's "&" is the title's own, not a mnemonic: the toggle and the
+// event menu show it as written.
+TEST_F(MeetingBriefPanelTest, AnAmpersandInATitleIsShownAsWritten) {
+    const CalendarEvent first = briefEvent("a", "R&D review", -5 * minute, 3600);
+    const CalendarEvent second = briefEvent("b", "Q&A", -3 * minute, 10 * minute);
+    auto store = makeStore({first, second});
+    MeetingBriefPanel panel(*store, recording(-4 * minute));
+    panel.setClock([] { return Date{base}; });
+    panel.resize(560, 400);
+    panel.show();
+    ASSERT_TRUE(panel.eventMenuButton());
+    ASSERT_TRUE(panel.eventMenuButton()->menu());
+    QStringList shown;
+    QAction* research = nullptr;
+    for (QAction* action : panel.eventMenuButton()->menu()->actions()) {
+        shown << action->iconText();
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+        if (action->iconText().startsWith("R&D review")) {
+            research = action;
+        }
+    }
+    EXPECT_TRUE(shown.filter("Q&A").size() == 1) << shown.join(" | ").toStdString();
+    ASSERT_TRUE(research) << shown.join(" | ").toStdString();
+    research->trigger();
+    ASSERT_EQ(panel.event(), first);
+    auto* toggle = panel.findChild<QToolButton*>("brief-toggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text().toStdString(), "Brief: R&&D review");
+    EXPECT_TRUE(toggle->shortcut().isEmpty());
 }
 
 TEST_F(MeetingBriefPanelTest, TheUserPicksAmongSeveralCandidates) {
