@@ -6,6 +6,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +132,25 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     bannerLayout->addWidget(banner_);
     column->addWidget(bannerRow_);
 
+    // The meetings the snapshot could read only in part, as the archive
+    // lists its damaged folders: a line each, selectable, scrolling within
+    // 120 points however many there are.
+    readProblemsRow_ = new QWidget(this);
+    readProblemsRow_->setObjectName("exploreReadProblems");
+    auto* readLayout = new QVBoxLayout(readProblemsRow_);
+    readLayout->setContentsMargins(24, 0, 24, 8);
+    auto* readScroll = ScrollPane().named("exploreReadProblemsScroll").make(readProblemsRow_);
+    readScroll->setMaximumHeight(120);
+    readScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    auto* readLines = new QWidget(readScroll);
+    readLines_ = new QVBoxLayout(readLines);
+    readLines_->setContentsMargins(0, 0, 0, 0);
+    readLines_->setSpacing(4);
+    readScroll->setWidget(readLines);
+    readLayout->addWidget(readScroll);
+    readProblemsRow_->setVisible(false);
+    column->addWidget(readProblemsRow_);
+
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -221,10 +242,42 @@ void ExploreView::updateHeader() {
                             static_cast<std::int64_t>(snapshot->corpus.meetings().size()))));
         countsSpinner_->setVisible(model.isLoading());
     }
+    showReadProblems(snapshot ? snapshot->corpus.problems() : std::vector<std::string>{});
     const std::optional<std::string> problem = bannerText(model.problem(), model.player().problem());
     bannerRow_->setVisible(problem.has_value());
     banner_->setText(QString::fromStdString(problem.value_or(std::string())));
     loadingLabel_->setText(QString::fromStdString(loadingText(store_.entries().size())));
+}
+
+void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
+    readProblemsRow_->setVisible(!problems.empty());
+    if (problems == shownReadProblems_) {
+        return;
+    }
+    shownReadProblems_ = problems;
+    while (QLayoutItem* item = readLines_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* lines = readLines_->parentWidget();
+    for (const std::string& problem : problems) {
+        auto* line = new ProblemLabel(QString::fromStdString(problem), "exclamationmark.triangle.fill", lines);
+        line->setObjectName("exploreReadProblem");
+        line->setTextFont(textFont(line->font(), TextStyle::caption));
+        line->setSelectable(true);
+        line->setWrapping(true);
+        readLines_->addWidget(line);
+    }
+}
+
+std::vector<ProblemLabel*> ExploreView::readProblems() const {
+    std::vector<ProblemLabel*> lines;
+    for (int index = 0; index < readLines_->count(); ++index) {
+        if (auto* line = qobject_cast<ProblemLabel*>(readLines_->itemAt(index)->widget())) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 void ExploreView::updatePage() {
