@@ -18,6 +18,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/WallpaperBackground.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QHeaderView>
@@ -54,8 +55,15 @@ QToolButton* footerButton(QWidget* parent) {
     return button;
 }
 
+// The title line of a row that also shows upload lines: the row's usual
+// height less the room the line under it takes back.
+constexpr int titleBandInset = 4;
+
 // Draws the Description cells in the secondary colour and puts the
-// favourite and review-later marks after a title.
+// favourite and review-later marks after a title. A meeting's upload lines
+// stand under its title, one line each across the whole cell, so that
+// neither they nor the title squeeze the other; every other cell of that
+// row keeps its text on the first line, beside the title.
 class ArchiveTableDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -81,6 +89,19 @@ public:
         if (column == ArchiveTableColumn::description && !(option.state & QStyle::State_Selected)) {
             cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::PlaceholderText));
         }
+        const int uploadLines = index.data(ArchiveTableModel::uploadsRole).toInt();
+        const bool uploadsLine =
+            uploadLines > 0 && option.rect.height() >= ArchiveTableView::rowHeight(uploadLines, option.font);
+        if (uploadsLine) {
+            // The row's fill (selection, background) over both lines; the
+            // texts then keep to the first.
+            QStyleOptionViewItem full = option;
+            initStyleOption(&full, index);
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
+            cell.rect.setHeight(ArchiveTableView::rowHeight(0, option.font) - titleBandInset);
+        }
         if (column != ArchiveTableColumn::title) {
             QStyledItemDelegate::paint(painter, cell, index);
             return;
@@ -92,50 +113,49 @@ public:
         if (index.data(ArchiveTableModel::reviewLaterRole).toBool()) {
             marks.emplace_back("bookmark.fill", option.palette.color(QPalette::PlaceholderText));
         }
-        // The meeting's upload lines follow the marks, each at its own
-        // width, as long as the title keeps half of the cell.
-        const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
-        const CloudUploadJobIndex::Jobs uploads =
-            model && index.data(ArchiveTableModel::uploadsRole).toInt() > 0 ? model->uploadsAt(index.row())
-                                                                            : CloudUploadJobIndex::Jobs{};
-        std::vector<int> uploadWidths;
-        int uploadsWidth = 0;
-        for (const CloudUploadJob& job : uploads) {
-            uploadWidths.push_back(CloudJobStatusLabel::naturalWidth(job, option.font));
-            uploadsWidth += uploadWidths.back() + 8;
-        }
         const int side = 12;
         const int markWidth = marks.empty() ? 0 : static_cast<int>(marks.size()) * (side + 4) + 4;
-        uploadsWidth = std::min(uploadsWidth, std::max(0, option.rect.width() / 2 - markWidth));
-        cell.rect.setRight(cell.rect.right() - markWidth - uploadsWidth);
+        const QRect band = cell.rect;
+        cell.rect.setRight(cell.rect.right() - markWidth);
         QStyledItemDelegate::paint(painter, cell, index);
         int x = cell.rect.right() + 4;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         for (const auto& [symbol, color] : marks) {
             const QPixmap pixmap = SymbolIcon::tinted(symbol, side, ratio, color);
             if (!pixmap.isNull()) {
-                painter->drawPixmap(QRect(x, option.rect.center().y() - side / 2, side, side), pixmap);
+                painter->drawPixmap(QRect(x, band.center().y() - side / 2, side, side), pixmap);
             }
             x += side + 4;
         }
+        if (!uploadsLine) {
+            return;
+        }
+        const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
+        const CloudUploadJobIndex::Jobs uploads = model ? model->uploadsAt(index.row()) : CloudUploadJobIndex::Jobs{};
         QPalette palette = option.palette;
         if (option.state & QStyle::State_Selected) {
             // On the selection the line reads in the selection's text colour.
             palette.setColor(QPalette::WindowText, option.palette.color(QPalette::HighlightedText));
             palette.setColor(QPalette::Window, option.palette.color(QPalette::Highlight));
         }
-        const int end = option.rect.right();
-        std::size_t line = 0;
+        int line = 0;
         for (const CloudUploadJob& job : uploads) {
-            x += 4;
-            const int width = std::min(uploadWidths[line++], end - x);
-            if (width <= 0) {
-                break;
-            }
-            x += CloudJobStatusLabel::paint(*painter, QRect(x, option.rect.top(), width, option.rect.height()), job,
-                                            palette, option.font, ratio) +
-                 4;
+            const QRect room = uploadsLineRect(option.rect, option.font, line++);
+            CloudJobStatusLabel::paint(*painter,
+                                       QRect(room.topLeft(), QSize(std::min(CloudJobStatusLabel::naturalWidth(
+                                                                                job, option.font),
+                                                                            room.width()),
+                                                                   room.height())),
+                                       job, palette, option.font, ratio);
         }
+    }
+
+    // Upload line `line` (from 0) of a title cell at `rect`: under the
+    // title, from the cell's text margin to its end.
+    static QRect uploadsLineRect(const QRect& rect, const QFont& font, int line) {
+        const int height = CloudJobStatusLabel::lineHeight(font);
+        const int top = rect.top() + ArchiveTableView::rowHeight(0, font) - titleBandInset + line * height;
+        return {rect.left() + 4, top, rect.width() - 8, height};
     }
 };
 
@@ -168,7 +188,7 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 14);
+    table_->verticalHeader()->setDefaultSectionSize(rowHeight(0, table_->font()));
     QHeaderView* header = table_->horizontalHeader();
     header->setObjectName("archiveTableHeader");
     header->setSectionsClickable(true);
@@ -235,6 +255,16 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     column->addWidget(footer_);
 
     connect(header, &QHeaderView::sectionClicked, this, &ArchiveTableView::sortBy);
+    // Rows with upload lines are taller; the rows move with every listing
+    // and sort.
+    connect(model_, &QAbstractItemModel::modelReset, this, &ArchiveTableView::fitRowHeights);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &ArchiveTableView::fitRowHeights);
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(ArchiveTableModel::uploadsRole)) {
+                    fitRowHeights();
+                }
+            });
     // Qt knows one least width for all sections; each column keeps its own.
     connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
         if (section >= 0 && section < archiveTableColumnCount - 1 &&
@@ -252,187 +282,30 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
 
 ArchiveTableView::~ArchiveTableView() = default;
 
-void ArchiveTableView::update(const ArchivePresentationContext& context) {
-    context_ = context;
-    if (context_.store && context_.store != commandsStore_) {
-        // The footer's commands read the recorder themselves.
-        commandsStore_ = context_.store;
-        renameAction_ = new MeetingRenameButton(commandsStore_, std::nullopt, this);
-        rename_->setDefaultAction(renameAction_);
-        trashAction_ = new ArchiveTrashButton(commandsStore_, std::nullopt, this, this);
-        trash_->setDefaultAction(trashAction_);
-        collectionsStore_ = new RecorderCollectionsStore(*commandsStore_, this);
-        collectionsMenu_ = new MeetingCollectionsMenu(collectionsStore_, std::nullopt, this);
-        collections_->setMenu(collectionsMenu_);
-        collections_->setIcon(collectionsMenu_->icon());
-    }
-    CloudUploadCoordinator* cloud = context_.store ? &context_.store->cloudUploads() : nullptr;
-    if (cloud != cloud_) {
-        if (cloud_) {
-            disconnect(cloud_, nullptr, this, nullptr);
-        }
-        cloud_ = cloud;
-        model_->setCloudUploads(cloud_);
-        if (cloud_) {
-            connect(cloud_, &CloudUploadCoordinator::changed, model_, &ArchiveTableModel::uploadsChanged);
+int ArchiveTableView::rowHeight(int uploadLines, const QFont& font) {
+    return QFontMetrics(font).height() + 14 + std::max(0, uploadLines) * CloudJobStatusLabel::lineHeight(font);
+}
+
+void ArchiveTableView::fitRowHeights() {
+    QHeaderView* rows = table_->verticalHeader();
+    const QFont font = table_->font();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const int height = rowHeight(model_->index(row, 0).data(ArchiveTableModel::uploadsRole).toInt(), font);
+        if (rows->sectionSize(row) != height) {
+            rows->resizeSection(row, height);
         }
     }
-    const ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : ArchiveTableSortOrder{};
-    const auto count = static_cast<qlonglong>(context_.entries.size());
-    // The model keeps the rows.
-    model_->setRows(std::move(context_.entries), context_.revision, order);
-    context_.entries.clear();
-    if (context_.describe) {
-        model_->setDescriptionLoader(context_.describe);
-    } else if (ArchivePreviewLoader* previews = context_.previews) {
-        // The application's preview loader, answering on this thread.
-        model_->setDescriptionLoader([this, previews](const ArchiveEntry& entry, std::int64_t revision,
-                                                      std::function<void(std::string)> done) {
-            continueOnGuiThread(this, previews->description(entry, revision),
-                                [done = std::move(done)](std::future<std::string> answer) { done(answer.get()); });
-        });
-    } else {
-        model_->setDescriptionLoader({});
-    }
-    model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
-    if (context_.workspace != workspace_) {
-        // The title cells' marks follow the organisation file.
-        if (workspace_) {
-            disconnect(workspace_, nullptr, this, nullptr);
-        }
-        workspace_ = context_.workspace;
-        if (workspace_) {
-            connect(workspace_, &ArchiveWorkspaceModel::changed, this,
-                    [this] { model_->setWorkspace(&workspace_->document()); });
-        }
-    }
-    count_->setText(QString("%1 recordings").arg(count));
-    applySelection();
-    updateSortIndicator();
-    updateFooter();
 }
 
-void ArchiveTableView::sortBy(int column) {
-    if (column < 0 || column >= archiveTableColumnCount) {
-        return;
-    }
-    ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : model_->sortOrder();
-    order = order.clicked(static_cast<ArchiveTableColumn>(column));
-    if (context_.bindings) {
-        context_.bindings->tableSort = order;
-    }
-    model_->setSortOrder(order);
-    updateSortIndicator();
-    if (const QModelIndex current = table_->currentIndex(); current.isValid()) {
-        table_->scrollTo(current);
-    }
+QRect ArchiveTableView::uploadsLineRect(int row, int line) const {
+    const QRect cell = table_->visualRect(model_->index(row, 0));
+    return ArchiveTableDelegate::uploadsLineRect(cell, table_->font(), line);
 }
 
-void ArchiveTableView::updateSortIndicator() {
-    QHeaderView* header = table_->horizontalHeader();
-    const auto& comparisons = model_->sortOrder().comparisons;
-    if (comparisons.empty()) {
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-        return;
-    }
-    header->setSortIndicator(static_cast<int>(comparisons.front().column),
-                             comparisons.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-}
-
-void ArchiveTableView::applySelection() {
-    applyingSelection_ = true;
-    const std::optional<std::string> selected = context_.bindings ? context_.bindings->tableSelection : std::nullopt;
-    const std::optional<int> row = selected ? model_->rowOf(*selected) : std::nullopt;
-    if (row) {
-        table_->selectionModel()->setCurrentIndex(model_->index(*row, 0), QItemSelectionModel::ClearAndSelect |
-                                                                              QItemSelectionModel::Rows);
-    } else {
-        table_->selectionModel()->clearSelection();
-    }
-    applyingSelection_ = false;
-}
-
-void ArchiveTableView::userSelected() {
-    if (applyingSelection_ || !context_.bindings) {
-        updateFooter();
-        return;
-    }
-    const QModelIndexList rows = table_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        context_.bindings->tableSelection.reset();
-    } else {
-        context_.bindings->tableSelection = model_->entryAt(rows.front().row()).id();
-    }
-    updateFooter();
-}
-
-void ArchiveTableView::updateFooter() {
-    const ArchiveEntry* selected = context_.bindings && context_.bindings->tableSelection
-                                       ? model_->entryWithID(*context_.bindings->tableSelection)
-                                       : nullptr;
-    for (QWidget* control : {static_cast<QWidget*>(selectionTitle_), static_cast<QWidget*>(open_),
-                             static_cast<QWidget*>(rename_), static_cast<QWidget*>(collections_),
-                             static_cast<QWidget*>(trash_)}) {
-        control->setVisible(selected != nullptr);
-    }
-    rename_->setVisible(selected && renameAction_);
-    trash_->setVisible(selected && trashAction_);
-    collections_->setVisible(selected && collectionsMenu_);
-    placeholder_->setVisible(selected == nullptr);
-    if (!selected) {
-        return;
-    }
-    const QString title = QString::fromStdString(selected->displayTitle());
-    selectionTitle_->setText(
-        selectionTitle_->fontMetrics().elidedText(title, Qt::ElideRight, selectionTitle_->maximumWidth()));
-    selectionTitle_->setToolTip(title);
-    if (renameAction_) {
-        renameAction_->setEntry(*selected);
-    }
-    if (trashAction_) {
-        trashAction_->setEntry(*selected);
-    }
-    if (collectionsMenu_) {
-        collectionsMenu_->setEntry(*selected);
-    }
-}
-
-void ArchiveTableView::open(const ArchiveEntry& entry) {
-    if (context_.openInSequence) {
-        // Copied: opening may replace this view's rows.
-        const ArchiveEntry chosen = entry;
-        context_.openInSequence(chosen, model_->sortedEntries());
-    }
-}
-
-void ArchiveTableView::openRow(int row) {
-    if (row < 0 || row >= model_->rowCount()) {
-        return;
-    }
-    open(model_->entryAt(row));
-}
-
-QMenu* ArchiveTableView::contextMenuAt(const QPoint& viewportPosition, bool show) {
-    const QModelIndex index = table_->indexAt(viewportPosition);
-    if (!index.isValid()) {
-        return nullptr;
-    }
-    const ArchiveEntry entry = model_->entryAt(index.row());
-    MeetingContextMenu::Environment environment{context_.store, context_.workspace,
-                                                MeetingContextMenu::undoOfWindow(this)};
-    auto* menu = new MeetingContextMenu(
-        entry,
-        [this, id = entry.id()] {
-            if (const ArchiveEntry* row = model_->entryWithID(id)) {
-                open(*row);
-            }
-        },
-        environment, this);
-    if (show) {
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(table_->viewport()->mapToGlobal(viewportPosition));
-    }
-    return menu;
+QRect ArchiveTableView::titleLineRect(int row) const {
+    QRect cell = table_->visualRect(model_->index(row, 0));
+    cell.setHeight(rowHeight(0, table_->font()) - titleBandInset);
+    return cell;
 }
 
 } // namespace mirvak
