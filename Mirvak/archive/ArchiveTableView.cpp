@@ -141,12 +141,9 @@ public:
         int line = 0;
         for (const CloudUploadJob& job : uploads) {
             const QRect room = uploadsLineRect(option.rect, option.font, line++);
-            CloudJobStatusLabel::paint(*painter,
-                                       QRect(room.topLeft(), QSize(std::min(CloudJobStatusLabel::naturalWidth(
-                                                                                job, option.font),
-                                                                            room.width()),
-                                                                   room.height())),
-                                       job, palette, option.font, ratio);
+            const int width = std::min(CloudJobStatusLabel::naturalWidth(job, option.font), room.width());
+            CloudJobStatusLabel::paint(*painter, QRect(room.topLeft(), QSize(width, room.height())), job, palette,
+                                       option.font, ratio);
         }
     }
 
