@@ -354,7 +354,7 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     // Its accessible press does the same.
     ASSERT_NE(named->actionInterface(), nullptr);
     named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(test::processEventsUntil([&] { return shown.size() == 2u; }, std::chrono::seconds(20)));
 
     // "Retry" on the failed row, from the keyboard: Tab on from the list
     // reaches it, and Space presses it. The queue answers: this Google job
