@@ -305,4 +305,187 @@ QRect ArchiveTableView::titleLineRect(int row) const {
     return cell;
 }
 
+void ArchiveTableView::update(const ArchivePresentationContext& context) {
+    context_ = context;
+    if (context_.store && context_.store != commandsStore_) {
+        // The footer's commands read the recorder themselves.
+        commandsStore_ = context_.store;
+        renameAction_ = new MeetingRenameButton(commandsStore_, std::nullopt, this);
+        rename_->setDefaultAction(renameAction_);
+        trashAction_ = new ArchiveTrashButton(commandsStore_, std::nullopt, this, this);
+        trash_->setDefaultAction(trashAction_);
+        collectionsStore_ = new RecorderCollectionsStore(*commandsStore_, this);
+        collectionsMenu_ = new MeetingCollectionsMenu(collectionsStore_, std::nullopt, this);
+        collections_->setMenu(collectionsMenu_);
+        collections_->setIcon(collectionsMenu_->icon());
+    }
+    CloudUploadCoordinator* cloud = context_.store ? &context_.store->cloudUploads() : nullptr;
+    if (cloud != cloud_) {
+        if (cloud_) {
+            disconnect(cloud_, nullptr, this, nullptr);
+        }
+        cloud_ = cloud;
+        model_->setCloudUploads(cloud_);
+        if (cloud_) {
+            connect(cloud_, &CloudUploadCoordinator::changed, model_, &ArchiveTableModel::uploadsChanged);
+        }
+    }
+    const ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : ArchiveTableSortOrder{};
+    const auto count = static_cast<qlonglong>(context_.entries.size());
+    // The model keeps the rows.
+    model_->setRows(std::move(context_.entries), context_.revision, order);
+    context_.entries.clear();
+    if (context_.describe) {
+        model_->setDescriptionLoader(context_.describe);
+    } else if (ArchivePreviewLoader* previews = context_.previews) {
+        // The application's preview loader, answering on this thread.
+        model_->setDescriptionLoader([this, previews](const ArchiveEntry& entry, std::int64_t revision,
+                                                      std::function<void(std::string)> done) {
+            continueOnGuiThread(this, previews->description(entry, revision),
+                                [done = std::move(done)](std::future<std::string> answer) { done(answer.get()); });
+        });
+    } else {
+        model_->setDescriptionLoader({});
+    }
+    model_->setWorkspace(context_.workspace ? &context_.workspace->document() : nullptr);
+    if (context_.workspace != workspace_) {
+        // The title cells' marks follow the organisation file.
+        if (workspace_) {
+            disconnect(workspace_, nullptr, this, nullptr);
+        }
+        workspace_ = context_.workspace;
+        if (workspace_) {
+            connect(workspace_, &ArchiveWorkspaceModel::changed, this,
+                    [this] { model_->setWorkspace(&workspace_->document()); });
+        }
+    }
+    count_->setText(QString("%1 recordings").arg(count));
+    applySelection();
+    updateSortIndicator();
+    updateFooter();
+}
+
+void ArchiveTableView::sortBy(int column) {
+    if (column < 0 || column >= archiveTableColumnCount) {
+        return;
+    }
+    ArchiveTableSortOrder order = context_.bindings ? context_.bindings->tableSort : model_->sortOrder();
+    order = order.clicked(static_cast<ArchiveTableColumn>(column));
+    if (context_.bindings) {
+        context_.bindings->tableSort = order;
+    }
+    model_->setSortOrder(order);
+    updateSortIndicator();
+    if (const QModelIndex current = table_->currentIndex(); current.isValid()) {
+        table_->scrollTo(current);
+    }
+}
+
+void ArchiveTableView::updateSortIndicator() {
+    QHeaderView* header = table_->horizontalHeader();
+    const auto& comparisons = model_->sortOrder().comparisons;
+    if (comparisons.empty()) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    header->setSortIndicator(static_cast<int>(comparisons.front().column),
+                             comparisons.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void ArchiveTableView::applySelection() {
+    applyingSelection_ = true;
+    const std::optional<std::string> selected = context_.bindings ? context_.bindings->tableSelection : std::nullopt;
+    const std::optional<int> row = selected ? model_->rowOf(*selected) : std::nullopt;
+    if (row) {
+        table_->selectionModel()->setCurrentIndex(model_->index(*row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                              QItemSelectionModel::Rows);
+    } else {
+        table_->selectionModel()->clearSelection();
+    }
+    applyingSelection_ = false;
+}
+
+void ArchiveTableView::userSelected() {
+    if (applyingSelection_ || !context_.bindings) {
+        updateFooter();
+        return;
+    }
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        context_.bindings->tableSelection.reset();
+    } else {
+        context_.bindings->tableSelection = model_->entryAt(rows.front().row()).id();
+    }
+    updateFooter();
+}
+
+void ArchiveTableView::updateFooter() {
+    const ArchiveEntry* selected = context_.bindings && context_.bindings->tableSelection
+                                       ? model_->entryWithID(*context_.bindings->tableSelection)
+                                       : nullptr;
+    for (QWidget* control : {static_cast<QWidget*>(selectionTitle_), static_cast<QWidget*>(open_),
+                             static_cast<QWidget*>(rename_), static_cast<QWidget*>(collections_),
+                             static_cast<QWidget*>(trash_)}) {
+        control->setVisible(selected != nullptr);
+    }
+    rename_->setVisible(selected && renameAction_);
+    trash_->setVisible(selected && trashAction_);
+    collections_->setVisible(selected && collectionsMenu_);
+    placeholder_->setVisible(selected == nullptr);
+    if (!selected) {
+        return;
+    }
+    const QString title = QString::fromStdString(selected->displayTitle());
+    selectionTitle_->setText(
+        selectionTitle_->fontMetrics().elidedText(title, Qt::ElideRight, selectionTitle_->maximumWidth()));
+    selectionTitle_->setToolTip(title);
+    if (renameAction_) {
+        renameAction_->setEntry(*selected);
+    }
+    if (trashAction_) {
+        trashAction_->setEntry(*selected);
+    }
+    if (collectionsMenu_) {
+        collectionsMenu_->setEntry(*selected);
+    }
+}
+
+void ArchiveTableView::open(const ArchiveEntry& entry) {
+    if (context_.openInSequence) {
+        // Copied: opening may replace this view's rows.
+        const ArchiveEntry chosen = entry;
+        context_.openInSequence(chosen, model_->sortedEntries());
+    }
+}
+
+void ArchiveTableView::openRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    open(model_->entryAt(row));
+}
+
+QMenu* ArchiveTableView::contextMenuAt(const QPoint& viewportPosition, bool show) {
+    const QModelIndex index = table_->indexAt(viewportPosition);
+    if (!index.isValid()) {
+        return nullptr;
+    }
+    const ArchiveEntry entry = model_->entryAt(index.row());
+    MeetingContextMenu::Environment environment{context_.store, context_.workspace,
+                                                MeetingContextMenu::undoOfWindow(this)};
+    auto* menu = new MeetingContextMenu(
+        entry,
+        [this, id = entry.id()] {
+            if (const ArchiveEntry* row = model_->entryWithID(id)) {
+                open(*row);
+            }
+        },
+        environment, this);
+    if (show) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(viewportPosition));
+    }
+    return menu;
+}
+
 } // namespace mirvak
