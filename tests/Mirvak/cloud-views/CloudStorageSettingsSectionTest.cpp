@@ -3,6 +3,7 @@
 // coordinator with a queue file the test writes, the job list's rows and
 // buttons, and pictures.
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
+#include "Mirvak/cloud-views/CloudUploadJobButtons.h"
 #include "Mirvak/cloud-views/CloudUploadJobDelegate.h"
 #include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
@@ -325,7 +326,8 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     ASSERT_EQ(drawn.size(), 1u);
     QPushButton* showCopy = real[0];
     EXPECT_EQ(showCopy->text(), "Show copy in File Manager");
-    EXPECT_EQ(QRect(showCopy->mapTo(list->viewport(), QPoint(0, 0)), showCopy->size()), drawn.front());
+    EXPECT_EQ(QRect(showCopy->mapTo(&section, QPoint(0, 0)), showCopy->size()),
+              QRect(list->viewport()->mapTo(&section, drawn.front().topLeft()), drawn.front().size()));
     EXPECT_EQ(showCopy->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     QAccessibleInterface* named = QAccessible::queryAccessibleInterface(showCopy);
     ASSERT_NE(named, nullptr);
