@@ -268,6 +268,8 @@ void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
         line->setWrapping(true);
         readLines_->addWidget(line);
     }
+    // The lines at their own heights, at the top of the area.
+    readLines_->addStretch(1);
 }
 
 std::vector<ProblemLabel*> ExploreView::readProblems() const {

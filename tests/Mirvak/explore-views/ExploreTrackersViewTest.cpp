@@ -595,8 +595,10 @@ TEST_F(ExploreTrackersViewTest, TheSelectedRowsDotAndSparklineStandOutFromTheHig
         auto* view = new ExploreTrackersView(shown, *store, store->explore().snapshot(), {}, &frame);
         view->setSchedule([](std::function<void()>) {});
         layout->addWidget(view);
-        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        // An active window: its selection is drawn in the accent.
         frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         settle(*view);
         for (const ExploreTracker& tracker : trackers) {
             SCOPED_TRACE(tracker.name);
@@ -614,7 +616,13 @@ TEST_F(ExploreTrackersViewTest, TheSelectedRowsDotAndSparklineStandOutFromTheHig
             for (const char* part : {"trackerRowDot", "trackerRowSparkline"}) {
                 auto* widget = row->findChild<QWidget*>(part);
                 ASSERT_NE(widget, nullptr) << part;
-                const QRect area(widget->mapTo(sidebar->viewport(), QPoint(0, 0)), widget->size());
+                QRect area(widget->mapTo(sidebar->viewport(), QPoint(0, 0)), widget->size());
+                if (auto* line = qobject_cast<ExploreSparkline*>(widget)) {
+                    // The newest week's slot: its bar in the line's own
+                    // colour (the older ones are fainter by design).
+                    const int slot = area.width() / static_cast<int>(line->values().size());
+                    area.setLeft(area.right() - slot);
+                }
                 const test::AreaContrast seen = test::areaContrast(shot, area.adjusted(-2, -2, 2, 2));
                 EXPECT_GE(seen.ratio, 3.0) << part << ": " << seen.ink.name().toStdString() << " on "
                                            << seen.background.name().toStdString();
