@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirvak {
 
 namespace {
@@ -140,8 +142,6 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     auto* readLayout = new QVBoxLayout(readProblemsRow_);
     readLayout->setContentsMargins(24, 0, 24, 8);
     auto* readScroll = ScrollPane().named("exploreReadProblemsScroll").make(readProblemsRow_);
-    readScroll->setMaximumHeight(120);
-    readScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* readLines = new QWidget(readScroll);
     readLines_ = new QVBoxLayout(readLines);
     readLines_->setContentsMargins(0, 0, 0, 0);
@@ -268,8 +268,12 @@ void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
         line->setWrapping(true);
         readLines_->addWidget(line);
     }
-    // The lines at their own heights, at the top of the area.
+    // The lines at their own heights, at the top of an area as tall as
+    // they are, up to 120 points; more scroll.
     readLines_->addStretch(1);
+    if (auto* area = readProblemsRow_->findChild<QScrollArea*>()) {
+        area->setFixedHeight(std::min(120, lines->sizeHint().height()));
+    }
 }
 
 std::vector<ProblemLabel*> ExploreView::readProblems() const {
