@@ -6,7 +6,6 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -15,11 +14,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace mirvak {
 
@@ -135,19 +131,12 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     column->addWidget(bannerRow_);
 
     // The meetings the snapshot could read only in part, as the archive
-    // lists its damaged folders: a line each, selectable, scrolling within
-    // 120 points however many there are.
+    // lists its damaged folders: a line each, selectable.
     readProblemsRow_ = new QWidget(this);
     readProblemsRow_->setObjectName("exploreReadProblems");
-    auto* readLayout = new QVBoxLayout(readProblemsRow_);
-    readLayout->setContentsMargins(24, 0, 24, 8);
-    auto* readScroll = ScrollPane().named("exploreReadProblemsScroll").make(readProblemsRow_);
-    auto* readLines = new QWidget(readScroll);
-    readLines_ = new QVBoxLayout(readLines);
-    readLines_->setContentsMargins(0, 0, 0, 0);
+    readLines_ = new QVBoxLayout(readProblemsRow_);
+    readLines_->setContentsMargins(24, 0, 24, 8);
     readLines_->setSpacing(4);
-    readScroll->setWidget(readLines);
-    readLayout->addWidget(readScroll);
     readProblemsRow_->setVisible(false);
     column->addWidget(readProblemsRow_);
 
@@ -259,7 +248,7 @@ void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
         delete item->widget();
         delete item;
     }
-    QWidget* lines = readLines_->parentWidget();
+    QWidget* lines = readProblemsRow_;
     for (const std::string& problem : problems) {
         auto* line = new ProblemLabel(QString::fromStdString(problem), "exclamationmark.triangle.fill", lines);
         line->setObjectName("exploreReadProblem");
@@ -267,12 +256,6 @@ void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
         line->setSelectable(true);
         line->setWrapping(true);
         readLines_->addWidget(line);
-    }
-    // The lines at their own heights, at the top of an area as tall as
-    // they are, up to 120 points; more scroll.
-    readLines_->addStretch(1);
-    if (auto* area = readProblemsRow_->findChild<QScrollArea*>()) {
-        area->setFixedHeight(std::min(120, lines->sizeHint().height()));
     }
 }
 
