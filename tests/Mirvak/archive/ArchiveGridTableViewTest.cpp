@@ -742,7 +742,8 @@ TEST_F(ArchiveGridTableViewTest, UploadLinesOnCardsAndTitleCells) {
     const QFont font = table.table()->font();
     for (int index = 0; index < model.rowCount(); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(table.table()->rowHeight(index), ArchiveTableView::rowHeight(lines[static_cast<std::size_t>(index)], font));
+        EXPECT_EQ(table.table()->rowHeight(index),
+                  ArchiveTableView::rowHeight(lines[static_cast<std::size_t>(index)], font));
         const QRect title = table.titleLineRect(index);
         const QRect cell = table.table()->visualRect(model.index(index, 0));
         const QString shown = model.index(index, 0).data().toString();
