@@ -1,5 +1,6 @@
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
 
+#include "Mirvak/cloud-views/CloudUploadJobButtons.h"
 #include "Mirvak/cloud-views/CloudUploadJobDelegate.h"
 #include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
@@ -205,7 +206,7 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
 
     jobs_ = new CloudUploadJobListModel(this);
     delegate_ = new CloudUploadJobDelegate(this);
-    delegate_->pressed = [this](CloudUploadJobDelegate::Button button, const CloudUploadJob& job) {
+    const auto pressed = [this](CloudUploadJobDelegate::Button button, const CloudUploadJob& job) {
         if (!coordinator_) {
             return;
         }
@@ -235,6 +236,8 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
     // Rows are laid out as they come into view, not all at once.
     uploadsList_->setLayoutMode(QListView::Batched);
     uploadsList_->setBatchSize(100);
+    jobButtons_ = new CloudUploadJobButtons(uploadsList_, jobs_);
+    jobButtons_->pressed = pressed;
     uploadsToggle_ = disclosure(QString(), uploadsList_, box);
     uploadsToggle_->setObjectName("cloudUploadsToggle");
     rows->addWidget(uploadsToggle_);

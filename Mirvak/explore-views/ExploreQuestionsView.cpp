@@ -525,10 +525,11 @@ void ExploreQuestionsView::rebuildDetail() {
                                 line);
         meta->setObjectName("exploreQuestionMeta");
         meta->setTextFormat(Qt::PlainText);
+        // Takes more lines in a narrow pane, leaving the button whole.
+        meta->setWordWrap(true);
         setTextStyle(meta, TextStyle::callout);
         setTextColor(meta, ColorRole::secondaryText);
-        row->addWidget(meta, 0, Qt::AlignVCenter);
-        row->addStretch(1);
+        row->addWidget(meta, 1, Qt::AlignVCenter);
         resolve_ = new QPushButton(SymbolIcon::icon(ExploreQuestionsRules::toggleSymbol(resolved)),
                                    QString::fromStdString(ExploreQuestionsRules::toggleTitle(resolved)), line);
         resolve_->setObjectName("exploreQuestionResolve");
