@@ -75,8 +75,10 @@ public:
     // gap (the neighbouring segments of one source). A sentence across
     // either cut is transcribed whole, by the segment it starts in: the two
     // sides of a cut hand over at the same place (`handover`), so each word
-    // is kept by exactly one of them. The passages of `samples` may thus end
-    // up to `TranscriptSentences::longestPassage` seconds into `after`.
+    // is kept by exactly one of them. The passages of `samples` may thus
+    // reach up to `TranscriptSentences::longestPassage` seconds into
+    // `after`, and what follows such a sentence there without a sentence
+    // pause may even start there.
     //
     // The audio is decoded from the handover before `samples` to the one
     // after them. Where a handover lies in a pause, that is where the

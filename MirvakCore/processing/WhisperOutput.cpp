@@ -80,7 +80,7 @@ WhisperOutput WhisperOutput::parse(std::string_view data, std::string_view segme
         }
         const double from = spans[index].from / 1000;
         const double to = spans[index].to / 1000;
-        const bool plausible = std::isfinite(from) && std::isfinite(to) && from >= 0 && from < duration &&
+        const bool plausible = std::isfinite(from) && std::isfinite(to) && from >= 0 && from < duration + reach &&
                                from < to && from >= previousStart && text.size() <= maximumTextBytes;
         if (!plausible) {
             throw CatalogError::invalid("Whisper returned timestamps outside the committed segment");
