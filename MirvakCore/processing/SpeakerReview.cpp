@@ -92,7 +92,6 @@ std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<Tra
     for (const auto& revision : latest(revisions)) {
         const auto source = std::find_if(sources.begin(), sources.end(),
                                          [&](const Source& candidate) { return candidate.id == revision.sourceID; });
-        const bool microphone = source != sources.end() && TranscriptSpeaker::isMicrophone(source->kind);
         for (const auto& utterance : revision.utterances) {
             const std::string id = key(utterance, revision);
             auto& profile = byKey[id];
@@ -100,7 +99,7 @@ std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<Tra
             profile.sourceID = revision.sourceID;
             profile.name = source == sources.end() ? utterance.speaker.value_or(unknownSpeaker)
                                                    : TranscriptSpeaker::name(utterance, source->kind);
-            profile.isIndividual = microphone || utterance.speakerID.has_value() ||
+            profile.isIndividual = utterance.speakerID.has_value() ||
                                    (utterance.speaker.has_value() && !isGroupLabel(*utterance.speaker));
             profile.passageCount += 1;
             profile.isHistorical = false;

@@ -133,7 +133,7 @@ TEST(SpeakerReview, ProfilesOfAMeetingsSourcesArePeopleNeverTracks) {
         {"Others", "app", false, 1},
         {"Others", "app", true, 1},
         {"Unknown speaker", "gone", false, 1},
-        {"You", "mic", true, 1},
+        {"You", "mic", false, 1},
         {"You", "mic", true, 1},
     };
     EXPECT_EQ(actual, expected);
