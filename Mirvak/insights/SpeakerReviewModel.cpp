@@ -41,7 +41,7 @@ ReviewSpeakers SpeakerReviewModel::compute(const Meeting& meeting, const std::ve
         traces.push_back(traceOf(summary));
     }
     ReviewSpeakers result;
-    result.profiles = SpeakerReview::profiles(documents, traces);
+    result.profiles = SpeakerReview::profiles(documents, traces, meeting.sources);
     if (!profileID) {
         return result;
     }

@@ -278,7 +278,10 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
                           work / "whisper.log", shutdownGrace);
             data = readWhole(output);
         }
-        WhisperOutput parsed = WhisperOutput::parse(data, segment.id, segment.start, segment.duration);
+        // A sentence across the cut is the on-device helper's to finish in
+        // the next segment.
+        const double reach = hasAfter ? segments[index + 1].duration : 0.0;
+        WhisperOutput parsed = WhisperOutput::parse(data, segment.id, segment.start, segment.duration, reach);
         collected.utterances.insert(collected.utterances.end(), std::make_move_iterator(parsed.utterances.begin()),
                                     std::make_move_iterator(parsed.utterances.end()));
         if (index == 0) {

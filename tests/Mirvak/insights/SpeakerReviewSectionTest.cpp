@@ -121,7 +121,7 @@ TEST_F(SpeakerReviewSectionTest, ChipsForEveryProfileAndTheSelectedIndividual) {
     EXPECT_TRUE(shown.chips()[0]->isChecked());
     // A stored symbol with an empty name: the transcript's name, the symbol.
     EXPECT_EQ(chipName(shown.chips()[1]), "Bruno");
-    EXPECT_EQ(chipName(shown.chips()[2]), "Unknown speaker");
+    EXPECT_EQ(chipName(shown.chips()[2]), "You") << "the microphone's unattributed passages are the user's";
     EXPECT_EQ(shown.passagesText()->text().toStdString(), SpeakerReviewRules::passagesText(2));
     EXPECT_FALSE(visible(shown.noPlayableText(), &shown));
     EXPECT_FALSE(visible(shown.groupNote(), &shown));
@@ -152,7 +152,8 @@ TEST_F(SpeakerReviewSectionTest, AGroupAHistoricalProfileAndAPlanWithoutPassages
     const std::string unknown = SpeakerReview::key(mic.utterances[0], mic);
     load(unknown);
     SpeakerReviewSection& shown = show(unknown, model.plans()->at(""));
-    // The unattributed voice is a group, heard only with its microphone.
+    // The user's unattributed microphone passages are no attributed
+    // individual, heard only with its microphone.
     EXPECT_TRUE(visible(shown.groupNote(), &shown));
     EXPECT_FALSE(visible(shown.editButton(), &shown));
     EXPECT_TRUE(visible(shown.noPlayableText(), &shown));
