@@ -525,8 +525,11 @@ void ExploreQuestionsView::rebuildDetail() {
                                 line);
         meta->setObjectName("exploreQuestionMeta");
         meta->setTextFormat(Qt::PlainText);
-        // Takes more lines in a narrow pane, leaving the button whole.
+        // Takes more lines in a narrow pane, leaving the button whole: a
+        // wrapped label still asks for the width of its whole text unless
+        // it is told it may be narrower.
         meta->setWordWrap(true);
+        meta->setMinimumWidth(meta->fontMetrics().averageCharWidth() * 8);
         setTextStyle(meta, TextStyle::callout);
         setTextColor(meta, ColorRole::secondaryText);
         row->addWidget(meta, 1, Qt::AlignVCenter);

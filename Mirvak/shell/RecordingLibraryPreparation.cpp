@@ -6,6 +6,7 @@
 #include "MirvakCore/archive/library/store/ArchiveMigration.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
 
 #include <unistd.h>
@@ -142,6 +143,9 @@ void RecordingLibraryPreparation::checkForOtherRecorders() const {
         }
         const std::string_view line(output.data() + start, end - start);
         if (!line.empty() && isOtherRecorder(line, options_.ownProcessID)) {
+            // Which process it was is for the log only: the user's text
+            // stays the same whatever the copy runs.
+            SystemLog("Startup").info("Another recorder runs: " + std::string(line));
             throw RecordingLibraryError(RecordingLibraryError::Kind::otherRecorderRunning);
         }
         start = end + 1;

@@ -30,10 +30,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak::test {
@@ -137,16 +139,35 @@ protected:
     }
     // Whether a copy of the recorder outside this test runs for this user
     // (on a developer's machine); the start-up then rightly refuses.
-    // `besides` is a copy this test started itself.
+    // `besides` is a copy this test started itself. A copy or worker that
+    // an earlier test started may still be on its way out on a busy
+    // machine, so a copy counts only once it has outlived a minute of
+    // waiting for it.
     static bool anotherRecorderRuns(pid_t besides = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::string other = otherRecorderLine(besides);
+            if (other.empty()) {
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::cerr << "another recorder runs: " << other << "\n";
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    // The process line of a recorder other than this test program and
+    // `besides`, or "" when there is none.
+    static std::string otherRecorderLine(pid_t besides) {
         std::istringstream lines(RecordingLibraryPreparation::listOwnProcesses());
         for (std::string line; std::getline(lines, line);) {
             if (RecordingLibraryPreparation::isOtherRecorder(line, ::getpid()) &&
                 RecordingLibraryPreparation::isOtherRecorder(line, besides)) {
-                return true;
+                return line;
             }
         }
-        return false;
+        return "";
     }
     static void screenshot(const std::string& name) {
         ChildProcess::Options options;
