@@ -2,7 +2,7 @@
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "MirvakCore/calendar/CalendarSource.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
 

@@ -7,7 +7,7 @@
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/calendar/CurlCalendarHTTPClient.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestAuthority.h"

@@ -1,7 +1,7 @@
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/Mirvak/calendar/CalendarTestSources.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"

@@ -13,7 +13,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 

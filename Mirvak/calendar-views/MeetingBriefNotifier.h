@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/MeetingBriefNotice.h"
+#include "Mirvak/calendar-views/MeetingBriefNotice.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/calendar/MeetingBrief.h"
 #include "MirvakCore/platform/Date.h"
