@@ -57,7 +57,9 @@ class CalendarCoordinator : public QObject {
     Q_OBJECT
 
 public:
-    // The source key of the system calendar.
+    // The source key of the system calendar. The stored keys and value keep
+    // the word "apple" of the first libraries, though the source is the
+    // desktop's calendar service (EvolutionCalendarSource).
     static constexpr const char* appleKey = "apple";
     static constexpr const char* enabledKey = "calendar.apple.enabled";
     static constexpr const char* useTitlesKey = "calendar.useTitles";
