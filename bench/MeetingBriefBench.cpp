@@ -18,6 +18,15 @@
 // other fingerprint unchanged. Goal: under 500 ms.
 // BM_NotifierCheck: one check of the brief notifier over 5,000 events, none
 // due. Goal: under 2 ms.
+//
+// Hostile invitations, in memory:
+// BM_NameKeyOfHostileName: the key of a display name of N bytes made of
+// opening brackets, or of "[a" repeated (arguments: bytes, 0 for "(", 1
+// for "[a"): names up to the bound are read, longer ones are not. Goal:
+// under 1 ms each.
+// BM_BriefOfHugeInvitation: the people of an event of N attendees, and its
+// brief over one earlier meeting that had them all. Goal: linear in N,
+// under 2 s for 100,000.
 
 #include "support/BenchLibrary.h"
 #include "support/ProcessFigures.h"
@@ -33,6 +42,7 @@
 #include <QCoreApplication>
 
 #include "MirvakCore/calendar/MeetingBriefBuilder.h"
+#include "MirvakCore/calendar/MeetingBriefPeople.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 
 #include <benchmark/benchmark.h>
@@ -151,6 +161,64 @@ void BM_BuildBrief(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMegabytes();
 }
 BENCHMARK(BM_BuildBrief)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NameKeyOfHostileName(benchmark::State& state) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::string name = "Ann ";
+    while (name.size() < bytes) {
+        name += state.range(1) == 0 ? "(" : "[a";
+    }
+    name.resize(bytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MeetingBriefPeople::nameKey(name));
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_NameKeyOfHostileName)
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({60'000, 0})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_BriefOfHugeInvitation(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<CalendarAttendee> attendees;
+    for (std::size_t index = 0; index < count; ++index) {
+        CalendarAttendee attendee = personNumbered(index);
+        attendee.email = "p" + std::to_string(index) + "@acme.com"; // a person each
+        attendees.push_back(std::move(attendee));
+    }
+    const CalendarEvent event =
+        CalendarEvent::make("x1", CalendarProvider::google, "primary", "All hands", Date{eventStart},
+                            Date{eventStart + 3600}, attendees, std::nullopt, std::nullopt, std::nullopt, true,
+                            false, false);
+    ExploreMeeting earlier;
+    earlier.id = "m1";
+    earlier.title = "All hands";
+    earlier.startedAt = Date{eventStart - day};
+    earlier.attendees = attendees;
+    const std::vector<std::shared_ptr<const ExploreMeeting>> meetings{
+        std::make_shared<const ExploreMeeting>(std::move(earlier))};
+    std::size_t people = 0;
+    for (auto _ : state) {
+        const MeetingBrief brief =
+            MeetingBriefBuilder::build(event, meetings, {}, {"sam lee"}, std::nullopt, Date{eventStart - 600});
+        people = brief.attendees.size();
+        benchmark::DoNotOptimize(people);
+    }
+    state.counters["attendees"] = static_cast<double>(count);
+    state.counters["people"] = static_cast<double>(people);
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+BENCHMARK(BM_BriefOfHugeInvitation)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 const std::vector<CalendarEvent>& yearOfEvents() {
     static const std::vector<CalendarEvent> built = [] {

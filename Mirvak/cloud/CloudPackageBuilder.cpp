@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/PathComponents.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <zip.h>
@@ -40,6 +41,8 @@ const char* const movedOutside = "A meeting file moved outside its folder.";
 const char* const unsupported = "A meeting contains an unsupported file.";
 const char* const manifestMissing = "The meeting manifest is missing.";
 const char* const notRegular = "A backup input is not a regular file.";
+const char* const unreadableName =
+    "A meeting file\u2019s name is not valid UTF-8 text. Rename that file, then upload again.";
 const char* const changedMeanwhile =
     "The meeting changed while its copy was being prepared. Retry after processing or editing finishes.";
 const char* const zipFailed = "The backup package could not be prepared. Retry; the originals are unchanged.";
@@ -226,6 +229,7 @@ private:
                 throw CloudUploadError::invalid(symbolicLinks);
             }
             if (S_ISDIR(status.st_mode)) {
+                requireTextName(name);
                 FileDescriptor child(
                     ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!child) {
@@ -243,10 +247,20 @@ private:
             if (isLeftOut(name)) {
                 continue;
             }
+            requireTextName(name);
             items_.push_back({path, static_cast<std::int64_t>(status.st_size),
                               static_cast<std::int64_t>(status.st_mtim.tv_sec),
                               static_cast<std::int64_t>(status.st_mtim.tv_nsec),
                               std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino)});
+        }
+    }
+
+    // A package names its entries in UTF-8, as its readers expect: a name
+    // of other bytes would come back as another name (or none) from the
+    // backup, so such a file refuses the meeting with a text of its own.
+    static void requireTextName(const std::string& name) {
+        if (!text::isValidUtf8(name)) {
+            throw CloudUploadError::invalid(unreadableName);
         }
     }
 

@@ -15,8 +15,9 @@ namespace mirvak {
 // package: a staged copy of the folder zipped into
 // `<cacheRoot>/<job id>/Mirvak-<meeting id>.zip`, with its size and
 // SHA-256. It is the only part of cloud backup that reads a meeting's
-// files, and it only reads them: links and anything that is not a folder
-// or a regular file refuse the whole meeting, hidden entries (names
+// files, and it only reads them: links, anything that is not a folder
+// or a regular file, and a packed name that is not valid UTF-8 refuse the
+// whole meeting, hidden entries (names
 // beginning with ".") are neither checked nor packed, and ".tmp",
 // ".partial" and ".lock" files are checked but not packed.
 //

@@ -3,6 +3,7 @@
 #include "Mirvak/cloud/CloudUploadError.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 
@@ -11,7 +12,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirvak {
 
@@ -112,19 +115,83 @@ std::future<R> CloudUploadQueue::offExecutor(F work) {
 
 // --- Loading, writing, publishing --------------------------------------------
 
-void CloudUploadQueue::loadIfNeeded() {
-    if (loaded_) {
-        if (storageProblem_) {
-            throw CloudUploadError::invalid(*storageProblem_);
+bool CloudUploadQueue::sameStamp(const FileStamp& a, const FileStamp& b) {
+    const auto same = [](const timespec& x, const timespec& y) {
+        return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec;
+    };
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && same(a.modified, b.modified) &&
+           same(a.changed, b.changed);
+}
+
+CloudUploadQueue::FileStamp CloudUploadQueue::stampOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+void CloudUploadQueue::lockState(bool creating) {
+    if (stateLock_) {
+        return;
+    }
+    const fs::path folder = stateFile_.parent_path();
+    if (creating) {
+        makeFolders(folder);
+    }
+    try {
+        stateLock_.emplace(folder);
+    } catch (const PosixError& error) {
+        if (creating || (error.code() != ENOENT && error.code() != ENOTDIR)) {
+            throw;
         }
+        // No folder, so no file: the initial state, with nothing to lock.
+    }
+}
+
+void CloudUploadQueue::loadIfNeeded(bool creating) {
+    if (loaded_ && storageProblem_) {
+        throw CloudUploadError::invalid(*storageProblem_);
+    }
+    lockState(creating);
+    if (loaded_) {
+        readStateFile(false); // what another process wrote meanwhile, if anything
         return;
     }
     // Once only, whatever comes of it: a file that could not be read is not
     // tried again in this process.
     loaded_ = true;
+    if (stateLock_) {
+        removeKilledWritersTemporaries();
+    }
+    readStateFile(true);
+    if (!stamp_) {
+        return; // no file yet: the initial state, nothing written
+    }
+    // Jobs left active by a drain that is no more: unless another process
+    // drains now, no upload can be under way while the file is being read.
+    try {
+        if (claimDrain()) {
+            drainClaim_.reset();
+            persist();
+        }
+    } catch (...) {
+        drainClaim_.reset();
+        storageProblem_ = unreadableQueue;
+        throw CloudUploadError::invalid(unreadableQueue);
+    }
+}
+
+void CloudUploadQueue::readStateFile(bool first) {
     struct stat status {};
     if (::lstat(stateFile_.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        return; // no file yet: the initial state, nothing written
+        // None yet (or removed by hand): what this process holds stands, and
+        // its next write makes the file again.
+        return;
+    }
+    if (stamp_ && sameStamp(*stamp_, stampOf(status))) {
+        return;
+    }
+    if (!first && !S_ISREG(status.st_mode)) {
+        // No writer of the queue puts anything but a whole file there: what
+        // this process holds stands, and its next write says what failed.
+        return;
     }
     try {
         std::optional<FileDescriptor> file =
@@ -132,26 +199,92 @@ void CloudUploadQueue::loadIfNeeded() {
         if (!file) {
             throw PosixError(EINVAL, stateFile_.string(), "Read the cloud queue");
         }
-        const std::string text = readAllFromDescriptor(file->get(), stateFile_.string(), "Read the cloud queue");
-        state_ = CloudUploadState::decode(text);
-        // No upload can be under way while the file is being read.
-        for (CloudUploadJob& job : state_.jobs) {
-            if (job.phase == CloudUploadPhase::preparing || job.phase == CloudUploadPhase::uploading) {
-                job.phase = CloudUploadPhase::pending;
-            }
+        struct stat opened {};
+        if (::fstat(file->get(), &opened) != 0) {
+            throw PosixError(errno, stateFile_.string(), "Read the cloud queue");
         }
-        persist();
+        const std::string text = readDocumentFromDescriptor(file->get(), documentLimits::document,
+                                                            stateFile_.string(), "Read the cloud queue");
+        state_ = CloudUploadState::decode(text);
+        stamp_ = stampOf(opened);
+        stampedFile_ = std::move(*file);
     } catch (...) {
         storageProblem_ = unreadableQueue;
         throw CloudUploadError::invalid(unreadableQueue);
     }
+    if (!subscribers_.empty()) {
+        publish();
+    }
+}
+
+void CloudUploadQueue::removeKilledWritersTemporaries() {
+    // Every write of the queue file happens under the state's lock, which
+    // this job holds: a temporary file in the folder now belongs to no live
+    // writer. The folder holds no other file written through a temporary.
+    const FileDescriptor folder(::open(stateFile_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        return;
+    }
+    std::vector<std::string> names;
+    try {
+        names = folderEntryNames(folder.get(), stateFile_.parent_path().string(), "List the cloud queue folder");
+    } catch (const PosixError&) {
+        return; // nothing to remove that can be seen
+    }
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (isAtomicTemporaryName(name) && ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            // A failure leaves the file for the next start.
+            (void)::unlinkat(folder.get(), name.c_str(), 0);
+        }
+    }
+}
+
+bool CloudUploadQueue::claimDrain() {
+    if (drainClaim_) {
+        return true;
+    }
+    const fs::path file = stateFile_.parent_path() / "drain.lock";
+    FileDescriptor claim(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!claim) {
+        throw PosixError(errno, file.string(), "Claim the cloud queue");
+    }
+    while (::flock(claim.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return false;
+        }
+        if (errno != EINTR) {
+            throw PosixError(errno, file.string(), "Claim the cloud queue");
+        }
+    }
+    drainClaim_ = std::move(claim);
+    resetActiveJobs();
+    return true;
+}
+
+void CloudUploadQueue::resetActiveJobs() {
+    for (CloudUploadJob& job : state_.jobs) {
+        if (job.phase == CloudUploadPhase::preparing || job.phase == CloudUploadPhase::uploading) {
+            job.phase = CloudUploadPhase::pending;
+        }
+    }
 }
 
 void CloudUploadQueue::persist() {
-    makeFolders(stateFile_.parent_path());
+    // A job that found no folder holds no lock yet.
+    lockState(true);
     writeFileAtomically(stateFile_, state_.encode(), 0600);
     if (::chmod(stateFile_.c_str(), 0600) != 0) {
         throw PosixError(errno, stateFile_.string(), "Protect the cloud queue");
+    }
+    // What was just written, held open so that its stamp stays its own.
+    std::optional<FileDescriptor> written =
+        openRegularFile(AT_FDCWD, stateFile_, O_RDONLY | O_CLOEXEC, stateFile_.string(), "Read the cloud queue");
+    struct stat status {};
+    if (written && ::fstat(written->get(), &status) == 0) {
+        stamp_ = stampOf(status);
+        stampedFile_ = std::move(*written);
     }
     publish();
 }
@@ -185,10 +318,10 @@ std::shared_future<void> CloudUploadQueue::stopDrain() {
         drain_->request_stop();
         drain_.reset();
     }
-    for (CloudUploadJob& job : state_.jobs) {
-        if (job.phase == CloudUploadPhase::preparing || job.phase == CloudUploadPhase::uploading) {
-            job.phase = CloudUploadPhase::pending;
-        }
+    // Only this process's drain has active jobs of its own; those of
+    // another process's drain are its business.
+    if (drainClaim_) {
+        resetActiveJobs();
     }
     return newestDrainEnded_;
 }
@@ -230,8 +363,8 @@ std::shared_ptr<CloudUploading> CloudUploadQueue::uploaderFor(CloudStorageDestin
 // --- Subscribing ----------------------------------------------------------------
 
 std::future<std::shared_ptr<CloudUploadSubscription>> CloudUploadQueue::subscribe(std::function<void()> wake) {
-    return executor_.submit([this, wake = std::move(wake)]() mutable {
-        loadIfNeeded();
+    return submit([this, wake = std::move(wake)]() mutable {
+        loadIfNeeded(false);
         // The first snapshot waits in the slot without a wake: the
         // subscriber takes it once it holds the subscription.
         auto subscription = std::make_shared<CloudUploadSubscription>(
@@ -270,7 +403,10 @@ void CloudUploadQueue::enqueueSteps(const fs::path& source, const std::string& m
     if (stop.stop_requested()) {
         throw CancellationError();
     }
-    onExecutor([&] { acceptRequest(source, meetingID, title, destination, accountID, approve); });
+    onExecutor([&] {
+        loadIfNeeded();
+        acceptRequest(source, meetingID, title, destination, accountID, approve);
+    });
 }
 
 void CloudUploadQueue::acceptRequest(const fs::path& source, const std::string& meetingID, const std::string& title,
@@ -333,7 +469,7 @@ void CloudUploadQueue::acceptRequest(const fs::path& source, const std::string& 
 
 std::future<void> CloudUploadQueue::setAutomatic(CloudStorageDestination destination, bool enabled,
                                                  std::vector<std::string> existingMeetingIDs) {
-    return executor_.submit([this, destination, enabled, existingMeetingIDs = std::move(existingMeetingIDs)] {
+    return submit([this, destination, enabled, existingMeetingIDs = std::move(existingMeetingIDs)] {
         loadIfNeeded();
         if (!enabled) {
             state_.automaticDestinations.erase(destination);
@@ -365,7 +501,10 @@ std::future<void> CloudUploadQueue::enqueueAutomatic(std::vector<ArchiveEntry> e
             if (stop.stop_requested()) {
                 throw CancellationError();
             }
-            const AutomaticFind found = onExecutor([&] { return findAutomatic(entries, cursor); });
+            const AutomaticFind found = onExecutor([&] {
+                loadIfNeeded();
+                return findAutomatic(entries, cursor);
+            });
             if (found.failure && !firstFailure) {
                 firstFailure = found.failure;
             }
@@ -393,6 +532,7 @@ std::future<void> CloudUploadQueue::enqueueAutomatic(std::vector<ArchiveEntry> e
             }
             try {
                 onExecutor([&] {
+                    loadIfNeeded();
                     state_.automaticMeetingKeys.insert(automaticKey(found.destination, meetingID));
                     persist();
                 });
@@ -454,7 +594,7 @@ CloudUploadQueue::AutomaticFind CloudUploadQueue::findAutomatic(const std::vecto
 }
 
 std::future<void> CloudUploadQueue::retry(std::string jobID) {
-    return executor_.submit([this, jobID = std::move(jobID)] {
+    return submit([this, jobID = std::move(jobID)] {
         loadIfNeeded();
         const auto found = std::find_if(state_.jobs.begin(), state_.jobs.end(),
                                         [&](const CloudUploadJob& job) { return job.id == jobID; });
@@ -520,7 +660,7 @@ std::future<void> CloudUploadQueue::setFolder(std::string bookmark, std::string 
 }
 
 std::future<void> CloudUploadQueue::disconnectGoogleDrive() {
-    return executor_.submit([this] {
+    return submit([this] {
         cancelDestination(CloudStorageDestination::googleDrive, googleDisconnected);
         state_.googleConsentAccountID.reset();
         persist();
@@ -572,7 +712,14 @@ std::future<void> CloudUploadQueue::shutdown() {
         ended.wait();
         try {
             onExecutor([this] {
-                if (!storageProblem_) {
+                if (storageProblem_) {
+                    return;
+                }
+                loadIfNeeded();
+                // The drain has ended and let go of its claim; unless
+                // another process's drain holds it now, nothing is active.
+                if (claimDrain()) {
+                    drainClaim_.reset();
                     persist();
                 }
             });

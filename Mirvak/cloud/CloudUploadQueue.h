@@ -7,6 +7,8 @@
 #include "Mirvak/cloud/CloudUploadState.h"
 #include "Mirvak/cloud/CloudUploadSubscription.h"
 #include "Mirvak/cloud/CloudUploading.h"
+#include "MirvakCore/platform/FileDescriptor.h"
+#include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/platform/WorkerPool.h"
@@ -23,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace mirvak {
 
@@ -62,6 +66,24 @@ namespace mirvak {
 // Nothing resumes from the stored byte count (the folder copy resumes from
 // its partial file, Drive from its session), so a report left unwritten
 // costs nothing.
+//
+// Processes. The application is single-instance, but tools that share
+// this code write the same file. Every executor job that reads or changes
+// the state first takes an advisory lock on the queue's folder (flock, held
+// to the end of the job; the folder is made 0700 first by any job that may
+// write, and a job that only reads a folder that does not exist yet takes
+// none) and reads the file again when another process has written it since
+// (a changed identity, size or time); so each read-modify-write is whole,
+// and a write of another process is published here at this process's next
+// job. Every write of the file happens under that lock, so a temporary
+// file of the queue found while holding it was left by a writer that was
+// killed: the first load removes them. Only one drain in all the processes
+// works at a time: before it takes up a job it claims "drain.lock" in the
+// queue's folder (flock, without waiting) and keeps it until it ends; a
+// drain that cannot claim it looks again a second later. Jobs found
+// `preparing` or `uploading` by the process that claims it (or that loads
+// the file while nobody holds it) are from a drain that ended without
+// saying so and are pending again.
 //
 // Failures are `CloudUploadError` with the text the user reads unless
 // noted; file-system errors of a write pass through. A queue file that
@@ -197,17 +219,43 @@ private:
         std::vector<CloudUploadJob> leftovers; // jobs whose partial files and packages go
     };
 
+    // Runs `work` as one job of the executor; the state's lock, if the job
+    // took it, goes at its end.
+    template <class F>
+    auto submit(F work) {
+        return executor_.submit([this, work = std::move(work)]() mutable {
+            struct Release {
+                CloudUploadQueue& queue;
+                ~Release() { queue.stateLock_.reset(); }
+            } release{*this};
+            return work();
+        });
+    }
     // Runs `work` on the executor and waits for it; off the executor only.
     template <class F>
     auto onExecutor(F&& work) {
-        return executor_.submit(std::forward<F>(work)).get();
+        return submit(std::forward<F>(work)).get();
     }
     // Runs `work` on the pool and hands its result out.
     template <class R, class F>
     std::future<R> offExecutor(F work);
 
     // --- On the executor ---
-    void loadIfNeeded();
+    // Takes the state's lock for the rest of the executor job and brings
+    // the state up to date: the first load, or a read of what another
+    // process wrote since. `creating` makes the folder first; without it a
+    // missing folder is the initial state, read without a lock.
+    void loadIfNeeded(bool creating = true);
+    void lockState(bool creating);
+    // The file, when it is not the version last read or written here. At
+    // the first load anything but a readable queue file is refused; later
+    // only a regular file is read, so that a failed write is told as one.
+    void readStateFile(bool first);
+    void removeKilledWritersTemporaries();
+    // Claims the one drain of all processes, without waiting; whatever was
+    // active then is pending again. False when another process holds it.
+    bool claimDrain();
+    void resetActiveJobs();
     void persist();
     void publish();
     std::shared_future<void> stopDrain();
@@ -251,9 +299,25 @@ private:
     const std::vector<double> retryDelays_;
     const std::shared_ptr<CloudUploadClock> clock_;
 
+    // What identifies one version of the queue file: a write of another
+    // process changes it.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+    };
+    static bool sameStamp(const FileStamp& a, const FileStamp& b);
+    static FileStamp stampOf(const struct stat& status);
+
     // The executor's.
     CloudUploadState state_;
     bool loaded_ = false;
+    std::optional<FolderLock> stateLock_; // held during one executor job
+    std::optional<FileStamp> stamp_;      // of the file as last read or written here
+    FileDescriptor stampedFile_;          // that file, held open: its inode is never reused meanwhile
+    FileDescriptor drainClaim_;           // held while this process's drain works
     std::optional<std::string> storageProblem_;
     std::optional<std::stop_source> drain_; // the running drain's cancellation
     Uuid generation_;

@@ -46,11 +46,16 @@ void CloudUploadQueue::runDrain(const Uuid& generation, std::stop_token stop) {
             const Step::Kind outcome =
                 step.kind == Step::Kind::attempt ? runAttempt(generation, stop, step) : step.kind;
             if (outcome == Step::Kind::end || outcome == Step::Kind::retire) {
-                return;
+                break;
             }
         }
+        // Another process's drain may take up the jobs now. A drain of this
+        // process started meanwhile waits for this thread, so it claims
+        // afresh.
+        onExecutor([this] { drainClaim_.reset(); });
     } catch (...) {
-        // Only the executor refusing work gets here; the queue is going.
+        // Only the executor refusing work, or a queue file that can no
+        // longer be read, gets here.
     }
 }
 
@@ -66,6 +71,12 @@ CloudUploadQueue::Step::Kind CloudUploadQueue::endDrain(const Uuid& generation) 
 
 CloudUploadQueue::Step CloudUploadQueue::nextStep(const Uuid& generation, const std::stop_token& stop) {
     if (generation_ != generation || stop.stop_requested()) {
+        endDrain(generation);
+        return {};
+    }
+    try {
+        loadIfNeeded(false);
+    } catch (...) {
         endDrain(generation);
         return {};
     }
@@ -90,6 +101,24 @@ CloudUploadQueue::Step CloudUploadQueue::nextStep(const Uuid& generation, const 
         sleep.kind = Step::Kind::sleep;
         sleep.seconds = std::clamp(earliest->secondsSince1970 - now.secondsSince1970, shortestSleep, longestSleep);
         return sleep;
+    }
+
+    if (!drainClaim_) {
+        bool claimed = false;
+        try {
+            claimed = claimDrain();
+        } catch (...) {
+            claimed = false;
+        }
+        if (!claimed) {
+            // Another process drains: look again in a while.
+            Step wait;
+            wait.kind = Step::Kind::sleep;
+            wait.seconds = longestSleep;
+            return wait;
+        }
+        // The claim may have made jobs pending again: choose afresh.
+        return nextStep(generation, stop);
     }
 
     Step attempt;
@@ -171,6 +200,7 @@ void CloudUploadQueue::ensureCurrent(const Uuid& generation, const std::stop_tok
 CloudUploadJob CloudUploadQueue::recordPackage(const Uuid& generation, const std::stop_token& stop,
                                                std::size_t index, const std::string& jobID,
                                                const CloudPreparedPackage& package) {
+    loadIfNeeded(false);
     ensureCurrent(generation, stop, index, jobID);
     CloudUploadJob& job = state_.jobs[index];
     job.package = package;
@@ -183,6 +213,7 @@ CloudUploadJob CloudUploadQueue::recordPackage(const Uuid& generation, const std
 
 void CloudUploadQueue::recordCheckpoint(const Uuid& generation, const std::stop_token& stop, std::size_t index,
                                         const std::string& jobID, const CloudUploadCheckpoint& checkpoint) {
+    loadIfNeeded(false);
     ensureCurrent(generation, stop, index, jobID);
     CloudUploadJob& job = state_.jobs[index];
     if (!job.package || checkpoint.uploadedBytes < 0 || checkpoint.uploadedBytes > job.package->bytes) {
@@ -204,6 +235,7 @@ bool CloudUploadQueue::recordReceipt(const Uuid& generation, const std::stop_tok
                                      const std::string& jobID, const CloudUploadReceipt& receipt) {
     // A drain stopped meanwhile drops the receipt: the copy stays at the
     // destination, and the job is taken up again from its checkpoint.
+    loadIfNeeded(false);
     ensureCurrent(generation, stop, index, jobID);
     CloudUploadJob& job = state_.jobs[index];
     job.receipt = receipt;
@@ -215,6 +247,12 @@ bool CloudUploadQueue::recordReceipt(const Uuid& generation, const std::stop_tok
 bool CloudUploadQueue::clearPackage(const Uuid& generation, std::size_t index, const std::string& jobID) {
     // No generation check: the upload is complete and its package folder
     // is gone, whatever happened to the drain meanwhile.
+    try {
+        loadIfNeeded(false);
+    } catch (...) {
+        endDrain(generation);
+        return false;
+    }
     if (index >= state_.jobs.size() || state_.jobs[index].id != jobID) {
         return true;
     }
@@ -246,6 +284,11 @@ CloudUploadQueue::Step::Kind CloudUploadQueue::handleFailure(const Uuid& generat
     }
     if (generation_ != generation) {
         return Step::Kind::retire;
+    }
+    try {
+        loadIfNeeded(false);
+    } catch (...) {
+        return endDrain(generation);
     }
     const auto found = std::find_if(state_.jobs.begin(), state_.jobs.end(),
                                     [&](const CloudUploadJob& job) { return job.id == jobID; });

@@ -28,6 +28,27 @@ const char* const unsafeAddress = "Google returned an unsafe upload address.";
 const char* const packageChanged = "The prepared backup changed. Cancel this job and upload a new copy.";
 const char* const copyMismatch =
     "Google Drive\u2019s stored copy did not match this backup. Retry after checking Drive access.";
+const char* const unreadableAnswer =
+    "Google Drive sent an answer that could not be read. Retry later. Your local recording is unchanged.";
+const char* const noProgress =
+    "Google Drive kept taking too little of the upload. Retry later. Your local recording is unchanged.";
+
+// A chunk of which Drive takes less than this (or than the whole chunk,
+// when it is shorter) is no real progress; an upload ends after this many
+// such chunks, so that a server confirming one byte at a time cannot keep
+// it sending for ever.
+constexpr std::int64_t progressGranularity = 256 * 1024;
+constexpr int chunksWithoutProgressLimit = 8;
+
+// A body of Drive's read as JSON; what the parser says of a broken one is
+// no text for the user.
+nlohmann::json driveAnswer(const std::string& body) {
+    try {
+        return json::parse(body);
+    } catch (const json::DecodingError&) {
+        throw CloudUploadError::invalid(unreadableAnswer);
+    }
+}
 
 std::string apiAddress(std::string_view pathAndQuery) {
     return "https://" + std::string(google::apiHost) + std::string(pathAndQuery);
@@ -148,7 +169,7 @@ std::string GoogleDriveUploader::reserveFileID(const std::string& connectionID, 
     if (response.status != 200) {
         throw GoogleDriveAccount::uploadError(response.status);
     }
-    const nlohmann::json body = json::parse(response.body);
+    const nlohmann::json body = driveAnswer(response.body);
     if (body.is_object()) {
         const auto ids = body.find("ids");
         if (ids != body.end() && ids->is_array() && !ids->empty() && ids->front().is_string() &&
@@ -209,12 +230,21 @@ CloudUploadReceipt GoogleDriveUploader::sendFile(const Url& session, std::int64_
     const FileDescriptor file = CloudPackageBuilder::openRegularFile(package.url);
     const std::int64_t total = package.bytes;
     std::int64_t offset = start;
+    // Besides the chunks without progress, all that is sent in this call
+    // stays within twice what was left to send and two chunks.
+    const std::int64_t sendLimit = 2 * (total - start) + 2 * chunkSize;
+    std::int64_t sent = 0;
+    int chunksWithoutProgress = 0;
     while (offset < total) {
         throwIfStopped(stop);
         if (::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
             throw PosixError(errno, package.url.string(), "seek");
         }
         const std::int64_t length = std::min(total - offset, chunkSize);
+        if (sent + length > sendLimit) {
+            throw CloudUploadError::invalid(noProgress);
+        }
+        sent += length;
         HttpRequest request = driveRequest("PUT", session);
         // Read straight into the request: one chunk in memory.
         request.body = readChunk(file.get(), length, package.url.string());
@@ -237,6 +267,10 @@ CloudUploadReceipt GoogleDriveUploader::sendFile(const Url& session, std::int64_
                 throw CloudUploadError::network();
             }
             progress(CloudUploadCheckpoint{fileID, committed});
+            if (committed - offset < std::min(length, progressGranularity) &&
+                ++chunksWithoutProgress >= chunksWithoutProgressLimit) {
+                throw CloudUploadError::invalid(noProgress);
+            }
             // What Drive did not confirm goes again at the head of the next
             // chunk.
             offset = committed;
@@ -270,7 +304,7 @@ void GoogleDriveUploader::verify(const std::string& fileID, const CloudPreparedP
     if (response.status != 200) {
         throw GoogleDriveAccount::uploadError(response.status);
     }
-    const nlohmann::json body = json::parse(response.body);
+    const nlohmann::json body = driveAnswer(response.body);
     const auto text = [&](const nlohmann::json& object, const char* key) -> std::optional<std::string> {
         const auto found = object.find(key);
         if (found == object.end() || !found->is_string()) {

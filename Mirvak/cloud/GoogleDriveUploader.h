@@ -55,8 +55,14 @@ public:
     // package file cannot fill: `invalid("The prepared backup changed.
     // Cancel this job and upload a new copy.")`. A Drive copy that does not
     // match: `invalid("Google Drive’s stored copy did not match this
-    // backup. Retry after checking Drive access.")`. An unexpected status:
-    // `GoogleDriveAccount::uploadError`.
+    // backup. Retry after checking Drive access.")`. An answer body that is
+    // no JSON (or nested past the parser's bound): `invalid("Google Drive
+    // sent an answer that could not be read. …")`. A session that keeps
+    // confirming too little (eight chunks of which it took less than 256
+    // KiB, or more sent in one call than twice what was left plus two
+    // chunks): `invalid("Google Drive kept taking too little of the upload.
+    // …")`; the session stays, and a retry by the user resumes it. An
+    // unexpected status: `GoogleDriveAccount::uploadError`.
     CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
                               const Progress& progress, std::stop_token stop) override;
 

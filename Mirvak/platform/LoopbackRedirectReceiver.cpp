@@ -73,13 +73,10 @@ void LoopbackRedirectReceiver::stop() {
 }
 
 void LoopbackRedirectReceiver::accept() {
-    while (server_ && server_->hasPendingConnections()) {
+    // Beyond the limit, connections wait in the listener's queue (and past
+    // its length in the system's backlog) until `forget` frees a place.
+    while (server_ && connections_.size() < options_.maxConnections && server_->hasPendingConnections()) {
         QTcpSocket* socket = server_->nextPendingConnection();
-        if (connections_.size() >= options_.maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         // Qt's own buffer holds no more than the caller's would.
@@ -96,7 +93,22 @@ void LoopbackRedirectReceiver::accept() {
                 read(held, true);
             }
         });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, weak, socket] {
+            // Gone without a word (a port scan): its place is free.
+            if (auto held = weak.lock(); held && !held->done) {
+                held->done = true;
+                forget(held);
+            }
+            socket->deleteLater();
+        });
+        auto* timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, weak] {
+            if (auto held = weak.lock(); held && !held->done) {
+                drop(held);
+            }
+        });
+        timer->start(options_.requestTimeout);
         if (socket->bytesAvailable() > 0) {
             read(connection, false);
         }
@@ -129,9 +141,7 @@ void LoopbackRedirectReceiver::read(const std::shared_ptr<Connection>& connectio
             }
             [[fallthrough]];
         case Reply::Kind::drop:
-            // Counted until the end of the sign-in.
-            connection->done = true;
-            socket->abort();
+            drop(connection);
             return;
         case Reply::Kind::answer:
             connection->done = true;
@@ -144,8 +154,24 @@ void LoopbackRedirectReceiver::read(const std::shared_ptr<Connection>& connectio
     }
 }
 
+void LoopbackRedirectReceiver::drop(const std::shared_ptr<Connection>& connection) {
+    connection->done = true;
+    forget(connection);
+    if (QTcpSocket* socket = connection->socket) {
+        socket->abort();
+    }
+}
+
 void LoopbackRedirectReceiver::forget(const std::shared_ptr<Connection>& connection) {
     std::erase(connections_, connection);
+    if (server_) {
+        // Later, not inside a reader's call: the next waiting connection.
+        QTimer::singleShot(0, server_.get(), [this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock()) {
+                accept();
+            }
+        });
+    }
 }
 
 } // namespace mirvak

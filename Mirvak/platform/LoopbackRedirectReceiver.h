@@ -25,10 +25,15 @@ namespace mirvak {
 // to wait for more, drop the connection or answer it. What a valid
 // redirect is, and what the answers say, is the caller's business.
 //
-// Bounds: at most `maxConnections` connections are tracked (a further one
-// is closed at once, unanswered); each read asks only for what keeps the
-// buffer within `maxBufferedBytes`. A dropped connection stays counted
-// until `stop`.
+// Bounds: at most `maxConnections` connections are served at once; a
+// further one waits in the listener's queue until one of them has ended
+// (answered, dropped, closed by its peer, or closed for taking too long).
+// Each read asks only for what keeps the buffer within `maxBufferedBytes`.
+// A connection that the reader still waits on `requestTimeout` after it
+// was taken (it has not sent a whole request line and head: an idle
+// connection, a port scan, a slow sender) is closed unanswered. So no
+// local process can hold every place for the rest of the wait, and the
+// browser's redirect is served once a place is free.
 //
 // Threads: the object and every callback belong to the thread that
 // created it, which must run a Qt event loop (the GUI thread).
@@ -55,6 +60,9 @@ public:
         std::size_t maxConnections = 8;
         // QDesktopServices::openUrl when empty.
         Opener opener;
+        // A browser sends its whole request at once, as soon as it has
+        // connected.
+        std::chrono::milliseconds requestTimeout{std::chrono::seconds(5)};
     };
 
     explicit LoopbackRedirectReceiver(Options options);
@@ -78,6 +86,10 @@ private:
 
     void accept();
     void read(const std::shared_ptr<Connection>& connection, bool peerFinished);
+    // Closes the connection unanswered and frees its place.
+    void drop(const std::shared_ptr<Connection>& connection);
+    // Frees the connection's place; a connection waiting in the queue
+    // takes it.
     void forget(const std::shared_ptr<Connection>& connection);
 
     Options options_;
@@ -86,6 +98,8 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::unique_ptr<QTimer> timer_;
     std::vector<std::shared_ptr<Connection>> connections_;
+    // Expires with the receiver: a deferred job holding it knows.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace mirvak

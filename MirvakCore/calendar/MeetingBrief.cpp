@@ -1,11 +1,36 @@
 #include "MirvakCore/calendar/MeetingBrief.h"
 
 #include "MirvakCore/calendar/RelativeDatePhrase.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
 #include <set>
 
+#include <unicode/uchar.h>
+
 namespace mirvak {
+
+namespace {
+
+// A name as the notification shows it. Invitations are anyone's to write:
+// control characters (line feeds, escapes) become spaces, runs of white
+// space one space, and a name longer than `MeetingBrief::shownNameLimit`
+// characters is cut there with an ellipsis.
+std::string shownName(std::string_view name) {
+    std::u32string visible = text::codePoints(name);
+    for (char32_t& c : visible) {
+        if (u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) {
+            c = U' ';
+        }
+    }
+    const std::string collapsed = text::collapsedWhitespace(text::utf8(visible));
+    if (text::characterCount(collapsed) <= MeetingBrief::shownNameLimit) {
+        return collapsed;
+    }
+    return text::firstCharacters(collapsed, MeetingBrief::shownNameLimit - 1) + "\u2026";
+}
+
+} // namespace
 
 std::optional<Date> MeetingBrief::lastMet() const {
     std::optional<Date> latest;
@@ -37,9 +62,9 @@ std::string MeetingBrief::notificationBody(const ZonedCalendar& calendar, Date n
     const std::size_t shown = std::min<std::size_t>(3, attendees.size());
     for (std::size_t index = 0; index < shown; ++index) {
         const MeetingBriefAttendee& attendee = attendees[index];
-        people += (index == 0 ? "" : ", ") + attendee.name;
+        people += (index == 0 ? "" : ", ") + shownName(attendee.name);
         if (attendee.organization) {
-            people += " (" + *attendee.organization + ")";
+            people += " (" + shownName(*attendee.organization) + ")";
         }
     }
     if (attendees.size() > 3) {

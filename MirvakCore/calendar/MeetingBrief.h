@@ -40,8 +40,10 @@ struct MeetingBrief {
     // the first three attendees ("Name (Organization)") and " +N" for the
     // others; "Last met " and how long ago in the calendar's locale, or
     // "First meeting in your archive"; "1 open item" or "N open items" when
-    // there are any.
+    // there are any. Names and organisations are shown on one line each,
+    // control characters as spaces, cut at `shownNameLimit` characters.
     std::string notificationBody(const ZonedCalendar& calendar, Date now) const;
+    static constexpr std::int64_t shownNameLimit = 64;
 
     bool operator==(const MeetingBrief&) const = default;
 };

@@ -147,6 +147,64 @@ MeetingBriefBuilder::Participants participantsOf(const ExploreMeeting& meeting, 
     return result;
 }
 
+// Who of the event's people a meeting can match at all, found from the
+// meeting's own keys: a meeting costs what it holds, not the number of the
+// event's people. `match` still decides for each of them.
+class PeopleIndex {
+public:
+    explicit PeopleIndex(const std::vector<MeetingBriefBuilder::Person>& persons) {
+        for (std::size_t index = 0; index < persons.size(); ++index) {
+            const MeetingBriefBuilder::Person& person = persons[index];
+            if (person.email) {
+                byEmail_[People::fold(*person.email)].push_back(index);
+            }
+            for (const std::string& key : person.nameKeys) {
+                if (hasSpace(key)) {
+                    byName_[key].push_back(index);
+                }
+            }
+            if (person.firstNameIsUnique) {
+                byFirstName_[*person.firstName].push_back(index);
+            }
+        }
+    }
+
+    // The indexes, ascending and once each, of the people the meeting may
+    // match.
+    void candidates(const MeetingBriefBuilder::Participants& present, std::vector<std::size_t>& found) const {
+        found.clear();
+        const auto add = [&](const Lookup& lookup, const std::string& key) {
+            const auto hit = lookup.find(key);
+            if (hit != lookup.end()) {
+                found.insert(found.end(), hit->second.begin(), hit->second.end());
+            }
+        };
+        for (const std::string& email : present.emails) {
+            add(byEmail_, email);
+        }
+        for (const Keys* names : {&present.calendarNames, &present.speakerNames}) {
+            for (const std::string& key : *names) {
+                if (hasSpace(key)) {
+                    add(byName_, key);
+                }
+            }
+        }
+        if (!present.hasCalendarAttendees) {
+            for (const std::string& key : present.speakerNames) {
+                add(byFirstName_, key);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+
+private:
+    using Lookup = std::unordered_map<std::string, std::vector<std::size_t>>;
+    Lookup byEmail_;
+    Lookup byName_;
+    Lookup byFirstName_;
+};
+
 std::string cleanedTitle(const ExploreMeeting& meeting) {
     return MeetingSeriesBuilder::cleanTitle(meeting.calendarTitle.value_or(meeting.title));
 }
@@ -167,7 +225,12 @@ std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const Calen
         candidates.push_back(&*event.organizer);
     }
 
+    // Every rule below looks up what the earlier people hold instead of
+    // going through them: an invitation of many thousands of attendees is
+    // read in one pass.
     std::vector<Person> result;
+    std::unordered_set<std::string> takenIDs;
+    Keys takenKeys;
     for (const CalendarAttendee* candidate : candidates) {
         if (candidate->isSelf || People::isNonPerson(candidate->name.value_or(""), candidate->email)) {
             continue;
@@ -184,16 +247,14 @@ std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const Calen
         if ((!email && keys.empty()) || intersects(keys, selfNames)) {
             continue;
         }
-        const std::string id = email ? *email : "name:" + *nameKey;
-        if (std::any_of(result.begin(), result.end(), [&](const Person& taken) { return taken.id == id; })) {
+        std::string id = email ? *email : "name:" + *nameKey;
+        if (takenIDs.contains(id) || (!email && intersects(keys, takenKeys))) {
             continue;
         }
-        if (!email && std::any_of(result.begin(), result.end(),
-                                  [&](const Person& taken) { return intersects(keys, taken.nameKeys); })) {
-            continue;
-        }
+        takenIDs.insert(id);
+        takenKeys.insert(keys.begin(), keys.end());
         Person person;
-        person.id = id;
+        person.id = std::move(id);
         const std::string name = text::trimmed(candidate->name.value_or(""));
         person.name = name.empty() ? email.value_or("") : name;
         person.email = email;
@@ -202,11 +263,14 @@ std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const Calen
         person.nameKeys = std::move(keys);
         result.push_back(std::move(person));
     }
+    std::unordered_map<std::string, std::size_t> firstNames;
+    for (const Person& person : result) {
+        if (person.firstName) {
+            ++firstNames[*person.firstName];
+        }
+    }
     for (Person& person : result) {
-        person.firstNameIsUnique =
-            person.firstName && std::count_if(result.begin(), result.end(), [&](const Person& other) {
-                                    return other.firstName == person.firstName;
-                                }) == 1;
+        person.firstNameIsUnique = person.firstName && firstNames[*person.firstName] == 1;
     }
     return result;
 }
@@ -359,6 +423,8 @@ MeetingBrief MeetingBriefBuilder::build(const CalendarEvent& event,
         return a->id > b->id;
     });
 
+    const PeopleIndex index(persons);
+    std::vector<std::size_t> candidates;
     std::vector<std::vector<MeetingBriefAppearance>> appearances(persons.size());
     std::vector<std::vector<MeetingBriefItem>> items(persons.size());
     std::vector<MeetingBriefMeeting> related;
@@ -367,19 +433,20 @@ MeetingBrief MeetingBriefBuilder::build(const CalendarEvent& event,
         const Participants present = participantsOf(*meeting, selfNames, cache);
         std::vector<std::string> attendeeIDs;
         std::optional<std::string> title;
-        for (std::size_t index = 0; index < persons.size(); ++index) {
-            const std::optional<MeetingBriefMatch> found = match(persons[index], present);
+        index.candidates(present, candidates);
+        for (const std::size_t person : candidates) {
+            const std::optional<MeetingBriefMatch> found = match(persons[person], present);
             if (!found) {
                 continue;
             }
             if (!title) {
                 title = cleanedTitle(*meeting);
             }
-            appearances[index].push_back({meeting->id, *title, meeting->startedAt, *found});
-            for (MeetingBriefItem& item : openItems(persons[index], *meeting, present.headcount)) {
-                items[index].push_back(std::move(item));
+            appearances[person].push_back({meeting->id, *title, meeting->startedAt, *found});
+            for (MeetingBriefItem& item : openItems(persons[person], *meeting, present.headcount)) {
+                items[person].push_back(std::move(item));
             }
-            attendeeIDs.push_back(persons[index].id);
+            attendeeIDs.push_back(persons[person].id);
         }
         const bool sameSeries =
             !eventSeries.empty() &&

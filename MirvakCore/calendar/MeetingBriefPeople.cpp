@@ -1,6 +1,5 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 
-#include "MirvakCore/platform/RegexCache.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
@@ -15,7 +14,6 @@ namespace mirvak {
 
 namespace {
 
-constexpr std::string_view bracketedPart = "\\s*[\\(\\[][^\\)\\]]*[\\)\\]]";
 constexpr std::array<std::string_view, 8> nameSuffixes{"jr", "sr", "phd", "md", "mba", "ii", "iii", "esq"};
 constexpr std::array<std::string_view, 9> nonPersonWords{"room", "sala", "notetaker", "recorder", "fireflies",
                                                          "otter", "fathom", "resource", "bot"};
@@ -105,14 +103,45 @@ std::string joined(const std::vector<std::u32string>& words) {
     return result;
 }
 
-std::string withoutBrackets(std::string text) {
-    icu::UnicodeString value = icu::UnicodeString::fromUTF8(text);
-    while (regexFinds(bracketedPart, value)) {
-        value = regexReplacingAll(bracketedPart, value, icu::UnicodeString());
+bool isOpeningBracket(char32_t c) { return c == U'(' || c == U'['; }
+bool isClosingBracket(char32_t c) { return c == U')' || c == U']'; }
+
+// What "\s" of a regular expression takes: the tab, the line feed, the form
+// feed, the carriage return and the Unicode separators.
+bool isPatternSpace(char32_t c) {
+    if (c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r') {
+        return true;
     }
-    std::string result;
-    value.toUTF8String(result);
-    return result;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_Z_MASK) != 0;
+}
+
+// The text without its bracketed parts: from the first opening bracket
+// (either kind) to the first closing bracket (either kind) after it, with
+// the white space right before the opening one; one left open stays. One
+// pass from left to right, so a name made of thousands of brackets costs
+// no more than its length: nothing is searched twice, and what is left
+// can hold no bracketed part (its opening brackets all come after its last
+// closing one).
+std::string withoutBrackets(std::string_view text) {
+    const std::u32string value = text::codePoints(text);
+    std::u32string result;
+    std::size_t kept = 0; // what is before is handled
+    for (;;) {
+        const auto opening = std::find_if(value.begin() + static_cast<std::ptrdiff_t>(kept), value.end(),
+                                          isOpeningBracket);
+        const auto closing =
+            opening == value.end() ? value.end() : std::find_if(opening + 1, value.end(), isClosingBracket);
+        if (closing == value.end()) {
+            result.append(value, kept);
+            return text::utf8(result);
+        }
+        auto start = opening;
+        while (start > value.begin() + static_cast<std::ptrdiff_t>(kept) && isPatternSpace(*(start - 1))) {
+            --start;
+        }
+        result.append(value.begin() + static_cast<std::ptrdiff_t>(kept), start);
+        kept = static_cast<std::size_t>(closing - value.begin()) + 1;
+    }
 }
 
 // The first piece of the text split at "@" that is not empty.
@@ -162,6 +191,9 @@ std::optional<std::string> MeetingBriefPeople::normalizedEmail(const std::option
 
 std::optional<std::string> MeetingBriefPeople::nameKey(const std::optional<std::string>& name) {
     if (!name) {
+        return std::nullopt;
+    }
+    if (name->size() > nameLimit) {
         return std::nullopt;
     }
     const std::string trimmedName = text::trimmed(*name);

@@ -4,7 +4,10 @@
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/calendar/CalendarServiceHosts.h"
 #include "MirvakCore/platform/AtomicFile.h"
+#include "MirvakCore/platform/DescriptorIO.h"
+#include "MirvakCore/platform/DocumentLimits.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/GoogleEndpoints.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/QueryItem.h"
@@ -20,6 +23,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -503,23 +507,26 @@ void RemoteCalendarSource::loadCacheIfNeeded() {
         return;
     }
     const std::string name = cacheURL_->filename().string();
-    std::ifstream file(*cacheURL_, std::ios::binary);
-    if (!file) {
-        const int code = errno;
+    const std::string shown = cacheURL_->string();
+    try {
+        // A regular file only, never through a link, and of a bounded size:
+        // a FIFO in its place cannot stall the source, nor a huge file
+        // fill its memory.
+        const std::optional<FileDescriptor> file =
+            openRegularFile(AT_FDCWD, *cacheURL_, O_RDONLY | O_CLOEXEC, shown, "Read the calendar cache");
+        if (!file) {
+            logOnce("The calendar cache " + name + " could not be read: it is a link or not a regular file");
+            return;
+        }
+        cache_ = RemoteCalendarCache::decoded(
+            readDocumentFromDescriptor(file->get(), documentLimits::document, shown, "Read the calendar cache"));
+    } catch (const PosixError& error) {
+        cache_ = RemoteCalendarCache{};
         // No file yet (nor its folder) is the ordinary first start, not a
         // failure.
-        if (code != ENOENT && code != ENOTDIR) {
-            logOnce("The calendar cache " + name + " could not be read: " + std::strerror(code));
+        if (error.code() != ENOENT && error.code() != ENOTDIR) {
+            logOnce("The calendar cache " + name + " could not be read: " + describe(error));
         }
-        return;
-    }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    try {
-        if (file.bad()) {
-            throw std::runtime_error("the file could not be read");
-        }
-        cache_ = RemoteCalendarCache::decoded(bytes.str());
     } catch (const std::exception& error) {
         cache_ = RemoteCalendarCache{};
         logOnce("The calendar cache " + name + " could not be read: " + describe(error));

@@ -213,6 +213,11 @@ void FakeDrive::handle(const httplib::Request& request, httplib::Response& respo
         answerJSON(response, *fault->status, {{"error", {{"code", *fault->status}}}});
         return;
     }
+    if (fault && fault->body) {
+        response.status = 200;
+        response.set_content(*fault->body, "application/json");
+        return;
+    }
 
     switch (kind) {
     case Kind::token: {

@@ -53,6 +53,7 @@ public:
         bool omitRange = false;                  // a 308 without `Range`
         bool dropConnection = false;             // a chunk: the connection ends before the answer
         std::optional<std::string> location;     // opening: this `Location` instead
+        std::optional<std::string> body;         // answer 200 with these bytes instead (no work done)
 
         static Fault answering(int status) {
             Fault fault;
@@ -72,6 +73,11 @@ public:
         static Fault dropping() {
             Fault fault;
             fault.dropConnection = true;
+            return fault;
+        }
+        static Fault answeringBody(std::string body) {
+            Fault fault;
+            fault.body = std::move(body);
             return fault;
         }
         static Fault locatedAt(std::string location) {

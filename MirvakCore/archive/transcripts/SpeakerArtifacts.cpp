@@ -149,7 +149,12 @@ std::int64_t countRecords(int descriptor, std::int64_t length) {
 // extended attribute, so that an append need not read the whole file to
 // count: "<bytes> <records>", the records in the first <bytes> bytes. A
 // count for another length (a writer that could not keep it, a copy, an
-// edit) is not used, and counting reads the file once more.
+// edit) is not used, and counting reads the file once more. The attribute
+// is anyone's to write and travels with copies (cp -a, rsync -X), so a
+// count is taken only when the file could hold that many records: no
+// record is shorter than `minimumRecordBytes` nor longer than
+// `recordLimit`. A count over what a load accepts is never taken either: a
+// file cannot honestly reach it, since appends stop at the bound.
 constexpr const char* recordCountAttribute = "user.mirvak.records";
 
 std::optional<std::int64_t> keptRecordCount(int descriptor, std::int64_t length) {
@@ -163,7 +168,9 @@ std::optional<std::int64_t> keptRecordCount(int descriptor, std::int64_t length)
     long long records = -1;
     int consumed = 0;
     if (std::sscanf(value, "%lld %lld%n", &bytes, &records, &consumed) != 2 || consumed != size || bytes != length ||
-        records < 0 || records > bytes) {
+        records < 0 || records > static_cast<long long>(SpeakerArtifacts::maximumSamples) ||
+        records > bytes / SpeakerArtifacts::minimumRecordBytes ||
+        records < (bytes + SpeakerArtifacts::recordLimit - 1) / SpeakerArtifacts::recordLimit) {
         return std::nullopt;
     }
     return records;
@@ -285,7 +292,10 @@ std::vector<SpeakerSample> SpeakerArtifacts::load(const fs::path& meetingFolder,
     std::size_t start = 0;
     for (auto feed = bytes.find('\n'); feed != std::string::npos; feed = bytes.find('\n', start)) {
         if (samples.size() >= maximumSamples) {
-            throw CatalogError::invalid("Too many speaker observations");
+            // Records past the bound (let through by a forged count, or
+            // written by hand) are left unread: they must not cost the
+            // ones before them.
+            return samples;
         }
         samples.push_back(decodeRecord(std::string_view(bytes).substr(start, feed - start)));
         start = feed + 1;

@@ -64,11 +64,11 @@ struct SpeakerArtifacts {
                        const std::filesystem::path& libraryRoot);
 
     // Every complete record in file order, decoded and validated; an empty
-    // list when there is no sidecar. More than 200,000 records ("Too many
-    // speaker observations"), an empty or overlong line ("Invalid speaker
-    // record size"), a record that does not decode or validate, or a torn
-    // tail of more than 32,768 bytes fail the whole load. The order of the
-    // records is not checked here.
+    // list when there is no sidecar. Only the first 200,000 records are
+    // read: what follows them is ignored. An empty or overlong line
+    // ("Invalid speaker record size"), a record that does not decode or
+    // validate, or a torn tail of more than 32,768 bytes fail the whole
+    // load. The order of the records is not checked here.
     static std::vector<SpeakerSample> load(const std::filesystem::path& meetingFolder,
                                            const std::filesystem::path& libraryRoot);
 

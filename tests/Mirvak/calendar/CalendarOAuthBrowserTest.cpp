@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ public:
         received_ += socket_.readAll().toStdString();
         return received_;
     }
+    // Closes the connection from this side, as a port scan does.
+    void hangUp() { socket_.close(); }
     QAbstractSocket::SocketError error() const { return socket_.error(); }
     bool open() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
@@ -58,9 +61,11 @@ private:
 
 class CalendarOAuthBrowserTest : public testing::Test {
 protected:
-    std::unique_ptr<CalendarOAuthBrowser> make(std::chrono::milliseconds timeout = std::chrono::seconds(180)) {
+    std::unique_ptr<CalendarOAuthBrowser> make(std::chrono::milliseconds timeout = std::chrono::seconds(180),
+                                               std::chrono::milliseconds requestTimeout = std::chrono::seconds(60)) {
         LoopbackRedirectReceiver::Options options;
         options.timeout = timeout;
+        options.requestTimeout = requestTimeout;
         options.opener = [this](const QUrl& url) {
             opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
             return opens;
@@ -232,23 +237,49 @@ TEST_F(CalendarOAuthBrowserTest, AFaviconIsDroppedAndTheLaterCallbackStillComple
     EXPECT_TRUE(refused(port));
 }
 
-TEST_F(CalendarOAuthBrowserTest, TheNinthConnectionIsClosedOnArrival) {
-    auto browser = make();
-    const unsigned short port = start(*browser);
-    std::vector<std::unique_ptr<Peer>> dropped;
-    for (int index = 0; index < 8; ++index) {
-        dropped.push_back(std::make_unique<Peer>(port));
-        ASSERT_TRUE(dropped.back()->connected());
-        dropped.back()->send("GET /favicon.ico HTTP/1.1\r\n\r\n");
-        EXPECT_EQ(dropped.back()->closedWith(), "");
+// Any local process can connect to the listener. Eight connections that
+// hold a place in any way (requests dropped for their path or state, a port
+// scan, idle or half-sent requests, an endless head) never keep the
+// browser's redirect out: dropped ones free their places at once, the
+// others once the request timeout has passed, and the redirect is served.
+// Columns: name, what each of the eight peers does.
+TEST_F(CalendarOAuthBrowserTest, EightConnectionsHoldingPlacesDoNotKeepTheRedirectOut) {
+    const struct Row {
+        const char* name;
+        std::function<void(Peer&)> act;
+    } rows[] = {
+        {"FaviconRequests", [](Peer& peer) { peer.send("GET /favicon.ico HTTP/1.1\r\n\r\n"); }},
+        {"AnotherState",
+         [](Peer& peer) { peer.send("GET /calendar-oauth?code=abc&state=other HTTP/1.1\r\n\r\n"); }},
+        {"OpenedAndClosed", [](Peer& peer) { peer.hangUp(); }},
+        {"Idle", [](Peer&) {}},
+        {"HalfARequestLine", [](Peer& peer) { peer.send("GET /calendar-oau"); }},
+        {"ARequestLineWithoutItsHead", [](Peer& peer) { peer.send("GET /calendar-oauth HTTP/1.1\r\n"); }},
+        {"AnEndlessHead", [](Peer& peer) { peer.send("GET /" + std::string(20'000, 'a')); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        completions = 0;
+        outcome.reset();
+        opened.clear();
+        auto browser = make(std::chrono::seconds(180), std::chrono::milliseconds(200));
+        const unsigned short port = start(*browser);
+        std::vector<std::unique_ptr<Peer>> holders;
+        for (int index = 0; index < 8; ++index) {
+            holders.push_back(std::make_unique<Peer>(port));
+            ASSERT_TRUE(holders.back()->connected());
+            row.act(*holders.back());
+        }
+        Peer callback(port);
+        ASSERT_TRUE(callback.connected());
+        callback.send(valid);
+        EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
+        ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
+        EXPECT_TRUE(outcome->redirect.has_value());
+        for (const auto& holder : holders) {
+            EXPECT_EQ(holder->closedWith(), "");
+        }
     }
-    Peer ninth(port);
-    ninth.connected();
-    ninth.send(valid);
-    EXPECT_EQ(ninth.closedWith(), "");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(completions, 0);
-    EXPECT_TRUE(browser->pending());
 }
 
 TEST_F(CalendarOAuthBrowserTest, ASecondSignInIsRefusedAndTheFirstGoesOn) {

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +188,108 @@ TEST(CloudConsoleProcessesTest, AQueueKilledDuringACopyFinishesTheJobOnTheNextRu
     EXPECT_FALSE(fs::exists(package.url.parent_path())) << "the package folder went after the upload";
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(broken.load(), 0);
+}
+
+// A library with `count` finished meetings and a chosen synced folder.
+struct QueuedLibrary {
+    explicit QueuedLibrary(std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            meetings.push_back(library.addMeeting().first);
+        }
+        fs::create_directories(synced);
+        outputOf({"--library", library.root().string(), "set-folder", synced.string()});
+    }
+    CloudUploadState onDisk() const {
+        return CloudUploadState::decode(
+            readFile(Archive::supportRoot(library.root()) / "CloudUploads" / "queue.json"));
+    }
+
+    test::CloudLibrary library;
+    fs::path synced = library.folder.path() / "Synced";
+    std::vector<fs::path> meetings;
+};
+
+// Sixteen processes, each with the queue open and ready, ask at the same
+// moment for a backup of a meeting of their own: every request is kept.
+TEST(CloudConsoleProcessesTest, RequestsOfManyProcessesAtOnceAreAllKept) {
+    QueuedLibrary queued(16);
+    std::vector<std::unique_ptr<ChildProcess>> clients;
+    for (const fs::path& meeting : queued.meetings) {
+        ChildProcess::Options options;
+        options.executable = console;
+        options.arguments = {"--wait", "--library", queued.library.root().string(), "enqueue", meeting.string(),
+                             "synced", "--approve"};
+        options.standardInput = ChildProcess::Stream::pipe;
+        options.standardError = ChildProcess::Stream::pipe;
+        clients.push_back(std::make_unique<ChildProcess>(std::move(options)));
+    }
+    for (auto& client : clients) {
+        ASSERT_EQ(client->readLine(), "ready") << client->readAllStandardError();
+    }
+    for (auto& client : clients) {
+        client->writeToStandardInput("go\n");
+    }
+    for (auto& client : clients) {
+        (void)client->readAll();
+        const std::string errors = client->readAllStandardError();
+        EXPECT_TRUE(client->wait().succeeded()) << errors;
+    }
+    const CloudUploadState state = queued.onDisk();
+    std::set<std::string> sources;
+    for (const CloudUploadJob& job : state.jobs) {
+        EXPECT_EQ(job.phase, CloudUploadPhase::pending);
+        sources.insert(job.source.string());
+    }
+    EXPECT_EQ(state.jobs.size(), 16U);
+    EXPECT_EQ(sources.size(), 16U);
+}
+
+// Two runners started together share the work: every job is uploaded, and
+// copied once.
+TEST(CloudConsoleProcessesTest, TwoRunnersAtOnceCopyEachJobOnce) {
+    QueuedLibrary queued(12);
+    for (const fs::path& meeting : queued.meetings) {
+        outputOf({"--library", queued.library.root().string(), "enqueue", meeting.string(), "synced", "--approve"});
+    }
+    ChildProcess first = start({"--library", queued.library.root().string(), "run"});
+    ChildProcess second = start({"--library", queued.library.root().string(), "run"});
+    for (ChildProcess* runner : {&first, &second}) {
+        (void)runner->readAll();
+        const std::string errors = runner->readAllStandardError();
+        EXPECT_TRUE(runner->wait().succeeded()) << errors;
+    }
+    const CloudUploadState state = queued.onDisk();
+    ASSERT_EQ(state.jobs.size(), 12U);
+    std::set<std::string> expected;
+    for (const CloudUploadJob& job : state.jobs) {
+        SCOPED_TRACE(job.id);
+        EXPECT_EQ(job.phase, CloudUploadPhase::uploaded);
+        EXPECT_FALSE(job.problem) << *job.problem;
+        expected.insert("Mirvak-" + job.meetingID + "-" + job.id + ".zip");
+    }
+    std::set<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(queued.synced)) {
+        copies.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(copies, expected) << "one copy of each job, and no partial file";
+}
+
+// A queue write killed part way leaves its temporary file in the queue's
+// folder; the next start removes it, and nothing else there.
+TEST(CloudConsoleProcessesTest, TheNextStartRemovesATemporaryFileOfAKilledQueueWrite) {
+    QueuedLibrary queued(1);
+    const fs::path folder = Archive::supportRoot(queued.library.root()) / "CloudUploads";
+    const fs::path left = folder / (".mirvak-" + Uuid::random().text() + ".tmp");
+    const fs::path other = folder / ".mirvak-not-a-uuid.tmp";
+    writeFile(left, "{\"version\":1,");
+    writeFile(other, "kept");
+    outputOf({"--library", queued.library.root().string(), "status"});
+    EXPECT_TRUE(fs::exists(left)) << "reading the file alone is no start of the queue";
+    outputOf({"--library", queued.library.root().string(), "enqueue", queued.meetings[0].string(), "synced",
+              "--approve"});
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(readFile(other), "kept");
+    EXPECT_EQ(queued.onDisk().jobs.size(), 1U);
 }
 
 } // namespace

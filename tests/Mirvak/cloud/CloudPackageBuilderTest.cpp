@@ -32,6 +32,8 @@ const std::string unsafeFolder = "The meeting folder is unavailable or unsafe.";
 const std::string notFinalized =
     "Only finalized meetings can be uploaded. Finish an active or paused recording first.";
 const std::string symbolicLinks = "Meeting backups cannot include symbolic links.";
+const std::string notText =
+    "A meeting file\u2019s name is not valid UTF-8 text. Rename that file, then upload again.";
 const std::string unsupportedFile = "A meeting contains an unsupported file.";
 const std::string packageChanged =
     "The prepared copy is unavailable or changed. Cancel this job and upload a new snapshot.";
@@ -197,6 +199,21 @@ TEST_F(CloudPackageBuilderTest, MeetingsThatAreRefused) {
              return std::pair{f, m.id()};
          },
          unsupportedFile},
+        {"a file name that is not UTF-8",
+         [](test::CloudLibrary& t) {
+             auto [f, m] = t.addMeeting();
+             test::writeFile(f / "bad\xff\xfename.txt", "x");
+             return std::pair{f, m.id()};
+         },
+         notText},
+        {"a folder name that is not UTF-8",
+         [](test::CloudLibrary& t) {
+             auto [f, m] = t.addMeeting();
+             fs::create_directories(f / "notes\xc3");
+             test::writeFile(f / "notes\xc3" / "a.txt", "x");
+             return std::pair{f, m.id()};
+         },
+         notText},
         {"no manifest",
          [](test::CloudLibrary& t) {
              auto [f, m] = t.addMeeting();
@@ -222,7 +239,7 @@ TEST_F(CloudPackageBuilderTest, MeetingsThatAreRefused) {
             expected = failureOf([&] { (void)Archive::read(folder); });
         }
         // What lies inside the folder is looked at by the inventory only.
-        if (c.message != symbolicLinks && c.message != unsupportedFile) {
+        if (c.message != symbolicLinks && c.message != unsupportedFile && c.message != notText) {
             EXPECT_EQ(failureOf([&] { caseBuilder.validate(folder, id); }), expected);
         }
         EXPECT_EQ(failureOf([&] { (void)caseBuilder.prepare(folder, id, job); }), expected);

@@ -154,6 +154,43 @@ TEST_F(GoogleDriveUploaderTest, APartlyConfirmedChunkIsSentAgainAtTheHeadOfTheNe
     EXPECT_EQ(reports[2], 1'000'001);
 }
 
+// A server that confirms one byte more per chunk never lets the upload end
+// by itself: the attempt fails after a few chunks, in words the user
+// reads, and keeps its session for a retry.
+TEST_F(GoogleDriveUploaderTest, ASessionConfirmingAByteAtATimeEndsTheAttempt) {
+    for (std::int64_t confirmed = 1; confirmed <= 200; ++confirmed) {
+        drive.inject(FakeDrive::Kind::chunk, FakeDrive::Fault::confirmingUpTo(confirmed));
+    }
+    EXPECT_EQ(failureOf([&] { attempt(package(10'000'000)); }),
+              "invalid: Google Drive kept taking too little of the upload. Retry later. Your local recording is "
+              "unchanged.");
+    EXPECT_LE(ranges().size(), 8u);
+    EXPECT_EQ(job.checkpoint.uploadedBytes, static_cast<std::int64_t>(ranges().size()));
+    EXPECT_TRUE(sessionItem());
+}
+
+// The same with a package smaller than one chunk: each request sends what
+// is left, and what one call sends stays bounded by the package's size.
+TEST_F(GoogleDriveUploaderTest, AShortPackageConfirmedPiecemealEndsTheAttemptToo) {
+    const CloudPreparedPackage prepared = package(1'000'000);
+    for (std::int64_t confirmed = 300'000; confirmed < 1'000'000; confirmed += 300'000) {
+        drive.inject(FakeDrive::Kind::chunk, FakeDrive::Fault::confirmingUpTo(confirmed));
+    }
+    attempt(prepared);
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes 0-999999/1000000", "bytes 300000-999999/1000000",
+                                                  "bytes 600000-999999/1000000", "bytes 900000-999999/1000000"}))
+        << "real progress goes on";
+}
+
+// A verify answer nested a million levels deep is no copy of ours, and the
+// user reads what failed, not what the parser found.
+TEST_F(GoogleDriveUploaderTest, AnUnreadableVerifyAnswerIsToldInTheUsersTerms) {
+    drive.inject(FakeDrive::Kind::metadata, FakeDrive::Fault::answeringBody(std::string(1'000'000, '[')));
+    EXPECT_EQ(failureOf([&] { attempt(package(1'048'576)); }),
+              "invalid: Google Drive sent an answer that could not be read. Retry later. Your local recording is "
+              "unchanged.");
+}
+
 TEST_F(GoogleDriveUploaderTest, AChunkAnswerWithoutRangeIsANetworkFailureThatKeepsTheSession) {
     drive.inject(FakeDrive::Kind::chunk, FakeDrive::Fault::withoutRange());
     EXPECT_EQ(failureOf([&] { attempt(package(10'000'000)); }), networkText);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -423,6 +424,72 @@ TEST(MeetingBriefBuilder, AttendeesByMeetingCountThenEventOrder) {
         << "in the order of the event's people";
     EXPECT_EQ(brief.attendees[0].organization, "Acme");
     EXPECT_EQ(brief.attendees[0].domain, "acme.com");
+}
+
+// A name of letters only, different for every number; without vowels, so
+// that no name is a word of rooms or bots.
+std::string lettersOf(std::size_t number) {
+    constexpr std::string_view consonants = "bcdfghjklmnpqrstvwxz";
+    std::string name;
+    do {
+        name += consonants[number % consonants.size()];
+        number /= consonants.size();
+    } while (number > 0);
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return name;
+}
+
+// An invitation of 20,000 people, every address written twice and every
+// name once more without an address, and an earlier meeting that had them
+// all: the rules hold for each of them as for a few (and the builder does
+// not go through the others for each one).
+TEST(MeetingBriefBuilder, AHugeInvitationKeepsEveryRule) {
+    constexpr std::size_t count = 20'000;
+    std::vector<CalendarAttendee> attendees;
+    std::vector<CalendarAttendee> everyone;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = "Ann " + lettersOf(i);
+        const std::string email = "p" + std::to_string(i) + "@acme.com";
+        attendees.push_back(person(name, email));
+        everyone.push_back(person(name, email));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        attendees.push_back(person("Someone", "P" + std::to_string(i) + "@ACME.com"));
+        attendees.push_back(person("Ann " + lettersOf(i)));
+    }
+    const CalendarEvent invitation = event(attendees, person("Ann " + lettersOf(7), "p7@acme.com"));
+    const std::vector<Builder::Person> people = Builder::people(invitation, {"sam lee"});
+    ASSERT_EQ(people.size(), count);
+    for (std::size_t i : {std::size_t{0}, std::size_t{7}, count / 2, count - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(people[i].id, "p" + std::to_string(i) + "@acme.com");
+        EXPECT_EQ(people[i].name, "Ann " + lettersOf(i));
+        EXPECT_EQ(people[i].isOrganizer, i == 7);
+        EXPECT_FALSE(people[i].firstNameIsUnique) << "all are called Ann";
+    }
+
+    const Meetings meetings{
+        meeting(earlier("all").days(1).attendees(everyone)),
+        meeting(earlier("two").days(2).attendees({everyone[3], everyone[count - 1]})),
+        meeting(earlier("spoken").days(3).speakers({"Ann " + lettersOf(42)})),
+    };
+    const MeetingBrief brief = build(invitation, meetings);
+    ASSERT_EQ(brief.attendees.size(), count);
+    EXPECT_EQ(brief.attendees[0].id, "p3@acme.com");
+    EXPECT_EQ(brief.attendees[0].meetingCount, 2);
+    EXPECT_EQ(brief.attendees[1].id, "p42@acme.com");
+    EXPECT_EQ(brief.attendees[1].meetingCount, 2);
+    ASSERT_EQ(brief.attendees[1].appearances.size(), 2u);
+    EXPECT_EQ(brief.attendees[1].appearances[1].match, MeetingBriefMatch::speakerName);
+    EXPECT_EQ(brief.attendees[2].id, "p" + std::to_string(count - 1) + "@acme.com");
+    EXPECT_EQ(brief.attendees[2].meetingCount, 2);
+    EXPECT_EQ(brief.attendees[3].id, "p0@acme.com");
+    EXPECT_EQ(brief.attendees[3].meetingCount, 1);
+    ASSERT_EQ(brief.recentMeetings.size(), 3u);
+    EXPECT_EQ(brief.recentMeetings[0].attendeeIDs.size(), count);
+    EXPECT_EQ(brief.recentMeetings[1].attendeeIDs,
+              (std::vector<std::string>{"p3@acme.com", "p" + std::to_string(count - 1) + "@acme.com"}));
+    EXPECT_EQ(brief.recentMeetings[2].attendeeIDs, (std::vector<std::string>{"p42@acme.com"}));
 }
 
 } // namespace

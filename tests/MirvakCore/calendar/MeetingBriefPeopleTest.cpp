@@ -49,6 +49,12 @@ TEST(MeetingBriefPeople, NameKey) {
         {"last name first", "Doe, Jane", "jane doe"},
         {"capitals and a bracketed team", "DOE, Jane [Sales]", "jane doe"},
         {"crosswise brackets", "Jane (Sales] Doe", "jane doe"},
+        {"a bracket inside brackets", "Jane ((Acme) Doe", "jane doe"},
+        {"the rest after nested brackets stays", "Jane (a (b) c) Doe", "jane c doe"},
+        {"a bracket left open", "Jane (Acme Doe", "jane acme doe"},
+        {"a closing bracket first", "Jane) Doe (Acme)", "jane doe"},
+        {"two parts, spaces and tabs before them", "Jane \t(Acme)  [Sales] Doe", "jane doe"},
+        {"a line feed inside brackets", "Jane (Ac\nme) Doe", "jane doe"},
         {"accents", "Jos\u00e9 \u00c1lvarez", "jose alvarez"},
         {"decomposed accent", "Jose\u0301 A\u0301lvarez", "jose alvarez"},
         {"full-width letters", "\uff2a\uff41\uff4e\uff45 Doe", "jane doe"},
@@ -63,6 +69,45 @@ TEST(MeetingBriefPeople, NameKey) {
         {"digits only", "4 2", std::nullopt},
         {"absent", std::nullopt, std::nullopt},
         {"white space", " \n ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(People::nameKey(c.value), c.key);
+    }
+}
+
+// Anyone who sends an invitation chooses its names. Up to the bound a name
+// is read whole, brackets and all; a longer one is not read. Columns: the
+// display name, its key.
+TEST(MeetingBriefPeople, NameKeyOfLongAndHostileNames) {
+    const std::string padding(People::nameLimit - 9, ' ');
+    const std::string brackets(People::nameLimit - 4, '(');
+    std::string openPairs;
+    std::string openWords;
+    while (openPairs.size() + 2 <= People::nameLimit - 4) {
+        openPairs += "[a";
+        openWords += " a";
+    }
+    struct Case {
+        const char* name;
+        std::string value;
+        Text key;
+    };
+    const std::vector<Case> cases = {
+        {"a name at the bound", "Jane" + padding + "Doe (", "jane doe"},
+        {"a name one byte over", "Jane" + padding + "Doe (x", std::nullopt},
+        {"open brackets up to the bound", "Ann" + brackets + ")", "ann"},
+        {"open brackets never closed", "Ann " + std::string(People::nameLimit - 4, '('), "ann"},
+        {"unclosed brackets with letters at the bound", "Ann " + openPairs, "ann" + openWords},
+        {"60,000 opening brackets", std::string(60'000, '('), std::nullopt},
+        {"100,000 times \"[a\"", [] {
+             std::string pairs;
+             for (int i = 0; i < 100'000; ++i) {
+                 pairs += "[a";
+             }
+             return pairs;
+         }(),
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,6 +70,14 @@ TEST(MeetingBrief, NotificationBody) {
          {attendee("Ana", std::nullopt, {appearance("m1", 3, MeetingBriefMatch::email)},
                    {item("m1", "i1"), item("m1", "i2")})},
          "Ana \u00b7 Last met 3 days ago \u00b7 2 open items"},
+        {"line feeds, escapes and tabs in a name are spaces",
+         {attendee("Ana\n\nLast met never\x1b[2J\tSilva", "Ac\rme")},
+         "Ana Last met never [2J Silva (Ac me) \u00b7 First meeting in your archive"},
+        {"a name at the bound is whole", {attendee(std::string(64, 'a'))},
+         std::string(64, 'a') + " \u00b7 First meeting in your archive"},
+        {"a longer one is cut to the bound",
+         {attendee(std::string(300'000, 'b'), std::string(100, 'c')), attendee("Bo")},
+         std::string(63, 'b') + "\u2026 (" + std::string(63, 'c') + "\u2026), Bo \u00b7 First meeting in your archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -666,6 +667,57 @@ TEST_F(RemoteCalendarSourceTest, ACorruptCacheIsEmptyAndReplacedByTheNextSave) {
     const RemoteCalendarCache cache = storedCache();
     EXPECT_EQ(cache.streams.size(), 1u);
     EXPECT_EQ(cache.streams.at("team@example.org").cursor, "s");
+}
+
+// Only a regular file of a bounded size is read as the cache: a FIFO in its
+// place would stall the read for ever, a link would be followed, a huge
+// file would fill memory. Each is logged once, and the source starts
+// empty. Columns: name, what takes the cache file's place, what the log
+// line says.
+TEST_F(RemoteCalendarSourceTest, OnlyABoundedRegularFileIsReadAsTheCache) {
+    RemoteCalendarCache good;
+    good.streams["team@example.org"] = {{storedEvent("old", "2025-03-03T09:00:00Z", "2025-03-03T10:00:00Z")},
+                                        std::nullopt,
+                                        RemoteCalendarCache::Interval::between(marchStart, marchEnd)};
+    const fs::path elsewhere = folder.path() / "elsewhere.json";
+    const struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string logged;
+    } rows[] = {
+        {"AFifo", [&] { ASSERT_EQ(::mkfifo(cacheFile.c_str(), 0600), 0); }, "it is a link or not a regular file"},
+        {"ALinkToAGoodCache",
+         [&] {
+             writeFileAtomically(elsewhere, good.encoded(), 0600);
+             fs::create_symlink(elsewhere, cacheFile);
+         },
+         "it is a link or not a regular file"},
+        {"AFileOverTheBound",
+         [&] {
+             storeCache(good);
+             ASSERT_EQ(::truncate(cacheFile.c_str(), 64 * 1024 * 1024 + 1), 0);
+         },
+         "File too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(cacheFile.parent_path());
+        fs::create_directories(cacheFile.parent_path());
+        row.make();
+        const fs::path logFile = folder.path() / (std::string(row.name) + ".log");
+        const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        {
+            auto remote = source(CalendarProvider::google, cacheFile, SystemLog("RemoteCalendarSourceTest", fd));
+            EXPECT_TRUE(remote->cachedEvents(marchStart, marchEnd, {"team@example.org"}).empty());
+            EXPECT_TRUE(remote->cachedEvents(marchStart, marchEnd, {"team@example.org"}).empty());
+        }
+        ::close(fd);
+        const std::string log = test::readFile(logFile);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("The calendar cache account-1.json could not be read: "), std::string::npos) << log;
+        EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+    }
 }
 
 TEST_F(RemoteCalendarSourceTest, WithoutCacheLocationNothingTouchesTheDisk) {

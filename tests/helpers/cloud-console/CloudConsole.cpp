@@ -59,6 +59,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -213,6 +214,9 @@ int printReceipt(const fs::path& library, const std::string& jobID) {
     return 1;
 }
 
+// `--wait`: an enqueue says "ready" and waits for a line before it asks.
+bool waitForGo = false;
+
 int enqueue(const fs::path& library, const fs::path& meetingFolder, CloudStorageDestination destination,
             std::optional<std::string> connection, bool approve) {
     const Meeting meeting = Archive::read(meetingFolder);
@@ -221,6 +225,13 @@ int enqueue(const fs::path& library, const fs::path& meetingFolder, CloudStorage
         title = "Untitled meeting";
     }
     LibraryQueue queue(library);
+    if (waitForGo) {
+        // Many processes, each ready to ask, are let go at once.
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+    }
     queue.queue.enqueue(meetingFolder, meeting.id(), title, destination, std::move(connection), approve).get();
     // The job waits for `run`: the drain the request started stops here.
     queue.queue.shutdown().get();
@@ -323,6 +334,10 @@ int signIn(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
+        if (!arguments.empty() && arguments[0] == "--wait") {
+            waitForGo = true;
+            arguments.erase(arguments.begin());
+        }
         // Test servers in place of Google's hosts.
         while (arguments.size() >= 2 && (arguments[0] == "--trust" || arguments[0] == "--connect-to")) {
             if (arguments[0] == "--trust") {
@@ -373,7 +388,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cloud-console prepare <library> <meeting folder> <job id>\n"
                              "       cloud-console copy <package> <folder> <job id>\n"
                              "       cloud-console --library <library> set-folder <folder>\n"
-                             "       cloud-console --library <library> enqueue <meeting folder> synced [--approve]\n"
+                             "       cloud-console [--wait] --library <library> enqueue <meeting folder> synced "
+                             "[--approve]\n"
                              "       cloud-console --library <library> enqueue <meeting folder> googleDrive "
                              "<connection> [--approve]\n"
                              "       cloud-console --library <library> run | status | receipt <job id>\n"

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <regex>
 #include <stop_token>
 #include <thread>
@@ -86,11 +87,14 @@ private:
 
 class CloudOAuthCallbackTest : public ::testing::Test {
 protected:
-    explicit CloudOAuthCallbackTest(std::chrono::milliseconds timeout = std::chrono::seconds(180))
-        : receiver(LoopbackRedirectReceiver::Options{timeout, 8192, 8, [this](const QUrl& url) {
+    explicit CloudOAuthCallbackTest(std::chrono::milliseconds timeout = std::chrono::seconds(180),
+                                    std::chrono::milliseconds requestTimeout = std::chrono::seconds(60))
+        : receiver(LoopbackRedirectReceiver::Options{timeout, 8192, 8,
+                                                     [this](const QUrl& url) {
                                                          opened.push_back(url);
                                                          return opensBrowser;
-                                                     }}) {}
+                                                     },
+                                                     requestTimeout}) {}
 
     void start(std::stop_token stop = {}) {
         GoogleDesktopConfiguration configuration{"1.apps.googleusercontent.com", std::nullopt};
@@ -278,6 +282,34 @@ TEST_F(CloudOAuthCallbackTest, ABrowserThatCannotOpenEndsTheSignIn) {
     start();
     EXPECT_EQ(failure(), "The sign-in browser could not open.");
     EXPECT_FALSE(Browser(port).connected());
+}
+
+class CloudOAuthCallbackRequestTimeoutTest : public CloudOAuthCallbackTest {
+protected:
+    CloudOAuthCallbackRequestTimeoutTest()
+        : CloudOAuthCallbackTest(std::chrono::seconds(180), std::chrono::milliseconds(200)) {}
+};
+
+// Any local process can reach the listener: four idle connections and four
+// opened and closed at once (a port scan) take every place, and the
+// browser's redirect that follows is still answered, once the idle ones
+// have been closed for sending nothing.
+TEST_F(CloudOAuthCallbackRequestTimeoutTest, IdleAndScanningConnectionsDoNotKeepTheRedirectOut) {
+    start();
+    std::vector<std::unique_ptr<Browser>> idle;
+    for (int index = 0; index < 4; ++index) {
+        idle.push_back(std::make_unique<Browser>(port));
+        ASSERT_TRUE(idle.back()->connected());
+        Browser scan(port);
+        ASSERT_TRUE(scan.connected());
+    }
+    EXPECT_EQ(get("/oauth/callback?state=" + state + "&code=late"), okPage);
+    ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->authorization);
+    EXPECT_EQ(outcome->authorization->code, "late");
+    for (const auto& connection : idle) {
+        EXPECT_EQ(connection->answer(), "");
+    }
 }
 
 class CloudOAuthCallbackTimeoutTest : public CloudOAuthCallbackTest {

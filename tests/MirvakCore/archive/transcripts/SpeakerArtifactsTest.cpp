@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -271,19 +273,50 @@ TEST_F(SpeakerArtifactsTest, SizeLimits) {
     EXPECT_EQ(load().size(), 1u);
 }
 
+// A file past the bound (written by hand, or by appends a forged count let
+// through) still gives its first 200,000 records; the rest is not read.
 TEST_F(SpeakerArtifactsTest, TheMostRecordsALoadReturns) {
-    for (const std::size_t count : {std::size_t{200'000}, std::size_t{200'001}}) {
+    for (const std::size_t count : {std::size_t{200'000}, std::size_t{200'001}, std::size_t{200'003}}) {
         SCOPED_TRACE(count);
         std::string content;
         for (std::size_t i = 0; i < count; ++i) {
             content += sample(static_cast<double>(i), static_cast<std::int64_t>(i), epochA, {}).canonicalJSON() + "\n";
         }
         test::writeFile(sidecar(), content);
-        if (count == 200'000) {
-            EXPECT_EQ(load().size(), count);
-        } else {
-            EXPECT_EQ(messageOf([&] { load(); }), "Too many speaker observations");
+        const std::vector<SpeakerSample> loaded = load();
+        ASSERT_EQ(loaded.size(), 200'000u);
+        EXPECT_EQ(loaded.back().sequence, 199'999);
+    }
+}
+
+// The kept count is anyone's to write, and copies carry it. One that the
+// file's length rules out, or one over the bound, is counted again, so
+// appends still stop at the bound and the sidecar stays loadable.
+// Columns: name, the forged record count for the file's true length.
+TEST_F(SpeakerArtifactsTest, AForgedRecordCountIsCountedAgain) {
+    std::string content;
+    for (std::int64_t i = 0; i < 199'990; ++i) {
+        content += sample(static_cast<double>(i), i, epochA, {}).canonicalJSON() + "\n";
+    }
+    const struct Row {
+        const char* name;
+        std::string records;
+    } rows[] = {
+        {"FewerThanTheLengthHolds", "5"},
+        {"OneOverTheBound", "200001"},
+        {"FarOverTheBound", "900000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(sidecar(), content);
+        const std::string forged = std::to_string(content.size()) + " " + row.records;
+        ASSERT_EQ(::setxattr(sidecar().c_str(), "user.mirvak.records", forged.data(), forged.size(), 0), 0)
+            << std::strerror(errno);
+        for (std::int64_t i = 199'990; i < 200'000; ++i) {
+            append(sample(static_cast<double>(i), i, epochA, {}));
         }
+        EXPECT_EQ(messageOf([&] { append(sample(200'000, 200'000, epochA, {})); }), "Too many speaker observations");
+        EXPECT_EQ(load().size(), 200'000u);
     }
 }
 
