@@ -61,6 +61,8 @@ UserDefaults* MeetingBriefNotifier::defaults() const {
     return store_ ? &store_->defaults() : nullptr;
 }
 
+RecorderStore* MeetingBriefNotifier::store() const { return store_.data(); }
+
 void MeetingBriefNotifier::attach(RecorderStore* store) {
     if (store_ == store) {
         return;

@@ -79,7 +79,8 @@ public:
 
     bool isEnabled() const { return options_.isEnabled; }
     bool isChecking() const { return checking_; }
-    RecorderStore* store() const { return store_.data(); }
+    // Out of line: QPointer needs the complete store type.
+    RecorderStore* store() const;
 
     // Keeps `store` (weakly); a click kept until now opens its brief.
     void attach(RecorderStore* store);
