@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -122,6 +123,7 @@ BENCHMARK(LoadOnTheGuiThread)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 void Builds(benchmark::State& state) {
     ListedLibrary& library = listed();
     for (auto _ : state) {
+        const double residentBefore = bench::residentMegabytes();
         ExploreModel model;
         const double cold = loadAndWait(model, library.store->entries(), nextKey());
         const double warm = loadAndWait(model, library.store->entries(), nextKey());
@@ -137,7 +139,11 @@ void Builds(benchmark::State& state) {
         state.counters["warmSeconds"] = warm;
         state.counters["afterOneChangedSeconds"] = afterOne;
         state.counters["peakMiB"] = bench::peakRssMegabytes();
+        // What the model holds once built (snapshot and cache), per meeting.
+        state.counters["heldKiBPerMeeting"] =
+            (bench::residentMegabytes() - residentBefore) * 1024 / static_cast<double>(std::max<std::size_t>(1, library.count));
         state.counters["meetings"] = static_cast<double>(library.count);
+        state.counters["load1"] = bench::loadAverage();
     }
 }
 BENCHMARK(Builds)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace mirvak::bench {
@@ -29,14 +30,20 @@ std::vector<ExploreCorpusLoader::Session> firstSessions(std::int64_t count) {
 // Arguments: meetings, threads.
 void BM_ColdBuild(benchmark::State& state) {
     const auto library = firstSessions(state.range(0));
+    double held = 0;
     for (auto _ : state) {
+        const double before = residentMegabytes();
         ExploreCorpusLoader::Cache cache;
         const ExploreCorpus corpus =
             ExploreCorpusLoader::corpus(library, cache, true, {}, static_cast<unsigned>(state.range(1)));
         benchmark::DoNotOptimize(corpus.meetings().size());
+        held = residentMegabytes() - before;
     }
     state.counters["meetings"] = static_cast<double>(library.size());
     state.counters["peak_rss_mb"] = peakRssMegabytes();
+    // What the corpus and its cache hold once built, per meeting.
+    state.counters["held_kib_per_meeting"] = held * 1024 / static_cast<double>(std::max<std::size_t>(1, library.size()));
+    state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_ColdBuild)
     ->ArgsProduct({{1'000, 5'000, 10'000}, {1, 16}})

@@ -56,6 +56,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/ExploreLibrary.h"
+#include "bench/support/ProcessFigures.h"
 #include "bench/support/ScratchFolder.h"
 #include "MirvakCore/explore/DecisionLedger.h"
 #include "MirvakCore/explore/QuestionLedger.h"
@@ -740,6 +741,7 @@ void figures(benchmark::State& state, std::vector<double> times) {
     }
     state.counters["largest_group"] = static_cast<double>(largest);
     state.counters["groups"] = static_cast<double>(pagesSnapshot()->recurringQuestions.size());
+    state.counters["load1"] = bench::loadAverage();
 }
 
 template <class Page>

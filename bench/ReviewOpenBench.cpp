@@ -5,7 +5,10 @@
 // screen's loads applied, and the artifact review alone. Counters: the
 // longest stall of the GUI thread during the open (a 1-ms probe timer)
 // and the peak RSS, and the time until the transcript pane's first rows are
-// painted with their reading layout; and the column's row updates caused
+// painted with their reading layout; the GUI thread's CPU time inside the
+// longest stall and the most inside any one (its busy time: what is left of
+// a stall once the waits for a core on a loaded machine are taken out), and
+// the load average beside them; and the column's row updates caused
 // by 100 changes of the playback model that leave the column's inputs as
 // they were (a playing review). Targets: loads applied < 300 ms, first
 // transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
@@ -149,6 +152,8 @@ void BM_OpenReview(benchmark::State& state) {
     serveUntil([&] { return !store->entries().empty(); });
     const ArchiveEntry entry = store->entries().front();
     double longestStall = 0;
+    double longestStallBusy = 0;
+    double longestBusy = 0;
     double screenBuildMs = 0;
     double playerBuildMs = 0;
     double firstRowsMs = 0;
@@ -157,11 +162,21 @@ void BM_OpenReview(benchmark::State& state) {
         QElapsedTimer probe;
         QTimer stalls;
         stalls.setInterval(1);
+        double busySince = bench::threadCpuSeconds();
         QObject::connect(&stalls, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, static_cast<double>(probe.restart()));
+            const double stall = static_cast<double>(probe.restart());
+            const double now = bench::threadCpuSeconds();
+            const double busy = (now - busySince) * 1000;
+            busySince = now;
+            if (stall > longestStall) {
+                longestStall = stall;
+                longestStallBusy = busy;
+            }
+            longestBusy = std::max(longestBusy, busy);
         });
         const auto started = std::chrono::steady_clock::now();
         probe.start();
+        busySince = bench::threadCpuSeconds();
         stalls.start();
         store->setSelection(entry.id());
         QElapsedTimer built;
@@ -193,6 +208,9 @@ void BM_OpenReview(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     state.counters["longestStall_ms"] = longestStall;
+    state.counters["longestStallBusy_ms"] = longestStallBusy;
+    state.counters["longestBusy_ms"] = longestBusy;
+    state.counters["load1"] = bench::loadAverage();
     // The longest of each construction: the screen's widgets, and the
     // playback model with its player.
     state.counters["screenBuild_ms"] = screenBuildMs;

@@ -128,7 +128,7 @@ void analyze(benchmark::State& state) {
     const SentimentAnalyzer analyzer(SentimentLexicon::builtIn());
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            analyzer.analyze(revision, acoustic, "Meeting audio", std::string(64, 'a'), "job", Date{1.7e9}, [] {}));
+            analyzer.analyze(revision, acoustic, "audio", std::string(64, 'a'), "job", Date{1.7e9}, [] {}));
     }
 }
 BENCHMARK(analyze)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mirvak {
@@ -112,8 +113,16 @@ std::int16_t SpeechRecognizer::pcm(float sample) {
 
 std::vector<std::size_t> SpeechRecognizer::pauses(const std::vector<float>& samples) {
     std::vector<std::size_t> cuts;
+    for (const QuietRun& run : quietRuns(samples)) {
+        cuts.push_back(run.middle());
+    }
+    return cuts;
+}
+
+std::vector<SpeechRecognizer::QuietRun> SpeechRecognizer::quietRuns(const std::vector<float>& samples) {
+    std::vector<QuietRun> runs;
     if (samples.size() < pauseWindow) {
-        return cuts;
+        return runs;
     }
     // energy[i]: the sum of squares of the first i samples; exact in 64 bits
     // for far longer audio than any segment.
@@ -139,11 +148,11 @@ std::vector<std::size_t> SpeechRecognizer::pauses(const std::vector<float>& samp
             const std::size_t runEnd = window - 1 + pauseWindow; // one past the run's last sample
             const bool reachesAnEnd = runStart == 0 || window == windows;
             if (!reachesAnEnd && runEnd - runStart >= shortestPause) {
-                cuts.push_back(runStart + (runEnd - runStart) / 2);
+                runs.push_back({runStart, runEnd});
             }
         }
     }
-    return cuts;
+    return runs;
 }
 
 std::vector<TranscriptSentences::Word> SpeechRecognizer::recognize(const std::vector<float>& samples) {
@@ -160,13 +169,63 @@ std::vector<TranscriptSentences::Word> SpeechRecognizer::recognize(const std::ve
 
 void SpeechRecognizer::decodeUtterance(const float* samples, std::size_t count, double offset,
                                        std::vector<TranscriptSentences::Word>& words) {
-    std::size_t from = 0;
-    while (count - from > longestPiece) {
-        const std::size_t cut = quietestCut(samples, count, from);
+    const auto sound = soundOf(samples, count);
+    if (!sound) {
+        return;
+    }
+    const std::size_t start = sound->first - std::min(sound->first, quietMargin);
+    const std::size_t end = std::min(count, sound->second + quietMargin);
+    const std::size_t first = words.size();
+    std::size_t from = start;
+    while (end - from > longestPiece) {
+        const std::size_t cut = from + quietestCut(samples + from, end - from, 0);
         decodePiece(samples + from, cut - from, offset + static_cast<double>(from) / 16000, words);
         from = cut;
     }
-    decodePiece(samples + from, count - from, offset + static_cast<double>(from) / 16000, words);
+    decodePiece(samples + from, end - from, offset + static_cast<double>(from) / 16000, words);
+    // The decoder may give the margin's frames to the first or last word.
+    const double soundStart = offset + static_cast<double>(sound->first) / 16000;
+    const double soundEnd = offset + static_cast<double>(sound->second) / 16000;
+    for (std::size_t index = first; index < words.size(); ++index) {
+        auto& word = words[index];
+        word.start = std::clamp(word.start, soundStart, soundEnd);
+        word.end = std::clamp(word.end, word.start, soundEnd);
+    }
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> SpeechRecognizer::soundOf(const float* samples, std::size_t count) {
+    if (count < pauseWindow) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t quietSum = pauseLevel * static_cast<std::int64_t>(pauseWindow);
+    const auto square = [&](std::size_t index) {
+        const std::int64_t value = pcm(samples[index]);
+        return value * value;
+    };
+    // The first window [k, k + pauseWindow) that is not quiet, from the front.
+    std::int64_t sum = 0;
+    for (std::size_t index = 0; index < pauseWindow; ++index) {
+        sum += square(index);
+    }
+    std::size_t first = 0;
+    while (sum < quietSum) {
+        if (first + pauseWindow == count) {
+            return std::nullopt;
+        }
+        sum += square(first + pauseWindow) - square(first);
+        ++first;
+    }
+    // And from the back: the window ending at `last` (one past its last sample).
+    sum = 0;
+    for (std::size_t index = count - pauseWindow; index < count; ++index) {
+        sum += square(index);
+    }
+    std::size_t last = count;
+    while (sum < quietSum) {
+        --last;
+        sum += square(last - pauseWindow) - square(last);
+    }
+    return std::make_pair(first, last);
 }
 
 void SpeechRecognizer::decodePiece(const float* samples, std::size_t count, double offset,

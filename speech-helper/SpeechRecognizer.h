@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,12 @@ namespace mirvak {
 // every timing exact. Silence, sentence markers and fillers (<s>, </s>,
 // <sil>, [NOISE], ++UM++) are left out, and alternative pronunciations
 // ("for(3)") give their plain word. No punctuation comes back.
+//
+// Only the sound of an utterance reaches the decoder: its quiet start and
+// end (10 ms windows below `pauseLevel`) are left out but for `quietMargin`,
+// and an utterance without sound is not decoded at all. So silence costs
+// no decoding, and no word reaches into it: every word lies within its
+// utterance's sound, its first loud window to its last.
 //
 // An utterance's words depend on nothing but its own samples (the model's
 // cepstral mean is taken over the utterance, and each utterance starts the
@@ -62,9 +69,21 @@ public:
     // numbers on the 16-bit samples the decoder reads, so that the same
     // audio gives the same cuts inside any longer audio that holds it.
     static std::vector<std::size_t> pauses(const std::vector<float>& samples);
+    // The quiet runs of those pauses, [start, end) in samples, in order.
+    struct QuietRun {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::size_t middle() const { return start + (end - start) / 2; }
+        bool operator==(const QuietRun&) const = default;
+    };
+    static std::vector<QuietRun> quietRuns(const std::vector<float>& samples);
     static constexpr std::size_t shortestPause = 4800;
     static constexpr std::size_t pauseWindow = 160;
     static constexpr std::int64_t pauseLevel = 100 * 100; // about -50 dBFS
+    // The quiet kept on each side of an utterance's sound (0.25 s), where
+    // there is that much: the decoder finds a word's edges better with a
+    // little silence around it.
+    static constexpr std::size_t quietMargin = 4000;
 
     // A sample as the decoder reads it.
     static std::int16_t pcm(float sample);
@@ -76,6 +95,9 @@ public:
 private:
     void decodeUtterance(const float* samples, std::size_t count, double offset,
                          std::vector<TranscriptSentences::Word>& words);
+    // The sound of an utterance: from the start of its first loud window to
+    // the end of its last, none when every window is quiet.
+    static std::optional<std::pair<std::size_t, std::size_t>> soundOf(const float* samples, std::size_t count);
     void decodePiece(const float* samples, std::size_t count, double offset,
                      std::vector<TranscriptSentences::Word>& words);
 

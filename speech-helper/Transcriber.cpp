@@ -142,6 +142,12 @@ std::size_t quietestPoint(const std::vector<float>& samples, std::size_t from, s
     return best + window / 2;
 }
 
+bool transcribable(const std::vector<float>& samples) {
+    return samples.size() >= Transcriber::shortestAudio &&
+           std::any_of(samples.begin(), samples.end(),
+                       [](float sample) { return std::fabs(sample) > Transcriber::silenceLevel; });
+}
+
 std::vector<std::string> requestBases(const fs::path& spool) {
     std::vector<std::string> bases;
     std::error_code error;
@@ -170,19 +176,48 @@ Transcriber::Transcriber(Words words) : words_(std::move(words)) {}
 std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vector<float>& samples,
                                                                   const std::vector<float>& before,
                                                                   const std::vector<float>& after) {
-    return TranscriptSentences::group(words(samples, before, after), static_cast<double>(samples.size()) / 16000,
-                                      TranscriptSentences::sentencePause, TranscriptSentences::longestPassage);
+    const Kept kept = decode(samples, before, after);
+    return TranscriptSentences::group(kept.words, kept.end, TranscriptSentences::sentencePause,
+                                      TranscriptSentences::longestPassage);
 }
 
 std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<float>& samples,
                                                           const std::vector<float>& before,
                                                           const std::vector<float>& after) {
-    if (samples.size() < shortestAudio) {
-        return {};
+    return decode(samples, before, after).words;
+}
+
+Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, const std::vector<float>& behind) {
+    const std::size_t cut = ahead.size();
+    // A side that is not transcribed keeps no words, so it takes over none.
+    if (!transcribable(ahead) || !transcribable(behind)) {
+        return {cut, false};
     }
-    const bool audible = std::any_of(samples.begin(), samples.end(),
-                                     [](float sample) { return std::fabs(sample) > silenceLevel; });
-    if (!audible) {
+    std::vector<float> joined;
+    joined.reserve(ahead.size() + behind.size());
+    joined.insert(joined.end(), ahead.begin(), ahead.end());
+    joined.insert(joined.end(), behind.begin(), behind.end());
+    // Long enough that the words on either side are a sentence pause apart
+    // however the decoder places them within the sound: a sound ends and
+    // starts within a pause window of the quiet run.
+    constexpr auto sentence = static_cast<std::size_t>(TranscriptSentences::sentencePause * 16000) +
+                              2 * SpeechRecognizer::pauseWindow;
+    constexpr auto reach = static_cast<std::size_t>(TranscriptSentences::longestPassage * 16000);
+    for (const SpeechRecognizer::QuietRun& run : SpeechRecognizer::quietRuns(joined)) {
+        if (run.end - run.start < sentence || run.middle() < cut) {
+            continue;
+        }
+        if (run.middle() - cut > reach) {
+            break;
+        }
+        return {run.middle(), true};
+    }
+    return {cut, false};
+}
+
+Transcriber::Kept Transcriber::decode(const std::vector<float>& samples, const std::vector<float>& before,
+                                      const std::vector<float>& after) {
+    if (!transcribable(samples)) {
         return {};
     }
     std::vector<float> joined;
@@ -193,17 +228,23 @@ std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<floa
     const std::size_t first = before.size();
     const std::size_t last = first + samples.size();
 
-    // The context reaches back to the last pause before the segment and on
-    // to the first pause after it, where the recogniser would cut its
-    // utterances in the whole recording: the utterances across the cuts are
-    // then decoded exactly as in one go. Without a pause near enough, it
-    // ends in the quietest moment near its far end instead, so that the
-    // decoder at least begins and finishes in a quiet moment.
+    // The words kept: those that start between the two handovers.
+    const Handover opening = handover(before, samples);
+    const Handover closing = handover(samples, after);
+    const std::size_t keepFrom = opening.at;
+    const std::size_t keepTo = first + closing.at;
+
+    // A handover in a pause is where the recogniser cuts its utterances in
+    // the whole recording. A handover at the cut needs context up to the
+    // nearest pause, where the recogniser would cut, or failing that to the
+    // quietest moment near the context's far end, so that the decoder at
+    // least begins and finishes in a quiet moment.
     constexpr auto context = static_cast<std::size_t>(contextLength * 16000);
     constexpr auto nearest = static_cast<std::size_t>(shortestContext * 16000);
-    const std::vector<std::size_t> cuts = SpeechRecognizer::pauses(joined);
-    std::size_t from = first;
-    if (!before.empty()) {
+    const std::vector<std::size_t> cuts =
+        opening.inPause && closing.inPause ? std::vector<std::size_t>() : SpeechRecognizer::pauses(joined);
+    std::size_t from = keepFrom;
+    if (!before.empty() && !opening.inPause) {
         const auto next = std::upper_bound(cuts.begin(), cuts.end(), first);
         if (next != cuts.begin() && first - *std::prev(next) <= context) {
             from = *std::prev(next);
@@ -213,8 +254,8 @@ std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<floa
             from = 0;
         }
     }
-    std::size_t to = last;
-    if (!after.empty()) {
+    std::size_t to = keepTo;
+    if (!after.empty() && !closing.inPause) {
         const auto next = std::lower_bound(cuts.begin(), cuts.end(), last);
         if (next != cuts.end() && *next - last <= context) {
             to = *next;
@@ -227,19 +268,21 @@ std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<floa
     const std::vector<float> window(joined.begin() + static_cast<std::ptrdiff_t>(from),
                                     joined.begin() + static_cast<std::ptrdiff_t>(to));
 
-    // Each word belongs to the one piece of audio it starts in, decided on
-    // whole samples so that two neighbours never both keep, or both drop, a
-    // word at their cut.
-    const double offset = static_cast<double>(first - from) / 16000;
-    std::vector<TranscriptSentences::Word> kept;
+    // Decided on whole samples so that two neighbours never both keep, or
+    // both drop, a word at their handover.
+    // The window may begin after the first sample, where the previous
+    // segment hands over.
+    const double offset = (static_cast<double>(first) - static_cast<double>(from)) / 16000;
+    Kept kept;
+    kept.end = static_cast<double>(to - first) / 16000;
     for (auto& word : words_(window)) {
         const auto start = static_cast<std::int64_t>(std::llround(word.start * 16000));
-        if (start < static_cast<std::int64_t>(first - from) || start >= static_cast<std::int64_t>(last - from)) {
+        if (start < static_cast<std::int64_t>(keepFrom - from) || start >= static_cast<std::int64_t>(keepTo - from)) {
             continue;
         }
         word.start = std::max(0.0, word.start - offset);
         word.end -= offset;
-        kept.push_back(std::move(word));
+        kept.words.push_back(std::move(word));
     }
     return kept;
 }

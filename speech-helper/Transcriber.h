@@ -72,22 +72,42 @@ public:
     // none without reaching the recogniser.
     //
     // `before` and `after` are the audio that adjoins `samples` without a
-    // gap (the neighbouring segments of one source). They are decoded
-    // together with `samples` back to the last pause before it and on to
-    // the first pause after it (`SpeechRecognizer::pauses`), when that lies
-    // within `contextLength` seconds, so that a sentence across a cut is
-    // recognised whole and exactly as in the recording decoded in one go;
-    // otherwise their nearest `shortestContext` to `contextLength` seconds,
-    // up to their quietest moment in that range. Only the words that start
-    // inside `samples` are kept: each word belongs to the one piece of audio
-    // it starts in.
+    // gap (the neighbouring segments of one source). A sentence across
+    // either cut is transcribed whole, by the segment it starts in: the two
+    // sides of a cut hand over at the same place (`handover`), so each word
+    // is kept by exactly one of them. The passages of `samples` may thus
+    // reach up to `TranscriptSentences::longestPassage` seconds into
+    // `after`, and what follows such a sentence there without a sentence
+    // pause may even start there.
+    //
+    // The audio is decoded from the handover before `samples` to the one
+    // after them. Where a handover lies in a pause, that is where the
+    // recogniser cuts its utterances in the whole recording, so the
+    // segments decode to exactly the words of the recording decoded in one
+    // go. Where it is the cut itself, the context reaches on to the nearest
+    // pause within `contextLength` seconds, or, without one, to the
+    // quietest moment `shortestContext` to `contextLength` seconds away.
     std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples,
                                                          const std::vector<float>& before = {},
                                                          const std::vector<float>& after = {});
-    // The words `transcribe` groups (benchmarks compare them).
+    // The words `transcribe` groups, in time order (benchmarks compare them).
     std::vector<TranscriptSentences::Word> words(const std::vector<float>& samples,
                                                  const std::vector<float>& before = {},
                                                  const std::vector<float>& after = {});
+
+    // Where the transcript of the audio before a cut (`ahead`) hands over to
+    // that of the audio after it (`behind`), in samples from the start of
+    // `ahead`: the middle of the first pause of at least the sentence pause
+    // (and two pause windows) whose middle lies at or after the cut, at most
+    // `TranscriptSentences::longestPassage` seconds after it (`inPause`);
+    // otherwise, or when either piece is too short or silent to transcribe,
+    // the cut. It depends on nothing but the two pieces of audio.
+    struct Handover {
+        std::size_t at = 0;
+        bool inPause = false;
+        bool operator==(const Handover&) const = default;
+    };
+    static Handover handover(const std::vector<float>& ahead, const std::vector<float>& behind);
 
     static constexpr std::size_t shortestAudio = 4800;
     static constexpr float silenceLevel = 1e-5f;
@@ -95,6 +115,12 @@ public:
     static constexpr double shortestContext = 2.0;
 
 private:
+    struct Kept {
+        std::vector<TranscriptSentences::Word> words;
+        double end = 0; // where the decoded audio ends, from the first sample
+    };
+    Kept decode(const std::vector<float>& samples, const std::vector<float>& before, const std::vector<float>& after);
+
     Words words_;
 };
 

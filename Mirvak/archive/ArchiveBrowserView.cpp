@@ -1,5 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
@@ -19,6 +20,8 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/WallpaperBackground.h"
+#include "Mirvak/archive/TranscriptMatchDelegate.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <QBoxLayout>
@@ -27,6 +30,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -62,6 +66,7 @@ QToolButton* toggle(const char* name, const char* title, const char* symbol, con
     button->setIcon(SymbolIcon::icon(symbol));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
+    CheckableButtonAccessible::install(button);
     button->setToolTip(help);
     button->setAutoRaise(false);
     return button;
@@ -81,12 +86,20 @@ void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
     if (button->styleSheet().isEmpty()) {
         button->setStyleSheet(chosenLook);
     }
-    if (chosen) {
-        const QColor text = button->palette().color(QPalette::Active, QPalette::HighlightedText);
-        button->setIcon(QIcon(SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text)));
-    } else {
-        button->setIcon(SymbolIcon::icon(symbol));
+    // The symbol takes the colour of the title beside it in either state: the
+    // icon theme's own shades differ from symbol to symbol and may be too
+    // faint on the dark button.
+    const QColor text = button->palette().color(QPalette::Active, chosen ? QPalette::HighlightedText
+                                                                         : QPalette::ButtonText);
+    // Drawn twice over itself: a hairline symbol (the star) keeps only half
+    // its colour at 16 pixels and would stay too faint to tell.
+    QPixmap pixmap = SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text);
+    if (!pixmap.isNull()) {
+        const QPixmap once = pixmap;
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, once);
     }
+    button->setIcon(QIcon(pixmap));
 }
 
 } // namespace
@@ -179,6 +192,7 @@ void ArchiveBrowserView::buildHeader(QVBoxLayout* column) {
         segment->setIcon(SymbolIcon::icon(archiveViewModeSymbol(mode)));
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         segment->setCheckable(true);
+        CheckableButtonAccessible::install(segment);
         segment->setToolTip("Choose calendar, timeline, grid, or table");
         modes_->addButton(segment, static_cast<int>(mode));
         segments->addWidget(segment);
@@ -302,9 +316,12 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     matchList_->setAccessibleName("Transcript matches");
     matchList_->setMaximumHeight(180);
     matchList_->setFrameShape(QFrame::NoFrame);
-    matchList_->setSpacing(6);
-    matchList_->setWordWrap(true);
+    matchList_->setSpacing(3);
+    matchList_->setResizeMode(QListView::Adjust);
+    matchList_->setMouseTracking(true);
     matchList_->setStyleSheet("QListWidget { background: transparent; }");
+    matchRows_ = new TranscriptMatchDelegate(matchList_);
+    matchList_->setItemDelegate(matchRows_);
     connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = matchList_->row(item);
         if (row >= 0 && row < static_cast<int>(shownMatches_.size())) {
@@ -392,7 +409,7 @@ void ArchiveBrowserView::refresh() {
     reviewLater_->setChecked(filter.reviewLaterOnly);
     showChosenLooks();
     tagChip_->setVisible(filter.tag.has_value());
-    tagChip_->setText(filter.tag ? QString::fromStdString(*filter.tag) + QStringLiteral("  ✕") : QString());
+    tagChip_->setText(filter.tag ? literalMnemonicText(*filter.tag) + QStringLiteral("  ✕") : QString());
     saving_->setVisible(workspace_->isSaving());
 
     truncation_->setVisible(ArchiveBrowserRules::showsTruncationNote(meaning, filter, store_.search()));
@@ -508,6 +525,12 @@ void ArchiveBrowserView::updateContent() {
 void ArchiveBrowserView::updateMatches() {
     const bool shows = !lists_.meaningSearchActive && !lists_.transcriptMatches.empty();
     matches_->setVisible(shows);
+    // The marked words follow the search text, also over the same hits.
+    const QString query = QString::fromStdString(text::trimmed(store_.search()));
+    if (matchRows_->query() != query) {
+        matchRows_->setQuery(query);
+        matchList_->viewport()->update();
+    }
     if (!shows || lists_.transcriptMatches == shownMatches_) {
         return;
     }
@@ -535,9 +558,10 @@ void ArchiveBrowserView::updateMatches() {
             }
         }
         const QString caption = QString::fromStdString(playbackTimestamp(hit.start, false) + " · " + track);
-        auto* item = new QListWidgetItem(QString::fromStdString(hit.title) + "\n" +
-                                             QString::fromStdString(hit.text) + "\n" + caption,
-                                         matchList_);
+        auto* item = new QListWidgetItem(QString::fromStdString(hit.title), matchList_);
+        item->setData(TranscriptMatchDelegate::titleRole, QString::fromStdString(hit.title));
+        item->setData(TranscriptMatchDelegate::textRole, QString::fromStdString(hit.text));
+        item->setData(TranscriptMatchDelegate::captionRole, caption);
         // A screen reader hears the matched words too, not only where they are.
         item->setData(Qt::AccessibleTextRole,
                       QString::fromStdString(hit.title) + ", " + caption + ": " + QString::fromStdString(hit.text));

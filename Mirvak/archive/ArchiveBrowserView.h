@@ -36,6 +36,7 @@ class SavedNoteSearchResultsView;
 class SemanticIndexStatusView;
 class SemanticSearchModePicker;
 class SemanticSearchResultsView;
+class TranscriptMatchDelegate;
 
 // The library page of the main window for "Browse Meetings" and for one
 // collection: a header with the section's title, its count and the view
@@ -178,6 +179,7 @@ private:
     QWidget* matches_ = nullptr;
     QLabel* matchesHeading_ = nullptr;
     QListWidget* matchList_ = nullptr;
+    TranscriptMatchDelegate* matchRows_ = nullptr;
     std::vector<TranscriptSearchHit> shownMatches_;
     QWidget* savedNotes_ = nullptr;
     SavedNoteSearchResultsView* savedNoteResults_ = nullptr;

@@ -18,6 +18,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/WallpaperBackground.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QHeaderView>
@@ -54,8 +55,15 @@ QToolButton* footerButton(QWidget* parent) {
     return button;
 }
 
+// The title line of a row that also shows upload lines: the row's usual
+// height less the room the line under it takes back.
+constexpr int titleBandInset = 4;
+
 // Draws the Description cells in the secondary colour and puts the
-// favourite and review-later marks after a title.
+// favourite and review-later marks after a title. A meeting's upload lines
+// stand under its title, one line each across the whole cell, so that
+// neither they nor the title squeeze the other; every other cell of that
+// row keeps its text on the first line, beside the title.
 class ArchiveTableDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -81,6 +89,19 @@ public:
         if (column == ArchiveTableColumn::description && !(option.state & QStyle::State_Selected)) {
             cell.palette.setColor(QPalette::Text, option.palette.color(QPalette::PlaceholderText));
         }
+        const int uploadLines = index.data(ArchiveTableModel::uploadsRole).toInt();
+        const bool uploadsLine =
+            uploadLines > 0 && option.rect.height() >= ArchiveTableView::rowHeight(uploadLines, option.font);
+        if (uploadsLine) {
+            // The row's fill (selection, background) over both lines; the
+            // texts then keep to the first.
+            QStyleOptionViewItem full = option;
+            initStyleOption(&full, index);
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, painter, widget);
+            cell.rect.setHeight(ArchiveTableView::rowHeight(0, option.font) - titleBandInset);
+        }
         if (column != ArchiveTableColumn::title) {
             QStyledItemDelegate::paint(painter, cell, index);
             return;
@@ -92,50 +113,46 @@ public:
         if (index.data(ArchiveTableModel::reviewLaterRole).toBool()) {
             marks.emplace_back("bookmark.fill", option.palette.color(QPalette::PlaceholderText));
         }
-        // The meeting's upload lines follow the marks, each at its own
-        // width, as long as the title keeps half of the cell.
-        const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
-        const CloudUploadJobIndex::Jobs uploads =
-            model && index.data(ArchiveTableModel::uploadsRole).toInt() > 0 ? model->uploadsAt(index.row())
-                                                                            : CloudUploadJobIndex::Jobs{};
-        std::vector<int> uploadWidths;
-        int uploadsWidth = 0;
-        for (const CloudUploadJob& job : uploads) {
-            uploadWidths.push_back(CloudJobStatusLabel::naturalWidth(job, option.font));
-            uploadsWidth += uploadWidths.back() + 8;
-        }
         const int side = 12;
         const int markWidth = marks.empty() ? 0 : static_cast<int>(marks.size()) * (side + 4) + 4;
-        uploadsWidth = std::min(uploadsWidth, std::max(0, option.rect.width() / 2 - markWidth));
-        cell.rect.setRight(cell.rect.right() - markWidth - uploadsWidth);
+        const QRect band = cell.rect;
+        cell.rect.setRight(cell.rect.right() - markWidth);
         QStyledItemDelegate::paint(painter, cell, index);
         int x = cell.rect.right() + 4;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         for (const auto& [symbol, color] : marks) {
             const QPixmap pixmap = SymbolIcon::tinted(symbol, side, ratio, color);
             if (!pixmap.isNull()) {
-                painter->drawPixmap(QRect(x, option.rect.center().y() - side / 2, side, side), pixmap);
+                painter->drawPixmap(QRect(x, band.center().y() - side / 2, side, side), pixmap);
             }
             x += side + 4;
         }
+        if (!uploadsLine) {
+            return;
+        }
+        const auto* model = qobject_cast<const ArchiveTableModel*>(index.model());
+        const CloudUploadJobIndex::Jobs uploads = model ? model->uploadsAt(index.row()) : CloudUploadJobIndex::Jobs{};
         QPalette palette = option.palette;
         if (option.state & QStyle::State_Selected) {
             // On the selection the line reads in the selection's text colour.
             palette.setColor(QPalette::WindowText, option.palette.color(QPalette::HighlightedText));
             palette.setColor(QPalette::Window, option.palette.color(QPalette::Highlight));
         }
-        const int end = option.rect.right();
-        std::size_t line = 0;
+        int line = 0;
         for (const CloudUploadJob& job : uploads) {
-            x += 4;
-            const int width = std::min(uploadWidths[line++], end - x);
-            if (width <= 0) {
-                break;
-            }
-            x += CloudJobStatusLabel::paint(*painter, QRect(x, option.rect.top(), width, option.rect.height()), job,
-                                            palette, option.font, ratio) +
-                 4;
+            const QRect room = uploadsLineRect(option.rect, option.font, line++);
+            const int width = std::min(CloudJobStatusLabel::naturalWidth(job, option.font), room.width());
+            CloudJobStatusLabel::paint(*painter, QRect(room.topLeft(), QSize(width, room.height())), job, palette,
+                                       option.font, ratio);
         }
+    }
+
+    // Upload line `line` (from 0) of a title cell at `rect`: under the
+    // title, from the cell's text margin to its end.
+    static QRect uploadsLineRect(const QRect& rect, const QFont& font, int line) {
+        const int height = CloudJobStatusLabel::lineHeight(font);
+        const int top = rect.top() + ArchiveTableView::rowHeight(0, font) - titleBandInset + line * height;
+        return {rect.left() + 4, top, rect.width() - 8, height};
     }
 };
 
@@ -168,7 +185,7 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 14);
+    table_->verticalHeader()->setDefaultSectionSize(rowHeight(0, table_->font()));
     QHeaderView* header = table_->horizontalHeader();
     header->setObjectName("archiveTableHeader");
     header->setSectionsClickable(true);
@@ -235,6 +252,16 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
     column->addWidget(footer_);
 
     connect(header, &QHeaderView::sectionClicked, this, &ArchiveTableView::sortBy);
+    // Rows with upload lines are taller; the rows move with every listing
+    // and sort.
+    connect(model_, &QAbstractItemModel::modelReset, this, &ArchiveTableView::fitRowHeights);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &ArchiveTableView::fitRowHeights);
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(ArchiveTableModel::uploadsRole)) {
+                    fitRowHeights();
+                }
+            });
     // Qt knows one least width for all sections; each column keeps its own.
     connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
         if (section >= 0 && section < archiveTableColumnCount - 1 &&
@@ -251,6 +278,32 @@ ArchiveTableView::ArchiveTableView(QWidget* parent) : ArchivePresentation(parent
 }
 
 ArchiveTableView::~ArchiveTableView() = default;
+
+int ArchiveTableView::rowHeight(int uploadLines, const QFont& font) {
+    return QFontMetrics(font).height() + 14 + std::max(0, uploadLines) * CloudJobStatusLabel::lineHeight(font);
+}
+
+void ArchiveTableView::fitRowHeights() {
+    QHeaderView* rows = table_->verticalHeader();
+    const QFont font = table_->font();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const int height = rowHeight(model_->index(row, 0).data(ArchiveTableModel::uploadsRole).toInt(), font);
+        if (rows->sectionSize(row) != height) {
+            rows->resizeSection(row, height);
+        }
+    }
+}
+
+QRect ArchiveTableView::uploadsLineRect(int row, int line) const {
+    const QRect cell = table_->visualRect(model_->index(row, 0));
+    return ArchiveTableDelegate::uploadsLineRect(cell, table_->font(), line);
+}
+
+QRect ArchiveTableView::titleLineRect(int row) const {
+    QRect cell = table_->visualRect(model_->index(row, 0));
+    cell.setHeight(rowHeight(0, table_->font()) - titleBandInset);
+    return cell;
+}
 
 void ArchiveTableView::update(const ArchivePresentationContext& context) {
     context_ = context;

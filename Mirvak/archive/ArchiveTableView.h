@@ -2,7 +2,9 @@
 
 #include "Mirvak/archive/ArchivePresentation.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QRect>
 
 #include <optional>
 #include <string>
@@ -64,7 +66,16 @@ public:
 
     static constexpr const char* noSelectionText = "Select a recording to review";
 
+    // A row's height: one line of text, and one more for each of the
+    // meeting's upload lines, which stand under its title.
+    static int rowHeight(int uploadLines, const QFont& font);
+    // Where shown row `row` draws its title and its upload line `line`, in
+    // the table's viewport.
+    QRect titleLineRect(int row) const;
+    QRect uploadsLineRect(int row, int line) const;
+
 private:
+    void fitRowHeights();
     void applySelection();
     void userSelected();
     void updateFooter();

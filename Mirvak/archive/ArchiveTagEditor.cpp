@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveWorkspaceLooks.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
 #include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -120,7 +121,7 @@ void ArchiveTagEditor::fillTagMenu() {
     QMenu* menu = addExisting_->menu();
     menu->clear();
     for (const std::string& tag : workspace().allTags()) {
-        menu->addAction(QString::fromStdString(tag), this, [this, tag] {
+        menu->addAction(literalMnemonicText(tag), this, [this, tag] {
             field_->setPlainText(QString::fromStdString(appending(field_->toPlainText().toStdString(), tag)));
             field_->moveCursor(QTextCursor::End);
         });

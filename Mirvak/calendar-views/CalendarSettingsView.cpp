@@ -9,6 +9,7 @@
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -112,7 +113,7 @@ void CalendarSettingsView::redraw() {
             return;
         }
         for (const CalendarSelection& calendar : found->second) {
-            auto* toggle = new QCheckBox(QString::fromStdString(calendar.title), content_);
+            auto* toggle = new QCheckBox(literalMnemonicText(calendar.title), content_);
             toggle->setObjectName(QString::fromStdString("calendar:" + source + ":" + calendar.id));
             toggle->setChecked(selection.count(calendar.id) > 0);
             toggle->setEnabled(!locked);

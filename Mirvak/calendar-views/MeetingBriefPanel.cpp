@@ -5,6 +5,7 @@
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ void MeetingBriefPanel::redraw() {
     toggle_->setVisible(event_.has_value());
     plainTitle_->setVisible(!event_);
     if (event_) {
-        toggle_->setText(QString::fromStdString("Brief: " + event_->title));
+        toggle_->setText(literalMnemonicText("Brief: " + event_->title));
         toggle_->setIcon(symbol);
         toggle_->setIconSize(QSize(symbolSide, symbolSide));
         toggle_->setArrowType(expanded_ ? Qt::DownArrow : Qt::RightArrow);
@@ -142,13 +143,13 @@ void MeetingBriefPanel::redraw() {
     }
     menuButton_->setVisible(menuTitle.has_value());
     if (menuTitle) {
-        menuButton_->setText(QString::fromStdString(*menuTitle));
+        menuButton_->setText(literalMnemonicText(*menuTitle));
         menu_->clear();
         const ZonedCalendar calendar = ZonedCalendar::current();
         const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
         for (const CalendarEvent& candidate : candidates_) {
             QAction* action =
-                menu_->addAction(QString::fromStdString(itemTitle(candidate, dates.format(timeSkeleton, candidate.start))));
+                menu_->addAction(literalMnemonicText(itemTitle(candidate, dates.format(timeSkeleton, candidate.start))));
             const std::string identity = candidate.identity();
             action->setData(QString::fromStdString(identity));
             connect(action, &QAction::triggered, this, [this, identity] { choose(identity); });

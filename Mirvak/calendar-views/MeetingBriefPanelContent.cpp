@@ -3,10 +3,13 @@
 #include "Mirvak/calendar-views/MeetingBriefView.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/SkeletonListRows.h"
+#include "Mirvak/ui/TextStyle.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -15,7 +18,26 @@ namespace mirvak {
 
 namespace {
 
-constexpr int loadingRows = 3;
+// A small spinner beside "Reading earlier meetings…" in the secondary
+// colour, read as that text.
+QWidget* loadingRow(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    const QString text = QString::fromUtf8(MeetingBriefPanelContent::loadingText);
+    row->setAccessibleName(text);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* spinner = new LoadingSpinner(14, row);
+    spinner->setObjectName("brief-loading-spinner");
+    layout->addWidget(spinner, 0, Qt::AlignVCenter);
+    auto* label = new QLabel(text, row);
+    label->setObjectName("brief-loading-text");
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(label, ColorRole::secondaryText);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
 
 } // namespace
 
@@ -111,7 +133,7 @@ void MeetingBriefPanelContent::redraw() {
         break;
     case Shown::loading:
     case Shown::nothing:
-        body_ = new SkeletonListRows(loadingRows, QStringLiteral("Loading brief"), this);
+        body_ = loadingRow(this);
         break;
     }
     body_->setObjectName("brief-content-body");

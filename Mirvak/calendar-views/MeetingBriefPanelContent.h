@@ -25,6 +25,8 @@ class MeetingBriefPanelContent : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr const char* loadingText = "Reading earlier meetings\u2026";
+
     // `bringMainWindowToFront` runs after an earlier meeting was opened.
     MeetingBriefPanelContent(RecorderStore& store, CalendarEvent event, std::optional<std::string> excluding,
                              bool showsHeader, std::function<void()> bringMainWindowToFront = {},

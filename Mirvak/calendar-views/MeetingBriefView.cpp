@@ -6,6 +6,7 @@
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QDesktopServices>
@@ -115,7 +116,7 @@ QLabel* selectable(QLabel* label) {
 
 // A flat button in the accent colour that reads like a link.
 QPushButton* linkButton(const std::string& text, TextStyle style, QWidget* parent) {
-    auto* button = new QPushButton(qs(text), parent);
+    auto* button = new QPushButton(literalMnemonicText(text), parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     setTextStyle(button, style);
@@ -529,7 +530,7 @@ void MeetingBriefView::build() {
                 symbol->setAccessibleName(qs(std::string(MeetingBriefViewRules::pointLabel(point.kind))));
                 pointLine->addWidget(symbol, 0, Qt::AlignTop);
                 if (MeetingBriefViewRules::pointOpens(point, opens)) {
-                    auto* button = new QPushButton(qs(point.text), this);
+                    auto* button = new QPushButton(literalMnemonicText(point.text), this);
                     button->setObjectName("brief-point");
                     button->setFlat(true);
                     button->setStyleSheet("text-align: left");

@@ -2,6 +2,7 @@
 
 #include "Mirvak/catalog/CollectionsStore.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
+#include "Mirvak/ui/MnemonicText.h"
 
 namespace mirvak {
 
@@ -48,7 +49,7 @@ void MeetingCollectionsMenu::rebuild() {
         addSeparator();
     }
     for (const MeetingCollection& collection : collections.collections) {
-        QAction* item = addAction(QString::fromStdString(collection.name));
+        QAction* item = addAction(literalMnemonicText(collection.name));
         item->setObjectName(QString::fromStdString("collection:" + collection.id));
         item->setCheckable(true);
         const bool member = CollectionsViewRules::isMember(collections, collection.id, entry.meeting.id());

@@ -96,10 +96,13 @@ PlaybackTimeline PlaybackTimeline::make(const PlaybackComposition& composition, 
         const std::filesystem::path black = fillers.black(first.width, first.height, first.frameRate);
         std::vector<const Clip*> clips;
         bool uniform = first.codecName == "h264";
+        timeline.firstPicture = track.clips.front().position.seconds();
         for (const Clip& clip : track.clips) {
             clips.push_back(&clip);
             uniform = uniform && videoFormatsMatch(clip.track, first);
+            timeline.firstPicture = std::min(timeline.firstPicture, clip.position.seconds());
         }
+        timeline.firstPicture = std::clamp(timeline.firstPicture, 0.0, timeline.duration);
         const std::string delayOpen =
             uniform ? fmt::format("!delay_open,media_type=video,codec=h264,w={},h={},fps={}", first.width,
                                   first.height, std::lround(first.frameRate))

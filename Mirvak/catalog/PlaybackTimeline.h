@@ -37,6 +37,10 @@ struct PlaybackTimeline {
     bool hasVideo = false;  // select the first video track
     int audioStreams = 0;   // inputs of the graph
     double duration = 0;    // seconds, the composition's
+    // Where the first recorded picture starts, in seconds; the video plays
+    // black before it (a capture's first frame comes a moment after the
+    // meeting's start). 0 without video.
+    double firstPicture = 0;
 
     // Lays out the composition; the fillers are asked for each format the
     // timeline needs (and may throw, which this passes on).

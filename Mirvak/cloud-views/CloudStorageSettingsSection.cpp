@@ -1,9 +1,11 @@
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
 
+#include "Mirvak/cloud-views/CloudUploadJobButtons.h"
 #include "Mirvak/cloud-views/CloudUploadJobDelegate.h"
 #include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/GoogleEndpoints.h"
@@ -162,6 +164,7 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
         auto* toggle =
             new QCheckBox(QString::fromStdString("Auto-upload after processing to " + displayName(destination)), box);
         toggle->setObjectName(QString::fromStdString("cloudAutomatic." + toString(destination)));
+        CheckableButtonAccessible::install(toggle);
         // Only the user's clicks change the setting, never a redraw.
         connect(toggle, &QCheckBox::clicked, this, [this, destination](bool on) {
             if (coordinator_) {
@@ -203,7 +206,7 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
 
     jobs_ = new CloudUploadJobListModel(this);
     delegate_ = new CloudUploadJobDelegate(this);
-    delegate_->pressed = [this](CloudUploadJobDelegate::Button button, const CloudUploadJob& job) {
+    const auto pressed = [this](CloudUploadJobDelegate::Button button, const CloudUploadJob& job) {
         if (!coordinator_) {
             return;
         }
@@ -233,6 +236,8 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
     // Rows are laid out as they come into view, not all at once.
     uploadsList_->setLayoutMode(QListView::Batched);
     uploadsList_->setBatchSize(100);
+    jobButtons_ = new CloudUploadJobButtons(uploadsList_, jobs_);
+    jobButtons_->pressed = pressed;
     uploadsToggle_ = disclosure(QString(), uploadsList_, box);
     uploadsToggle_->setObjectName("cloudUploadsToggle");
     rows->addWidget(uploadsToggle_);

@@ -23,6 +23,7 @@ class QToolButton;
 namespace mirvak {
 
 class CloudUploadCoordinator;
+class CloudUploadJobButtons;
 class CloudUploadJobDelegate;
 class CloudUploadJobListModel;
 
@@ -102,6 +103,8 @@ public:
     QListView* uploadsList() const { return uploadsList_; }
     CloudUploadJobListModel* jobs() const { return jobs_; }
     CloudUploadJobDelegate* jobDelegate() const { return delegate_; }
+    // The real buttons of the rows in view.
+    CloudUploadJobButtons* jobButtons() const { return jobButtons_; }
 
 private:
     void fitList();
@@ -130,6 +133,7 @@ private:
     QListView* uploadsList_ = nullptr;
     CloudUploadJobListModel* jobs_ = nullptr;
     CloudUploadJobDelegate* delegate_ = nullptr;
+    CloudUploadJobButtons* jobButtons_ = nullptr;
 };
 
 } // namespace mirvak

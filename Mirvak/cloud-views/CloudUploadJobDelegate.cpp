@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -164,29 +163,6 @@ QSize CloudUploadJobDelegate::sizeHint(const QStyleOptionViewItem& option, const
     const CloudUploadJob* job = jobOf(index);
     // As wide as the list: the view stretches rows to its width.
     return {0, job ? rowHeight(*job, option.font) : 0};
-}
-
-bool CloudUploadJobDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const CloudUploadJob* job = jobOf(index);
-        if (job && mouse->button() == Qt::LeftButton) {
-            const std::vector<Button> shown = buttons(*job);
-            const std::vector<QRect> rects = buttonRects(*job, option.rect, option.font);
-            for (std::size_t i = 0; i < shown.size(); ++i) {
-                if (rects[i].contains(mouse->position().toPoint())) {
-                    // A copy: the press may change the list under it.
-                    const CloudUploadJob chosen = *job;
-                    if (pressed) {
-                        pressed(shown[i], chosen);
-                    }
-                    return true;
-                }
-            }
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 } // namespace mirvak

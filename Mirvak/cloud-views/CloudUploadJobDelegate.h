@@ -4,7 +4,6 @@
 
 #include <QStyledItemDelegate>
 
-#include <functional>
 #include <vector>
 
 namespace mirvak {
@@ -12,8 +11,9 @@ namespace mirvak {
 // Paints one row of the "Uploads (N)" list: the meeting's title, the job's
 // status line, a progress bar while uploading, the job's problem, and its
 // buttons ("Retry" when it failed, "Cancel upload" while active, "Show copy
-// in File Manager" when its receipt names a local file). The buttons are
-// drawn and hit-tested, not widgets, so thousands of jobs make no widget.
+// in File Manager" when its receipt names a local file). It lays the
+// buttons out and draws them; `CloudUploadJobButtons` puts real push buttons
+// on them for the rows in view, so thousands of jobs make few widgets.
 // GUI thread only.
 class CloudUploadJobDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -26,9 +26,6 @@ public:
     static constexpr int spacing = 5;
     static constexpr int progressHeight = 6;
 
-    // What a pressed button does with its row's job.
-    std::function<void(Button, const CloudUploadJob&)> pressed;
-
     explicit CloudUploadJobDelegate(QObject* parent = nullptr);
 
     // The row's buttons, in their order.
@@ -40,10 +37,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
 };
 
 } // namespace mirvak

@@ -18,6 +18,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -43,6 +44,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -288,16 +290,19 @@ void ExploreDecisionsView::build() {
     preparer_ = std::jthread();
     preparing_ = {};
     lastFound_ = nullptr;
-    items_ = ExploreDecisionsRules::arrange(*snapshot_, store_.explore().calendar());
+    ZonedCalendar calendar = store_.explore().calendar();
+    items_ = ExploreDecisionsRules::arrange(*snapshot_, calendar);
     byID_.clear();
     if (!items_.empty()) {
         std::promise<Prepared> promise;
         preparing_ = promise.get_future();
-        preparer_ = std::jthread([items = items_, snapshot = snapshot_,
+        // The thread arranges its own items rather than copying the page's:
+        // hundreds of thousands of them, and this is the GUI thread.
+        preparer_ = std::jthread([calendar = std::move(calendar), snapshot = snapshot_,
                                   promise = std::move(promise)](std::stop_token stop) mutable {
             try {
                 Prepared prepared;
-                prepared.items = std::move(items);
+                prepared.items = ExploreDecisionsRules::arrange(*snapshot, calendar);
                 if (!ExploreDecisionsRules::fold(prepared.items, stop)) {
                     return;
                 }
@@ -352,6 +357,7 @@ void ExploreDecisionsView::build() {
         auto* button = new QToolButton(picker);
         button->setText(qtext(ExploreDecisionsRules::title(each)));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == source_);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         sources_->addButton(button, number++);
@@ -663,6 +669,7 @@ void ExploreDecisionsView::rebuildDetail() {
             auto* button = new QToolButton(segments);
             button->setText(qtext(ExploreDecisionsRules::title(each)));
             button->setCheckable(true);
+            CheckableButtonAccessible::install(button);
             button->setChecked(each == current);
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             statuses_->addButton(button, number++);
@@ -690,14 +697,16 @@ void ExploreDecisionsView::rebuildDetail() {
         const std::vector<const ExploreDecision*> thread = ExploreDecisionsRules::thread(*snapshot_, *decision->threadID);
         if (thread.size() > 1) {
             std::vector<ExploreMomentRows::Entry> entries;
-            entries.reserve(thread.size());
-            for (const ExploreDecision* member : thread) {
+            const std::size_t listed = std::min(thread.size(), ExploreMomentRows::listLimit);
+            entries.reserve(listed);
+            for (std::size_t index = 0; index < listed; ++index) {
+                const ExploreDecision* member = thread[index];
                 ExploreMomentRow::Options options;
                 options.showsMeeting = true;
                 options.lineLimit = 3;
                 entries.emplace_back(*member->moment, std::move(options));
             }
-            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
+            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries), nullptr, thread.size());
             auto* card = new ExploreCard("Restated " + std::to_string(thread.size()) + " times",
                                          std::string("The same decision in other meetings, newest first"), rows);
             card->setObjectName("exploreDecisionThread");

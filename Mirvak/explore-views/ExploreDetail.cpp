@@ -24,7 +24,14 @@ ExploreDetail::ExploreDetail(bool isEmpty, const std::string& placeholder, const
         pane->addWidget(placeholder_);
         return;
     }
-    scroll_ = ScrollPane().named("exploreDetailScroll").verticalBar(Qt::ScrollBarAlwaysOn).make(this);
+    // The parts are laid out to fit the pane; should one still need more
+    // than the narrowest pane gives, it scrolls sideways rather than being
+    // cut.
+    scroll_ = ScrollPane()
+                  .named("exploreDetailScroll")
+                  .verticalBar(Qt::ScrollBarAlwaysOn)
+                  .horizontalBar(Qt::ScrollBarAsNeeded)
+                  .make(this);
     pane->addWidget(scroll_);
     auto* page = new QWidget;
     auto* row = new QHBoxLayout(page);

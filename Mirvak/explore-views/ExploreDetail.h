@@ -16,7 +16,8 @@ class ExploreEmptyState;
 // placeholder (its title and symbol, centred, the content not shown at
 // all); otherwise the content's parts in a column 18 points apart, 24
 // points in from every side and at most 900 points wide at the pane's
-// leading edge, scrolling vertically with its bar shown.
+// leading edge, scrolling vertically with its bar shown (and sideways, with
+// a bar while needed, only when a part cannot be narrower than the pane).
 class ExploreDetail : public QWidget {
     Q_OBJECT
 

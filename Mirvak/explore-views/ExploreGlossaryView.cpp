@@ -567,8 +567,9 @@ void ExploreGlossaryView::rebuildDetail() {
         auto* note = new QLabel("Saved on this computer. Meeting transcripts are not changed.", definition);
         setTextStyle(note, TextStyle::caption);
         setTextColor(note, ColorRole::secondaryText);
-        saveRow->addWidget(note);
-        saveRow->addStretch(1);
+        // Takes two lines in a narrow pane, leaving the button whole.
+        note->setWordWrap(true);
+        saveRow->addWidget(note, 1);
         save_ = new QPushButton("Save Definition", definition);
         save_->setObjectName("glossarySaveDefinition");
         connect(save_, &QPushButton::clicked, this, [this, key] {

@@ -19,11 +19,48 @@ ExploreQuestionsRules::Item itemOf(const ExploreQuestion& question) {
     return item;
 }
 
+// Whether some id in `ids` begins with the meeting part of the question's
+// id: without one the question's own id (a hash of its text) need not be
+// made.
+bool mayHold(const std::set<std::string>& ids, const ExploreQuestion& question) {
+    const std::string& meeting = question.moment->meetingID;
+    std::string prefix;
+    prefix.reserve(meeting.size() + 1);
+    prefix += meeting;
+    prefix += '@';
+    const auto next = ids.lower_bound(prefix);
+    return next != ids.end() && next->compare(0, prefix.size(), prefix) == 0;
+}
+
 bool isResolved(const ExploreQuestionsRules::Item& item, const std::set<std::string>& resolved) {
     if (resolved.empty()) {
         return false;
     }
-    return resolved.count(item.id.empty() ? item.question->id() : item.id) > 0;
+    if (!item.id.empty()) {
+        return resolved.count(item.id) > 0;
+    }
+    return mayHold(resolved, *item.question) && resolved.count(item.question->id()) > 0;
+}
+
+} // namespace
+
+bool ExploreQuestionsRules::hasID(const ExploreQuestion& question, std::string_view id) {
+    const ExploreMoment& moment = *question.moment;
+    if (id.size() <= moment.meetingID.size() || id.compare(0, moment.meetingID.size(), moment.meetingID) != 0 ||
+        id[moment.meetingID.size()] != '@') {
+        return false;
+    }
+    const std::string offset = std::to_string(ExploreMoment::tenths(moment.offset)) + "#";
+    if (id.compare(moment.meetingID.size() + 1, offset.size(), offset) != 0) {
+        return false;
+    }
+    return question.id() == id;
+}
+
+namespace {
+
+ExploreQuestionsRules::GroupKey keyOf(const ExploreQuestion& question) {
+    return {question.moment.get(), question.origin};
 }
 
 bool contains(const std::string& field, const std::string& needle) {
@@ -115,19 +152,29 @@ bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop)
     return true;
 }
 
-ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnapshot& snapshot) {
+ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnapshot& snapshot, bool withGroups) {
     Prepared prepared;
     prepared.questions.reserve(snapshot.questions.size());
     for (const ExploreQuestion& question : snapshot.questions) {
         prepared.questions.push_back(itemOf(question));
+    }
+    if (withGroups) {
+        std::size_t grouped = 0;
+        for (const auto& group : snapshot.recurringQuestions) {
+            grouped += group.size();
+        }
+        prepared.groupOf.reserve(grouped);
     }
     for (std::size_t index = 0; index < snapshot.recurringQuestions.size(); ++index) {
         const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[index];
         if (!group.empty()) {
             prepared.groupHeads.push_back(itemOf(group.front()));
         }
+        if (!withGroups) {
+            continue;
+        }
         for (const ExploreQuestion& question : group) {
-            prepared.groupOf.emplace(question.id(), index);
+            prepared.groupOf.emplace(keyOf(question), index);
         }
     }
     return prepared;
@@ -215,7 +262,14 @@ std::string ExploreQuestionsRules::speakerOrSummary(const ExploreQuestion& quest
 
 const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared, const std::string& id) {
-    const auto found = prepared.groupOf.find(id);
+    const ExploreQuestion* question = find(snapshot, id);
+    return question ? group(snapshot, prepared, *question) : nullptr;
+}
+
+const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+                                                                 const Prepared& prepared,
+                                                                 const ExploreQuestion& question) {
+    const auto found = prepared.groupOf.find(keyOf(question));
     if (found == prepared.groupOf.end() || found->second >= snapshot.recurringQuestions.size()) {
         return nullptr;
     }
@@ -225,7 +279,7 @@ const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSn
 
 const ExploreQuestion* ExploreQuestionsRules::find(const ExploreSnapshot& snapshot, const std::string& id) {
     for (const ExploreQuestion& question : snapshot.questions) {
-        if (question.id() == id) {
+        if (ExploreQuestionsRules::hasID(question, id)) {
             return &question;
         }
     }

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mirvak {
@@ -57,6 +58,19 @@ struct ExploreQuestionsRules {
         std::string title;
         std::optional<std::string> speaker;
     };
+    // A question as the groups know it: its moment, shared by the snapshot's
+    // question and its copies in the groups, and its origin. Two questions
+    // with one key have one id; the key is had without working the id out.
+    struct GroupKey {
+        const ExploreMoment* moment = nullptr;
+        ExploreQuestion::Origin origin = ExploreQuestion::Origin::transcript;
+        bool operator==(const GroupKey&) const = default;
+    };
+    struct GroupKeyHash {
+        std::size_t operator()(const GroupKey& key) const {
+            return std::hash<const void*>()(key.moment) * 31 + static_cast<std::size_t>(key.origin);
+        }
+    };
     // The snapshot's questions made ready for the page; holds pointers into
     // the snapshot, which must outlive it.
     struct Prepared {
@@ -64,8 +78,8 @@ struct ExploreQuestionsRules {
         // The first question of each group of similar questions, in group
         // order.
         std::vector<Item> groupHeads;
-        // Question id → index of the first group holding it.
-        std::map<std::string, std::size_t> groupOf;
+        // Question → index of the first group holding it.
+        std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groupOf;
     };
     static Prepared prepare(const ExploreSnapshot& snapshot);
     // The same in two steps: the items without their folded fields, which
@@ -73,7 +87,8 @@ struct ExploreQuestionsRules {
     // questions and of the group heads, which takes most of the time and
     // may run on another thread. `fold` returns false when stopped before
     // the end, leaving the items part folded.
-    static Prepared arrange(const ExploreSnapshot& snapshot);
+    // `withGroups` false leaves `groupOf` empty.
+    static Prepared arrange(const ExploreSnapshot& snapshot, bool withGroups = true);
     static bool fold(std::vector<Item>& items, std::stop_token stop = {});
 
     // The list under the filter, "Asked by me" and the search (trimmed;
@@ -105,7 +120,13 @@ struct ExploreQuestionsRules {
     // questions; none otherwise.
     static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
                                                      const std::string& id);
+    // The same for one of the snapshot's questions, without its id.
+    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+                                                     const ExploreQuestion& question);
     static const ExploreQuestion* find(const ExploreSnapshot& snapshot, const std::string& id);
+    // Whether `id` is the question's; its id (a hash of its text) is made
+    // only when the meeting and the offset already match.
+    static bool hasID(const ExploreQuestion& question, std::string_view id);
 
     // "Reopen Question" for a resolved question, else "Resolve Question".
     static std::string actionName(bool resolved);

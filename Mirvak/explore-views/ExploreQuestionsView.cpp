@@ -18,6 +18,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -42,6 +43,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace mirvak {
@@ -141,7 +143,7 @@ public:
         row.name = QString::fromStdString(ExploreQuestionsRules::speakerOrSummary(question));
         row.title = QString::fromStdString(question.moment->meetingTitle);
         row.day = QString::fromStdString(day(question.moment->meetingStartedAt));
-        if (const auto* group = ExploreQuestionsRules::group(*view_.snapshot_, view_.prepared_, question.id())) {
+        if (const auto* group = ExploreQuestionsRules::group(*view_.snapshot_, view_.prepared_, question)) {
             row.trailingBadge = ExploreListRow::Badge{QString::number(group->size()) + "×", purple(view_.theme_)};
         }
         return row;
@@ -197,9 +199,12 @@ void ExploreQuestionsView::build() {
     if (!prepared_.questions.empty()) {
         std::promise<Folded> promise;
         preparing_ = promise.get_future();
-        preparer_ = std::jthread([folded = Folded{prepared_.questions, prepared_.groupHeads}, snapshot = snapshot_,
-                                  promise = std::move(promise)](std::stop_token stop) mutable {
+        // The thread arranges its own items rather than copying the page's:
+        // hundreds of thousands of them, and this is the GUI thread.
+        preparer_ = std::jthread([snapshot = snapshot_, promise = std::move(promise)](std::stop_token stop) mutable {
             try {
+                ExploreQuestionsRules::Prepared arranged = ExploreQuestionsRules::arrange(*snapshot, false);
+                Folded folded{std::move(arranged.questions), std::move(arranged.groupHeads)};
                 if (ExploreQuestionsRules::fold(folded.questions, stop) &&
                     ExploreQuestionsRules::fold(folded.groupHeads, stop)) {
                     promise.set_value(std::move(folded));
@@ -249,6 +254,7 @@ void ExploreQuestionsView::build() {
         button->setText(QString::fromUtf8(ExploreQuestionsRules::label(each).data(),
                                           static_cast<int>(ExploreQuestionsRules::label(each).size())));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == filter_);
         button->setAutoRaise(false);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -356,7 +362,7 @@ void ExploreQuestionsView::showSelectionInList() {
     list_->selectionModel()->clear();
     if (selection_) {
         for (std::size_t row = 0; row < visible_.size(); ++row) {
-            if (visible_[row]->id() == *selection_) {
+            if (ExploreQuestionsRules::hasID(*visible_[row], *selection_)) {
                 const QModelIndex index = model_->index(static_cast<int>(row));
                 list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
                 break;
@@ -519,10 +525,11 @@ void ExploreQuestionsView::rebuildDetail() {
                                 line);
         meta->setObjectName("exploreQuestionMeta");
         meta->setTextFormat(Qt::PlainText);
+        // Takes more lines in a narrow pane, leaving the button whole.
+        meta->setWordWrap(true);
         setTextStyle(meta, TextStyle::callout);
         setTextColor(meta, ColorRole::secondaryText);
-        row->addWidget(meta, 0, Qt::AlignVCenter);
-        row->addStretch(1);
+        row->addWidget(meta, 1, Qt::AlignVCenter);
         resolve_ = new QPushButton(SymbolIcon::icon(ExploreQuestionsRules::toggleSymbol(resolved)),
                                    QString::fromStdString(ExploreQuestionsRules::toggleTitle(resolved)), line);
         resolve_->setObjectName("exploreQuestionResolve");
@@ -551,17 +558,19 @@ void ExploreQuestionsView::rebuildDetail() {
 
         parts.push_back(new ExploreContextView(theme_, store_, snapshot_->corpus, moment, 3));
 
-        if (const auto* group = ExploreQuestionsRules::group(*snapshot_, prepared_, question->id())) {
+        if (const auto* group = ExploreQuestionsRules::group(*snapshot_, prepared_, *question)) {
             std::vector<ExploreMomentRows::Entry> entries;
-            entries.reserve(group->size());
-            for (const ExploreQuestion& similar : *group) {
+            const std::size_t listed = std::min(group->size(), ExploreMomentRows::listLimit);
+            entries.reserve(listed);
+            for (std::size_t index = 0; index < listed; ++index) {
+                const ExploreQuestion& similar = (*group)[index];
                 ExploreMomentRow::Options options;
                 options.badge = similar.isAnswered() ? "Answered" : "Open";
                 options.showsMeeting = true;
                 options.lineLimit = 2;
                 entries.emplace_back(*similar.moment, std::move(options));
             }
-            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries));
+            auto* rows = new ExploreMomentRows(theme_, store_, std::move(entries), nullptr, group->size());
             auto* card = new ExploreCard("Asked " + std::to_string(group->size()) + " times",
                                          std::string("Similar questions in other meetings"), rows);
             card->setObjectName("exploreQuestionGroup");

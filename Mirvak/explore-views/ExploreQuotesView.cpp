@@ -12,6 +12,7 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/AnimationTimeline.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -145,6 +146,7 @@ void ExploreQuotesView::build() {
         const std::string_view title = ExploreQuotesRules::label(each);
         button->setText(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == filter_);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         filters_->addButton(button, number++);

@@ -11,6 +11,7 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
@@ -98,6 +99,7 @@ ExploreRhythmView::ExploreRhythmView(const Theme& theme, RecorderStore& store,
     for (Scope scope : ExploreRhythm::allScopes()) {
         auto* button = new QPushButton(qt(std::string(scopeTitle(scope))), segments);
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(scope == scope_);
         group->addButton(button);
         segmentRow->addWidget(button);

@@ -21,9 +21,11 @@
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/explore/ExploreUndoStack.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -325,6 +327,7 @@ void ExploreTopicsView::build() {
         auto* button = new QToolButton(picker);
         button->setText(qt(ExploreTopicsRules::title(each)));
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setChecked(each == filter_);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         filters_->addButton(button, number++);
@@ -716,7 +719,7 @@ std::vector<QWidget*> ExploreTopicsView::detailParts(const ExploreTopic& topic) 
         auto* flow = new ExploreFlowLayout(6, chips);
         QPointer<ExploreTopicsView> self(this);
         for (const std::string& related : topic.related) {
-            auto* button = new QPushButton(QString::fromStdString(related));
+            auto* button = new QPushButton(literalMnemonicText(related));
             button->setObjectName("exploreRelatedTopic");
             setTextStyle(button, TextStyle::callout);
             connect(button, &QPushButton::clicked, this, [self, related] {

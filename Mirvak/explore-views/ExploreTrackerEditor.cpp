@@ -6,8 +6,10 @@
 #include "Mirvak/explore/ExploreService.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -38,6 +40,7 @@ public:
     Swatch(QColor color, QWidget* parent) : QAbstractButton(parent), color_(std::move(color)) {
         setFixedSize(ExploreTrackerEditor::swatchSize, ExploreTrackerEditor::swatchSize);
         setCheckable(true);
+        CheckableButtonAccessible::install(this);
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -125,6 +128,7 @@ ExploreTrackerEditor::ExploreTrackerEditor(const Theme& theme, RecorderStore& st
     auto* notifyColumn = new QVBoxLayout;
     notifyColumn->setSpacing(2);
     notify_ = new QCheckBox("Notify me", this);
+    CheckableButtonAccessible::install(notify_);
     notify_->setChecked(tracker_.notifies());
     connect(notify_, &QCheckBox::clicked, this, [this](bool on) { setNotifies(on); });
     notifyColumn->addWidget(notify_);
@@ -341,7 +345,8 @@ void ExploreTrackerEditor::rebuildSuggestions() {
         delete item;
     }
     for (const auto& suggestion : suggestions_) {
-        auto* button = new QPushButton(qt(ExploreTrackerEditorRules::suggestionTitle(suggestion)), suggestionHost_);
+        auto* button = new QPushButton(literalMnemonicText(ExploreTrackerEditorRules::suggestionTitle(suggestion)),
+                                       suggestionHost_);
         button->setAutoDefault(false);
         const std::string term = suggestion.term;
         connect(button, &QPushButton::clicked, this, [this, term] { addSuggestion(term); });

@@ -15,6 +15,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/platform/Uuid.h"
@@ -67,18 +68,33 @@ public:
             update();
         }
     }
+    // A ring around the dot (an invalid colour: none), so that its colour
+    // still shows on a background of the same hue.
+    void setRing(const QColor& ring) {
+        if (ring != ring_) {
+            ring_ = ring;
+            update();
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
+        if (ring_.isValid()) {
+            constexpr qreal ring = 1.5;
+            painter.setPen(QPen(ring_, ring));
+            painter.drawEllipse(QRectF(rect()).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+            return;
+        }
+        painter.setPen(Qt::NoPen);
         painter.drawEllipse(QRectF(rect()));
     }
 
 private:
     QColor color_;
+    QColor ring_;
 };
 
 // The reports of a large library hold hundreds of thousands of mentions:
@@ -98,8 +114,9 @@ void releaseLater(std::vector<ExploreTrackerReport> replaced) {
 // notifies, the "new" capsule and the weekly sparkline), made once and
 // filled again with each newer report at its place: the widgets stay, and
 // only texts, colours and counts that changed ask for a new layout or a
-// repaint. On the selected row the texts take the selection's text colour,
-// so that they stay readable on its highlight.
+// repaint. On the selected row the texts, the sparkline and the capsule take
+// the selection's text colour and the dot a ring of it, so that they stay
+// readable on its highlight (the accent, which a tracker's colour may be).
 class TrackerRow : public QWidget {
 public:
     explicit TrackerRow(const Theme& theme, QWidget* parent) : QWidget(parent) {
@@ -107,6 +124,7 @@ public:
         layout->setContentsMargins(6, 3, 6, 3);
         layout->setSpacing(8);
         dot_ = new Dot(QColor(), 9, this);
+        dot_->setObjectName("trackerRowDot");
         layout->addWidget(dot_, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
@@ -127,13 +145,17 @@ public:
         badge_->setVisible(false);
         layout->addWidget(badge_);
         spark_ = new ExploreSparkline(theme, {}, 16, QColor(), this);
+        spark_->setObjectName("trackerRowSparkline");
         spark_->setFixedWidth(44);
         layout->addWidget(spark_);
     }
 
     void fill(const Theme& theme, const ExploreTrackerReport& report, bool selected) {
         const QColor tint = Theme::toQColor(ExploreTrackersRules::trackerColor(report.tracker.colorIndex, theme));
+        const QColor onSelection = palette().color(QPalette::HighlightedText);
+        const QColor mark = selected ? onSelection : tint;
         dot_->setColor(tint);
+        dot_->setRing(selected ? onSelection : QColor());
         name_->setText(qt(report.tracker.name));
         name_->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::NoRole);
         mentions_->setText(qt(ExploreTrackersRules::mentionsText(report.mentionCount())));
@@ -142,11 +164,11 @@ public:
         const std::int64_t fresh = report.newMeetings(ExploreTrackersRules::lastVisit(report.tracker));
         if (fresh >= 1) {
             badge_->setText(qt(ExploreTrackersRules::newBadgeText(fresh)));
-            badge_->setTint(tint);
+            badge_->setTint(mark);
         }
         badge_->setVisible(fresh >= 1);
         spark_->setValues(report.weekly);
-        spark_->setTint(tint);
+        spark_->setTint(mark);
     }
 
 private:
@@ -446,7 +468,7 @@ QWidget* ExploreTrackersView::makeEmptyState() {
         auto* menu = new QMenu(topicButton_);
         for (const ExploreTopic* topic : topics) {
             const ExploreTopic copy = *topic;
-            connect(menu->addAction(qt(topic->title)), &QAction::triggered, this,
+            connect(menu->addAction(literalMnemonicText(topic->title)), &QAction::triggered, this,
                     [this, copy] { startFromTopic(copy); });
         }
         topicButton_->setMenu(menu);

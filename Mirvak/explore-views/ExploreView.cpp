@@ -130,6 +130,16 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     bannerLayout->addWidget(banner_);
     column->addWidget(bannerRow_);
 
+    // The meetings the snapshot could read only in part, as the archive
+    // lists its damaged folders: a line each, selectable.
+    readProblemsRow_ = new QWidget(this);
+    readProblemsRow_->setObjectName("exploreReadProblems");
+    readLines_ = new QVBoxLayout(readProblemsRow_);
+    readLines_->setContentsMargins(24, 0, 24, 8);
+    readLines_->setSpacing(4);
+    readProblemsRow_->setVisible(false);
+    column->addWidget(readProblemsRow_);
+
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -221,10 +231,42 @@ void ExploreView::updateHeader() {
                             static_cast<std::int64_t>(snapshot->corpus.meetings().size()))));
         countsSpinner_->setVisible(model.isLoading());
     }
+    showReadProblems(snapshot ? snapshot->corpus.problems() : std::vector<std::string>{});
     const std::optional<std::string> problem = bannerText(model.problem(), model.player().problem());
     bannerRow_->setVisible(problem.has_value());
     banner_->setText(QString::fromStdString(problem.value_or(std::string())));
     loadingLabel_->setText(QString::fromStdString(loadingText(store_.entries().size())));
+}
+
+void ExploreView::showReadProblems(const std::vector<std::string>& problems) {
+    readProblemsRow_->setVisible(!problems.empty());
+    if (problems == shownReadProblems_) {
+        return;
+    }
+    shownReadProblems_ = problems;
+    while (QLayoutItem* item = readLines_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* lines = readProblemsRow_;
+    for (const std::string& problem : problems) {
+        auto* line = new ProblemLabel(QString::fromStdString(problem), "exclamationmark.triangle.fill", lines);
+        line->setObjectName("exploreReadProblem");
+        line->setTextFont(textFont(line->font(), TextStyle::caption));
+        line->setSelectable(true);
+        line->setWrapping(true);
+        readLines_->addWidget(line);
+    }
+}
+
+std::vector<ProblemLabel*> ExploreView::readProblems() const {
+    std::vector<ProblemLabel*> lines;
+    for (int index = 0; index < readLines_->count(); ++index) {
+        if (auto* line = qobject_cast<ProblemLabel*>(readLines_->itemAt(index)->widget())) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 void ExploreView::updatePage() {

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace mirvak {
 
@@ -26,7 +28,8 @@ struct ExploreSnapshot;
 // transcribed, a problem banner, a line, and the page, or the loading view
 // until the first snapshot exists. It shows the page of the store's archive
 // section and follows it on every change of the store; a page switch stops
-// the clip player and never reloads.
+// the clip player and never reloads. Under the banner it lists what the
+// snapshot could not read of single meetings (their corpus problems).
 //
 // It builds nothing itself: it asks the store's Explore model to load for
 // the load key (archive revision, moments revision, number of entries, the
@@ -68,6 +71,11 @@ public:
     QLabel* countsLabel() const { return counts_; }
     LoadingSpinner* countsSpinner() const { return countsSpinner_; }
     ProblemLabel* banner() const { return banner_; }
+    // One line per meeting document the snapshot could not read
+    // ("<meeting title>: <problem>"), under the banner; hidden when every
+    // meeting read in full.
+    QWidget* readProblemsRow() const { return readProblemsRow_; }
+    std::vector<ProblemLabel*> readProblems() const;
     QWidget* loadingView() const { return loadingView_; }
     QLabel* loadingLabel() const { return loadingLabel_; }
     // The page widget; null while the loading view is shown.
@@ -82,6 +90,7 @@ private:
     void load();
     void updateHeader();
     void updatePage();
+    void showReadProblems(const std::vector<std::string>& problems);
 
     RecorderStore& store_;
     ThemeSource theme_;
@@ -99,6 +108,9 @@ private:
     LoadingSpinner* countsSpinner_ = nullptr;
     QWidget* bannerRow_ = nullptr;
     ProblemLabel* banner_ = nullptr;
+    QWidget* readProblemsRow_ = nullptr;
+    QVBoxLayout* readLines_ = nullptr;
+    std::vector<std::string> shownReadProblems_;
     QStackedWidget* pages_ = nullptr;
     QWidget* loadingView_ = nullptr;
     QLabel* loadingLabel_ = nullptr;

@@ -11,7 +11,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mirvak {
 
@@ -19,9 +22,13 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-// The chart, with an accessible element over each bar's column.
+// The chart, with an accessible element over each bar's column. The bars
+// are painted here rather than by the series, whose bars have square
+// corners: each is a rounded rectangle where the series would put its bar.
 class WeekdayChartView : public QChartView {
 public:
+    static constexpr double barRadius = 3;
+
     WeekdayChartView(std::vector<MeetingDigest::WeekdayTotal> weekdays, QWidget* parent)
         : QChartView(new QChart(), parent), weekdays_(std::move(weekdays)) {
         for (const auto& weekday : weekdays_) {
@@ -35,10 +42,55 @@ public:
         connect(chart(), &QChart::plotAreaChanged, this, [this] { placeElements(); });
     }
 
+    // The series that places the bars (its own drawn transparent) and
+    // holds their values; the colour they are painted in.
+    void setBars(QBarSeries* series, QBarSet* bars, QColor color) {
+        series_ = series;
+        bars_ = bars;
+        color_ = std::move(color);
+    }
+    const QColor& barColor() const { return color_; }
+
+    // The rectangle of bar `index` in scene coordinates; empty for a bar
+    // of 0.
+    QRectF barRect(int index) const {
+        if (!series_ || !bars_ || index < 0 || index >= bars_->count() || bars_->at(index) <= 0) {
+            return {};
+        }
+        // One set: the bar is the series' bar width of its category wide,
+        // centred on the category.
+        const double half = series_->barWidth() / 2;
+        const QPointF top = chart()->mapToPosition(QPointF(index - half, bars_->at(index)), series_);
+        const QPointF bottom = chart()->mapToPosition(QPointF(index + half, 0), series_);
+        return QRectF(chart()->mapToScene(top), chart()->mapToScene(bottom)).normalized();
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QChartView::resizeEvent(event);
         placeElements();
+    }
+
+    void drawForeground(QPainter* painter, const QRectF& rect) override {
+        QChartView::drawForeground(painter, rect);
+        if (!bars_) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipRect(chart()->mapToScene(chart()->plotArea()).boundingRect());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color_);
+        for (int index = 0; index < bars_->count(); ++index) {
+            const QRectF bar = barRect(index);
+            if (bar.isEmpty()) {
+                continue;
+            }
+            // A bar lower than two corners is rounded as far as it can be.
+            const double radius = std::min({barRadius, bar.width() / 2, bar.height() / 2});
+            painter->drawRoundedRect(bar, radius, radius);
+        }
+        painter->restore();
     }
 
 private:
@@ -54,6 +106,9 @@ private:
 
     std::vector<MeetingDigest::WeekdayTotal> weekdays_;
     std::vector<QWidget*> elements_;
+    QBarSeries* series_ = nullptr;
+    QBarSet* bars_ = nullptr;
+    QColor color_;
 };
 
 } // namespace
@@ -84,7 +139,7 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
     const QFont labels = textFont(font(), TextStyle::caption);
     const QColor grid = DashboardColors::quaternary(theme);
     bars_ = new QBarSet("Time");
-    bars_->setColor(Theme::toQColor(theme.accent()));
+    bars_->setColor(Qt::transparent);
     bars_->setBorderColor(Qt::transparent);
     bars_->setPen(Qt::NoPen);
     QStringList days;
@@ -96,6 +151,8 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
     series->setBarWidth(0.6);
     series->append(bars_);
     chart->addSeries(series);
+    // The view paints the bars, with their rounded corners.
+    view->setBars(series, bars_, Theme::toQColor(theme.accent()));
 
     auto* x = new QBarCategoryAxis();
     x->append(days);
@@ -125,6 +182,14 @@ DigestWeekdayChart::DigestWeekdayChart(const MeetingDigest& digest, const Theme&
     chart->setMargins(QMargins(0, QFontMetrics(labels).height() / 2, 0, 0));
 
     content()->addWidget(view);
+}
+
+QColor DigestWeekdayChart::barColor() const { return static_cast<const WeekdayChartView*>(view_)->barColor(); }
+
+QRectF DigestWeekdayChart::barRect(int index) const {
+    const auto* view = static_cast<const WeekdayChartView*>(view_);
+    const QRectF scene = view->barRect(index);
+    return scene.isEmpty() ? scene : QRectF(view->mapFromScene(scene).boundingRect());
 }
 
 std::vector<QString> DigestWeekdayChart::xLabels() const {

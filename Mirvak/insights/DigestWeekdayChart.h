@@ -3,6 +3,8 @@
 #include "Mirvak/insights/DigestCard.h"
 #include "MirvakCore/analytics/MeetingDigest.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -18,16 +20,23 @@ namespace mirvak {
 // meetings as the subtitle. One unit for all bars and labels: hours once
 // the busiest weekday reaches 2 h, else minutes. The y axis stands on the
 // trailing side from 0 to the tallest bar (at least 1) with about three
-// grid lines; no legend; 170 px high. Each bar is an accessible element
-// named by its weekday, described by its meetings and time.
+// grid lines; no legend; 170 px high. Bars have rounded corners of 3 px.
+// Each bar is an accessible element named by its weekday, described by its
+// meetings and time.
 class DigestWeekdayChart : public DigestCard {
 public:
     DigestWeekdayChart(const MeetingDigest& digest, const Theme& theme, QWidget* parent = nullptr);
 
     QChartView* chartView() const { return view_; }
+    // The series' bars, which place the bars and hold their values; the
+    // view paints them in barColor().
     QBarSet* bars() const { return bars_; }
+    QColor barColor() const;
     bool usesHours() const { return hours_; }
     double scaleTop() const { return top_; }
+    // Where bar `index` is drawn, in the chart view's coordinates; empty
+    // for a weekday without meetings.
+    QRectF barRect(int index) const;
     std::vector<QString> xLabels() const;
     std::vector<QString> yLabels() const;
 

@@ -41,7 +41,7 @@ ReviewSpeakers SpeakerReviewModel::compute(const Meeting& meeting, const std::ve
         traces.push_back(traceOf(summary));
     }
     ReviewSpeakers result;
-    result.profiles = SpeakerReview::profiles(documents, traces);
+    result.profiles = SpeakerReview::profiles(documents, traces, meeting.sources);
     if (!profileID) {
         return result;
     }
@@ -73,7 +73,7 @@ Uuid SpeakerReviewModel::begin(bool profileSelected) {
     generation_ = Uuid::random();
     bool changed = assign(isLoading_, true);
     // The documents notify on every assignment.
-    documents_.clear();
+    documents_ = {};
     changed = true;
     changed = assign(plans_, profileSelected ? std::optional<Plans>(Plans{}) : std::nullopt) || changed;
     changed = assign(fingerprint_, std::optional<std::string>()) || changed;

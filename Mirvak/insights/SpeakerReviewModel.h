@@ -4,6 +4,7 @@
 
 #include "Mirvak/insights/ReviewSpeakers.h"
 #include "MirvakCore/llm/SummaryDocument.h"
+#include "MirvakCore/platform/Shared.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/processing/SpeakerProfileAppearance.h"
 
@@ -54,7 +55,9 @@ public:
     explicit SpeakerReviewModel(QObject* parent = nullptr);
 
     const std::vector<MeetingSpeakerProfile>& profiles() const { return profiles_; }
-    const std::vector<TranscriptDocument>& documents() const { return documents_; }
+    const std::vector<TranscriptDocument>& documents() const { return documents_.value(); }
+    // The same documents, to share rather than copy.
+    const SharedList<TranscriptDocument>& sharedDocuments() const { return documents_; }
     const std::optional<Plans>& plans() const { return plans_; }
     const std::optional<std::string>& fingerprint() const { return fingerprint_; }
     const Appearances& appearances() const { return appearances_; }
@@ -103,7 +106,7 @@ private:
     void finish(std::optional<std::string> problem, bool changed);
 
     std::vector<MeetingSpeakerProfile> profiles_;
-    std::vector<TranscriptDocument> documents_;
+    SharedList<TranscriptDocument> documents_;
     std::optional<Plans> plans_;
     std::optional<std::string> fingerprint_;
     Appearances appearances_;

@@ -7,6 +7,7 @@
 #include "Mirvak/insights/SpeakerSummaryControls.h"
 #include "Mirvak/insights/SpeakerSummaryRules.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ReviewSection.h"
@@ -94,6 +95,7 @@ public:
         setObjectName("speakerChip");
         setCheckable(true);
         setChecked(selected);
+        CheckableButtonAccessible::install(this);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -179,11 +179,17 @@ void WeeklyDigestModel::exportMarkdown(std::stop_token stop) {
 void WeeklyDigestModel::finishExport(const fs::path& destination, std::future<void>& result) {
     try {
         result.get();
+        // An earlier export's failure is over; a failed load is not, as
+        // the digest shown is still the older one.
+        if (problemIsExport_) {
+            setProblem(std::nullopt);
+        }
         showNotice("Saved " + destination.filename().string());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!isCancellation(error)) {
             setProblem("The digest could not be exported: " + describe(error));
+            problemIsExport_ = true;
         }
     }
     setIsExporting(false);
@@ -210,6 +216,7 @@ void WeeklyDigestModel::setIsLoading(bool loading) {
 }
 
 void WeeklyDigestModel::setProblem(std::optional<std::string> problem) {
+    problemIsExport_ = false;
     if (problem != problem_) {
         problem_ = std::move(problem);
         emit changed();

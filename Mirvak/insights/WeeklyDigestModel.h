@@ -134,7 +134,8 @@ public:
     // and writes the digest's Markdown there on the service; "Saved <name>"
     // or "The digest could not be exported: …". Nothing without a digest
     // or a service, or while an export runs. A destination not given, or a
-    // stop requested on `stop`, ends it without notice or problem.
+    // stop requested on `stop`, ends it without notice or problem. A saved
+    // file clears the problem an earlier export left.
     void exportMarkdown(std::stop_token stop = {});
 
     // The service of the current library root, none before the first load.
@@ -168,6 +169,9 @@ private:
     std::uint64_t digestSerial_ = 0;
     bool isLoading_ = false;
     std::optional<std::string> problem_;
+    // Whether problem_ is an export's failure, which a later successful
+    // export clears.
+    bool problemIsExport_ = false;
     std::optional<std::string> notice_;
     bool isExporting_ = false;
 

@@ -10,6 +10,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/DashboardColors.h"
 #include "Mirvak/ui/LoadingSpinner.h"
+#include "Mirvak/ui/OpacityFade.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -80,6 +81,10 @@ WeeklyDigestView::~WeeklyDigestView() {
     loadStop_.request_stop();
     exportStop_.request_stop();
 }
+
+bool WeeklyDigestView::noticePresent() const { return noticeFade_->isPresent(); }
+
+double WeeklyDigestView::noticeOpacity() const { return noticeFade_->opacity(); }
 
 WeeklyDigestModel::LoadKey WeeklyDigestView::currentKey() const {
     return {model_->period(), wrappingSum(store_.archiveRevision(), store_.momentsRevision()), store_.archive().root()};
@@ -196,6 +201,9 @@ QWidget* WeeklyDigestView::buildHeader(QWidget* parent) {
     setTextColor(noticeText_, DashboardColors::secondary(theme_));
     noticeRow->addWidget(noticeText_);
     notice_->hide();
+    // The notice fades in and out rather than popping; once gone it leaves
+    // the toolbar narrower.
+    noticeFade_ = new OpacityFade(notice_, noticeFadeDuration, [this] { arrangeHeader(); });
     tools->addWidget(notice_);
 
     connect(previous_, &QPushButton::clicked, this, &WeeklyDigestView::showPreviousWeek);
@@ -291,10 +299,9 @@ void WeeklyDigestView::updateHeader() {
     export_->setEnabled(Rules::canExport(hasDigest, model_->isExporting()));
     if (const auto& notice = model_->notice()) {
         noticeText_->setText(qt(*notice));
-        notice_->show();
-    } else {
-        notice_->hide();
     }
+    // A notice cleared keeps its text while it fades out.
+    noticeFade_->setPresent(model_->notice().has_value());
     if (const auto& problem = model_->problem()) {
         problem_->setText(qt(*problem));
         problem_->show();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ namespace mirvak {
 
 class DigestSkeleton;
 class LoadingSpinner;
+class OpacityFade;
 class ProblemLabel;
 class RecorderStore;
 
@@ -52,6 +54,10 @@ public:
     // The theme to draw with, asked again whenever the page may redraw.
     using ThemeSource = std::function<Theme()>;
 
+    // How long the notice takes to fade in or out: the length of the
+    // platform's default animation.
+    static constexpr std::chrono::milliseconds noticeFadeDuration{350};
+
     WeeklyDigestView(RecorderStore& store, ThemeSource theme, WeeklyDigestModel::Options options = {},
                      QWidget* parent = nullptr);
     ~WeeklyDigestView() override;
@@ -72,7 +78,12 @@ public:
     QPushButton* copyButton() const { return copy_; }
     QPushButton* exportButton() const { return export_; }
     QLabel* rangeLabel() const { return range_; }
+    // The notice's row: shown from the moment the model sets a notice,
+    // fading in, until it has faded out after the model cleared it.
     QWidget* noticeLabel() const { return notice_; }
+    // Whether the model's notice is on the page (false while it fades out).
+    bool noticePresent() const;
+    double noticeOpacity() const;
     LoadingSpinner* refreshIndicator() const { return spinner_; }
     ProblemLabel* problemBanner() const { return problem_; }
     QScrollArea* scrollArea() const { return scroll_; }
@@ -170,6 +181,7 @@ private:
     QPushButton* export_ = nullptr;
     QWidget* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
+    OpacityFade* noticeFade_ = nullptr;
     ProblemLabel* problem_ = nullptr;
     QWidget* contentHolder_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Mirvak/meeting/ActionItemRow.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/meeting/ActionItemDetails.h"
@@ -159,6 +160,7 @@ ActionItemRow::ActionItemRow(Inputs inputs, std::shared_ptr<const ActionItemRowC
 
     auto* done = new DoneBox(this);
     done->requested = [this](bool value) { setDone(value); };
+    CheckableButtonAccessible::install(done);
     done_ = done;
     row->addWidget(done_, 0, Qt::AlignTop);
 

@@ -1,5 +1,6 @@
 #include "Mirvak/meeting/ActionItemsArchiveView.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/meeting/ActionItemDetails.h"
@@ -121,6 +122,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     for (const ActionItemFilter filter : allActionItemFilters) {
         auto* segment = new QPushButton(QString::fromStdString(std::string(mirvak::title(filter))), filterBox_);
         segment->setCheckable(true);
+        CheckableButtonAccessible::install(segment);
         segment->setAutoDefault(false);
         segments->addWidget(segment);
         filterGroup_->addButton(segment, int(filter));

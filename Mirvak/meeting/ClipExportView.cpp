@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/ClipExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -174,6 +175,7 @@ void ClipExportView::build() {
         auto* button = new QPushButton(value == ClipFormat::audio ? "Audio" : "Video", this);
         button->setObjectName(value == ClipFormat::audio ? "clipExportAudio" : "clipExportVideo");
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setAutoDefault(false);
         button->setAccessibleDescription("Format");
         button->setStyleSheet(segment.arg(value == ClipFormat::audio

@@ -110,8 +110,9 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     microphoneRow->addStretch(1);
     // The recording views' microphone picker: the recorder's selection,
     // the connected inputs and "No Microphone".
+    // It takes the width its longest choice needs ("System Default — "
+    // and the device's name), up to the whole row beside its title.
     microphone_ = new MicrophonePicker(store, audio);
-    microphone_->box()->setMaximumWidth(300);
     // The row names it already: the picker's own label is hidden (the box
     // keeps "Microphone" as its accessible name).
     for (QLabel* label : microphone_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {

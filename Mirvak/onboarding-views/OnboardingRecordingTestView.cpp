@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +29,51 @@ QLabel* symbolIcon(const char* symbol, int side, const QColor& color, QWidget* p
     label->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(symbol, side, color, parent->devicePixelRatioF())));
     label->setFixedSize(side, side);
     return label;
+}
+
+// After "Play Test Recording" setup makes way for the test's review. Once
+// the user leaves that review (the archive, another meeting, New
+// Recording), setup comes back on the step it was left on, as the caption
+// under the button promises. The watch ends without doing anything when
+// setup is shown again by other means, is finished, or a recording starts.
+// It lives with the recorder, since the setup window's steps are rebuilt.
+void returnToSetupAfterReview(RecorderStore& store, const std::string& meetingID) {
+    auto* watch = new QObject(&store);
+    watch->setObjectName("setupTestReviewWatch");
+    const OnboardingStep step = store.onboarding().currentStep();
+    // Ends at once, not only when the deletion comes round: the changes
+    // that follow must not find it still listening.
+    const auto end = [&store, watch] {
+        QObject::disconnect(&store, nullptr, watch, nullptr);
+        watch->deleteLater();
+    };
+    const auto ended = [&store] {
+        const OnboardingCoordinator& onboarding = store.onboarding();
+        return onboarding.isPresented() || onboarding.configuration().completed || store.isRecording();
+    };
+    QObject::connect(&store, &RecorderStore::changed, watch, [&store, end, ended, meetingID, step] {
+        if (ended()) {
+            end();
+            return;
+        }
+        if (store.selection() == meetingID) {
+            return;
+        }
+        end();
+        // Once the navigation that closed the review is over: going back to
+        // the archive dismisses setup right after it clears the selection.
+        QTimer::singleShot(0, &store, [&store, ended, meetingID, step] {
+            if (ended() || store.selection() == meetingID) {
+                return;
+            }
+            OnboardingCoordinator& onboarding = store.onboarding();
+            store.presentRecordingSetup();
+            // present() may move to its own step; the user's step holds.
+            if (onboarding.currentStep() != step) {
+                onboarding.goTo(step);
+            }
+        });
+    });
 }
 
 } // namespace
@@ -298,6 +344,7 @@ void OnboardingRecordingTestView::playTest() {
     }
     store_.onboarding().dismiss();
     store_.select(meetingID);
+    returnToSetupAfterReview(store_, *meetingID);
 }
 
 QString OnboardingRecordingTestView::instruction() const { return instruction_->text(); }

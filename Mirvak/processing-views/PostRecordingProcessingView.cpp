@@ -9,6 +9,7 @@
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/MnemonicText.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -35,11 +36,6 @@ QLabel* secondaryLabel(QWidget* parent, bool caption) {
     QLabel* label = settings_style::secondary({}, parent);
     label->setFont(caption ? textFont(label->font(), TextStyle::caption) : calloutFont(label->font()));
     return label;
-}
-
-// Button texts treat "&" as a mnemonic mark; the titles mean it literally.
-QString buttonText(const std::string& title) {
-    return QString::fromStdString(title).replace("&", "&&");
 }
 
 } // namespace
@@ -165,7 +161,7 @@ void PostRecordingProcessingView::refresh() {
     if (isRequest) {
         explanation_->setText(QString::fromStdString(
             rules::explanation(*offer_, PostRecordingProcessing::canRequest(entry_.meeting))));
-        action_->setText(buttonText(rules::actionTitle(*offer_)));
+        action_->setText(literalMnemonicText(rules::actionTitle(*offer_)));
         action_->setEnabled(!requesting_ && store_->canRequestPostRecordingProcessing(entry_));
     } else if (kind == Offer::Kind::summariesOff) {
         explanation_->setText(rules::summariesOffText);
@@ -222,7 +218,7 @@ void PostRecordingProcessingView::request() {
         refresh();
         return;
     }
-    const QString title = buttonText(rules::actionTitle(*offer_));
+    const QString title = literalMnemonicText(rules::actionTitle(*offer_));
     auto* dialog = new QMessageBox(QMessageBox::Question, QString::fromStdString(rules::consentTitle(*offer_)),
                                    QString::fromStdString(message), QMessageBox::NoButton, this);
     dialog->setObjectName("postRecordingConsent");

@@ -94,7 +94,7 @@ void SentimentProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     }
     const auto started = std::chrono::steady_clock::now();
     const SentimentDocument document =
-        analyzer_.analyze(*transcript, measured, source->name, request.inputFingerprint, job.id, Date::now(),
+        analyzer_.analyze(*transcript, measured, source->kind, request.inputFingerprint, job.id, Date::now(),
                           [this] { control_->waitWhilePaused(); });
     timings_.analysis = secondsSince(started);
     control_->waitWhilePaused();

@@ -10,6 +10,7 @@
 #include "MirvakCore/archive/library/manifest/Segment.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -277,7 +278,10 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
                           work / "whisper.log", shutdownGrace);
             data = readWhole(output);
         }
-        WhisperOutput parsed = WhisperOutput::parse(data, segment.id, segment.start, segment.duration);
+        // A sentence across the cut is the on-device helper's to finish in
+        // the next segment.
+        const double reach = hasAfter ? segments[index + 1].duration : 0.0;
+        WhisperOutput parsed = WhisperOutput::parse(data, segment.id, segment.start, segment.duration, reach);
         collected.utterances.insert(collected.utterances.end(), std::make_move_iterator(parsed.utterances.begin()),
                                     std::make_move_iterator(parsed.utterances.end()));
         if (index == 0) {
@@ -294,6 +298,12 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
                                                               const Meeting& meeting, const fs::path& directory,
                                                               Collected collected) {
     orderUtterances(collected.utterances);
+    if (OnDeviceSpeechModel::isModel(job.request.model)) {
+        // The recogniser hears lower-case words without punctuation; the
+        // transcript holds them as sentences, named as the library names
+        // its people.
+        TranscriptCasing::forMeeting(directory).apply(collected.utterances);
+    }
     TranscriptDocument revision(job.id, meeting.id(), job.request.sourceID,
                                 fs::path(job.request.model).filename().string(), collected.language,
                                 std::move(collected.utterances));

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view requestFileName = "capture-request.json";
 constexpr std::string_view logFileName = "worker.log";
 constexpr std::string_view unexpectedStopMessage =
-    "Recording stopped unexpectedly. Everything recorded so far is saved; choose Retry to start again.";
+    "Recording stopped unexpectedly. Everything recorded so far is saved; choose New Recording to record again.";
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 

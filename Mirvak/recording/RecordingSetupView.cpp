@@ -5,10 +5,12 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/ChosenWindowFollower.h"
 #include "Mirvak/recording/RecordingOptionsView.h"
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
+#include "Mirvak/recording/SystemWindowPickerSource.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "Mirvak/ui/ScrollPane.h"
@@ -375,6 +377,8 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
                 Qt::QueuedConnection);
         }
     });
+    follower_ = new ChosenWindowFollower(store_, std::make_shared<SystemWindowPickerSource>(), this);
+    connect(follower_, &ChosenWindowFollower::followed, this, &RecordingSetupView::refresh);
     auto* poll = new QTimer(this);
     poll->setInterval(500);
     connect(poll, &QTimer::timeout, this, &RecordingSetupView::refresh);
@@ -478,6 +482,16 @@ void RecordingSetupView::resizeEvent(QResizeEvent* event) {
     layoutFooter();
 }
 
+void RecordingSetupView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follower_->setActive(true);
+}
+
+void RecordingSetupView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    follower_->setActive(false);
+}
+
 void RecordingSetupView::layoutFooter() {
     // One row when the status fits beside the button; otherwise the status
     // above and the button below it at the trailing edge.
@@ -538,6 +552,10 @@ void RecordingSetupView::selectWindow(const WindowChoice& choice) {
     windows.push_back(choice);
     store_.setWindows(std::move(windows));
     store_.setWindowID(choice.id);
+    ChosenWindowFollower::remember(store_.defaults(), choice);
+    // A look now sees the window while it is surely there, so that its
+    // closing is noticed later.
+    follower_->look();
     problem_.reset();
     refresh();
 }

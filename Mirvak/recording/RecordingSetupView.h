@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace mirvak {
 
+class ChosenWindowFollower;
 class RecorderStore;
 class RecordingOptionsView;
 class WindowPickerView;
@@ -30,7 +31,9 @@ class WindowPickerView;
 //
 // A start runs in two recorder steps: verifySelectedWindow checks access
 // and the window again (the only wait) and stores the window and title;
-// then startRecording launches the capture. Refusals of the first step stay
+// then startRecording launches the capture. While the page shows, the
+// chosen window follows the desktop (ChosenWindowFollower): a closed one is
+// forgotten, and after a restart the window last chosen is chosen again. Refusals of the first step stay
 // in the status line until the next start or window choice; the second
 // reports its own failures. While a start runs the card and the button are
 // disabled. When the page goes away during the check, the check is asked to
@@ -69,6 +72,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     class WindowChoiceCard;
@@ -99,6 +104,7 @@ private:
     QWidget* buttons_ = nullptr;
     QWidget* startProgress_ = nullptr;
     WindowPickerView* picker_ = nullptr;
+    ChosenWindowFollower* follower_ = nullptr;
     std::string shownSymbol_;
 };
 

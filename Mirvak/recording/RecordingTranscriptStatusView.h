@@ -24,9 +24,11 @@ class RecordingTranscriptStatusView : public QFrame {
     Q_OBJECT
 
 public:
+    // Live words come from the on-device recogniser the capture worker
+    // runs; its first words follow once its speech model has loaded.
     static constexpr const char* processingPlaceholder =
-        "Words appear here when Parakeet live transcription is enabled in Processing settings. The finished "
-        "transcript is prepared after you stop and save.";
+        "Words appear here as the on-device speech recogniser (pocketsphinx, English) hears them, once its speech "
+        "model has loaded. The finished transcript is prepared after you stop and save.";
     static constexpr const char* offPlaceholder = "Transcription is off for this recording.";
 
     explicit RecordingTranscriptStatusView(RecorderStore& store, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Mirvak/recording/WindowPickerTile.h"
 
 #include "Mirvak/recording/RecordingStyle.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include <QPainter>
@@ -25,6 +26,7 @@ WindowPickerTile::WindowPickerTile(WindowPickerItem item, std::function<void()> 
     setToolTip(app + " · " + title);
     // The selected state is what a screen reader announces as checked.
     setCheckable(true);
+    CheckableButtonAccessible::install(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [this, select = std::move(select)] {

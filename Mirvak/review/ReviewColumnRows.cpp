@@ -59,11 +59,10 @@ std::vector<ReviewColumnRow> ReviewColumnRows::visible(const Inputs& inputs) {
     add(true, ReviewColumnRow::speakers);
     add(inputs.summaryError, ReviewColumnRow::summaryProblem);
     add(inputs.citationNotice, ReviewColumnRow::citationNotice);
-    // A failed summary withholds the offer to make one. Without any
-    // transcript the offer is to transcribe the meeting (the processing
-    // panel decides whether there is anything to offer).
-    add((inputs.hasTranscripts && !inputs.hasMeetingWideSummaries && !inputs.summaryError) ||
-            (inputs.documentsLoaded && !inputs.hasTranscripts),
+    // A failed summary withholds the offer to make one. The offer to
+    // transcribe a meeting without transcripts stands in the transcript
+    // pane, where the transcript would be.
+    add(inputs.hasTranscripts && !inputs.hasMeetingWideSummaries && !inputs.summaryError,
         ReviewColumnRow::processingOffer);
     add(inputs.hasMeetingWideSummaries, ReviewColumnRow::summaries);
     add(inputs.sentimentHasSummary || inputs.sentimentHasProblems, ReviewColumnRow::sentiment);

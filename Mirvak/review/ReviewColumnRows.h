@@ -61,8 +61,6 @@ struct ReviewColumnRows {
         std::optional<Composer> composer;
         bool showsNoteRecovery = false;
         bool hasTranscripts = false;
-        // The meeting's documents have been read once (successfully or not).
-        bool documentsLoaded = false;
         bool chatHasMessages = false;
         bool chatHasProblem = false;
         bool summaryError = false;

@@ -29,7 +29,7 @@ const TranscriptDocument* latestOf(const std::vector<TranscriptDocument>& transc
 
 } // namespace
 
-void ReviewDocuments::apply(const DerivedArtifactReview& review) {
+void ReviewDocuments::apply(DerivedArtifactReview review) {
     // A pane showing the newest revision of its track keeps showing the
     // newest one when processing adds another (speakers, a correction);
     // only a revision the user picked among earlier ones stays put.
@@ -43,13 +43,13 @@ void ReviewDocuments::apply(const DerivedArtifactReview& review) {
             break;
         }
     }
-    transcripts = review.validTranscripts;
+    transcripts = std::move(review.validTranscripts);
     if (followedSource) {
         if (const TranscriptDocument* latest = latestOf(transcripts, *followedSource)) {
             selectedTranscriptID = latest->id;
         }
     }
-    summaries = review.validSummaries;
+    summaries = std::move(review.validSummaries);
     transcriptHistoryComplete = review.transcriptProblems.empty();
     artifactError = joined(review.transcriptProblems);
     summaryError = joined(review.summaryProblems);
@@ -64,7 +64,7 @@ void ReviewDocuments::apply(const DerivedArtifactReview& review) {
 }
 
 void ReviewDocuments::fail(const std::string& description) {
-    transcripts.clear();
+    transcripts = {};
     summaries.clear();
     selectedTranscriptID.clear();
     artifactError = readFailurePrefix + description;

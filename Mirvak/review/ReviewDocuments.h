@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/DerivedArtifactReview.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/llm/SummaryDocument.h"
+#include "MirvakCore/platform/Shared.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ namespace mirvak {
 struct ReviewDocuments {
     static constexpr const char* readFailurePrefix = "Derived notes could not be read: ";
 
-    std::vector<TranscriptDocument> transcripts;
+    // Shared with the screen's panes rather than copied into each.
+    SharedList<TranscriptDocument> transcripts;
     std::vector<SummaryDocument> summaries;
     // Every transcript revision could be read (false while a load runs).
     bool transcriptHistoryComplete = false;
@@ -32,7 +34,7 @@ struct ReviewDocuments {
     // notice cleared, the selection moved to the newest revision of its
     // track when it showed the newest one, else kept when its revision is
     // still there, and otherwise the newest (last) revision or none.
-    void apply(const DerivedArtifactReview& review);
+    void apply(DerivedArtifactReview review);
     // A load that failed: no documents, no selection, the read failure
     // with `description`; the history stays incomplete.
     void fail(const std::string& description);

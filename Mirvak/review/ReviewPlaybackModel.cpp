@@ -182,6 +182,7 @@ void ReviewPlaybackModel::activate(const ArchiveEntry& entry, PlaybackPositionSt
     setMicrophone(playableMicrophone(entry.meeting.primaryMic.value_or("")));
     targetOffset_ = 0;
     targetRate_ = 0;
+    opening_ = true;
     suppressUntouchedPosition_ = momentRequest && momentRequest->meetingID == entry.id();
 
     if (!speedObservation_) {
@@ -401,6 +402,7 @@ void ReviewPlaybackModel::seek(double offset, float rate, const std::string& mic
     restoring_ = false;
     intent_ = nextToken();
     suppressUntouchedPosition_ = false;
+    opening_ = false;
     targetOffset_ = offset;
     targetRate_ = rate;
 
@@ -435,6 +437,13 @@ void ReviewPlaybackModel::seekPreparedItem() {
         offset = 0;
     } else {
         offset = std::clamp(offset, 0.0, duration_);
+    }
+    // Opened paused before the first picture (at the start, or remembered
+    // there), the player would show the black that stands in before the
+    // capture's first frame: it opens on that frame instead.
+    const double firstPicture = media.currentItem()->firstPicture;
+    if (opening_ && targetRate_ == 0 && offset < firstPicture && firstPicture < duration_) {
+        offset = firstPicture;
     }
     // Speaker-only playback lands on the plan's passages and may not play
     // past the last one; without it every target may play.

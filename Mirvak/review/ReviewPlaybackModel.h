@@ -261,6 +261,9 @@ private:
     std::optional<std::string> preparedMicrophone_;
     bool restoring_ = false;
     bool suppressUntouchedPosition_ = false;
+    // From activation until the user's first move: the place the meeting
+    // opens on, which shows a picture where the recording has one.
+    bool opening_ = false;
     std::optional<PlaybackPosition> lastCheckpoint_;
 };
 

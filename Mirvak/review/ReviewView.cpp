@@ -30,6 +30,8 @@
 #include "Mirvak/review/ReviewStateBadge.h"
 #include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 #include "Mirvak/review/transcript/TranscriptPaneDivider.h"
+#include "Mirvak/ui/DelayedLoadingPresence.h"
+#include "Mirvak/ui/LoadingCapsule.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -41,6 +43,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,9 +114,9 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     loaders.artifacts = [&service](const ArchiveEntry& entry, std::stop_token stop) {
         return service.reviewDerivedArtifacts(entry, stop);
     };
-    loaders.sentiment = [&service](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+    loaders.sentiment = [&service](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                    std::stop_token stop) {
-        return service.sentiment(entry, std::move(transcripts), stop);
+        return service.sentiment(entry, *transcripts, stop);
     };
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
@@ -123,7 +126,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     // service's it would hold up the review's other reads. Only the
     // appearances are read there.
     auto speakerWork = std::make_shared<SerialExecutor>();
-    loaders.speakers = [speakerWork](const ArchiveEntry& entry, std::vector<TranscriptDocument> transcripts,
+    loaders.speakers = [speakerWork](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                      std::vector<SummaryDocument> summaries, std::optional<std::string> selected,
                                      std::stop_token stop) {
         return speakerWork->submit([meeting = entry.meeting, transcripts = std::move(transcripts),
@@ -364,6 +367,9 @@ void ReviewView::build() {
     } else {
         auto* panel = new TranscriptPanel(transcriptPane_);
         transcriptPanel_ = panel;
+        if (slots_.processingActions) {
+            panel->setProcessingOffer(slots_.processingActions(*this, panel));
+        }
         connect(panel, &TranscriptPanel::findPublicationChanged, this, &ReviewView::publishCommands);
         setPanelActions();
     }
@@ -531,35 +537,25 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     picture->setObjectName("reviewPlayerArea");
     picture->setProperty("hasVideo", hasVideo);
     picture->installEventFilter(this);
-    auto* pictureLayout = new QVBoxLayout(picture);
+    // The player and the loading notice share one cell: the notice is
+    // drawn over the picture, centred, and lets clicks through to it.
+    auto* pictureLayout = new QGridLayout(picture);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     playerView_ = playback_->makePlayerView(hasVideo, picture);
     if (playerView_) {
-        pictureLayout->addWidget(playerView_);
+        pictureLayout->addWidget(playerView_, 0, 0);
     }
     if (!hasVideo) {
         picture->setFixedHeight(audioOnlyPlayerHeight);
     }
-    // "Preparing synchronized playback", shown only once loading has lasted
-    // 0.3 s, so a quick load never flashes it.
-    loadingCapsule_ = new QLabel("Preparing synchronized playback", picture);
-    loadingCapsule_->setObjectName("reviewLoadingCapsule");
-    loadingCapsule_->setStyleSheet("#reviewLoadingCapsule { background: rgba(30,30,32,215); color: white; "
-                                   "border-radius: 13px; padding: 5px 14px; }");
-    loadingCapsule_->hide();
-    loadingDelay_ = new QTimer(this);
-    loadingDelay_->setSingleShot(true);
-    loadingDelay_->setInterval(loadingPresenceDelay);
-    connect(loadingDelay_, &QTimer::timeout, this, [this] {
-        if (playback_->isLoading()) {
-            loadingCapsule_->adjustSize();
-            QWidget* area = loadingCapsule_->parentWidget();
-            loadingCapsule_->move((area->width() - loadingCapsule_->width()) / 2,
-                                  (area->height() - loadingCapsule_->height()) / 2);
-            loadingCapsule_->show();
-            loadingCapsule_->raise();
-        }
-    });
+    // Shown only once loading has lasted 0.3 s, so a quick load never
+    // flashes it.
+    loadingPresence_ = new DelayedLoadingPresence(
+        loadingPresenceDelay,
+        [](QWidget* parent) { return new LoadingCapsule("Preparing synchronized playback", parent); }, picture);
+    loadingPresence_->setObjectName("reviewLoadingPresence");
+    pictureLayout->addWidget(loadingPresence_, 0, 0);
+    loadingPresence_->raise();
     card->addWidget(picture);
 
     auto* line = new QFrame(playerCard_);
@@ -821,7 +817,8 @@ void ReviewView::loadSentiment() {
         return;
     }
     const ArchiveEntry entry = inputs_.entry;
-    const std::vector<TranscriptDocument> transcripts = documents_.transcripts;
+    // Shared until the load starts: most runs find the key unchanged.
+    const SharedList<TranscriptDocument> transcripts = documents_.transcripts;
     auto read = loaders_.sentiment;
     sentimentTask_.run(
         ReviewViewRules::sentimentKey(entry.id(), inputs_.artifactRevision, transcripts),
@@ -1055,9 +1052,10 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
         panel.sentimentSignals = flagged->second;
     }
     panel.speakerFilterID = selectedSpeakerID_;
-    for (const TranscriptDocument& document : speakers_->documents()) {
+    const SharedList<TranscriptDocument>& speakerDocuments = speakers_->sharedDocuments();
+    for (const TranscriptDocument& document : speakerDocuments) {
         if (document.id == documents_.selectedTranscriptID) {
-            panel.speakerDocument = document;
+            panel.speakerDocument = speakerDocuments.share(&document);
             break;
         }
     }
@@ -1525,7 +1523,6 @@ ReviewColumnRows::Inputs ReviewView::columnInputs() const {
     column.composer = composerFacts();
     column.showsNoteRecovery = showsNoteRecovery_;
     column.hasTranscripts = !documents_.transcripts.empty();
-    column.documentsLoaded = documents_.artifactsLoaded;
     column.chatHasMessages = chatHasMessages_;
     column.chatHasProblem = chatHasProblem_;
     column.summaryError = documents_.summaryError.has_value();
@@ -1675,7 +1672,7 @@ ReviewJumps::State ReviewView::jumpState() const {
     ReviewJumps::State state;
     state.meetingID = inputs_.entry.id();
     state.microphone = playback_->microphone();
-    state.transcripts = &documents_.transcripts;
+    state.transcripts = &documents_.transcripts.value();
     state.selectedSpeakerID = selectedSpeakerID_;
     state.profiles = &speakers_->profiles();
     state.speakerDocuments = &speakers_->documents();
@@ -1830,14 +1827,7 @@ void ReviewView::refresh() {
         ->setText(QString::fromStdString(format_.segments(static_cast<std::int64_t>(meeting.segments.size()))));
 
     // Player card.
-    if (playback_->isLoading()) {
-        if (!loadingDelay_->isActive() && !loadingCapsule_->isVisible()) {
-            loadingDelay_->start();
-        }
-    } else {
-        loadingDelay_->stop();
-        loadingCapsule_->hide();
-    }
+    loadingPresence_->setActive(playback_->isLoading());
     addNote_->setEnabled(canAddNoteAtPlayhead());
     const int chosen = microphone_->findData(QString::fromStdString(playback_->microphone()));
     microphone_->setCurrentIndex(chosen >= 0 ? chosen : 0);

@@ -54,6 +54,7 @@ class QVBoxLayout;
 namespace mirvak {
 
 class CatalogService;
+class DelayedLoadingPresence;
 class FocusedValues;
 class MeetingExportSavePanel;
 class MomentEditorView;
@@ -131,7 +132,7 @@ public:
     // unless a test scripts them. A load without a body does not run.
     struct Loaders {
         std::function<std::future<DerivedArtifactReview>(const ArchiveEntry&, std::stop_token)> artifacts;
-        std::function<std::future<MeetingSentiment>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+        std::function<std::future<MeetingSentiment>(const ArchiveEntry&, SharedList<TranscriptDocument>,
                                                     std::stop_token)>
             sentiment;
         // The chat model's read.
@@ -139,7 +140,7 @@ public:
         // The speaker model's computation (`SpeakerReviewModel::compute`
         // off the GUI thread): entry, transcripts, summaries, selected
         // profile.
-        std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, std::vector<TranscriptDocument>,
+        std::function<std::future<ReviewSpeakers>(const ArchiveEntry&, SharedList<TranscriptDocument>,
                                                   std::vector<SummaryDocument>, std::optional<std::string>,
                                                   std::stop_token)>
             speakers;
@@ -352,7 +353,9 @@ public:
     QScrollArea* column() const { return column_; }
     QWidget* transcriptPane() const { return transcriptPane_; }
     QWidget* playerCard() const { return playerCard_; }
-    QWidget* loadingCapsule() const { return loadingCapsule_; }
+    // "Preparing synchronized playback" over the picture, shown once
+    // loading has lasted loadingPresenceDelay.
+    DelayedLoadingPresence* loadingPresence() const { return loadingPresence_; }
     QPushButton* addNoteButton() const { return addNote_; }
     QComboBox* microphonePicker() const { return microphone_; }
     QPushButton* previousButton() const { return previous_; }
@@ -499,8 +502,7 @@ private:
 
     QWidget* playerCard_ = nullptr;
     QWidget* playerView_ = nullptr;
-    QWidget* loadingCapsule_ = nullptr;
-    QTimer* loadingDelay_ = nullptr;
+    DelayedLoadingPresence* loadingPresence_ = nullptr;
     QPushButton* addNote_ = nullptr;
     QComboBox* microphone_ = nullptr;
     QWidget* toolsRow_ = nullptr;

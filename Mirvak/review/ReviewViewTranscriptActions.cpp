@@ -25,6 +25,12 @@ void ReviewView::openCorrection(TranscriptCorrectionDraft draft) {
     if (!inputs_.catalogService) {
         return;
     }
+    for (const Source& source : inputs_.entry.meeting.sources) {
+        if (source.id == draft.document.sourceID) {
+            draft.sourceName = source.name;
+            break;
+        }
+    }
     // A new draft is a fresh sheet; the one before goes unsaved.
     if (TranscriptCorrectionView* previous = correctionSheet_) {
         correctionSheet_ = nullptr;
@@ -62,7 +68,10 @@ TranscriptCorrectionView* ReviewView::correctionSheet() const {
 
 void ReviewView::correctionSaved(const TranscriptCorrectionResult& result) {
     const std::string previousSelection = documents_.selectedTranscriptID;
-    documents_.transcripts.push_back(result.document);
+    // A new list: the panes still share the old one.
+    std::vector<TranscriptDocument> transcripts = documents_.transcripts;
+    transcripts.push_back(result.document);
+    documents_.transcripts = std::move(transcripts);
     documents_.selectedTranscriptID = result.document.id;
     correctionNotice_ = result.indexWarning.value_or(correctionSavedNotice);
     // The loads that read the revisions follow the new list; the host's

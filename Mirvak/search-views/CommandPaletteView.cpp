@@ -9,6 +9,7 @@
 #include "Mirvak/search-views/PaletteSearchField.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,10 +94,9 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     auto* searchLayout = new QHBoxLayout(search);
     searchLayout->setContentsMargins(16, 12, 16, 12);
     searchLayout->setSpacing(10);
-    auto* glass = new QLabel(search);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    glass->setPixmap(SymbolIcon::tinted("magnifyingglass", 20, devicePixelRatioF(), secondary));
-    glass->setAccessibleName(QString());
+    glass_ = new QLabel(search);
+    glass_->setAccessibleName(QString());
+    auto* glass = glass_;
     searchLayout->addWidget(glass);
     field_ = new PaletteSearchField("Search meetings and commands", search);
     field_->setFixedHeight(28 + 8);
@@ -143,22 +143,22 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(14, 8, 14, 8);
     footerLayout->setSpacing(14);
-    QPalette captionPalette = footer->palette();
-    captionPalette.setColor(QPalette::WindowText, secondary);
-    footer->setPalette(captionPalette);
     auto* hintBox = new QHBoxLayout;
     hintBox->setSpacing(4);
     hintIcon_ = new QLabel(footer);
-    hintIcon_->setPixmap(SymbolIcon::tinted("calendar", 12, devicePixelRatioF(), secondary));
     hint_ = new QLabel(footer);
     hint_->setObjectName("paletteHint");
     hint_->setFont(captionFont(font()));
+    // The role follows the scheme when the desktop changes it.
+    setTextColor(hint_, ColorRole::secondaryText);
     hintBox->addWidget(hintIcon_);
     hintBox->addWidget(hint_);
     footerLayout->addLayout(hintBox);
     footerLayout->addStretch(1);
     auto* keys = new QLabel(footerKeys, footer);
+    keys->setObjectName("paletteKeys");
     keys->setFont(captionFont(font()));
+    setTextColor(keys, ColorRole::secondaryText);
     footerLayout->addWidget(keys);
     layout->addWidget(footer);
 
@@ -179,7 +179,21 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
     });
     connect(&model_, &CommandPaletteModel::changed, this, &CommandPaletteView::update);
     connect(&model_.store(), &RecorderStore::changed, &model_, &CommandPaletteModel::followStore);
+    tintSymbols();
     update();
+}
+
+void CommandPaletteView::tintSymbols() {
+    const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
+    glass_->setPixmap(SymbolIcon::tinted("magnifyingglass", 20, devicePixelRatioF(), secondary));
+    hintIcon_->setPixmap(SymbolIcon::tinted("calendar", 12, devicePixelRatioF(), secondary));
+}
+
+void CommandPaletteView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && glass_) {
+        tintSymbols();
+    }
 }
 
 QString CommandPaletteView::hintText() const { return hint_->text(); }
@@ -271,9 +285,9 @@ void CommandPaletteView::paintEvent(QPaintEvent*) {
     const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath shape;
     shape.addRoundedRect(frame, 14, 14);
-    QColor background = palette().color(QPalette::Window);
-    background.setAlphaF(0.92);
-    painter.fillPath(shape, background);
+    // Opaque, as a popup is: the page behind must not show through the
+    // rows and hints.
+    painter.fillPath(shape, palette().color(QPalette::Window));
     QPen border(palette().color(QPalette::Mid));
     border.setWidthF(0.5);
     painter.setPen(border);

@@ -59,6 +59,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // A click on the panel outside its rows does nothing (it never reaches
     // the dimmed area behind).
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,6 +68,8 @@ private:
     void update();
     void updateSelection();
     void updateListHeight();
+    // The search and calendar symbols in the secondary text colour.
+    void tintSymbols();
 
     CommandPaletteModel& model_;
     Theme theme_;
@@ -76,6 +79,7 @@ private:
     PaletteListModel* listModel_ = nullptr;
     PaletteRowView* rows_ = nullptr;
     QLabel* empty_ = nullptr;
+    QLabel* glass_ = nullptr;
     QLabel* hintIcon_ = nullptr;
     QLabel* hint_ = nullptr;
     std::optional<std::string> shownSelection_;

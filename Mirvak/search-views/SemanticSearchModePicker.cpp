@@ -2,6 +2,7 @@
 
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 #include "Mirvak/search/SemanticSearchModel.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ SemanticSearchModePicker::SemanticSearchModePicker(SemanticSearchModel& model, Q
         segment->setText(title);
         segment->setAccessibleName(title);
         segment->setCheckable(true);
+        CheckableButtonAccessible::install(segment);
         segment->setToolTip(toolTip());
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
         // The chosen segment in the accent colour, so the mode reads at a

@@ -2,6 +2,7 @@
 
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/settings/LoginItemController.h"
@@ -144,6 +145,7 @@ ThemeSettingsSection::ThemeSettingsSection(ApplicationSettings& settings, Theme:
     gridLayout_->setHorizontalSpacing(10);
     for (Theme::Selection selection : Theme::selections) {
         auto* swatch = new ThemeSwatch(selection, grid_);
+        CheckableButtonAccessible::install(swatch);
         connect(swatch, &QAbstractButton::clicked, this,
                 [this, selection] { settings_.setThemeSelection(selection); });
         swatches_.push_back(swatch);

@@ -1,5 +1,6 @@
 #include "Mirvak/settings/AppearanceSettingsView.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/settings/SettingsPaneStyle.h"
@@ -34,6 +35,7 @@ WallpaperSwatch::WallpaperSwatch(AppWallpaper::Choice wallpaper, std::function<v
     setObjectName(QString::fromUtf8(AppWallpaper::rawValue(wallpaper).data()) + "Swatch");
     setAccessibleName(accessibleNameOf(wallpaper));
     setCheckable(true);
+    CheckableButtonAccessible::install(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [select = std::move(select)] { select(); });

@@ -151,6 +151,12 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         if (!delegate.runningTests()) {
             session.presentPanel = [&session] { LiveInsightsWindow::shared().show(session); };
         }
+        QPointer<AppDelegate> self(&delegate);
+        QObject::connect(&store, &RecorderStore::changed, &delegate, [self] {
+            if (self) {
+                self->closeRecordingPanelsWhenRecordingEnds();
+            }
+        });
         return;
     }
     case ConfigureStep::trackerNotifications:

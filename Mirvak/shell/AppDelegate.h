@@ -215,6 +215,9 @@ public:
     // Takes or gives back the moment and ask keys when a recording starts
     // or ends.
     void recordingStateMayHaveChanged();
+    // Hides the recording's floating panels ("Live Insights", "Ask About
+    // This Call") once the recording they belong to has ended.
+    void closeRecordingPanelsWhenRecordingEnds();
     const std::optional<std::string>& lastHotkeyError() const { return lastHotkeyError_; }
     // Shows the kept registration failure as detection's setup message,
     // once the recorder has a detection coordinator.
@@ -273,6 +276,7 @@ private:
     std::unique_ptr<GlobalRecordingHotkey> askHotkey_;
     std::optional<std::string> lastHotkeyError_;
     bool recordingKeysTaken_ = false;
+    bool panelsRecording_ = false;
     // One floating window for the application, made on first use over the
     // recorder's live assistant session and kept (closing only hides it).
     LiveAssistantWindow* liveAssistantWindow();

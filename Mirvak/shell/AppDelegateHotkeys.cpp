@@ -5,6 +5,7 @@
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveAssistantWindow.h"
+#include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -78,6 +79,23 @@ void AppDelegate::recordingStateMayHaveChanged() {
     }
     recordingKeysTaken_ = recording;
     registerHotkeys(hotkeysWanted());
+}
+
+void AppDelegate::closeRecordingPanelsWhenRecordingEnds() {
+    const bool recording = store_ && store_->isRecording();
+    const bool ended = panelsRecording_ && !recording;
+    panelsRecording_ = recording;
+    if (!ended) {
+        return;
+    }
+    // Both panels work on the live transcript of the recording that ended:
+    // left open they would answer about a call that is over.
+    if (QWidget* insights = LiveInsightsWindow::shared().window()) {
+        insights->hide();
+    }
+    if (liveAssistantWindow_) {
+        liveAssistantWindow_->hide();
+    }
 }
 
 void AppDelegate::registerHotkeys(bool wanted) {

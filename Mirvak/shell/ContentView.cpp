@@ -384,7 +384,15 @@ void ContentView::updateMeetingLayer() {
                                        return std::nullopt;
                                    });
     }
-    meetingLayer_->setAutoFillBackground(true);
+    if (reviewed) {
+        meetingLayer_->setAutoFillBackground(true);
+    } else {
+        // The recording screens lie on the window's wallpaper, as the
+        // header above them does; no archive is kept beneath them (the
+        // recording layer never shares the window with it), so nothing but
+        // the wallpaper shows through.
+        WallpaperBackground::apply(meetingLayer_);
+    }
     static_cast<QGridLayout*>(layers_->layout())->addWidget(meetingLayer_, 0, 0);
     if (auto* row = meetingLayer_->findChild<ReviewPlaybackSpeedControls*>()) {
         publishReviewPlayback(*row);

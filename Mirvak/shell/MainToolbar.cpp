@@ -9,11 +9,13 @@
 #include "Mirvak/archive/RecorderCollectionsStore.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/meeting/UndoStackRegistrar.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +56,9 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     transcript_ = addAction(SymbolIcon::icon("sidebar.right"), QString(), this, &MainToolbar::toggleTranscript);
     transcript_->setObjectName("transcriptToggle");
     transcript_->setCheckable(true);
+    if (auto* button = qobject_cast<QAbstractButton*>(widgetForAction(transcript_))) {
+        CheckableButtonAccessible::install(button);
+    }
     newRecording_ = addAction(SymbolIcon::icon("plus"), "New Recording", this, &MainToolbar::newRecording);
     newRecording_->setObjectName("newRecording");
 

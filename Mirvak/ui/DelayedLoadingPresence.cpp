@@ -1,10 +1,9 @@
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 
-#include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include "Mirvak/ui/OpacityFade.h"
+
 #include <QGridLayout>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -25,20 +24,12 @@ DelayedLoadingPresence::DelayedLoadingPresence(std::chrono::milliseconds delay, 
     // Without an alignment a content of fixed size sits in the centre and
     // one that grows (a loading bar) takes the whole width.
     layout->addWidget(content_, 0, 0);
-    opacity_ = new QGraphicsOpacityEffect(content_);
-    opacity_->setOpacity(0);
-    content_->setGraphicsEffect(opacity_);
     content_->hide();
-    fade_ = new QPropertyAnimation(opacity_, "opacity", this);
-    fade_->setDuration(180);
-    fade_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(fade_, &QPropertyAnimation::finished, this, [this] {
-        if (!shown_) {
-            content_->hide();
-        }
-    });
+    fade_ = new OpacityFade(content_, std::chrono::milliseconds(180));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
+
+bool DelayedLoadingPresence::isFading() const { return fade_->isFading(); }
 
 void DelayedLoadingPresence::setActive(bool active) {
     if (active == active_) {
@@ -83,13 +74,7 @@ void DelayedLoadingPresence::setShown(bool shown) {
         return;
     }
     shown_ = shown;
-    fade_->stop();
-    fade_->setStartValue(opacity_->opacity());
-    fade_->setEndValue(shown ? 1.0 : 0.0);
-    if (shown) {
-        content_->show();
-    }
-    fade_->start();
+    fade_->setPresent(shown);
 }
 
 } // namespace mirvak

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
-
 namespace mirvak {
+
+class OpacityFade;
 
 // Shows its content only once `active` has held for `delay`, so a quick
 // load never flashes an indicator. Becoming active starts the full delay
@@ -30,9 +29,12 @@ public:
                            Schedule schedule = {});
 
     void setActive(bool active);
+    std::chrono::milliseconds delay() const { return delay_; }
     bool isActive() const { return active_; }
     bool isShown() const { return shown_; }
     QWidget* content() const { return content_; }
+    // Whether the content is still fading in or out.
+    bool isFading() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -45,8 +47,7 @@ private:
     std::chrono::milliseconds delay_;
     Schedule schedule_;
     QWidget* content_;
-    QGraphicsOpacityEffect* opacity_;
-    QPropertyAnimation* fade_;
+    OpacityFade* fade_;
     bool active_ = false;
     bool shown_ = false;
     // Each wait carries the generation it started in; a wait of an older

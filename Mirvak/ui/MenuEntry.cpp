@@ -1,6 +1,7 @@
 #include "Mirvak/ui/MenuEntry.h"
 
 #include "Mirvak/ui/ActionMenuItem.h"
+#include "Mirvak/ui/MnemonicText.h"
 
 #include <QMenu>
 
@@ -76,10 +77,12 @@ bool sameLines(const QList<QAction*>& actions, const std::vector<MenuEntry>& ent
 void apply(ActionMenuItem& item, const MenuEntry& entry) {
     item.setObjectName(QString::fromStdString(entry.name));
     item.setSeparator(entry.kind == MenuEntry::Kind::separator);
-    item.setText(QString::fromStdString(entry.title));
+    // Titles are plain texts, often the user's own (a meeting, a microphone,
+    // a collection): none marks a mnemonic.
+    item.setText(literalMnemonicText(entry.title));
     item.setEnabled((entry.kind == MenuEntry::Kind::action || entry.kind == MenuEntry::Kind::submenu) && entry.enabled);
     if (auto* lazy = dynamic_cast<LazyMenu*>(item.menu())) {
-        lazy->setTitle(QString::fromStdString(entry.title));
+        lazy->setTitle(literalMnemonicText(entry.title));
         lazy->setObjectName(QString::fromStdString(entry.name) + "Menu");
         lazy->content = entry.content;
     }

@@ -73,7 +73,6 @@ constexpr std::pair<std::string_view, std::string_view> symbols[] = {
     {"text.book.closed", "accessories-dictionary-symbolic"},
     {"eye", "view-reveal-symbolic"},
     {"eye.slash", "view-conceal-symbolic"},
-    {"quote.opening", "format-justify-left"},
     {"chart.bar.xaxis", "power-profile-balanced-symbolic"},
     {"arrow.left.arrow.right", "object-flip-horizontal-symbolic"},
     {"speaker.slash", "audio-volume-muted-symbolic"},
@@ -260,8 +259,26 @@ QPainterPath rhythmFigure(std::string_view symbol) {
     return path;
 }
 
-// A line figure on the 24-unit grid, stroked in the text colour of the
-// application's palette (a tint recolours it like a theme's symbol).
+// An opening quotation mark, two filled "6" shapes side by side: a round
+// head low in the box with a tail rising to the upper right. No icon theme
+// has one (their "quote" icons are text-alignment glyphs).
+QPainterPath openingQuote() {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const qreal left : {qreal(2.5), qreal(13)}) {
+        path.addEllipse(QPointF(left + 4, 14), 3.6, 3.6);
+        path.moveTo(left + 0.4, 14);
+        path.cubicTo(left + 0.4, 9.5, left + 2.8, 6.2, left + 7.6, 4.6);
+        path.lineTo(left + 8.2, 6.2);
+        path.cubicTo(left + 5.4, 7.6, left + 4, 9.6, left + 3.9, 12);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// A figure on the 24-unit grid, stroked (or, at a width of 0, filled) in
+// the text colour of the application's palette (a tint recolours it like a
+// theme's symbol).
 class DrawnSymbol : public QIconEngine {
 public:
     DrawnSymbol(QPainterPath path, qreal width) : path_(std::move(path)), width_(width) {}
@@ -272,9 +289,14 @@ public:
         painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
         painter->scale(side / 24.0, side / 24.0);
         const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
-        painter->setPen(QPen(QGuiApplication::palette().color(group, QPalette::WindowText), width_, Qt::SolidLine,
-                             Qt::RoundCap, Qt::RoundJoin));
-        painter->setBrush(Qt::NoBrush);
+        const QColor ink = QGuiApplication::palette().color(group, QPalette::WindowText);
+        if (width_ > 0) {
+            painter->setPen(QPen(ink, width_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+        } else {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ink);
+        }
         painter->drawPath(path_);
         painter->restore();
     }
@@ -452,6 +474,9 @@ QIcon SymbolIcon::icon(std::string_view symbol) {
         path.lineTo(18, tipY);
         path.lineTo(18, up ? 15 : 9);
         return QIcon(new DrawnSymbol(path, 2.2));
+    }
+    if (symbol == "quote.opening") {
+        return QIcon(new DrawnSymbol(openingQuote(), 0));
     }
     if (symbol == "waveform.path.ecg") {
         return QIcon(new DrawnSymbol(heartbeat(), 2.0));

@@ -15,7 +15,8 @@ struct SymbolIcon {
     static std::string_view freedesktopName(std::string_view symbol);
     // A drawn symbol for the few that no icon theme shows as named (the
     // themes' audio icon is a music note, not a waveform; no theme has a
-    // heartbeat trace), else the theme's icon.
+    // heartbeat trace, none an opening quotation mark), else the theme's
+    // icon.
     static QIcon icon(std::string_view symbol);
     // The waveform's five bars on a 24-unit grid, `scale` times as large
     // about `centre`, to be stroked with round caps.

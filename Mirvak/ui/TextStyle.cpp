@@ -190,13 +190,16 @@ QColor roleColor(const Theme& theme, ColorRole role, double opacity) {
 }
 
 void setTextColor(QWidget* widget, ColorRole role) {
-    const QColor color = roleColor(widget->palette(), role);
     // A window with a palette of its own is recoloured by its owner, which
     // sets the whole palette again.
     if (widget->isWindow() && widget->testAttribute(Qt::WA_SetPalette)) {
-        paintText(widget, color);
+        paintText(widget, roleColor(widget->palette(), role));
         return;
     }
+    // The role is taken from the text around the widget, never from the
+    // widget's own: that one may already be a faded role, and fading it
+    // again on every refresh would leave the text invisible.
+    const QColor color = roleColor(inheritedPalette(widget), role);
     widget->setProperty(textRoleProperty, static_cast<int>(role));
     // Only a follower carries the name.
     auto* follower = static_cast<TextRoleFollower*>(

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/analytics/ToneScorer.h"
 #include "MirvakCore/analytics/WordCounter.h"
+#include "MirvakCore/archive/transcripts/TranscriptSpeaker.h"
 
 #include <algorithm>
 #include <array>
@@ -77,7 +78,11 @@ bool voiced(const Draft& draft) { return draft.acoustic && draft.acoustic->voice
 SentimentAnalyzer::SentimentAnalyzer(SentimentLexicon lexicon, ToneFunction tone, WordCountFunction wordCount)
     : lexicon_(std::move(lexicon)), tone_(std::move(tone)), wordCount_(std::move(wordCount)) {}
 
-std::string SentimentAnalyzer::speakerKey(const TranscriptUtterance& utterance, const std::string& sourceID) {
+std::string SentimentAnalyzer::speakerKey(const TranscriptUtterance& utterance, const std::string& sourceID,
+                                          std::string_view sourceKind) {
+    if (TranscriptSpeaker::isMicrophone(sourceKind)) {
+        return "source:" + sourceID;
+    }
     if (utterance.speakerID && !utterance.speakerID->empty()) {
         return "id:" + *utterance.speakerID;
     }
@@ -89,7 +94,7 @@ std::string SentimentAnalyzer::speakerKey(const TranscriptUtterance& utterance, 
 
 SentimentDocument SentimentAnalyzer::analyze(const TranscriptDocument& transcript,
                                              const std::optional<std::map<std::string, AcousticMeasurement>>& acoustic,
-                                             const std::string& sourceName, const std::string& inputFingerprint,
+                                             std::string_view sourceKind, const std::string& inputFingerprint,
                                              const std::optional<std::string>& jobID, Date createdAt,
                                              const std::function<void()>& checkpoint) const {
     checkpoint();
@@ -113,7 +118,7 @@ SentimentDocument SentimentAnalyzer::analyze(const TranscriptDocument& transcrip
         draft.utterance = &utterance;
         draft.matches = SentimentLexicon::match(prepared, utterance.text, lexicon_.negationWindow);
         draft.lexical = SentimentLexicon::scores(draft.matches);
-        draft.key = speakerKey(utterance, transcript.sourceID);
+        draft.key = speakerKey(utterance, transcript.sourceID, sourceKind);
         double tone = tone_ ? tone_(utterance.text) : scorer.tone(utterance.text);
         draft.tone = std::isfinite(tone) ? std::clamp(tone, -1.0, 1.0) : 0;
         const std::int64_t words = wordCount_ ? wordCount_(utterance.text) : counter->count(utterance.text);
@@ -226,8 +231,7 @@ SentimentDocument SentimentAnalyzer::analyze(const TranscriptDocument& transcrip
         const Draft& draft = drafts[i];
         if (!names.contains(draft.key)) {
             keys.push_back(draft.key);
-            const auto& speaker = draft.utterance->speaker;
-            names[draft.key] = speaker && !speaker->empty() ? *speaker : sourceName;
+            names[draft.key] = TranscriptSpeaker::name(*draft.utterance, sourceKind);
         }
         bySpeaker[draft.key].push_back(results[i]);
     }

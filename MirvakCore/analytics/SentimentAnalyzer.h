@@ -34,16 +34,20 @@ public:
 
     const SentimentLexicon& lexicon() const { return lexicon_; }
 
-    // "id:<speaker id>", else "name:<speaker>", else "source:<source id>".
-    static std::string speakerKey(const TranscriptUtterance& utterance, const std::string& sourceID);
+    // "source:<source id>" for every utterance of a microphone source (all
+    // the local user's); otherwise "id:<speaker id>", else "name:<speaker>",
+    // else "source:<source id>".
+    static std::string speakerKey(const TranscriptUtterance& utterance, const std::string& sourceID,
+                                  std::string_view sourceKind);
 
-    // The revision's reading. `acoustic` absent when no audio could be
-    // analysed. `checkpoint` is called first, before every 200th utterance
+    // The revision's reading, of a source of `sourceKind` ("audio",
+    // "microphone"); speakers are named as `TranscriptSpeaker` names them.
+    // `acoustic` absent when no audio could be analysed. `checkpoint` is called first, before every 200th utterance
     // and after the utterance records; what it throws ends the analysis.
     // Throws what `SentimentDocument::validate` throws.
     SentimentDocument analyze(const TranscriptDocument& transcript,
                               const std::optional<std::map<std::string, AcousticMeasurement>>& acoustic,
-                              const std::string& sourceName, const std::string& inputFingerprint,
+                              std::string_view sourceKind, const std::string& inputFingerprint,
                               const std::optional<std::string>& jobID, Date createdAt,
                               const std::function<void()>& checkpoint) const;
 

@@ -67,6 +67,40 @@ bool fileExists(const std::filesystem::path& file) {
     return ::lstat(file.c_str(), &status) == 0;
 }
 
+// Every revision of the meeting that can be read, oldest first (by
+// creation time, then id). One unreadable revision costs only itself: the
+// meeting's other tracks are still read. The first failure, of the listing
+// or of a revision, is returned for the meeting's problem line.
+std::vector<TranscriptDocument> readableTranscripts(const std::filesystem::path& directory,
+                                                    std::optional<std::string>& failure) {
+    std::vector<TranscriptDocument> documents;
+    std::vector<std::string> ids;
+    try {
+        ids = TranscriptArtifacts::revisionIDs(directory);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+        return documents;
+    }
+    for (const std::string& id : ids) {
+        try {
+            if (std::optional<TranscriptDocument> document = TranscriptArtifacts::loadRevision(id, directory)) {
+                documents.push_back(std::move(*document));
+            }
+        } catch (const std::exception& error) {
+            if (!failure) {
+                failure = describe(error);
+            }
+        }
+    }
+    std::stable_sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+        if (a.createdAt.secondsSince1970 != b.createdAt.secondsSince1970) {
+            return a.createdAt.secondsSince1970 < b.createdAt.secondsSince1970;
+        }
+        return a.id < b.id;
+    });
+    return documents;
+}
+
 std::optional<SummaryDocument> wholeMeetingSummary(const Meeting& meeting, const std::filesystem::path& directory) {
     std::vector<SummaryDocument> revisions = SummaryArtifacts::loadAll(directory);
     for (auto revision = revisions.rbegin(); revision != revisions.rend(); ++revision) {
@@ -85,10 +119,10 @@ ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directo
     result.title = meeting.title();
     result.startedAt = meeting.startedAt;
     result.duration = meeting.duration();
-    try {
-        result.utterances = utterances(meeting, TranscriptArtifacts::loadAll(directory));
-    } catch (const std::exception& error) {
-        result.problems.push_back(std::string("Transcripts could not be read: ") + error.what());
+    std::optional<std::string> transcriptFailure;
+    result.utterances = utterances(meeting, readableTranscripts(directory, transcriptFailure));
+    if (transcriptFailure) {
+        result.problems.push_back("Transcripts could not be read: " + *transcriptFailure);
     }
     try {
         result.summary = wholeMeetingSummary(meeting, directory);

@@ -77,7 +77,9 @@ bool isPlaceholderSpeaker(std::string_view label);
 // cannot be read becomes one problem text ("Transcripts could not be read:
 // ", "Summary could not be read: ", "Marked moments could not be read: ",
 // "Action items could not be read: " and the error) and the meeting is
-// loaded without it. The language features are computed only when
+// loaded without it. Transcript revisions are read one by one: an
+// unreadable one gives the transcripts' problem (with the first failure)
+// and the meeting keeps the tracks of the others. The language features are computed only when
 // `analyzesLanguage` is set; the prepared texts always are.
 ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directory, bool analyzesLanguage);
 

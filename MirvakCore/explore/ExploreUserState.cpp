@@ -34,9 +34,22 @@ std::string capitalizedWords(const std::string& text) {
     return result;
 }
 
-void logSkipped(std::string_view member, std::string_view where, const std::exception& error) {
-    SystemLog("Explore").error(fmt::format("Explore state: {} {} unreadable, skipped: {}", member, where, error.what()));
-}
+// What a lenient read left out: each part is logged with its member as it
+// is dropped, and the caller learns that something was.
+struct Losses {
+    bool any = false;
+
+    void skipped(std::string_view member, std::string_view where, const std::exception& error) {
+        any = true;
+        SystemLog("Explore").error(
+            fmt::format("Explore state: {} {} unreadable, skipped: {}", member, where, error.what()));
+    }
+    void dropped(std::string_view member, std::string_view expected, const nlohmann::json& value) {
+        any = true;
+        SystemLog("Explore").error(
+            fmt::format("Explore state: {} is {} where {} belongs, dropped", member, value.type_name(), expected));
+    }
+};
 
 // The member's value, or nothing when it is missing or null.
 const nlohmann::json* memberValue(const nlohmann::json& json, std::string_view name) {
@@ -48,46 +61,56 @@ const nlohmann::json* memberValue(const nlohmann::json& json, std::string_view n
 }
 
 template <class Read>
-void readArray(const nlohmann::json& json, std::string_view name, Read read) {
+void readArray(const nlohmann::json& json, std::string_view name, Losses& losses, Read read) {
     const nlohmann::json* value = memberValue(json, name);
-    if (value == nullptr || !value->is_array()) {
+    if (value == nullptr) {
+        return;
+    }
+    if (!value->is_array()) {
+        losses.dropped(name, "an array", *value);
         return;
     }
     for (std::size_t index = 0; index < value->size(); ++index) {
         try {
             read((*value)[index]);
         } catch (const std::exception& error) {
-            logSkipped(name, fmt::format("element {}", index), error);
+            losses.skipped(name, fmt::format("element {}", index), error);
         }
     }
 }
 
 template <class Read>
-void readObject(const nlohmann::json& json, std::string_view name, Read read) {
+void readObject(const nlohmann::json& json, std::string_view name, Losses& losses, Read read) {
     const nlohmann::json* value = memberValue(json, name);
-    if (value == nullptr || !value->is_object()) {
+    if (value == nullptr) {
+        return;
+    }
+    if (!value->is_object()) {
+        losses.dropped(name, "an object", *value);
         return;
     }
     for (const auto& [key, entry] : value->items()) {
         try {
             read(key, entry);
         } catch (const std::exception& error) {
-            logSkipped(name, fmt::format("entry \"{}\"", key), error);
+            losses.skipped(name, fmt::format("entry \"{}\"", key), error);
         }
     }
 }
 
-void readSet(const nlohmann::json& json, std::string_view name, std::set<std::string>& into) {
-    readArray(json, name, [&](const nlohmann::json& element) { into.insert(json::decode<std::string>(element)); });
+void readSet(const nlohmann::json& json, std::string_view name, Losses& losses, std::set<std::string>& into) {
+    readArray(json, name, losses,
+              [&](const nlohmann::json& element) { into.insert(json::decode<std::string>(element)); });
 }
 
-void readStrings(const nlohmann::json& json, std::string_view name, std::map<std::string, std::string>& into) {
-    readObject(json, name, [&](const std::string& key, const nlohmann::json& entry) {
+void readStrings(const nlohmann::json& json, std::string_view name, Losses& losses,
+                 std::map<std::string, std::string>& into) {
+    readObject(json, name, losses, [&](const std::string& key, const nlohmann::json& entry) {
         into.emplace(key, json::decode<std::string>(entry));
     });
 }
 
-void readInteger(const nlohmann::json& json, std::string_view name, std::int64_t& into) {
+void readInteger(const nlohmann::json& json, std::string_view name, Losses& losses, std::int64_t& into) {
     const nlohmann::json* value = memberValue(json, name);
     if (value == nullptr) {
         return;
@@ -95,7 +118,7 @@ void readInteger(const nlohmann::json& json, std::string_view name, std::int64_t
     try {
         into = json::decode<std::int64_t>(*value);
     } catch (const std::exception& error) {
-        logSkipped(name, "value", error);
+        losses.skipped(name, "value", error);
     }
 }
 
@@ -159,34 +182,38 @@ std::optional<ExploreUserState::DecisionStatus> parseDecisionStatus(std::string_
     return std::nullopt;
 }
 
-ExploreUserState ExploreUserState::fromJSON(const nlohmann::json& json) {
+ExploreUserState ExploreUserState::fromJSON(const nlohmann::json& json, bool* lostSomething) {
     json::expectObject(json);
     ExploreUserState state;
-    readSet(json, "hiddenPeople", state.hiddenPeople);
-    readSet(json, "pinnedTopics", state.pinnedTopics);
-    readSet(json, "hiddenTopics", state.hiddenTopics);
-    readStrings(json, "seriesNames", state.seriesNames);
-    readSet(json, "hiddenSeries", state.hiddenSeries);
-    readObject(json, "reviewState", [&](const std::string& key, const nlohmann::json& entry) {
+    Losses losses;
+    readSet(json, "hiddenPeople", losses, state.hiddenPeople);
+    readSet(json, "pinnedTopics", losses, state.pinnedTopics);
+    readSet(json, "hiddenTopics", losses, state.hiddenTopics);
+    readStrings(json, "seriesNames", losses, state.seriesNames);
+    readSet(json, "hiddenSeries", losses, state.hiddenSeries);
+    readObject(json, "reviewState", losses, [&](const std::string& key, const nlohmann::json& entry) {
         state.reviewState.emplace(key, readReviewState(entry));
     });
-    readSet(json, "resolvedQuestions", state.resolvedQuestions);
-    readObject(json, "decisionStatus", [&](const std::string& key, const nlohmann::json& entry) {
+    readSet(json, "resolvedQuestions", losses, state.resolvedQuestions);
+    readObject(json, "decisionStatus", losses, [&](const std::string& key, const nlohmann::json& entry) {
         state.decisionStatus.emplace(key, readDecisionStatus(entry));
     });
-    readSet(json, "hiddenDecisions", state.hiddenDecisions);
-    readArray(json, "trackers",
+    readSet(json, "hiddenDecisions", losses, state.hiddenDecisions);
+    readArray(json, "trackers", losses,
               [&](const nlohmann::json& element) { state.trackers.push_back(ExploreTracker::fromJSON(element)); });
-    readStrings(json, "glossaryDefinitions", state.glossaryDefinitions);
-    readSet(json, "hiddenTerms", state.hiddenTerms);
-    readObject(json, "kindOverrides", [&](const std::string& key, const nlohmann::json& entry) {
+    readStrings(json, "glossaryDefinitions", losses, state.glossaryDefinitions);
+    readSet(json, "hiddenTerms", losses, state.hiddenTerms);
+    readObject(json, "kindOverrides", losses, [&](const std::string& key, const nlohmann::json& entry) {
         state.kindOverrides.emplace(key, json::decode<ExploreEntityKind>(entry));
     });
-    readSet(json, "starredQuotes", state.starredQuotes);
-    readSet(json, "hiddenQuotes", state.hiddenQuotes);
-    readSet(json, "notifiedTrackerMentions", state.notifiedTrackerMentions);
-    readInteger(json, "workStart", state.workStart);
-    readInteger(json, "workEnd", state.workEnd);
+    readSet(json, "starredQuotes", losses, state.starredQuotes);
+    readSet(json, "hiddenQuotes", losses, state.hiddenQuotes);
+    readSet(json, "notifiedTrackerMentions", losses, state.notifiedTrackerMentions);
+    readInteger(json, "workStart", losses, state.workStart);
+    readInteger(json, "workEnd", losses, state.workEnd);
+    if (lostSomething != nullptr) {
+        *lostSomething = losses.any;
+    }
     return state;
 }
 

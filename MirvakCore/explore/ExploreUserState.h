@@ -61,15 +61,17 @@ struct ExploreUserState {
     std::int64_t workEnd = 18;
 
     // Lenient: the top level must be an object (else DecodingError). Each
-    // member is read on its own; one that is missing, null or not of its
-    // container type keeps its field's default. Inside a set, a map or the
-    // tracker list each element is read on its own: an unreadable one is
-    // skipped (and logged with its member and index or key) and the others
-    // are kept, so that the next save does not wipe the whole member. A
-    // review state whose interval is not finite, negative or above 180 days,
-    // or whose due date is not finite, is unreadable, since it could never
-    // be saved again. Other members are ignored.
-    static ExploreUserState fromJSON(const nlohmann::json& json);
+    // member is read on its own; one that is missing or null keeps its
+    // field's default, and so does one not of its container type, which is
+    // logged as dropped. Inside a set, a map or the tracker list each
+    // element is read on its own: an unreadable one is skipped (and logged
+    // with its member and index or key) and the others are kept, so that
+    // the next save does not wipe the whole member. A review state whose
+    // interval is not finite, negative or above 180 days, or whose due date
+    // is not finite, is unreadable, since it could never be saved again.
+    // Other members are ignored. `lostSomething`, when given, tells whether
+    // anything was dropped or skipped.
+    static ExploreUserState fromJSON(const nlohmann::json& json, bool* lostSomething = nullptr);
     // All eighteen members; dates as seconds since 2001-01-01. Throws
     // json::EncodingError for a date or interval that is not finite.
     nlohmann::json toJSON() const;

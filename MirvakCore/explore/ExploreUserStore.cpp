@@ -12,16 +12,25 @@
 namespace mirvak {
 namespace {
 
-std::optional<ExploreUserState> storedState(const UserDefaults& defaults) {
+struct Stored {
+    std::optional<ExploreUserState> state;
+    // The stored text, when reading it lost something the next save would
+    // wipe.
+    std::optional<std::string> damaged;
+};
+
+Stored storedState(const UserDefaults& defaults) {
     const auto stored = defaults.data(ExploreUserStore::defaultsKey);
     if (!stored) {
-        return std::nullopt;
+        return {};
     }
     try {
-        return ExploreUserState::fromJSON(json::parse(*stored));
+        bool lost = false;
+        ExploreUserState state = ExploreUserState::fromJSON(json::parse(*stored), &lost);
+        return {std::move(state), lost ? stored : std::nullopt};
     } catch (const std::exception& error) {
         SystemLog("Explore").error(std::string("Explore state unreadable, starting over: ") + error.what());
-        return std::nullopt;
+        return {std::nullopt, stored};
     }
 }
 
@@ -47,8 +56,10 @@ std::vector<ExploreTracker> legacyTrackers(const UserDefaults& defaults, const E
 
 ExploreUserStore::ExploreUserStore(std::shared_ptr<UserDefaults> defaults, Clock now)
     : defaults_(std::move(defaults)), self_(std::make_shared<ExploreUserStore*>(this)) {
-    if (auto stored = storedState(*defaults_)) {
-        state_ = std::move(*stored);
+    Stored stored = storedState(*defaults_);
+    damaged_ = std::move(stored.damaged);
+    if (stored.state) {
+        state_ = std::move(*stored.state);
     } else {
         state_.trackers = legacyTrackers(*defaults_, now);
     }
@@ -119,7 +130,17 @@ void ExploreUserStore::toggle(ExploreUserState& state, const std::string& identi
 
 void ExploreUserStore::save() {
     try {
-        defaults_->setData(defaultsKey, json::compact(state_.toJSON()));
+        const std::string text = json::compact(state_.toJSON());
+        if (damaged_) {
+            // What could not be read is kept beside the state that replaces
+            // it, never overwritten unseen.
+            defaults_->setData(unreadableKey, *damaged_);
+            SystemLog("Explore").error(std::string("Explore state: the stored state that could not be read in full "
+                                                   "is kept under ") +
+                                       unreadableKey);
+            damaged_.reset();
+        }
+        defaults_->setData(defaultsKey, text);
     } catch (const std::exception& error) {
         // The change stays in memory; the stored value keeps the last state
         // saved.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mirvak {
@@ -24,6 +25,10 @@ public:
     // Tracker words, one a line, from before the state was one record; read
     // only while "explore.userState" gives no state, never written.
     static constexpr const char* legacyTrackersKey = "explore.trackers";
+    // The stored state as it was when it could not be read in full (not a
+    // JSON object, or a member or element dropped), kept by the first save
+    // that replaces it; an earlier copy there is replaced. Never read.
+    static constexpr const char* unreadableKey = "explore.userState.unreadable";
 
     using Clock = std::function<Date()>;
     // One of the identifier sets of the state, for `toggle`.
@@ -32,7 +37,8 @@ public:
     // Reads the stored state leniently. When there is none, or it is not a
     // JSON object, starts from the default state with trackers made from the
     // legacy tracker words (new ids, created at `now()`); nothing is written
-    // back until the first save.
+    // back until the first save, which first keeps a stored state that could
+    // not be read in full under `unreadableKey`.
     explicit ExploreUserStore(std::shared_ptr<UserDefaults> defaults, Clock now = Date::now);
     ~ExploreUserStore();
 
@@ -68,6 +74,8 @@ private:
 
     std::shared_ptr<UserDefaults> defaults_;
     ExploreUserState state_;
+    // The stored text the first save keeps under `unreadableKey`.
+    std::optional<std::string> damaged_;
     // Undo steps may outlive the store in a window's history; they hold this
     // weakly and do nothing once it is gone.
     std::shared_ptr<ExploreUserStore*> self_;

@@ -19,8 +19,15 @@
 namespace mirvak::MeetingSeriesBuilder {
 namespace {
 
-constexpr std::array<std::string_view, 10> browserNames{
-    "google chrome", "chrome", "safari", "microsoft edge", "edge", "firefox", "arc", "brave", "opera", "vivaldi"};
+// The last five are how the browsers of a Linux desktop name their windows
+// ("Q3 planning — Mozilla Firefox", "Q3 planning - Chromium"); their
+// Flatpak and Snap builds write the same titles.
+// clang-format off
+constexpr std::array<std::string_view, 15> browserNames{
+    "google chrome", "chrome", "safari", "microsoft edge", "edge", "firefox", "arc", "brave", "opera", "vivaldi",
+    "mozilla firefox", "mozilla firefox private browsing", "firefox developer edition", "firefox nightly",
+    "chromium"};
+// clang-format on
 
 constexpr std::array<std::string_view, 13> applicationNames{
     "microphone recording", "camera recording", "camera and microphone recording",

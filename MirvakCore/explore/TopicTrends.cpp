@@ -2,7 +2,10 @@
 
 #include "MirvakCore/artifacts/StopWords.h"
 #include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -12,6 +15,7 @@
 #include <map>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace mirvak::TopicTrends {
 namespace {
@@ -23,6 +27,49 @@ constexpr std::int64_t summaryMentions = 3;
 constexpr std::int64_t shortestSummaryKey = 3;
 constexpr double relatedOverlap = 0.25;
 constexpr double newTopicSeconds = 1'209'600;
+
+// The folded words of the names of the corpus's people: those its meetings
+// saw as persons, the speakers that name somebody and the attendees that are
+// no rooms. A topic is never one of them.
+std::unordered_set<std::string> personWords(const ExploreCorpus& corpus) {
+    std::unordered_set<std::string> words;
+    const auto add = [&](std::string_view name) {
+        for (const std::string& word : ExploreLanguage::words(name)) {
+            words.insert(word);
+        }
+    };
+    for (const auto& meeting : corpus.meetings()) {
+        for (const ExploreFeatures::Entity& entity : meeting->features.entities) {
+            if (entity.kind == ExploreEntityKind::person) {
+                add(entity.text);
+            }
+        }
+        std::unordered_set<std::string_view> speakers;
+        for (const ExploreUtterance& utterance : meeting->utterances) {
+            if (!utterance.isMine && speakers.insert(utterance.speaker).second &&
+                !ExploreCorpusLoader::isPlaceholderSpeaker(utterance.speaker)) {
+                add(utterance.speaker);
+            }
+        }
+        for (const CalendarAttendee& attendee : meeting->attendees) {
+            if (attendee.name && !PeopleDirectory::isResourceName(KeywordTrackers::fold(*attendee.name))) {
+                add(*attendee.name);
+            }
+        }
+    }
+    return words;
+}
+
+bool namesPerson(const std::string& key, const std::unordered_set<std::string>& people) {
+    for (std::size_t at = 0; at <= key.size();) {
+        const std::size_t space = std::min(key.find(' ', at), key.size());
+        if (people.contains(key.substr(at, space - at))) {
+            return true;
+        }
+        at = space + 1;
+    }
+    return false;
+}
 
 std::string summaryKey(std::string_view claim) {
     std::string key;
@@ -352,10 +399,11 @@ std::vector<ExploreTopic> build(const ExploreCorpus& corpus, Date now, const Zon
 
     const bool bounded = meetings.size() >= 6;
     const auto maximumMeetings = static_cast<std::int64_t>(std::floor(meetingCount * 0.8));
+    const std::unordered_set<std::string> people = personWords(corpus);
     std::vector<Ranked> ranked;
     for (const auto& [term, accumulator] : accumulators) {
         const auto df = static_cast<std::int64_t>(accumulator.meetings.size());
-        if (df < minimumMeetings || (bounded && df > maximumMeetings)) {
+        if (df < minimumMeetings || (bounded && df > maximumMeetings) || namesPerson(term, people)) {
             continue;
         }
         ranked.push_back({&term, &accumulator, scoreOf(term, accumulator, meetingCount)});

@@ -48,7 +48,9 @@ ExploreTopic::Trend trend(std::span<const std::int64_t> weekly, Date firstSeen, 
 // meetings), best first:
 // - a key is kept when it is mentioned in `minimumMeetings` meetings or
 //   more and, in a corpus of 6 meetings or more, in no more than 80 % of
-//   them (the integer part);
+//   them (the integer part), and none of its words is a word of a
+//   person's name: one the meetings' language features saw as a person,
+//   a speaker that names somebody or an attendee that is no room;
 // - weekly counts cover `weeks` calendar weeks up to the one holding `now`;
 //   the trend reads only the weeks since the week of the corpus's oldest
 //   meeting;

@@ -11,6 +11,7 @@
 #include <lttoolbox/input_file.h>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/ustdio.h>
 
@@ -216,6 +217,79 @@ bool onlyWhitespace(std::string_view gap) {
     return true;
 }
 
+// What the readings of a word tell about the "-ing" form next to it.
+struct Context {
+    // Known only as a verb's "-ing" form ("pricing", "hiring"): no noun
+    // reading.
+    bool verbalOnly = false;
+    // A determiner, a preposition, an adjective or a noun: the "-ing" form
+    // after it is used as a noun ("the pricing", "about hiring", "new
+    // billing", "customer licensing").
+    bool nounBefore = false;
+    // A form of "be": the "-ing" form after it is a verb ("are hiring").
+    bool be = false;
+    // A form of "be" or "have" or a modal: the "-ing" form before it
+    // opens the sentence as its subject ("pricing is", "hiring will").
+    bool verbAfter = false;
+    // A plain noun: the "-ing" form before it names a kind of it
+    // ("pricing page", "billing system").
+    bool noun = false;
+    // One reading is the name of a place or an organisation, none a
+    // person's name.
+    bool placeOrOrganization = false;
+};
+
+bool hasReadingTag(const std::vector<std::string>& parts, std::string_view tag) {
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t open = parts[i].find('<');
+        if (open != std::string::npos && std::string_view(parts[i]).substr(open).starts_with(tag)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holdsReadingTag(const std::vector<std::string>& parts, std::string_view tag) {
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].find(tag) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Context contextOf(const WordTagger::Analysis& analysis, const std::vector<std::string>& parts) {
+    Context context;
+    if (parts.size() < 2 || parts[1].empty() || parts[1].front() == '*') {
+        return context;
+    }
+    context.noun = hasReadingTag(parts, "<n>");
+    context.verbalOnly = analysis.lexicalClass == WordTagger::LexicalClass::otherWord && !context.noun &&
+                         holdsReadingTag(parts, "<ger>");
+    context.be = hasReadingTag(parts, "<vbser>");
+    context.verbAfter = context.be || hasReadingTag(parts, "<vbhaver>") || hasReadingTag(parts, "<vaux>") ||
+                        hasReadingTag(parts, "<vbmod>");
+    context.placeOrOrganization =
+        (holdsReadingTag(parts, "<np><loc>") || holdsReadingTag(parts, "<np><top>") ||
+         holdsReadingTag(parts, "<np><org>") || holdsReadingTag(parts, "<np><al>")) &&
+        !holdsReadingTag(parts, "<np><ant>") && !holdsReadingTag(parts, "<np><cog>");
+    context.nounBefore = !context.be && (hasReadingTag(parts, "<det>") || hasReadingTag(parts, "<pr>") ||
+                                         hasReadingTag(parts, "<adj>") || context.noun);
+    return context;
+}
+
+bool endsSentence(std::string_view gap) {
+    return gap.find_first_of(".?!") != std::string_view::npos;
+}
+
+std::string lowerCased(std::string_view word) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), word.size()));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
+}
+
 struct StemmerDelete {
     void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
 };
@@ -232,6 +306,9 @@ struct WordTagger::Impl {
     std::unique_ptr<sb_stemmer, StemmerDelete> stemmer;
     std::unique_ptr<icu::BreakIterator> wordBreaks;
     std::map<std::string, Analysis, std::less<>> analyses;
+    // What the analyser's readings say of a word's neighbours, for the
+    // "-ing" forms it knows only as verbs; words it does not know have none.
+    std::map<std::string, Context, std::less<>> contexts;
 
     std::optional<std::string> stem(const std::string& word) {
         const std::string foldedWord = text::folded(text::widthFolded(word));
@@ -325,7 +402,9 @@ struct WordTagger::Impl {
             const std::size_t end = answer.find('\0', start);
             const std::string_view chunk = std::string_view(answer).substr(
                 start, end == std::string::npos ? std::string::npos : end - start);
-            analyses.emplace(word, fromReadings(word, lexicalUnitParts(chunk)));
+            const std::vector<std::string> parts = lexicalUnitParts(chunk);
+            analyses.emplace(word, fromReadings(word, parts));
+            contexts.emplace(word, contextOf(analyses.at(word), parts));
             if (end == std::string::npos) {
                 start = answer.size();
             } else {
@@ -407,6 +486,12 @@ WordTagger::Analysis WordTagger::analysis(const std::string& word) {
     return impl_->analyses.at(word);
 }
 
+bool WordTagger::readsAsPlaceOrOrganization(const std::string& word) {
+    prepare({word});
+    const auto found = impl_->contexts.find(word);
+    return found != impl_->contexts.end() && found->second.placeOrOrganization;
+}
+
 std::vector<WordTagger::TaggedWord> WordTagger::taggedWords(std::string_view input) {
     const std::string text = text::sanitizedUtf8(input);
     const std::vector<Token> tokens = words(text);
@@ -417,10 +502,30 @@ std::vector<WordTagger::TaggedWord> WordTagger::taggedWords(std::string_view inp
     }
     prepare(surfaces);
 
+    const auto context = [&](std::size_t i) {
+        const auto found = impl_->contexts.find(surfaces[i]);
+        return found == impl_->contexts.end() ? Context() : found->second;
+    };
+    // An "-ing" form the analyser knows only as a verb is a noun where it is
+    // used as one: after a determiner, a preposition, an adjective or a
+    // noun; before a noun unless a form of "be" comes first; or opening a
+    // sentence before a verb ("Pricing is …"). Its lemma is then itself,
+    // not the verb's ("pricing", not "price").
+    const auto usedAsNoun = [&](std::size_t i) {
+        const bool opens = i == 0 || endsSentence(std::string_view(text).substr(
+                                         tokens[i - 1].end, tokens[i].begin - tokens[i - 1].end));
+        const Context before = opens ? Context() : context(i - 1);
+        const Context after = i + 1 < tokens.size() ? context(i + 1) : Context();
+        return before.nounBefore || (after.noun && !after.verbAfter && !before.be) || (opens && after.verbAfter);
+    };
     std::vector<TaggedWord> result;
     result.reserve(tokens.size());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         Analysis analysis = this->analysis(surfaces[i]);
+        if (context(i).verbalOnly && usedAsNoun(i)) {
+            analysis.lexicalClass = LexicalClass::noun;
+            analysis.lemma = lowerCased(surfaces[i]);
+        }
         if (!result.empty()) {
             TaggedWord& previous = result.back();
             const auto& kind = previous.analysis.lexicalClass;

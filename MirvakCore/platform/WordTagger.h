@@ -95,6 +95,11 @@ public:
     // The analysis of one word (a token as `words` found it).
     Analysis analysis(const std::string& word);
 
+    // Whether one of the analyser's readings of `word` is the name of a
+    // place or an organisation ("Berlin", "Google") and none a person's
+    // name ("Paris" is also a woman's name); false without an analyser.
+    bool readsAsPlaceOrOrganization(const std::string& word);
+
     // The words of `text` in order with their analyses, names joined into
     // one word: personal names next to each other, or a personal name
     // followed by a capitalised word the analyser does not know ("Maria

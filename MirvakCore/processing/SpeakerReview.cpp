@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptSpeaker.h"
 #include "MirvakCore/platform/Sha256.h"
 
 #include <algorithm>
@@ -85,15 +86,19 @@ std::vector<TranscriptDocument> SpeakerReview::latest(const std::vector<Transcri
     return result;
 }
 
-std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<TranscriptDocument>& revisions) {
+std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<TranscriptDocument>& revisions,
+                                                           const std::vector<Source>& sources) {
     std::unordered_map<std::string, MeetingSpeakerProfile> byKey;
     for (const auto& revision : latest(revisions)) {
+        const auto source = std::find_if(sources.begin(), sources.end(),
+                                         [&](const Source& candidate) { return candidate.id == revision.sourceID; });
         for (const auto& utterance : revision.utterances) {
             const std::string id = key(utterance, revision);
             auto& profile = byKey[id];
             profile.id = id;
             profile.sourceID = revision.sourceID;
-            profile.name = utterance.speaker.value_or(unknownSpeaker);
+            profile.name = source == sources.end() ? utterance.speaker.value_or(unknownSpeaker)
+                                                   : TranscriptSpeaker::name(utterance, source->kind);
             profile.isIndividual = utterance.speakerID.has_value() ||
                                    (utterance.speaker.has_value() && !isGroupLabel(*utterance.speaker));
             profile.passageCount += 1;
@@ -111,8 +116,9 @@ std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<Tra
 }
 
 std::vector<MeetingSpeakerProfile> SpeakerReview::profiles(const std::vector<TranscriptDocument>& revisions,
-                                                           const std::vector<SummaryTrace>& summaries) {
-    auto result = profiles(revisions);
+                                                           const std::vector<SummaryTrace>& summaries,
+                                                           const std::vector<Source>& sources) {
+    auto result = profiles(revisions, sources);
     std::set<std::string> collected;
     for (const auto& profile : result) {
         collected.insert(profile.id);

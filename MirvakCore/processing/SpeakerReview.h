@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirvakCore/archive/library/manifest/Source.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/processing/MeetingSpeakerProfile.h"
 #include "MirvakCore/processing/SpeakerPlaybackPlan.h"
@@ -37,12 +38,17 @@ struct SpeakerReview {
     // Sorted by id.
     static std::vector<TranscriptDocument> latest(const std::vector<TranscriptDocument>& revisions);
 
-    // The speakers of the latest revisions, by name, then id.
-    static std::vector<MeetingSpeakerProfile> profiles(const std::vector<TranscriptDocument>& revisions);
+    // The speakers of the latest revisions, by name, then id. With the
+    // meeting's `sources`, a speaker of a source they list is named as
+    // `TranscriptSpeaker` names it ("You" on a microphone, "Others" for
+    // unattributed meeting audio), never after the track.
+    static std::vector<MeetingSpeakerProfile> profiles(const std::vector<TranscriptDocument>& revisions,
+                                                       const std::vector<Source>& sources = {});
     // The same, followed (in summary order) by historical profiles of
     // speaker summaries whose speaker is no longer current.
     static std::vector<MeetingSpeakerProfile> profiles(const std::vector<TranscriptDocument>& revisions,
-                                                       const std::vector<SummaryTrace>& summaries);
+                                                       const std::vector<SummaryTrace>& summaries,
+                                                       const std::vector<Source>& sources = {});
 
     // The latest revisions cut down to the utterances of one speaker; a
     // revision left without utterances is dropped.

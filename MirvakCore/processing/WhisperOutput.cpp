@@ -41,9 +41,11 @@ Span decodeSpan(const nlohmann::json& element, std::size_t index) {
 
 } // namespace
 
-WhisperOutput WhisperOutput::parse(std::string_view data, std::string_view segmentID, double start, double duration) {
+WhisperOutput WhisperOutput::parse(std::string_view data, std::string_view segmentID, double start, double duration,
+                                   double reach) {
     if (data.size() > maximumBytes || segmentID.empty() || !std::isfinite(start) || !std::isfinite(duration) ||
-        start < 0 || duration <= 0 || start + duration > latestSegmentEnd) {
+        !std::isfinite(reach) || start < 0 || duration <= 0 || reach < 0 ||
+        start + duration + reach > latestSegmentEnd) {
         throw CatalogError::invalid("Invalid transcription segment");
     }
 
@@ -78,7 +80,7 @@ WhisperOutput WhisperOutput::parse(std::string_view data, std::string_view segme
         }
         const double from = spans[index].from / 1000;
         const double to = spans[index].to / 1000;
-        const bool plausible = std::isfinite(from) && std::isfinite(to) && from >= 0 && from < duration &&
+        const bool plausible = std::isfinite(from) && std::isfinite(to) && from >= 0 && from < duration + reach &&
                                from < to && from >= previousStart && text.size() <= maximumTextBytes;
         if (!plausible) {
             throw CatalogError::invalid("Whisper returned timestamps outside the committed segment");
@@ -86,7 +88,7 @@ WhisperOutput WhisperOutput::parse(std::string_view data, std::string_view segme
         TranscriptUtterance utterance;
         utterance.id = std::string(segmentID) + "-" + std::to_string(index);
         utterance.start = start + from;
-        utterance.end = start + std::min(duration, to);
+        utterance.end = start + std::min(duration + reach, to);
         utterance.text = std::move(text);
         output.utterances.push_back(std::move(utterance));
         previousStart = from;

@@ -21,12 +21,15 @@ struct WhisperOutput {
 
     // Reads `data` for the audio of `segmentID` that starts at `start` and
     // lasts `duration` seconds of meeting time. Utterance ids are the
-    // segment id, "-" and the span's index; blank spans are skipped; a span
-    // ending after the audio is cut at its end. Throws `CatalogError`
-    // (invalid) with "Invalid transcription segment", "Invalid Whisper
+    // segment id, "-" and the span's index; blank spans are skipped. Spans
+    // may lie up to `reach` seconds past the audio, in the audio that
+    // follows it without a gap (the on-device recogniser finishes there what
+    // was said across the cut); a span ending later is cut there. Throws
+    // `CatalogError` (invalid) with "Invalid transcription segment", "Invalid Whisper
     // output" or "Whisper returned timestamps outside the committed
     // segment", or a `json::DecodingError`; nothing is returned in part.
-    static WhisperOutput parse(std::string_view data, std::string_view segmentID, double start, double duration);
+    static WhisperOutput parse(std::string_view data, std::string_view segmentID, double start, double duration,
+                               double reach = 0);
 
     static constexpr std::size_t maximumBytes = 32'000'000;
     static constexpr std::size_t maximumSpans = 100'000;

@@ -46,6 +46,15 @@ inline double threadCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The machine's load average over the last minute (/proc/loadavg), printed
+// beside the figures: a loaded machine's waits for a core show in them.
+inline double loadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    double oneMinute = 0;
+    loadavg >> oneMinute;
+    return oneMinute;
+}
+
 // The whole number in environment variable `name`, else `fallback`.
 inline std::size_t environmentNumber(const char* name, std::size_t fallback) {
     const char* text = std::getenv(name);

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 #include <fstream>
 
 namespace mirvak::test {
@@ -249,6 +252,172 @@ TEST(TranscriberTest, SegmentsWithTheirNeighboursGiveTheWordsOfTheWholeRecording
             EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
         }
     }
+}
+
+// Where the sound of `samples` starts and ends, in seconds: the first and
+// last sample beyond the recogniser's quiet level.
+std::pair<double, double> soundOf(const std::vector<float>& samples) {
+    const auto loud = [](float sample) { return std::abs(SpeechRecognizer::pcm(sample)) > 100; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud);
+    return {static_cast<double>(first - samples.begin()) / 16000,
+            static_cast<double>(samples.rend() - last) / 16000};
+}
+
+TEST(SpeechRecognitionTest, WordsAndPassagesEndWhereTheSoundEnds) {
+    // A sentence with silence around it, as a microphone track holds it
+    // while others speak, through the capture chain's encoding. Columns:
+    // name, seconds of silence before and after. No word, and so no
+    // passage, reaches into the silence.
+    TemporaryFolder folder;
+    speak(budgetMeeting, "slt", folder.path() / "spoken.wav");
+    const auto speech = AudioConverter::read(folder.path() / "spoken.wav");
+    const std::vector<std::tuple<std::string, double, double>> cases = {
+        {"silenceAfter", 0.2, 19.0},
+        {"silenceBefore", 12.0, 0.5},
+        {"bothSides", 8.0, 8.0},
+    };
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    for (const auto& [name, lead, tail] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<float> track(static_cast<std::size_t>(lead * 16000), 0.0f);
+        track.insert(track.end(), speech.begin(), speech.end());
+        track.resize(track.size() + static_cast<std::size_t>(tail * 16000), 0.0f);
+        const fs::path raw = folder.path() / (name + ".wav");
+        const fs::path encoded = folder.path() / (name + ".mov");
+        const fs::path converted = folder.path() / (name + "-16k.wav");
+        {
+            std::ofstream out(raw.string() + ".s16", std::ios::binary);
+            for (const float sample : track) {
+                const std::int16_t value = SpeechRecognizer::pcm(sample);
+                out.write(reinterpret_cast<const char*>(&value), sizeof value);
+            }
+        }
+        ChildProcess::Options options;
+        options.executable = "ffmpeg";
+        options.arguments = {"-nostdin", "-loglevel", "error", "-y", "-f", "s16le", "-ar", "16000", "-ac", "1",
+                             "-i", raw.string() + ".s16", raw.string()};
+        ASSERT_TRUE(ChildProcess::run(std::move(options)).status.succeeded());
+        convert(raw, encoded, {"-ar", "48000", "-ac", "2", "-c:a", "aac", "-b:a", "128k"});
+        convert(encoded, converted, {"-map", "0:a:0", "-vn", "-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le"});
+        const auto samples = AudioConverter::read(converted);
+        const auto [soundStart, soundEnd] = soundOf(samples);
+
+        const auto words = recognizer().recognize(samples);
+        ASSERT_GT(keyWordsInOrder(joined(words), budgetMeeting.keyWords) * 2, budgetMeeting.keyWords.size());
+        for (const auto& word : words) {
+            EXPECT_GE(word.start, soundStart - 0.02) << word.text;
+            EXPECT_LE(word.end, soundEnd + 0.02) << word.text;
+        }
+        const auto passages = transcriber.transcribe(samples);
+        ASSERT_FALSE(passages.empty());
+        EXPECT_GE(passages.front().start, soundStart - 0.02);
+        EXPECT_LE(passages.back().end, soundEnd + 0.02);
+        EXPECT_GT(passages.back().end, soundEnd - 1.0) << "the last word still ends near the sound's end";
+    }
+}
+
+TEST(TranscriberTest, ASentenceAcrossACutIsOnePassageOfTheSegmentItStartsIn) {
+    // Three sentences a second apart, cut into two segments at different
+    // places. Whatever the cut, the segments, each transcribed with its
+    // neighbour, give exactly the passages of the whole recording: a
+    // sentence across the cut is one passage, kept by the segment it
+    // starts in and ending in the next.
+    TemporaryFolder folder;
+    speak(budgetMeeting, "slt", folder.path() / "first.wav");
+    speak(travelPlans, "awb", folder.path() / "second.wav");
+    std::vector<float> whole = AudioConverter::read(folder.path() / "first.wav");
+    whole.resize(whole.size() + 16000, 0.0f);
+    const std::size_t secondStart = whole.size();
+    const auto second = AudioConverter::read(folder.path() / "second.wav");
+    whole.insert(whole.end(), second.begin(), second.end());
+    const std::size_t secondEnd = whole.size();
+    whole.resize(whole.size() + 16000, 0.0f);
+    const auto third = AudioConverter::read(folder.path() / "first.wav");
+    whole.insert(whole.end(), third.begin(), third.end());
+
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    const auto reference = transcriber.transcribe(whole);
+    ASSERT_GE(reference.size(), 3u);
+
+    // Columns: name, cut (samples), whether it lies inside a sentence.
+    const std::vector<std::tuple<std::string, std::size_t, bool>> cases = {
+        {"earlyInTheSecondSentence", secondStart + 8000, true},
+        {"inTheMiddleOfIt", (secondStart + secondEnd) / 2, true},
+        {"nearItsEnd", secondEnd - 8000, true},
+        {"inThePauseAfterIt", secondEnd + 8000, false},
+    };
+    for (const auto& [name, cut, inside] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const std::vector<float> behind(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+        std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, behind);
+        const double offset = static_cast<double>(cut) / 16000;
+        for (auto passage : transcriber.transcribe(behind, ahead, {})) {
+            passage.start += offset;
+            passage.end += offset;
+            found.push_back(passage);
+        }
+        ASSERT_EQ(found.size(), reference.size());
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            EXPECT_EQ(found[index].text, reference[index].text);
+            EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
+            EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
+        }
+        const bool spansTheCut = std::any_of(found.begin(), found.end(), [&](const auto& passage) {
+            return passage.start < offset && passage.end > offset;
+        });
+        EXPECT_EQ(spansTheCut, inside);
+    }
+}
+
+TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
+    // Speech stands in as a loud tone. Columns: name, the quiet runs after
+    // the cut (start and length in samples from the cut), where the
+    // handover lies from the cut (-1: at the cut itself).
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> quiet;
+        std::int64_t handover;
+    };
+    constexpr std::size_t sentence = 9600 + 2 * SpeechRecognizer::pauseWindow;
+    const std::vector<Case> cases = {
+        {"firstLongPause", {{8000, 6000}, {40000, 16000}, {90000, 16000}}, 40000 + 8000},
+        {"tooShortToEndASentence", {{8000, sentence - 1}}, -1},
+        {"justLongEnough", {{8000, sentence}}, 8000 + sentence / 2},
+        {"tooFarAway", {{15 * 16000 + 1000, 16000}}, -1},
+        {"none", {}, -1},
+    };
+    const auto tone = [](std::vector<float>& audio, std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            audio.push_back(0.3f * static_cast<float>(std::sin(static_cast<double>(audio.size()) * 0.1)));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> ahead;
+        tone(ahead, 5 * 16000);
+        std::vector<float> behind;
+        for (const auto& [start, length] : c.quiet) {
+            tone(behind, start - behind.size());
+            behind.resize(behind.size() + length, 0.0f);
+        }
+        tone(behind, 20 * 16000 + 1000 - behind.size());
+        const auto handover = Transcriber::handover(ahead, behind);
+        if (c.handover < 0) {
+            EXPECT_EQ(handover, (Transcriber::Handover{ahead.size(), false}));
+        } else {
+            EXPECT_EQ(handover, (Transcriber::Handover{ahead.size() + static_cast<std::size_t>(c.handover), true}));
+        }
+    }
+    // A side too short or silent to be transcribed takes over nothing.
+    std::vector<float> speech;
+    tone(speech, 16000);
+    speech.resize(speech.size() + 16000, 0.0f);
+    tone(speech, 16000);
+    EXPECT_EQ(Transcriber::handover(std::vector<float>(48000, 0.0f), speech), (Transcriber::Handover{48000, false}));
+    EXPECT_EQ(Transcriber::handover(speech, std::vector<float>(4000, 0.2f)),
+              (Transcriber::Handover{speech.size(), false}));
 }
 
 TEST(SpeechRecognitionTest, DecoderWordsBecomePlainWords) {

@@ -6,6 +6,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mirvak {
 
 std::vector<std::string> ArchiveCalendarHourRule::labelLines(const ZonedCalendar& calendar) const {
@@ -14,6 +17,21 @@ std::vector<std::string> ArchiveCalendarHourRule::labelLines(const ZonedCalendar
         lines.push_back(calendar.timeZoneAbbreviation(date));
     }
     return lines;
+}
+
+QFont ArchiveCalendarHourRule::fittedFont(const QFont& font, const QString& text, double labelWidth) {
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (width <= labelWidth || width <= 0) {
+        return font;
+    }
+    const double scale = std::max(labelWidth / width, smallestScale);
+    QFont fitted = font;
+    if (font.pixelSize() > 0) {
+        fitted.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+    } else {
+        fitted.setPointSizeF(font.pointSizeF() * scale);
+    }
+    return fitted;
 }
 
 void ArchiveCalendarHourRule::paint(QPainter& painter, double left, double right, double lineY,
@@ -29,12 +47,12 @@ void ArchiveCalendarHourRule::paint(QPainter& painter, double left, double right
     double y = style.labelCentredOnLine ? lineY - height / 2 : lineY;
     painter.setPen(look.secondary);
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        const QFont& font = index == 0 ? timeFont : zoneFont;
         const QFontMetricsF& metrics = index == 0 ? timeMetrics : zoneMetrics;
-        painter.setFont(font);
         const QString text = QString::fromStdString(lines[index]);
-        const double width = metrics.horizontalAdvance(text);
-        painter.drawText(QPointF(left + style.labelWidth - width, y + metrics.ascent()), text);
+        const QFont font = fittedFont(index == 0 ? timeFont : zoneFont, text, style.labelWidth);
+        painter.setFont(font);
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
+        painter.drawText(QPointF(std::max(left, left + style.labelWidth - width), y + metrics.ascent()), text);
         y += metrics.height() + 1;
     }
     const double lineLeft = left + style.labelWidth + style.spacing;

@@ -3,7 +3,9 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <QFont>
 #include <QRectF>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -36,7 +38,15 @@ struct ArchiveCalendarHourRule {
     // The label's lines: the time, then the abbreviation when the day has
     // a clock change (an empty line when the zone has none).
     std::vector<std::string> labelLines(const ZonedCalendar& calendar) const;
-    // Draws the rule with its line at `lineY`, from `left` to `right`.
+    // `font` for a label line `text` that must fit `labelWidth`: the font
+    // itself when the text fits, else the font made smaller until it does,
+    // down to `smallestScale` of its size (a narrow label column and a wide
+    // desktop font: "12:00 AM" stays whole rather than losing its "1").
+    static constexpr double smallestScale = 0.75;
+    static QFont fittedFont(const QFont& font, const QString& text, double labelWidth);
+    // Draws the rule with its line at `lineY`, from `left` to `right`. A
+    // label still wider than its column after `fittedFont` starts at `left`
+    // and runs on towards the line instead of being cut at the edge.
     void paint(QPainter& painter, double left, double right, double lineY, const ZonedCalendar& calendar,
                const ArchiveCalendarLook& look, const Style& style) const;
 };

@@ -7,6 +7,7 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarWeekView.h"
 #include "Mirvak/archive/MeetingContextMenu.h"
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
@@ -84,6 +85,7 @@ ArchiveCalendarView::ArchiveCalendarView(QWidget* parent, std::function<ZonedCal
                                                           int(archiveCalendarPeriodTitle(period).size())),
                                         picker_);
         segment->setCheckable(true);
+        CheckableButtonAccessible::install(segment);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         periods_->addButton(segment, static_cast<int>(period));
         segments->addWidget(segment, 1);

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 
+#include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
@@ -35,6 +36,7 @@ QWidget* metricSwitch(const Theme& theme, QAbstractButton** recordings, QAbstrac
         auto* button = new QToolButton(holder);
         button->setText(name);
         button->setCheckable(true);
+        CheckableButtonAccessible::install(button);
         button->setAutoRaise(false);
         button->setObjectName(QString("dashboardShow") + name);
         button->setStyleSheet(QString("QToolButton { color: %1; background: %4; border: 1px solid %2; padding: 2px "

@@ -4,6 +4,8 @@
 #include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
 #include "MirvakCore/platform/Uuid.h"
 
+#include <string>
+
 namespace mirvak {
 
 // One passage offered for correction: the stored revision it belongs to
@@ -12,6 +14,9 @@ struct TranscriptCorrectionDraft {
     Uuid id;
     TranscriptDocument document;
     TranscriptUtterance utterance;
+    // The name the meeting gives the revision's source ("Application
+    // audio"); empty when the meeting lists no such source.
+    std::string sourceName;
 };
 
 } // namespace mirvak

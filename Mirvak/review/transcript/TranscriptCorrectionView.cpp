@@ -1,5 +1,6 @@
 #include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 
+#include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
@@ -11,7 +12,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -56,7 +56,7 @@ TranscriptCorrectionView::TranscriptCorrectionView(TranscriptCorrectionDraft dra
     heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     column->addWidget(heading);
 
-    auto* where = secondaryLabel(QString::fromStdString(caption(draft_, QLocale())), this);
+    auto* where = secondaryLabel(QString::fromStdString(caption(draft_)), this);
     where->setObjectName("transcriptCorrectionCaption");
     where->setFont(textFont(where->font(), TextStyle::caption));
     column->addWidget(where);
@@ -138,9 +138,10 @@ bool TranscriptCorrectionView::canSave(bool correctionsAllowed, bool saving, con
     return correctionsAllowed && !saving && !text::trimmed(text).empty() && hasChanges(passage, text, speaker);
 }
 
-std::string TranscriptCorrectionView::caption(const TranscriptCorrectionDraft& draft, const QLocale& locale) {
-    return draft.document.sourceID + " · " + locale.toString(draft.utterance.start, 'f', 1).toStdString() + "–" +
-           locale.toString(draft.utterance.end, 'f', 1).toStdString() + " seconds";
+std::string TranscriptCorrectionView::caption(const TranscriptCorrectionDraft& draft) {
+    const std::string& source = draft.sourceName.empty() ? draft.document.sourceID : draft.sourceName;
+    return source + " · " + playbackTimestamp(draft.utterance.start, false) + "–" +
+           playbackTimestamp(draft.utterance.end, false);
 }
 
 bool TranscriptCorrectionView::canSave() const {

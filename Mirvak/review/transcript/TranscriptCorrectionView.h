@@ -14,7 +14,6 @@
 
 class QLabel;
 class QLineEdit;
-class QLocale;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -66,8 +65,10 @@ public:
     // trimmed, and a change.
     static bool canSave(bool correctionsAllowed, bool saving, const TranscriptUtterance& passage,
                         const std::string& text, const std::string& speaker);
-    // "<source id> · 12.0–15.5 seconds", one fractional digit in `locale`.
-    static std::string caption(const TranscriptCorrectionDraft& draft, const QLocale& locale);
+    // "<source name> · 0:12–0:15": the source as the meeting names it
+    // (its id without a name) and the passage's times as the review writes
+    // offsets.
+    static std::string caption(const TranscriptCorrectionDraft& draft);
 
     const TranscriptCorrectionDraft& draft() const { return draft_; }
     bool isSaving() const { return saving_; }

@@ -92,6 +92,14 @@ const TranscriptDocument* TranscriptPanel::displayedDocument(const Inputs& input
     return nullptr;
 }
 
+Shared<TranscriptDocument> TranscriptPanel::sharedDisplayedDocument(const Inputs& inputs) {
+    if (inputs.speakerFilterID) {
+        return inputs.speakerDocument;
+    }
+    const TranscriptDocument* shown = displayedDocument(inputs);
+    return shown ? inputs.transcripts.share(shown) : Shared<TranscriptDocument>();
+}
+
 std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
                                            const std::string& locale) {
     std::string label = revision.sourceID;
@@ -329,6 +337,13 @@ void TranscriptPanel::build() {
     divider->setObjectName("transcriptPanelDivider");
     column->addWidget(divider);
 
+    offerHost_ = new QWidget(this);
+    offerHost_->setObjectName("transcriptProcessingOffer");
+    auto* offerLayout = new QVBoxLayout(offerHost_);
+    offerLayout->setContentsMargins(16, 16, 16, 0);
+    offerHost_->hide();
+    column->addWidget(offerHost_);
+
     list_ = new TranscriptPassageList(find_, follow_, this);
     list_->setFindLocale(TranscriptFindModel::userLocale());
     list_->setPlaybackClock([this]() -> double {
@@ -340,6 +355,15 @@ void TranscriptPanel::build() {
 }
 
 // --- Inputs ---------------------------------------------------------------------
+
+void TranscriptPanel::setProcessingOffer(QWidget* offer) {
+    if (!offer) {
+        return;
+    }
+    offer->setParent(offerHost_);
+    offerHost_->layout()->addWidget(offer);
+    refreshHeader();
+}
 
 void TranscriptPanel::setActions(Actions actions) {
     actions_ = std::move(actions);
@@ -485,7 +509,7 @@ void TranscriptPanel::runTasks() {
             // Every field apart, so that no two requests share a key.
             KeyedTask<TranscriptReadingLayout>::Key key{reading.revisionID, reading.speakerID ? "1" : "0",
                                                         reading.speakerID.value_or(""), reading.loaded ? "1" : "0"};
-            const TranscriptDocument document = *shown;
+            const Shared<TranscriptDocument> document = sharedDisplayedDocument(inputs_);
             readingTask_.run(
                 std::move(key),
                 [document](std::stop_token) {
@@ -493,7 +517,7 @@ void TranscriptPanel::runTasks() {
                     std::future<TranscriptReadingLayout> future = promise.get_future();
                     std::thread([document, promise = std::move(promise)]() mutable {
                         try {
-                            promise.set_value(TranscriptReadingLayout(document, readingTimestampInterval));
+                            promise.set_value(TranscriptReadingLayout(*document, readingTimestampInterval));
                         } catch (...) {
                             promise.set_exception(std::current_exception());
                         }
@@ -599,6 +623,7 @@ void TranscriptPanel::refreshHeader() {
     }
     showText(exportNotice_, inputs_.exportNotice);
     findArea_->setVisible(shown);
+    offerHost_->setVisible(offerHost_->layout()->count() > 0 && inputs_.transcripts.empty() && !inputs_.isLoading);
 }
 
 void TranscriptPanel::refreshFindArea() {
@@ -626,9 +651,7 @@ void TranscriptPanel::showStatus() {
 void TranscriptPanel::refreshList() {
     TranscriptPassageListInputs list;
     list.transcripts = inputs_.transcripts;
-    if (const TranscriptDocument* shown = displayedDocument(inputs_)) {
-        list.displayedDocument = *shown;
-    }
+    list.displayedDocument = sharedDisplayedDocument(inputs_);
     list.selectedTranscriptID = inputs_.selectedTranscriptID;
     list.speakerFilterID = inputs_.speakerFilterID;
     list.isLoading = inputs_.isLoading;

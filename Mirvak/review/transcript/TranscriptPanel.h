@@ -11,6 +11,7 @@
 #include "MirvakCore/archive/library/manifest/Source.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
+#include "MirvakCore/platform/Shared.h"
 
 #include <QPointer>
 
@@ -67,8 +68,10 @@ public:
                                               "synced lyrics. Finding text or scrolling manually turns following off.";
     static constexpr double readingTimestampInterval = 60;
 
+    // The revisions are shared with the review, not copied: it hands its
+    // inputs over at every refresh, and a long revision is a few megabytes.
     struct Inputs {
-        std::vector<TranscriptDocument> transcripts;
+        SharedList<TranscriptDocument> transcripts;
         std::vector<Source> sources;
         std::string selectedTranscriptID;
         std::optional<std::string> artifactError;
@@ -87,7 +90,7 @@ public:
         bool addNoteAllowed = false;
         std::map<std::string, UtteranceSentiment> sentimentSignals;
         std::optional<std::string> speakerFilterID;
-        std::optional<TranscriptDocument> speakerDocument;
+        Shared<TranscriptDocument> speakerDocument;
     };
 
     // The panel's ways out; an absent optional action hides its control.
@@ -147,6 +150,8 @@ public:
     // It points into `inputs`: read, not copied, since a long revision is a
     // few megabytes.
     static const TranscriptDocument* displayedDocument(const Inputs& inputs);
+    // The same, sharing the inputs' storage.
+    static Shared<TranscriptDocument> sharedDisplayedDocument(const Inputs& inputs);
     // "<source name> · Speaker tags · <date>"; the source id when the
     // source is unknown. `locale` empty: the user's.
     static std::string revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
@@ -167,7 +172,7 @@ public:
 
     TranscriptFindModel& find() const { return *find_; }
     TranscriptFollowModel& follow() const { return *follow_; }
-    const std::optional<TranscriptReadingLayout>& reading() const { return reading_; }
+    const Shared<TranscriptReadingLayout>& reading() const { return reading_; }
     // Whether the find model is on offer to the window's find commands.
     bool publishesFind() const;
     // The export button's action: the stored revision with the shown one's
@@ -194,6 +199,13 @@ public:
     ProblemLabel* exportProblemLabel() const { return exportProblem_; }
     QLabel* exportNoticeLabel() const { return exportNotice_; }
     TranscriptPassageList* passageList() const { return list_; }
+
+    // The offer to transcribe the meeting, shown above the passage list's
+    // notice once the documents are read and there is no transcript: the
+    // pane is where the user looks for one. The panel takes `offer` as its
+    // child; the offer may hide itself when it has nothing to offer.
+    void setProcessingOffer(QWidget* offer);
+    QWidget* processingOffer() const { return offerHost_; }
 
 signals:
     // Whether the find model is on offer changed.
@@ -226,7 +238,7 @@ private:
     Actions actions_;
     bool onScreen_ = false;
 
-    std::optional<TranscriptReadingLayout> reading_;
+    Shared<TranscriptReadingLayout> reading_;
     std::optional<PlaybackContext> context_;
     std::optional<FollowKey> followKey_;
     std::optional<ReadingRequest> readingKey_;
@@ -256,6 +268,7 @@ private:
     QPushButton* cancelExport_ = nullptr;
     ProblemLabel* exportProblem_ = nullptr;
     QLabel* exportNotice_ = nullptr;
+    QWidget* offerHost_ = nullptr;
     QWidget* findArea_ = nullptr;
     QWidget* findRow_ = nullptr;
     QLabel* magnifier_ = nullptr;

@@ -60,11 +60,8 @@ double layOut(QTextLayout& layout, double width) {
     return std::ceil(y);
 }
 
-QColor secondary(const QPalette& palette) {
-    QColor color = palette.color(QPalette::Text);
-    color.setAlphaF(0.58F);
-    return color;
-}
+// The shared secondary strength, which keeps 4.5 : 1 on the list's colours.
+QColor secondary(const QPalette& palette) { return roleColor(palette, ColorRole::secondaryText); }
 
 std::uint32_t signatureOf(const TranscriptPassageRow& row) {
     return (row.startsRun ? 1U : 0U) | (row.showsTimestamp ? 2U : 0U) | (row.sentimentSignal ? 4U : 0U) |
@@ -226,9 +223,11 @@ QSize TranscriptPassageDelegate::sizeHint(const QStyleOptionViewItem& option, co
     }
     const auto kind =
         static_cast<TranscriptPassageListRules::Item::Kind>(index.data(TranscriptPassageListModel::KindRole).toInt());
-    if (kind == TranscriptPassageListRules::Item::Kind::problem) {
+    if (kind == TranscriptPassageListRules::Item::Kind::problem ||
+        kind == TranscriptPassageListRules::Item::Kind::loading) {
         // The problem row is a wrapping label of its own, with a symbol and
-        // margins: its height is the label's at this width, not the text's.
+        // margins, and the loading row a placeholder of its own: the row is
+        // as tall as that widget at this width, not as a line of text.
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         if (const QWidget* shown = view != nullptr ? view->indexWidget(index) : nullptr) {
             const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();

@@ -5,7 +5,7 @@
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptSpokenText.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/SkeletonListRows.h"
+#include "Mirvak/ui/SkeletonTranscript.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QAccessible>
@@ -537,7 +537,8 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const TranscriptUtterance utterance = *passage;
-    const TranscriptDocument shown = *this->inputs().displayedDocument;
+    // Shared, not copied: the menu's actions may outlive a new revision.
+    const Shared<TranscriptDocument> shown = this->inputs().displayedDocument;
     QAction* copyAction = menu->addAction(SymbolIcon::icon("doc.on.doc"), "Copy Passage", this, [this, row] { copy(row); });
     copyAction->setEnabled(inputs->copyAllowed);
     if (commands_.addPassageLinkItems) {
@@ -547,7 +548,7 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
         if (!commands_.correct) {
             return;
         }
-        if (auto draft = TranscriptPassageListRules::correctionDraft(this->inputs().transcripts, shown, utterance)) {
+        if (auto draft = TranscriptPassageListRules::correctionDraft(this->inputs().transcripts, *shown, utterance)) {
             commands_.correct(*draft);
         }
     });
@@ -572,7 +573,7 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
     if (inputs->hasRepeatPassage) {
         menu->addAction(SymbolIcon::icon("repeat"), "Repeat passage", this, [this, shown, utterance] {
             if (commands_.repeatPassage) {
-                commands_.repeatPassage(shown, utterance);
+                commands_.repeatPassage(*shown, utterance);
             }
         });
     }
@@ -625,7 +626,7 @@ void TranscriptPassageList::refreshRowWidgets() {
                                       TranscriptPassageDelegate::listInsetX, 6);
             setIndexWidget(index, label);
         } else if (item.kind == TranscriptPassageListRules::Item::Kind::loading) {
-            auto* skeleton = new SkeletonListRows(4, "Loading transcript");
+            auto* skeleton = new SkeletonTranscript(4);
             skeleton->setContentsMargins(TranscriptPassageDelegate::listInsetX, row == 0 ? 16 : 0,
                                          TranscriptPassageDelegate::listInsetX, 0);
             setIndexWidget(index, skeleton);

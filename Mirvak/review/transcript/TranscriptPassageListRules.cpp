@@ -57,7 +57,7 @@ bool TranscriptPassageListRules::isLatestRevision(const std::vector<TranscriptDo
 }
 
 std::optional<TranscriptReadingLayout::Passage>
-TranscriptPassageListRules::layoutEntry(const std::optional<TranscriptReadingLayout>& reading,
+TranscriptPassageListRules::layoutEntry(const Shared<TranscriptReadingLayout>& reading,
                                         const std::string& revisionID, const std::string& passageID) {
     if (!reading || reading->revisionID != revisionID) {
         return std::nullopt;
@@ -111,7 +111,7 @@ TranscriptPassageListRules::correctionDraft(const std::vector<TranscriptDocument
     if (stored == transcripts.end()) {
         return std::nullopt;
     }
-    return TranscriptCorrectionDraft{Uuid::random(), *stored, passage};
+    return TranscriptCorrectionDraft{Uuid::random(), *stored, passage, {}};
 }
 
 bool TranscriptPassageListRules::followsRequest(const TranscriptFollowScrollRequest& request, bool isFollowing,

@@ -7,6 +7,7 @@
 #include "MirvakCore/analytics/SentimentDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptReadingLayout.h"
+#include "MirvakCore/platform/Shared.h"
 
 #include <cstdint>
 #include <map>
@@ -22,8 +23,9 @@ struct PlaybackRequest;
 // What the transcript panel hands its passage list: the meeting's revisions,
 // the one on screen and the state around it.
 struct TranscriptPassageListInputs {
-    std::vector<TranscriptDocument> transcripts;         // every stored revision
-    std::optional<TranscriptDocument> displayedDocument; // the shown revision (filtered by speaker)
+    // Shared with the review, not copied: a long revision is a few megabytes.
+    SharedList<TranscriptDocument> transcripts;   // every stored revision
+    Shared<TranscriptDocument> displayedDocument; // the shown revision (filtered by speaker)
     std::optional<std::string> selectedTranscriptID;
     std::optional<std::string> speakerFilterID;
     bool isLoading = false;
@@ -34,7 +36,7 @@ struct TranscriptPassageListInputs {
     bool commandsEnabled = true;
     bool playbackAvailable = false;
     std::map<std::string, UtteranceSentiment> sentimentSignals; // by utterance id
-    std::optional<TranscriptReadingLayout> reading;
+    Shared<TranscriptReadingLayout> reading;
 
     bool operator==(const TranscriptPassageListInputs&) const = default;
 };
@@ -59,7 +61,7 @@ struct TranscriptPassageListRules {
         enum class Kind {
             problem, // artifactError, with a warning symbol
             notice,  // secondary text
-            loading, // four placeholder rows
+            loading, // four placeholder utterances
             caption, // caption-sized secondary text
             passage, // one utterance of the shown revision
         };
@@ -77,7 +79,7 @@ struct TranscriptPassageListRules {
     static bool isLatestRevision(const std::vector<TranscriptDocument>& transcripts, const TranscriptDocument& shown);
     // The layout entry of a passage when the layout is the shown revision's.
     static std::optional<TranscriptReadingLayout::Passage>
-    layoutEntry(const std::optional<TranscriptReadingLayout>& reading, const std::string& revisionID,
+    layoutEntry(const Shared<TranscriptReadingLayout>& reading, const std::string& revisionID,
                 const std::string& passageID);
     // The follow model's started count, only while it follows or plays the
     // selected revision.

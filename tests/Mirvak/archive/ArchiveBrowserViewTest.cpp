@@ -1,5 +1,6 @@
 // The archive browser over a real recorder, library and organisation file:
 // its lists, states and actions, and pictures of each state.
+#include "Mirvak/archive/TranscriptMatchDelegate.h"
 #include "Mirvak/archive/ArchiveBrowserView.h"
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
 #include "Mirvak/archive/ArchiveGridView.h"
@@ -135,6 +136,14 @@ TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter
     ASSERT_EQ(browser->transcriptMatchList()->count(), 1);
     EXPECT_EQ(browser->transcriptMatchList()->item(0)->data(Qt::AccessibleTextRole).toString(),
               "Quarterly budget review, 1:05 · Microphone: the roadmap slips a quarter");
+    // Title, passage and caption each in its own style, the words marked.
+    QListWidgetItem* match = browser->transcriptMatchList()->item(0);
+    EXPECT_EQ(match->data(TranscriptMatchDelegate::titleRole).toString(), "Quarterly budget review");
+    EXPECT_EQ(match->data(TranscriptMatchDelegate::textRole).toString(), "the roadmap slips a quarter");
+    EXPECT_EQ(match->data(TranscriptMatchDelegate::captionRole).toString(), "1:05 · Microphone");
+    auto* rows = dynamic_cast<TranscriptMatchDelegate*>(browser->transcriptMatchList()->itemDelegate());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->query(), "roadmap");
 
     // Favorites hides another meeting's matches but keeps the favourite's.
     bool applied = false;

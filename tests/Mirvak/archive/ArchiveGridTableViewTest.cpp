@@ -737,6 +737,27 @@ TEST_F(ArchiveGridTableViewTest, UploadLinesOnCardsAndTitleCells) {
         lines.push_back(model.index(index, 0).data(ArchiveTableModel::uploadsRole).toInt());
     }
     EXPECT_EQ(lines, (std::vector<int>{2, 1, 0}));
+    // Each upload line stands on a line of its own under the title, as wide
+    // as the cell: the title keeps the first line and no label is cut.
+    const QFont font = table.table()->font();
+    for (int index = 0; index < model.rowCount(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(table.table()->rowHeight(index),
+                  ArchiveTableView::rowHeight(lines[static_cast<std::size_t>(index)], font));
+        const QRect title = table.titleLineRect(index);
+        const QRect cell = table.table()->visualRect(model.index(index, 0));
+        const QString shown = model.index(index, 0).data().toString();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(shown) + table.table()->iconSize().width() + 16, title.width())
+            << "the title is whole";
+        const CloudUploadJobIndex::Jobs jobs = model.uploadsAt(index);
+        for (int line = 0; line < static_cast<int>(jobs.size()); ++line) {
+            const QRect room = table.uploadsLineRect(index, line);
+            EXPECT_GE(room.top(), title.bottom()) << "under the title";
+            EXPECT_LE(room.bottom(), cell.bottom()) << "inside the row";
+            EXPECT_LE(CloudJobStatusLabel::naturalWidth(jobs[static_cast<std::size_t>(line)], font), room.width())
+                << "the label is whole";
+        }
+    }
     picture(table, "archive-table-uploads");
     cloud->shutdown().wait();
 }

@@ -2,10 +2,13 @@
 // scripted events.
 #include "Mirvak/calendar-views/MeetingBriefPanel.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
+#include "Mirvak/ui/LoadingSpinner.h"
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -89,6 +92,71 @@ TEST_F(MeetingBriefPanelTest, OneCandidateShowsItsBriefWithoutAMenu) {
     EXPECT_EQ(panel.content(), nullptr);
     panel.tick();
     EXPECT_FALSE(panel.expanded());
+}
+
+// Until the brief is built (its result comes back through the event loop,
+// so it cannot have landed before the loop runs): a small spinner and
+// "Reading earlier meetings…", then the brief in its place.
+TEST_F(MeetingBriefPanelTest, WhileTheBriefIsBuiltASpinnerReadsEarlierMeetings) {
+    const CalendarEvent live = briefEvent("a", "Standup", -5 * minute);
+    auto store = makeStore({live});
+    MeetingBriefPanelContent content(*store, live, std::nullopt, false);
+    content.resize(420, 60);
+    auto* body = content.findChild<QWidget*>("brief-content-body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->accessibleName(), "Reading earlier meetings\u2026");
+    auto* text = body->findChild<QLabel*>("brief-loading-text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Reading earlier meetings\u2026");
+    ASSERT_NE(body->findChild<LoadingSpinner*>("brief-loading-spinner"), nullptr);
+    content.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(content.grab().save(QString::fromStdString(testArtifact("meeting-brief-loading.png").string()), "PNG"));
+
+    // The row goes at once, its widgets with the next turn of the loop.
+    ASSERT_TRUE(serveUntil([&] {
+        const auto* spinner = content.findChild<LoadingSpinner*>();
+        return !spinner || !spinner->isVisibleTo(&content);
+    }));
+    bool briefShown = false;
+    for (const QLabel* label : content.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&content)) {
+            EXPECT_NE(label->text(), "Reading earlier meetings\u2026");
+            briefShown = briefShown || label->text() == QString::fromUtf8("Who\u2019s on the call");
+        }
+    }
+    EXPECT_TRUE(briefShown);
+}
+
+// A title's "&" is the title's own, not a mnemonic: the toggle and the
+// event menu show it as written.
+TEST_F(MeetingBriefPanelTest, AnAmpersandInATitleIsShownAsWritten) {
+    const CalendarEvent first = briefEvent("a", "R&D review", -5 * minute, 3600);
+    const CalendarEvent second = briefEvent("b", "Q&A", -3 * minute, 10 * minute);
+    auto store = makeStore({first, second});
+    MeetingBriefPanel panel(*store, recording(-4 * minute));
+    panel.setClock([] { return Date{base}; });
+    panel.resize(560, 400);
+    panel.show();
+    ASSERT_TRUE(panel.eventMenuButton());
+    ASSERT_TRUE(panel.eventMenuButton()->menu());
+    QStringList shown;
+    QAction* research = nullptr;
+    for (QAction* action : panel.eventMenuButton()->menu()->actions()) {
+        shown << action->iconText();
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+        if (action->iconText().startsWith("R&D review")) {
+            research = action;
+        }
+    }
+    EXPECT_TRUE(shown.filter("Q&A").size() == 1) << shown.join(" | ").toStdString();
+    ASSERT_TRUE(research) << shown.join(" | ").toStdString();
+    research->trigger();
+    ASSERT_EQ(panel.event(), first);
+    auto* toggle = panel.findChild<QToolButton*>("brief-toggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text().toStdString(), "Brief: R&&D review");
+    EXPECT_TRUE(toggle->shortcut().isEmpty());
 }
 
 TEST_F(MeetingBriefPanelTest, TheUserPicksAmongSeveralCandidates) {

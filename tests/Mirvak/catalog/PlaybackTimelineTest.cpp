@@ -129,6 +129,31 @@ const TimelineCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Compositions, PlaybackTimelineTest, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<TimelineCase>& info) { return std::string(info.param.name); });
 
+// A capture's first frame lands a moment after the meeting's start; the
+// timeline says where, so that a player can open on it instead of black.
+TEST(PlaybackTimelineFirstPictureTest, IsWhereTheEarliestVideoClipStarts) {
+    const Track app = track("app", MediaType::audio, {clip("/m/a.mov", 0, 10, audio(2))});
+    // name, tracks, first picture
+    const struct {
+        const char* name;
+        std::vector<Track> tracks;
+        double firstPicture;
+    } rows[] = {
+        {"late first frame", {track("screen", MediaType::video, {clip("/m/v.mov", 0.32, 9, video())}), app}, 0.32},
+        {"from the start", {track("screen", MediaType::video, {clip("/m/v.mov", 0, 9, video())}), app}, 0},
+        {"a later stretch after a pause",
+         {track("screen", MediaType::video, {clip("/m/v1.mov", 0.25, 3, video()), clip("/m/v2.mov", 6, 3, video())}),
+          app},
+         0.25},
+        {"no video", {app}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(PlaybackTimeline::make(PlaybackComposition{row.tracks}, fillers()).firstPicture,
+                         row.firstPicture);
+    }
+}
+
 TEST(PlaybackTimelineDurationTest, IsTheCompositionsAndZeroWithoutMedia) {
     const Track app = track("app", MediaType::audio, {clip("/m/a.mov", 3, 4.5, audio(2))});
     EXPECT_DOUBLE_EQ(PlaybackTimeline::make(PlaybackComposition{{app}}, fillers()).duration, 7.5);

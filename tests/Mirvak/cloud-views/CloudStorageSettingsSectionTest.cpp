@@ -3,6 +3,7 @@
 // coordinator with a queue file the test writes, the job list's rows and
 // buttons, and pictures.
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
+#include "Mirvak/cloud-views/CloudUploadJobButtons.h"
 #include "Mirvak/cloud-views/CloudUploadJobDelegate.h"
 #include "Mirvak/cloud-views/CloudUploadJobListModel.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
@@ -14,6 +15,7 @@
 #include "tests/support/qt/ProcessEvents.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -311,24 +314,67 @@ TEST_F(CloudStorageSettingsSectionCoordinatorTest, ControlsActOnTheCoordinatorAn
     EXPECT_EQ(section.jobs()->index(2).data().toString(), "Budget review");
     save(section, "cloud-settings-jobs.png");
 
-    // "Show copy in File Manager" on the newest row, by a click on its
-    // drawn button.
+    // Every button of the rows in view is a real push button where the row
+    // draws it, reachable with Tab from the list, named on the
+    // accessibility bus by its title and described by its meeting.
     QListView* list = section.uploadsList();
+    ASSERT_TRUE(test::processEventsUntil([&] { return section.jobButtons()->buttons().size() == 2u; },
+                                         std::chrono::seconds(20)));
+    const std::vector<QPushButton*> real = section.jobButtons()->buttons();
     const QRect row = list->visualRect(section.jobs()->index(0));
-    const std::vector<QRect> buttons = CloudUploadJobDelegate::buttonRects(copied, row, list->font());
-    ASSERT_EQ(buttons.size(), 1u);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, buttons.front().center());
+    const std::vector<QRect> drawn = CloudUploadJobDelegate::buttonRects(copied, row, list->font());
+    ASSERT_EQ(drawn.size(), 1u);
+    QPushButton* showCopy = real[0];
+    EXPECT_EQ(showCopy->text(), "Show copy in File Manager");
+    EXPECT_EQ(QRect(showCopy->mapTo(&section, QPoint(0, 0)), showCopy->size()),
+              QRect(list->viewport()->mapTo(&section, drawn.front().topLeft()), drawn.front().size()));
+    EXPECT_EQ(showCopy->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(showCopy);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->role(), QAccessible::Button);
+    EXPECT_EQ(named->text(QAccessible::Name), "Show copy in File Manager");
+    EXPECT_EQ(named->text(QAccessible::Description), "Weekly planning");
+    // Found by walking the section's accessible tree, as a screen reader does.
+    std::function<bool(QAccessibleInterface*)> reaches = [&](QAccessibleInterface* node) {
+        if (node == nullptr) {
+            return false;
+        }
+        if (node->object() == showCopy) {
+            return true;
+        }
+        for (int child = 0; child < node->childCount(); ++child) {
+            if (reaches(node->child(child))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(reaches(QAccessible::queryAccessibleInterface(&section)));
+    // A click on it, where the row draws it.
+    QTest::mouseClick(showCopy, Qt::LeftButton);
     EXPECT_EQ(shown, std::vector<fs::path>{*copied.receipt->localURL});
+    // Its accessible press does the same.
+    ASSERT_NE(named->actionInterface(), nullptr);
+    named->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::processEventsUntil([&] { return shown.size() == 2u; }, std::chrono::seconds(20)));
 
-    // "Retry" on the failed row goes to the queue, which answers: this
-    // Google job has no connection to run on.
-    const QModelIndex failedRow = section.jobs()->index(2);
-    list->scrollTo(failedRow);
-    QApplication::processEvents();
-    const std::vector<QRect> retry =
-        CloudUploadJobDelegate::buttonRects(failed, list->visualRect(failedRow), list->font());
-    ASSERT_EQ(retry.size(), 1u);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, retry.front().center());
+    // "Retry" on the failed row, from the keyboard: Tab on from the list
+    // reaches it, and Space presses it. The queue answers: this Google job
+    // has no connection to run on.
+    QPushButton* retry = real[1];
+    EXPECT_EQ(retry->text(), "Retry");
+    EXPECT_EQ(retry->accessibleDescription(), "Budget review");
+    list->setFocus(Qt::TabFocusReason);
+    QWidget* reached = list;
+    for (int press = 0; press < 4 && reached != retry; ++press) {
+        reached = reached->nextInFocusChain();
+        while (reached != retry && !(reached->focusPolicy() & Qt::TabFocus && reached->isVisible())) {
+            reached = reached->nextInFocusChain();
+        }
+    }
+    ASSERT_EQ(reached, retry) << "Tab from the list reaches the row's buttons in order";
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
     ASSERT_TRUE(test::processEventsUntil([&] { return cloud->problem().has_value(); }, std::chrono::seconds(20)));
     EXPECT_EQ(*cloud->problem(), "Reconnect the destination and upload a new copy before retrying.");
     EXPECT_TRUE(section.problemRow()->isVisibleTo(&section));

@@ -1,11 +1,12 @@
 // The long column of moment rows: the first rows at once, the rest on later
 // turns of the event loop, all of them in order in the end, and nothing
-// more once the column is gone.
+// more once the column is gone; a list cut at its limit says so.
 
 #include "Mirvak/explore-views/ExploreMomentRows.h"
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,23 @@ TEST_F(ExploreMomentRowsTest, AColumnTakenDownBeforeItsTailMakesNothingMore) {
     ExploreMomentRows finished(theme, *store, entries(100));
     finished.finish();
     EXPECT_EQ(finished.madeCount(), 100u);
+}
+
+TEST_F(ExploreMomentRowsTest, ACutListSaysHowManyOfHowManyItLists) {
+    ExploreMomentRows cut(theme, *store, entries(ExploreMomentRows::listLimit), nullptr, 133340);
+    const auto* note = cut.findChild<QLabel*>("exploreMomentRowsFootnote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), ExploreMomentRows::footnote(200, 133340));
+    EXPECT_EQ(cut.totalCount(), ExploreMomentRows::listLimit) << "only the listed rows are held";
+
+    ExploreMomentRows whole(theme, *store, entries(3), nullptr, 3);
+    EXPECT_EQ(whole.findChild<QLabel*>("exploreMomentRowsFootnote"), nullptr);
+    ExploreMomentRows unknown(theme, *store, entries(3));
+    EXPECT_EQ(unknown.findChild<QLabel*>("exploreMomentRowsFootnote"), nullptr);
+
+    EXPECT_EQ(ExploreMomentRows::footnote(200, 133340, "en_US"), "Showing the first 200 of 133,340.");
+    EXPECT_EQ(ExploreMomentRows::footnote(200, 1000, "de_DE"), "Showing the first 200 of 1.000.");
+    EXPECT_EQ(ExploreMomentRows::footnote(200, 200), "");
 }
 
 } // namespace

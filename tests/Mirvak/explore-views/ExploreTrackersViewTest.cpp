@@ -17,6 +17,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -573,6 +574,64 @@ TEST_F(ExploreTrackersViewTest, DetailListsTwentyFiveMeetingsWithThreeMomentsAnd
     EXPECT_EQ(detail.newBadges(), 1);
     EXPECT_EQ(detail.speakerRows(), 5);
     EXPECT_EQ(detail.wordRows()[0].second, "40 lines");
+}
+
+// On the selected row the tracker's dot and sparkline stay visible against
+// the highlight, whichever of the eight colours the tracker has (one of
+// them is the accent the highlight is drawn in), in light and dark.
+TEST_F(ExploreTrackersViewTest, TheSelectedRowsDotAndSparklineStandOutFromTheHighlight) {
+    loadSnapshot();
+    std::vector<ExploreTracker> trackers;
+    for (std::int64_t colour = 0; colour < 8; ++colour) {
+        trackers.push_back(trackerOf("T" + std::to_string(colour), "Tracker " + std::to_string(colour), colour));
+    }
+    setTrackers(trackers);
+    for (const Theme& shown : {Theme{}, Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false}}) {
+        SCOPED_TRACE(shown.scheme == Theme::Scheme::dark ? "dark" : "light");
+        QApplication::setPalette(shown.windowPalette());
+        QWidget frame;
+        frame.resize(960, 700);
+        auto* layout = new QVBoxLayout(&frame);
+        auto* view = new ExploreTrackersView(shown, *store, store->explore().snapshot(), {}, &frame);
+        view->setSchedule([](std::function<void()>) {});
+        layout->addWidget(view);
+        // An active window: its selection is drawn in the accent.
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        settle(*view);
+        for (const ExploreTracker& tracker : trackers) {
+            SCOPED_TRACE(tracker.name);
+            view->select(tracker.id);
+            QApplication::processEvents();
+            QListWidget* sidebar = view->sidebar();
+            QWidget* row = nullptr;
+            for (int index = 0; index < sidebar->count(); ++index) {
+                if (view->rowValue(index) == std::optional<std::string>(tracker.id)) {
+                    row = sidebar->itemWidget(sidebar->item(index));
+                }
+            }
+            ASSERT_NE(row, nullptr);
+            const QImage shot = sidebar->viewport()->grab().toImage();
+            for (const char* part : {"trackerRowDot", "trackerRowSparkline"}) {
+                auto* widget = row->findChild<QWidget*>(part);
+                ASSERT_NE(widget, nullptr) << part;
+                QRect area(widget->mapTo(sidebar->viewport(), QPoint(0, 0)), widget->size());
+                if (auto* line = qobject_cast<ExploreSparkline*>(widget)) {
+                    // The newest week's slot: its bar in the line's own
+                    // colour (the older ones are fainter by design).
+                    const int slot = area.width() / static_cast<int>(line->values().size());
+                    area.setLeft(area.right() - slot);
+                }
+                const test::AreaContrast seen = test::areaContrast(shot, area.adjusted(-2, -2, 2, 2));
+                EXPECT_GE(seen.ratio, 3.0) << part << ": " << seen.ink.name().toStdString() << " on "
+                                           << seen.background.name().toStdString();
+            }
+        }
+        if (shown.scheme == Theme::Scheme::light) {
+            savePicture(frame, "ExploreTrackersSelectedRow-light.png");
+        }
+    }
 }
 
 TEST_F(ExploreTrackersViewTest, Pictures) {

@@ -51,7 +51,7 @@ class SpeakerReviewModelTest : public SpeakerReviewLibrary {};
 TEST_F(SpeakerReviewModelTest, WithoutASelectionProfilesAndAppearancesButNoScopePlansOrFingerprint) {
     service.saveSpeakerProfile({"Ana Lima", "star.fill"}, ana, entry()).get();
     load(std::nullopt);
-    EXPECT_EQ(namesOf(model.profiles()), (std::vector<std::string>{"Ana", "Bruno", "Unknown speaker"}));
+    EXPECT_EQ(namesOf(model.profiles()), (std::vector<std::string>{"Ana", "Bruno", "You"}));
     EXPECT_EQ(model.appearances(), (SpeakerReviewModel::Appearances{{ana, {"Ana Lima", "star.fill"}}}));
     EXPECT_TRUE(model.documents().empty());
     EXPECT_FALSE(model.plans());

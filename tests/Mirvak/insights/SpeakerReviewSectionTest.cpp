@@ -18,6 +18,8 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,7 +121,7 @@ TEST_F(SpeakerReviewSectionTest, ChipsForEveryProfileAndTheSelectedIndividual) {
     EXPECT_TRUE(shown.chips()[0]->isChecked());
     // A stored symbol with an empty name: the transcript's name, the symbol.
     EXPECT_EQ(chipName(shown.chips()[1]), "Bruno");
-    EXPECT_EQ(chipName(shown.chips()[2]), "Unknown speaker");
+    EXPECT_EQ(chipName(shown.chips()[2]), "You") << "the microphone's unattributed passages are the user's";
     EXPECT_EQ(shown.passagesText()->text().toStdString(), SpeakerReviewRules::passagesText(2));
     EXPECT_FALSE(visible(shown.noPlayableText(), &shown));
     EXPECT_FALSE(visible(shown.groupNote(), &shown));
@@ -130,13 +132,28 @@ TEST_F(SpeakerReviewSectionTest, ChipsForEveryProfileAndTheSelectedIndividual) {
     shown.chips()[1]->click();
     EXPECT_EQ(selected, std::vector<std::string>{bruno});
     EXPECT_TRUE(shown.chips()[0]->isChecked()) << "the review decides the selection";
+
+    // A screen reader's Toggle chooses the chip as a click does; it reads
+    // checked only once the review chose it.
+    QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(shown.chips()[2]);
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(chip->actionInterface(), nullptr);
+    chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(selected, (std::vector<std::string>{bruno, model.profiles().at(2).id}));
+    EXPECT_FALSE(shown.chips()[2]->isChecked());
+    EXPECT_FALSE(chip->state().checked);
+    select(model.profiles().at(2).id);
+    ASSERT_EQ(shown.chips().size(), 3u);
+    EXPECT_TRUE(shown.chips()[2]->isChecked());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(shown.chips()[2])->state().checked);
 }
 
 TEST_F(SpeakerReviewSectionTest, AGroupAHistoricalProfileAndAPlanWithoutPassages) {
     const std::string unknown = SpeakerReview::key(mic.utterances[0], mic);
     load(unknown);
     SpeakerReviewSection& shown = show(unknown, model.plans()->at(""));
-    // The unattributed voice is a group, heard only with its microphone.
+    // The user's unattributed microphone passages are no attributed
+    // individual, heard only with its microphone.
     EXPECT_TRUE(visible(shown.groupNote(), &shown));
     EXPECT_FALSE(visible(shown.editButton(), &shown));
     EXPECT_TRUE(visible(shown.noPlayableText(), &shown));

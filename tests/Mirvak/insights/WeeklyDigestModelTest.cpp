@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -289,6 +290,52 @@ TEST_F(WeeklyDigestModelTest, CopyingPutsTheMarkdownOnTheClipboardWithANoticeOfT
     EXPECT_TRUE(model.notice());
     timers.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(model.notice());
+}
+
+// The banner an export's failure left goes with the next saved file; a
+// failed load's stays, since the digest shown is still the older one.
+TEST_F(WeeklyDigestModelTest, ASavedExportClearsAnEarlierExportsProblemButNotAFailedLoads) {
+    fill();
+    fs::create_directories(folder.path() / "Exports");
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    fs::path destination;
+    auto options = this->options();
+    options.loader = [failing](const std::vector<MeetingDigestLoader::Session>& sessions,
+                               const MeetingDigestPeriod& period, const ZonedCalendar& calendar,
+                               std::stop_token stop) {
+        if (*failing) {
+            throw Error("Disk gone.");
+        }
+        return MeetingDigestLoader::records(sessions, period, calendar, stop);
+    };
+    options.chooseDestination = [&destination](const std::string&, WeeklyDigestModel::DestinationChosen done) {
+        done(destination);
+    };
+    WeeklyDigestModel model(std::move(options));
+    int ended = 0;
+    QObject::connect(&model, &WeeklyDigestModel::exportEnded, [&] { ++ended; });
+    const auto exportTo = [&](const fs::path& file) {
+        destination = file;
+        const int before = ended;
+        model.exportMarkdown();
+        ASSERT_TRUE(serveUntil([&] { return ended == before + 1; }));
+    };
+    loadAndWait(model, library.entries(), key(model));
+
+    ASSERT_NO_FATAL_FAILURE(exportTo(library.root() / "digest.md"));
+    ASSERT_TRUE(model.problem());
+    EXPECT_EQ(model.problem()->rfind("The digest could not be exported: ", 0), 0u) << *model.problem();
+    ASSERT_NO_FATAL_FAILURE(exportTo(folder.path() / "Exports" / "digest.md"));
+    EXPECT_FALSE(model.problem());
+    EXPECT_EQ(model.notice(), "Saved digest.md");
+    EXPECT_TRUE(fs::exists(folder.path() / "Exports" / "digest.md"));
+
+    *failing = true;
+    loadAndWait(model, library.entries(), key(model, 2));
+    EXPECT_EQ(model.problem(), "The digest could not be prepared: Disk gone.");
+    ASSERT_NO_FATAL_FAILURE(exportTo(folder.path() / "Exports" / "again.md"));
+    EXPECT_EQ(model.notice(), "Saved again.md");
+    EXPECT_EQ(model.problem(), "The digest could not be prepared: Disk gone.");
 }
 
 // Each row: its own library, a destination chosen in Qt's own save dialog

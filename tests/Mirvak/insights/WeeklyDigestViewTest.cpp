@@ -21,13 +21,17 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QBarSet>
+#include <QChartView>
 #include <QClipboard>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <future>
 
 namespace mirvak::test {
@@ -294,17 +298,40 @@ TEST_F(WeeklyDigestViewTest, CopyShowsTheNoticeAndRowsOpenTheirMeetings) {
     auto view = page(1000, options(), Theme{Theme::Selection::ocean, Theme::Scheme::dark, false});
     ASSERT_TRUE(serveUntil([&] { return view->model().digest() && !view->model().isLoading(); }));
     view->copyButton()->click();
-    QApplication::processEvents();
+    EXPECT_TRUE(view->noticePresent());
     EXPECT_TRUE(view->noticeLabel()->isVisible());
+    EXPECT_LT(view->noticeOpacity(), 1.0) << "it fades in";
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("# Weekly digest \u00B7 "));
+    ASSERT_TRUE(serveUntil([&] { return view->noticeOpacity() >= 1.0; }));
     save(*view, "weekly-digest-dark-copied.png");
     timers.advance(std::chrono::seconds(3));
-    QApplication::processEvents();
-    EXPECT_FALSE(view->noticeLabel()->isVisible());
+    EXPECT_FALSE(view->noticePresent());
+    EXPECT_TRUE(view->noticeLabel()->isVisible()) << "it fades out";
+    ASSERT_TRUE(serveUntil([&] { return !view->noticeLabel()->isVisible(); }));
+    EXPECT_LE(view->noticeOpacity(), 0.0);
 
     // The chart recolours with the theme: dark ocean's accent.
     auto* chart = static_cast<DigestWeekdayChart*>(view->weekdayChart());
-    EXPECT_EQ(chart->bars()->color().rgb(), QColor(0x79C8FF).rgb());
+    EXPECT_EQ(chart->barColor().rgb(), QColor(0x79C8FF).rgb());
+    // Its bars have rounded corners: a corner of a bar shows less of the
+    // accent than the bar's middle. Friday (index 5) had no meetings.
+    const QImage drawn = chart->chartView()->grab().toImage();
+    const QRectF monday = chart->barRect(1);
+    ASSERT_FALSE(monday.isEmpty());
+    ASSERT_GT(monday.height(), 12);
+    EXPECT_TRUE(chart->barRect(5).isEmpty());
+    const double ratio = drawn.devicePixelRatio();
+    const auto at = [&](QPointF point) {
+        return drawn.pixelColor(static_cast<int>(std::floor(point.x() * ratio)),
+                                static_cast<int>(std::floor(point.y() * ratio)));
+    };
+    const QColor middle = at(monday.center());
+    // The bar's very first pixel, which a square corner would fill.
+    const QColor barCorner = at(monday.topLeft() + QPointF(0.25, 0.25));
+    EXPECT_LT(std::abs(middle.red() - 0x79) + std::abs(middle.green() - 0xC8) + std::abs(middle.blue() - 0xFF), 12);
+    // Drawn over the card's transparent ground: coverage shows as opacity.
+    EXPECT_EQ(middle.alpha(), 255);
+    EXPECT_LT(barCorner.alpha(), 160) << "the corner is cut away";
 
     // A highlight row: the meeting opens at its moment, with playback.
     std::vector<DigestRowButton*> highlights;

@@ -174,6 +174,54 @@ TEST_F(OnboardingWindowTest, GetStartedFinishesSetupAndOpensTheMainWindow) {
     EXPECT_GE(mainWindowOpenings, 1);
 }
 
+// "Play Test Recording" makes way for the test's review; leaving that
+// review brings setup back on the step the user left, once.
+TEST_F(OnboardingWindowTest, LeavingTheTestsReviewBringsSetupBackWhereTheUserLeft) {
+    OnboardingConfiguration configuration = freshConfiguration();
+    configuration.wizardStep = OnboardingStep::review;
+    makeStore(configuration);
+    OnboardingWindowController& controller = makeWindow();
+    onboarding().present();
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::review; }));
+    store->setLastSetupTestID(std::string("setup-test-meeting"));
+    host().refresh();
+    QPushButton* play = nullptr;
+    for (QPushButton* button : host().findChildren<QPushButton*>()) {
+        if (button->text() == "Play Test Recording") {
+            play = button;
+        }
+    }
+    ASSERT_TRUE(play);
+    play->click();
+    EXPECT_FALSE(onboarding().isPresented());
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_EQ(store->selection(), "setup-test-meeting");
+    EXPECT_EQ(mainWindowOpenings, 1);
+
+    // Still in the review: setup stays away.
+    store->setPlaybackRequest(PlaybackRequest::make("setup-test-meeting", "microphone", 2));
+    QApplication::processEvents();
+    EXPECT_FALSE(onboarding().isPresented());
+
+    // The review closes: setup is back on its review step.
+    // Back to the archive, which dismisses setup as it goes.
+    store->showArchive();
+    ASSERT_TRUE(processEventsUntil([&] { return controller.isVisible(); }));
+    EXPECT_TRUE(onboarding().isPresented());
+    ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::review; }));
+    EXPECT_EQ(onboarding().currentStep(), OnboardingStep::review);
+
+    // Only once: dismissed again, opening and leaving the meeting from the
+    // archive leaves setup alone.
+    onboarding().dismiss();
+    store->select(std::string("setup-test-meeting"));
+    store->showArchive();
+    for (int round = 0; round < 3; ++round) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(onboarding().isPresented());
+}
+
 TEST_F(OnboardingWindowTest, ReopenRestoresAMinimisedWindowOrOpensTheMainWindow) {
     makeStore();
     OnboardingWindowController& controller = makeWindow();

@@ -25,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -110,6 +111,13 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
     EXPECT_GT(keyWordsInOrder(text, travelWords) * 2, travelWords.size()) << text;
     // The second segment's words come after the first's, on meeting time.
     EXPECT_GT(keyWordsInOrder(text, {"budget", "travel"}), 1u) << text;
+    // The recogniser's lower-case words are stored as sentences.
+    ASSERT_FALSE(revision->utterances.empty());
+    for (const TranscriptUtterance& utterance : revision->utterances) {
+        ASSERT_FALSE(utterance.text.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(utterance.text.front()))) << utterance.text;
+        EXPECT_TRUE(utterance.text.back() == '.' || utterance.text.back() == '?') << utterance.text;
+    }
     EXPECT_EQ(revision->processingJobID, job.id);
     EXPECT_EQ(revision->model, "pocketsphinx-en-us");
     EXPECT_EQ(revision->engineVersion, OnDeviceSpeechModel::engineVersion());
@@ -126,13 +134,21 @@ TEST_F(ProcessingWorkerTest, OnDeviceSpeechBecomesAPublishedSearchableTranscript
     EXPECT_TRUE(fs::exists(directory / "processing" / "worker-logs" / (job.id + "-" + *job.leaseToken + ".json")));
 }
 
-TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnce) {
-    // One spoken recording cut into two adjoining segments inside its first
-    // sentence, as the recorder cuts a segment while someone speaks: at
-    // 1.5 s, across "budget meeting", which segments decoded alone lose
-    // ("the cartel eventually starts tomorrow").
+TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnceAsOnePassage) {
+    // One spoken recording, two sentences a second apart, cut into two
+    // adjoining segments inside the first, as the recorder cuts a segment
+    // while someone speaks: at 1.5 s, across "budget meeting", which
+    // segments decoded alone lose ("the cartel eventually starts tomorrow").
+    const fs::path first = folder.path() / "budget.wav";
+    const fs::path second = folder.path() / "travel.wav";
+    speakInto(budgetSentence, "slt", first);
+    speakInto(travelSentence, "slt", second);
     const fs::path spoken = folder.path() / "spoken.wav";
-    speakInto(budgetSentence + " " + travelSentence, "slt", spoken);
+    ChildProcess::Options join;
+    join.executable = "ffmpeg";
+    join.arguments = {"-nostdin", "-v", "error", "-y", "-i", first.string(), "-i", second.string(),
+                      "-filter_complex", "[0]apad=pad_dur=1[a];[a][1]concat=n=2:v=0:a=1", spoken.string()};
+    ASSERT_TRUE(ChildProcess::run(std::move(join)).status.succeeded());
     std::vector<fs::path> halves;
     for (const auto& [name, range] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"first.wav", {"-t", "1.5"}}, {"second.wav", {"-ss", "1.5"}}}) {
@@ -160,28 +176,43 @@ TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnc
     std::map<std::string, int> counts;
     std::istringstream stream(text);
     for (std::string word; stream >> word;) {
-        ++counts[word];
+        // Passages are sentences: "Budget" and "meeting." count as words.
+        std::string plain;
+        for (const char c : word) {
+            if (std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+                plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        ++counts[plain];
     }
     for (const auto& word : words) {
         EXPECT_LE(counts[word], 1) << word << " in " << text;
     }
     EXPECT_EQ(counts["budget"], 1) << text;
     EXPECT_EQ(counts["meeting"], 1) << text;
-    // Passages of both segments, each inside its own, on meeting time (a
-    // passage's id starts with its segment's).
-    ASSERT_GE(revision->utterances.size(), 2u) << text;
+    // The sentence is one passage of the segment it starts in, on meeting
+    // time, ending in the next one (a passage's id starts with its
+    // segment's): a click plays it whole.
     const Meeting meeting = Archive::read(directory);
-    std::set<std::string> segmentsWithWords;
+    ASSERT_EQ(meeting.segments.size(), 2u);
+    const double cut = meeting.segments[1].start;
+    const double end = cut + meeting.segments[1].duration;
+    bool acrossTheCut = false;
     for (const auto& utterance : revision->utterances) {
         const auto segment =
             std::find_if(meeting.segments.begin(), meeting.segments.end(),
                          [&](const Segment& each) { return utterance.id.starts_with(each.id + "-"); });
         ASSERT_NE(segment, meeting.segments.end());
         EXPECT_GE(utterance.start, segment->start);
-        EXPECT_LE(utterance.end, segment->start + segment->duration + 1e-6);
-        segmentsWithWords.insert(segment->id);
+        EXPECT_LE(utterance.end, end + 1e-6);
+        if (utterance.start < cut && utterance.end > cut) {
+            acrossTheCut = true;
+            EXPECT_EQ(segment->id, meeting.segments[0].id);
+            EXPECT_GT(keyWordsInOrder(utterance.text, {"quarterly", "budget", "meeting", "starts", "tomorrow"}), 3u)
+                << utterance.text;
+        }
     }
-    EXPECT_EQ(segmentsWithWords.size(), 2u) << text;
+    EXPECT_TRUE(acrossTheCut) << text;
     EXPECT_FALSE(fs::exists(workFolder(job)));
 }
 

@@ -124,7 +124,7 @@ TEST_F(SentimentProcessorTest, ACurrentSidecarCompletesTheJobWithoutWork) {
     // A reading of this very input by this analyser exists already.
     const SentimentAnalyzer analyzer(SentimentLexicon::builtIn());
     const auto revision = TranscriptArtifacts::loadRevision("rev-1", directory);
-    SentimentArtifacts::save(analyzer.analyze(*revision, std::nullopt, "Meeting audio", job.request.inputFingerprint,
+    SentimentArtifacts::save(analyzer.analyze(*revision, std::nullopt, "audio", job.request.inputFingerprint,
                                               "earlier", Date{1.7e9}, [] {}),
                              directory);
     SentimentProcessor(fakeFFmpeg, ProcessingControl::make()).run(job, catalog);
@@ -142,7 +142,7 @@ TEST_F(SentimentProcessorTest, AnOlderAnalyzersSidecarIsReplaced) {
     environment.set("FAKE_FFMPEG_BYTES", "640000");
     const SentimentAnalyzer analyzer(SentimentLexicon::builtIn());
     auto older = analyzer.analyze(*TranscriptArtifacts::loadRevision("rev-1", directory), std::nullopt,
-                                  "Meeting audio", job.request.inputFingerprint, "earlier", Date{1.7e9}, [] {});
+                                  "audio", job.request.inputFingerprint, "earlier", Date{1.7e9}, [] {});
     older.analyzerVersion = "mirvak-sentiment-0";
     SentimentArtifacts::save(older, directory);
     SentimentProcessor(fakeFFmpeg, ProcessingControl::make()).run(job, catalog);

@@ -114,7 +114,7 @@ struct ExitCase {
 
 constexpr const char* unexpected = "Recording Stopped Unexpectedly";
 constexpr const char* defaultText =
-    "Recording stopped unexpectedly. Everything recorded so far is saved; choose Retry to start again.";
+    "Recording stopped unexpectedly. Everything recorded so far is saved; choose New Recording to record again.";
 using Action = ExitCase::Action;
 using Status = RecordingIndicatorStatus;
 

@@ -14,6 +14,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace mirvak {
 namespace {
@@ -254,6 +257,58 @@ TEST_F(RecordingScreensTest, PicturesOfTheSetupAndLivePages) {
         save(view, "recording-workspace-diagnostics" + suffix + ".png");
         store().stop(false);
         ASSERT_TRUE(serveUntil([&] { return !store().isRecording(); }));
+    }
+}
+
+// The status line above the start button is drawn in a text role on the
+// page's bar; every refresh sets its colour again, and the line must stay
+// readable (4.5 : 1) after many of them, in either scheme and in each of
+// its states.
+TEST_F(RecordingScreensTest, TheStatusLineStaysReadableInBothSchemes) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Theme::Scheme::dark ? "dark" : "light");
+        Theme theme;
+        theme.scheme = scheme;
+        QApplication::setPalette(theme.windowPalette());
+        RecordingSetupView page(store());
+        page.resize(980, 820);
+        page.show();
+        store().setWindowID(std::nullopt);
+        // state name, how the page gets there, the text shown
+        const struct {
+            const char* name;
+            std::function<void()> reach;
+            QString text;
+        } states[] = {
+            {"no window", [] {}, "Choose a window"},
+            {"a window", [&] { chooseOfferedWindow(page); }, "Ready to record"},
+            {"a refusal",
+             [&] {
+                 page.selectWindow(WindowChoice{9999, "Closed meanwhile", "Zoom"});
+                 page.start();
+                 serveUntil([&] { return !page.isStarting(); });
+             },
+             "That window is no longer available. Refresh windows and choose another."},
+        };
+        for (const auto& state : states) {
+            SCOPED_TRACE(state.name);
+            state.reach();
+            // Each options change refreshes the page, as its timer does.
+            for (int i = 0; i < 6; ++i) {
+                page.setOptions(page.options());
+            }
+            QApplication::processEvents();
+            ASSERT_EQ(status(page), state.text);
+            QLabel* line = page.statusLabel();
+            const QColor ink = line->palette().color(QPalette::WindowText);
+            const QColor bar = page.findChild<QWidget*>("recording-setup-bar")->palette().color(QPalette::Window);
+            EXPECT_GE(test::contrastRatio(test::composited(ink, bar), bar), 4.5)
+                << ink.name(QColor::HexArgb).toStdString() << " on " << bar.name().toStdString();
+            // And as drawn: the text's darkest (or lightest) pixel on the bar.
+            const QImage picture = page.grab().toImage();
+            const QRect area(line->mapTo(&page, QPoint(0, 0)), line->size());
+            EXPECT_GE(test::areaContrast(picture, area).ratio, 4.5);
+        }
     }
 }
 

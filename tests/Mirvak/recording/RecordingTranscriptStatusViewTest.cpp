@@ -86,7 +86,11 @@ protected:
 
 TEST_F(RecordingTranscriptViewTest, PlaceholdersAndThePausedStatus) {
     RecordingTranscriptStatusView view(store());
-    EXPECT_EQ(view.placeholder()->text(), RecordingTranscriptStatusView::processingPlaceholder);
+    // It names the recogniser live words come from, not another engine's
+    // setting.
+    EXPECT_EQ(view.placeholder()->text().toStdString(),
+              "Words appear here as the on-device speech recogniser (pocketsphinx, English) hears them, once its "
+              "speech model has loaded. The finished transcript is prepared after you stop and save.");
     RecordingOptions untranscribed;
     untranscribed.video = true;
     store().setActiveRecordingOptions(untranscribed);

@@ -37,14 +37,8 @@ TEST(ReviewColumnRowsTest, EachStateShowsItsRowsInColumnOrder) {
         ReviewColumnRows::Inputs inputs;
         std::vector<Row> rows;
     } cases[] = {
+        // (the offer to transcribe stands in the transcript pane)
         {"no transcripts", {}, {Row::header, Row::playerCard, Row::moments, Row::actionItems, Row::speakers}},
-        {"no transcripts once the documents are read: the offer to transcribe",
-         [] {
-             ReviewColumnRows::Inputs inputs;
-             inputs.documentsLoaded = true;
-             return inputs;
-         }(),
-         {Row::header, Row::playerCard, Row::moments, Row::actionItems, Row::speakers, Row::processingOffer}},
         {"transcripts without a meeting-wide summary: the offer",
          withTranscripts(),
          {Row::header, Row::playerCard, Row::chapters, Row::moments, Row::actionItems, Row::speakers,

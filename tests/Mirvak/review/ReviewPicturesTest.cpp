@@ -12,6 +12,7 @@
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/Mirvak/review/ScriptedPlayback.h"
 #include "tests/support/TemporaryFolder.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -204,6 +205,37 @@ TEST_P(ReviewPicturesTest, TheColumnWithEverySectionAndWithNone) {
         }
         saveArtifact(view, name(full ? "column-every-section" : "column-no-section"));
     }
+}
+
+// A meeting without a transcript: the offer to transcribe it stands in the
+// transcript pane, above the pane's notice, where the user looks for the
+// transcript.
+TEST_P(ReviewPicturesTest, TheOfferToTranscribeInTheTranscriptPane) {
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    ReviewSettings settings(defaults);
+    settings.setShowsTranscript(true);
+    ArchiveEntry entry = reviewEntry("Design review", 1800, 2, true);
+    ReviewView::Slots pieces;
+    pieces.processingActions = card("Transcribe", "waveform");
+    ReviewView::Loaders loaders;
+    loaders.artifacts = [](const ArchiveEntry&, std::stop_token) { return ready(DerivedArtifactReview{}); };
+    loaders.moments.moments = [](const ArchiveEntry&) { return ready(std::vector<MomentMarker>{}); };
+    loaders.moments.transcripts = [](const ArchiveEntry&) { return ready(std::vector<TranscriptDocument>{}); };
+    ReviewView view(ReviewView::Inputs(entry), std::make_unique<ScriptedPlayback>(), settings, nullptr, loaders,
+                    pieces);
+    view.resize(1280, 780);
+    view.show();
+    view.arrive();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+    QWidget* offer = view.transcriptPanel()->processingOffer();
+    ASSERT_TRUE(offer->isVisible());
+    EXPECT_LT(offer->mapTo(&view, QPoint(0, offer->height())).y(), 780) << "in view without scrolling";
+    EXPECT_EQ(std::find(view.visibleRows().begin(), view.visibleRows().end(), ReviewColumnRow::processingOffer),
+              view.visibleRows().end());
+    saveArtifact(view, name("transcribe-offer-in-pane"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ReviewPicturesTest, testing::Values(Theme::Scheme::light, Theme::Scheme::dark),

@@ -183,6 +183,49 @@ TEST_F(ReviewPlaybackModelTest, RestoresTheRememberedPositionInsideTheRecordingO
     }
 }
 
+// The first picture of a fresh recording comes a moment after its start;
+// before it the timeline plays black. A meeting opened paused before it
+// opens on it; any place the user asks for is kept as asked.
+TEST_F(ReviewPlaybackModelTest, OpeningBeforeTheFirstPictureShowsIt) {
+    constexpr double firstPicture = 0.32;
+    // name, remembered position, request, expected seek
+    const struct {
+        const char* name;
+        std::optional<PlaybackPosition> remembered;
+        std::optional<double> requested;
+        double offset;
+    } rows[] = {
+        {"nothing remembered", std::nullopt, std::nullopt, firstPicture},
+        {"remembered before the picture", PlaybackPosition{0.1, "mic-a"}, std::nullopt, firstPicture},
+        {"remembered after it", PlaybackPosition{42.5, "mic-a"}, std::nullopt, 42.5},
+        {"a request for the start", std::nullopt, 0.0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        persistence->answer(row.remembered);
+        if (row.requested) {
+            activate(request("mic-a", *row.requested));
+        } else {
+            activate();
+        }
+        until([&] { return !items.calls.empty(); });
+        items.resolve(0, std::nullopt, firstPicture);
+        until([&] { return player->seekPending(); });
+        EXPECT_DOUBLE_EQ(player->seeks.back(), row.offset);
+        player->completeSeek();
+        serve();
+        EXPECT_FALSE(model->isPlaying());
+        // A later move to the start goes to the start.
+        model->handle(request("mic-a", 0), false);
+        until([&] { return player->seekPending(); });
+        EXPECT_DOUBLE_EQ(player->seeks.back(), 0);
+        player->completeSeek();
+        serve();
+        model->deactivate();
+    }
+}
+
 TEST_F(ReviewPlaybackModelTest, APlaybackRequestBeatsTheRememberedPosition) {
     persistence->answer(PlaybackPosition{50, "mic-a"});
     activate(request("mic-b", 33));

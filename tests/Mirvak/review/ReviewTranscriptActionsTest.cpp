@@ -83,7 +83,7 @@ protected:
     }
 
     TranscriptCorrectionDraft draftFor(std::size_t passage) const {
-        return TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage]};
+        return TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage], {}};
     }
 
     TemporaryFolder temporary;
@@ -109,6 +109,7 @@ TEST_F(ReviewTranscriptActionsTest, ASavedCorrectionBecomesTheSelectedRevision) 
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->speakerField()->text(), "Ana");
+    EXPECT_EQ(sheet->draft().sourceName, "Built-in microphone") << "the source as the meeting names it";
     EXPECT_FALSE(review.transcriptPanelInputs().commandsEnabled) << "nothing else while the sheet is up";
     EXPECT_FALSE(review.canLeaveMeeting());
 

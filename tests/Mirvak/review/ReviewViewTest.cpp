@@ -29,6 +29,8 @@
 #include "tests/support/SentimentReadings.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include "Mirvak/ui/DelayedLoadingPresence.h"
+#include "Mirvak/ui/LoadingCapsule.h"
 #include "Mirvak/ui/ProblemLabel.h"
 
 #include <QDialog>
@@ -36,6 +38,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -46,6 +49,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <stdexcept>
@@ -410,7 +414,7 @@ TEST_F(ReviewViewTest, TheTranscriptPaneGetsTheScreensStateAndActsOnIt) {
     } modal[] = {
         {"a correction", [&](bool on) {
              if (on) {
-                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0]});
+                 review.openCorrection(TranscriptCorrectionDraft{Uuid::random(), app, app.utterances[0], {}});
              } else {
                  review.correctionSheet()->reject();
              }
@@ -881,21 +885,43 @@ TEST_F(ReviewViewTest, ASavedNoteIsRevealedOnceAndARefusedOneKeepsTheEditorOpen)
     EXPECT_EQ(review.localMomentReviewRequest()->meetingID, entry.id());
 }
 
-TEST_F(ReviewViewTest, PreparingPlaybackShowsOnlyForALoadLongerThanAThirdOfASecond) {
+// The kit's capsule over the picture, through the delayed presence (whose
+// timing its own test proves with a clock of its own): waiting while the
+// playback loads, shown once the delay is over, gone as soon as it is done.
+TEST_F(ReviewViewTest, PreparingPlaybackIsTheLoadingCapsuleShownAfterAThirdOfASecond) {
     ReviewView& review = arrived(ReviewView::Inputs(entry));
     review.resize(1000, 700);
     review.show();
-    playback->setLoading(true);
-    QTest::qWait(100);
-    playback->setLoading(false);
-    QTest::qWait(400);
-    EXPECT_FALSE(review.loadingCapsule()->isVisible()) << "a quick load never shows it";
+    DelayedLoadingPresence* presence = review.loadingPresence();
+    ASSERT_NE(presence, nullptr);
+    EXPECT_EQ(presence->delay(), std::chrono::milliseconds(300));
+    auto* capsule = qobject_cast<LoadingCapsule*>(presence->content());
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_EQ(capsule->accessibleName(), "Preparing synchronized playback");
+    ASSERT_NE(capsule->spinner(), nullptr);
+    EXPECT_EQ(presence->parentWidget()->objectName(), "reviewPlayerArea");
+    EXPECT_FALSE(presence->isActive());
 
     playback->setLoading(true);
-    ASSERT_TRUE(serveUntil([&] { return review.loadingCapsule()->isVisible(); }));
-    EXPECT_EQ(static_cast<QLabel*>(review.loadingCapsule())->text(), "Preparing synchronized playback");
+    EXPECT_TRUE(presence->isActive());
+    ASSERT_TRUE(serveUntil([&] { return presence->isShown() && capsule->isVisible(); }));
+    // Centred over the picture.
+    QApplication::processEvents();
+    const QRect area = presence->parentWidget()->rect();
+    const QRect placed(capsule->mapTo(presence->parentWidget(), QPoint(0, 0)), capsule->size());
+    EXPECT_LE(std::abs(placed.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(placed.center().y() - area.center().y()), 1);
+    ASSERT_TRUE(serveUntil([&] { return !presence->isFading(); })) << "faded in";
+    // Drawn over the black picture: its light fill above the title.
+    const QImage card = review.playerCard()->grab().toImage();
+    const QPoint fill = capsule->mapTo(review.playerCard(), QPoint(capsule->width() / 2, 2)) * card.devicePixelRatio();
+    EXPECT_GT(qGray(card.pixel(fill)), 128);
+    ASSERT_TRUE(card.save(QString::fromStdString(testArtifact("review-preparing-playback.png").string())));
+
     playback->setLoading(false);
-    EXPECT_FALSE(review.loadingCapsule()->isVisible());
+    EXPECT_FALSE(presence->isActive());
+    EXPECT_FALSE(presence->isShown());
+    ASSERT_TRUE(serveUntil([&] { return !capsule->isVisible(); })) << "after its fade";
 }
 
 TEST_F(ReviewViewTest, TheMicrophonePickerOffersRemoteAudioAndEachMicrophone) {
@@ -1094,11 +1120,18 @@ TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
         EXPECT_EQ(made[i] == nullptr, static_cast<ReviewColumnRow>(i) == ReviewColumnRow::noteEditor) << i;
     }
 
-    // Read and without a transcript: the processing offer's row (to
-    // transcribe) shows.
+    // Still reading: no offer anywhere.
+    TranscriptPanel* pane = review.transcriptPanel();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->processingOffer()->findChild<QLabel*>("processingOffer"), nullptr)
+        << "the transcript pane holds an offer of its own";
+    EXPECT_FALSE(pane->processingOffer()->isVisibleTo(pane));
+    // Read and without a transcript: the offer to transcribe shows in the
+    // transcript pane, not in the column.
     answerArtifacts(reviewOf({}));
     EXPECT_EQ(shownRows(review), (std::vector<std::string>{"header", "playerCard", "moments", "actionItems",
-                                                           "speakers", "processingOffer", "recordingNotes"}));
+                                                           "speakers", "recordingNotes"}));
+    EXPECT_TRUE(pane->processingOffer()->isVisibleTo(pane));
     // Two equal warnings are two rows.
     EXPECT_EQ(review.row(ReviewColumnRow::recordingNotes)->findChildren<QLabel*>("reviewWarningText").size(), 2);
 
@@ -1114,6 +1147,7 @@ TEST_F(ReviewViewTest, TheColumnMakesEachRowOnceAndOnlyShowsOrHidesIt) {
     EXPECT_EQ(shownRows(review),
               (std::vector<std::string>{"header", "playerCard", "chapters", "moments", "actionItems", "speakers",
                                         "processingOffer", "insights", "recordingNotes"}));
+    EXPECT_FALSE(pane->processingOffer()->isVisibleTo(pane)) << "a transcript stands where the offer was";
     EXPECT_EQ(review.actionItemsRevision(), "1:t1");
 
     // A summary of the whole meeting replaces the offer; the chat shows for

@@ -70,7 +70,7 @@ public:
 
     std::unique_ptr<TranscriptCorrectionView> sheet(std::size_t passage, CatalogService& on) {
         auto view = std::make_unique<TranscriptCorrectionView>(
-            TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage]}, folder, on,
+            TranscriptCorrectionDraft{Uuid::random(), revision, revision.utterances[passage], {}}, folder, on,
             [this](const TranscriptCorrectionResult& result) { saved.push_back(result); }, [this] { return allowed; });
         view->show();
         return view;
@@ -129,10 +129,14 @@ TEST_F(TranscriptCorrectionViewTest, OpensWithThePassageAndItsPlace) {
     EXPECT_EQ(view->speakerField()->placeholderText(), "Unknown");
     EXPECT_TRUE(view->saveButton()->isDefault());
 
-    const TranscriptCorrectionDraft draft{Uuid::random(), revision, revision.utterances[0]};
-    EXPECT_EQ(TranscriptCorrectionView::caption(draft, QLocale(QLocale::English)),
-              "mic/main · 12.0–15.5 seconds");
-    EXPECT_EQ(TranscriptCorrectionView::caption(draft, QLocale(QLocale::German)), "mic/main · 12,0–15,5 seconds");
+    // The source as the meeting names it, else its id; the times as the
+    // review writes offsets.
+    TranscriptCorrectionDraft draft{Uuid::random(), revision, revision.utterances[0], {}};
+    EXPECT_EQ(TranscriptCorrectionView::caption(draft), "mic/main · 0:12–0:15");
+    draft.sourceName = "Application audio";
+    draft.utterance.start = 3725.4;
+    draft.utterance.end = 3731.9;
+    EXPECT_EQ(TranscriptCorrectionView::caption(draft), "Application audio · 1:02:05–1:02:11");
 }
 
 TEST_F(TranscriptCorrectionViewTest, AStoredTrailingSpaceSavedUneditedGoes) {

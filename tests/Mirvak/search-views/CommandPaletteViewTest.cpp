@@ -7,6 +7,7 @@
 #include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "tests/Mirvak/search-views/PaletteStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -195,6 +196,52 @@ TEST_F(CommandPaletteViewTest, DarkAppearance) {
     open(Theme{Theme::Selection::ocean, Theme::Scheme::dark, false});
     type("design");
     picture("command-palette-design-dark.png");
+    QApplication::setPalette(Theme{}.windowPalette());
+}
+
+// The panel is opaque, as a popup is: a loud page behind it does not show
+// through. Its hints read at 4.5 : 1 in either scheme, at start and after
+// the desktop changed its scheme under the open palette.
+TEST_F(CommandPaletteViewTest, AnOpaquePanelWhoseHintsReadInBothSchemes) {
+    const auto themeOf = [](Theme::Scheme scheme) { return Theme{Theme::Selection::defaultTheme, scheme, false}; };
+    for (const Theme::Scheme start : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const Theme::Scheme other = start == Theme::Scheme::dark ? Theme::Scheme::light : Theme::Scheme::dark;
+        const std::string startName = start == Theme::Scheme::dark ? "dark" : "light";
+        const std::string otherName = start == Theme::Scheme::dark ? "light" : "dark";
+        open(themeOf(start));
+        auto* page = new QWidget(content.get());
+        QPalette loud = page->palette();
+        loud.setColor(QPalette::Window, Qt::red);
+        page->setPalette(loud);
+        page->setAutoFillBackground(true);
+        page->setGeometry(content->rect());
+        page->show();
+        page->lower();
+        const auto expectReadable = [&](const std::string& where) {
+            SCOPED_TRACE(where);
+            QApplication::processEvents();
+            const QImage shot = content->grab().toImage();
+            for (const char* name : {"paletteHint", "paletteKeys"}) {
+                auto* label = panel().findChild<QLabel*>(name);
+                ASSERT_TRUE(label) << name;
+                const QRect area(label->mapTo(content.get(), QPoint(0, 0)), label->size());
+                const AreaContrast seen = areaContrast(shot, area);
+                EXPECT_GE(seen.ratio, 4.5) << name << ": " << seen.ink.name().toStdString() << " on "
+                                           << seen.background.name().toStdString();
+            }
+            // Beside the hint, off any text: the panel's own colour alone.
+            const QLabel* hint = panel().hintLabel();
+            const QPoint beside = hint->mapTo(content.get(), QPoint(hint->width() + 8, hint->height() / 2));
+            EXPECT_EQ(shot.pixelColor(beside).name().toStdString(),
+                      panel().palette().color(QPalette::Window).name().toStdString());
+            ASSERT_TRUE(shot.save(QString::fromStdString(testArtifact("command-palette-hints-" + where + ".png").string())));
+        };
+        expectReadable(startName);
+        QApplication::setPalette(themeOf(other).windowPalette());
+        content->setPalette(themeOf(other).windowPalette());
+        expectReadable(startName + "-then-" + otherName);
+        content.reset();
+    }
     QApplication::setPalette(Theme{}.windowPalette());
 }
 

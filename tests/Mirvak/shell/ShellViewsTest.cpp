@@ -131,6 +131,18 @@ void expectReadable(QWidget& root, const std::string& where) {
         expectAtLeast(markContrast, areaIn(root, box, indicator.adjusted(-2, -2, 2, 2)),
                       "check box " + box->text() + box->accessibleName());
     }
+    // The symbols of the organisation toggles, in the button's padding
+    // before the title.
+    for (const char* name : {"favoritesToggle", "reviewLaterToggle"}) {
+        auto* toggle = root.findChild<QToolButton*>(name);
+        if (!toggle || !toggle->isVisibleTo(&root)) {
+            continue;
+        }
+        const QSize side = toggle->iconSize();
+        const QRect symbol(QPoint(0, (toggle->height() - side.height()) / 2), side);
+        expectAtLeast(markContrast, areaIn(root, toggle, symbol.translated(8, 0).adjusted(-1, -1, 1, 1)),
+                      QString("symbol of ") + name);
+    }
     if (auto* picker = root.findChild<QWidget*>("archiveViewPicker"); picker && picker->isVisibleTo(&root)) {
         std::optional<QColor> chosen;
         std::vector<QColor> others;

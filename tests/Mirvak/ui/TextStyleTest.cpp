@@ -147,6 +147,28 @@ TEST(TextStyleTest, TextColorPaintsBothTextRoles) {
     EXPECT_EQ(label.palette().color(QPalette::Text), roleColor(theme.windowPalette(), ColorRole::secondaryText));
 }
 
+// A view sets its text's role on every refresh: setting it again, or
+// switching between roles, gives the role's colour of the surroundings and
+// never fades the colour it already has.
+TEST(TextStyleTest, SettingARoleAgainDoesNotFadeItFurther) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Theme::Scheme::dark ? "dark" : "light");
+        const QPalette palette = Theme{Theme::Selection::defaultTheme, scheme, false}.windowPalette();
+        QWidget window;
+        window.setPalette(palette);
+        auto* line = new QLabel("Ready to record", &window);
+        for (int i = 0; i < 5; ++i) {
+            setTextColor(line, ColorRole::secondaryText);
+        }
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), roleColor(palette, ColorRole::secondaryText));
+        setTextColor(line, ColorRole::primaryText);
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), roleColor(palette, ColorRole::primaryText));
+        setTextColor(line, ColorRole::tertiaryText);
+        setTextColor(line, ColorRole::secondaryText);
+        EXPECT_EQ(line->palette().color(QPalette::Text), roleColor(palette, ColorRole::secondaryText));
+    }
+}
+
 // A text given a role keeps that role when the colours around it change:
 // the desktop's scheme (the application palette), a parent's palette, a
 // new parent. A text given a colour of its own keeps that colour.

@@ -59,8 +59,8 @@ SentimentAnalyzer analyzer(std::map<std::string, double> tones) {
 }
 
 SentimentDocument analyze(const SentimentAnalyzer& analyzer, const TranscriptDocument& document,
-                          const std::optional<Measurements>& acoustic) {
-    return analyzer.analyze(document, acoustic, "Meeting audio", std::string(64, 'f'), "job-1", Date{1.7e9}, [] {});
+                          const std::optional<Measurements>& acoustic, std::string_view sourceKind = "audio") {
+    return analyzer.analyze(document, acoustic, sourceKind, std::string(64, 'f'), "job-1", Date{1.7e9}, [] {});
 }
 
 // One utterance "u" among a speaker's five baseline utterances: its text
@@ -158,7 +158,7 @@ TEST(SentimentAnalyzerTest, BaselinesNeedThreeWellVoicedUtterances) {
     EXPECT_TRUE(document.acousticAvailable);
 }
 
-TEST(SentimentAnalyzerTest, SpeakerKeysAndNames) {
+TEST(SentimentAnalyzerTest, SpeakersArePeopleNeverTracks) {
     const std::vector<TranscriptUtterance> utterances = {
         utterance("1", 0, "hello"),
         utterance("2", 2, "hi", "Ana", "P-1"),
@@ -166,18 +166,37 @@ TEST(SentimentAnalyzerTest, SpeakerKeysAndNames) {
         utterance("4", 6, "yes", "Bo"),
         utterance("5", 8, "no", std::nullopt, "P-1"),
     };
-    const SentimentDocument document = analyze(analyzer({}), transcript(utterances), std::nullopt);
-    std::vector<std::string> keys;
-    for (const auto& u : document.utterances) {
-        keys.push_back(u.speakerKey);
+    // Columns: source kind, each utterance's key, the speakers (name,
+    // utterances). The meeting audio's unattributed passages are "Others";
+    // everything on a microphone is the user's.
+    struct Case {
+        const char* kind;
+        std::vector<std::string> keys;
+        std::vector<std::pair<std::string, std::int64_t>> speakers;
+    };
+    const std::vector<Case> cases = {
+        {"audio",
+         {"source:system", "id:P-1", "source:system", "name:Bo", "id:P-1"},
+         {{"Others", 2}, {"Ana", 2}, {"Bo", 1}}},
+        {"microphone",
+         {"source:system", "source:system", "source:system", "source:system", "source:system"},
+         {{"You", 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const SentimentDocument document = analyze(analyzer({}), transcript(utterances), std::nullopt, c.kind);
+        std::vector<std::string> keys;
+        for (const auto& u : document.utterances) {
+            keys.push_back(u.speakerKey);
+        }
+        EXPECT_EQ(keys, c.keys);
+        std::vector<std::pair<std::string, std::int64_t>> speakers;
+        for (const auto& speaker : document.speakers) {
+            speakers.emplace_back(speaker.name, speaker.utterances);
+        }
+        EXPECT_EQ(speakers, c.speakers);
+        EXPECT_FALSE(document.acousticAvailable);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"source:system", "id:P-1", "source:system", "name:Bo", "id:P-1"}));
-    ASSERT_EQ(document.speakers.size(), 3u);
-    EXPECT_EQ(document.speakers[0].name, "Meeting audio");
-    EXPECT_EQ(document.speakers[0].utterances, 2);
-    EXPECT_EQ(document.speakers[1].name, "Ana");
-    EXPECT_EQ(document.speakers[2].name, "Bo");
-    EXPECT_FALSE(document.acousticAvailable);
 }
 
 TEST(SentimentAnalyzerTest, DocumentHeaderRatesAndOverview) {
@@ -187,7 +206,7 @@ TEST(SentimentAnalyzerTest, DocumentHeaderRatesAndOverview) {
         SentimentLexicon::builtIn(), [](std::string_view) { return 0.5; },
         [](std::string_view) { return std::int64_t{3}; });
     const SentimentDocument document =
-        counting.analyze(transcript({utterance("a", 0, "fine words here"), zeroLength}), Measurements{}, "Audio",
+        counting.analyze(transcript({utterance("a", 0, "fine words here"), zeroLength}), Measurements{}, "audio",
                          std::string(64, 'a'), std::nullopt, Date{1.7e9}, [] {});
     EXPECT_EQ(document.schemaVersion, 1);
     EXPECT_EQ(document.transcriptID, "rev-1");
@@ -202,7 +221,7 @@ TEST(SentimentAnalyzerTest, DocumentHeaderRatesAndOverview) {
 
     int calls = 0;
     const SentimentDocument empty =
-        counting.analyze(transcript({}), std::nullopt, "Audio", std::string(64, 'a'), "j", Date{1.7e9}, [&] { ++calls; });
+        counting.analyze(transcript({}), std::nullopt, "audio", std::string(64, 'a'), "j", Date{1.7e9}, [&] { ++calls; });
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(empty.utterances.empty());
     EXPECT_TRUE(empty.speakers.empty());
@@ -234,7 +253,7 @@ TEST(SentimentAnalyzerTest, CheckpointStopsTheAnalysis) {
             return 0.0;
         },
         [](std::string_view) { return std::int64_t{1}; });
-    EXPECT_THROW(counting.analyze(transcript(utterances), std::nullopt, "Audio", std::string(64, 'a'), "j",
+    EXPECT_THROW(counting.analyze(transcript(utterances), std::nullopt, "audio", std::string(64, 'a'), "j",
                                   Date{1.7e9},
                                   [&] {
                                       if (++calls == 3) {

@@ -90,6 +90,49 @@ TEST(ExploreCorpusLoader, AnUnreadableTranscriptFolderIsAProblemNotAFailure) {
     EXPECT_EQ(loaded.displayTitle(), "Weekly sync");
 }
 
+// A revision file cut short costs only its own track: the other side's
+// revision is still read, and the meeting says why the rest is missing. A
+// stray file among the revisions does the same.
+TEST(ExploreCorpusLoader, OneUnreadableRevisionKeepsTheOtherTracks) {
+    Meeting meeting("Weekly sync", 0, {{"mic", "Desk", "microphone"}, {"app", "Zoom", "application"}}, "mic");
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        std::vector<std::string> kept;
+    } rows[] = {
+        {"a truncated revision",
+         [](const std::filesystem::path& meetingFolder) {
+             const auto file = meetingFolder / "transcripts" / "r1" / "transcript.json";
+             const std::string whole = test::readFile(file);
+             test::writeFile(file, whole.substr(0, whole.size() / 2));
+         },
+         {"b"}},
+        {"a stray file among the revisions",
+         [](const std::filesystem::path& meetingFolder) {
+             test::writeFile(meetingFolder / "transcripts" / "stray", "x");
+         },
+         {"a", "b"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        TranscriptArtifacts::save(TranscriptDocument("r1", meeting.id(), "mic", "m", "en", {line("a", 1, 2, "mine")}),
+                                  folder.path());
+        TranscriptArtifacts::save(
+            TranscriptDocument("r2", meeting.id(), "app", "m", "en", {line("b", 3, 4, "Can we ship Friday?", "Bo")}),
+            folder.path());
+        row.damage(folder.path());
+        const ExploreMeeting loaded = ExploreCorpusLoader::load(meeting, folder.path(), false);
+        ASSERT_EQ(loaded.problems.size(), 1u);
+        EXPECT_EQ(loaded.problems[0].rfind("Transcripts could not be read: ", 0), 0u) << loaded.problems[0];
+        std::vector<std::string> kept;
+        for (const ExploreUtterance& utterance : loaded.utterances) {
+            kept.push_back(utterance.id);
+        }
+        EXPECT_EQ(kept, row.kept);
+    }
+}
+
 SummaryDocument summaryOf(const Meeting& meeting, std::string id, std::string createdAt,
                           std::optional<std::string> speaker = std::nullopt) {
     SummaryDocument document;

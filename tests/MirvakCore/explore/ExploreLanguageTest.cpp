@@ -1,5 +1,7 @@
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,55 @@ TEST(ExploreLanguageFeatures, NamesJoinAndSentenceStartsAreNoTermEntities) {
     EXPECT_EQ(terms[1].utterance, 1);
     ASSERT_TRUE(hasTerm(features, "budget")) << "at a sentence start it still counts as a noun";
     EXPECT_EQ(features.terms.at("budget").count, 4);
+}
+
+TEST(ExploreLanguageFeatures, IngFormsAreTermsWhereTheyAreUsedAsNouns) {
+    // The English analyser knows these words only as verb forms. Columns:
+    // what the row shows, the sentence (said in three utterances so that
+    // its language is told), the "-ing" word, whether it is a term.
+    const struct {
+        const char* name;
+        const char* sentence;
+        const char* word;
+        bool term;
+    } cases[] = {
+        {"after a determiner", "We looked at the pricing for the new plan again today.", "pricing", true},
+        {"after a possessive", "Our hiring has slowed down since the last quarter ended.", "hiring", true},
+        {"after a preposition", "Sales asked about licensing for the schools this morning.", "licensing", true},
+        {"after an adjective", "The team wants simpler billing before the launch next month.", "billing", true},
+        {"before a noun", "We fixed the calendar and scheduling tools for the whole team.", "scheduling", true},
+        {"opening a sentence", "Pricing is the first question in every customer call we have.", "pricing", true},
+        {"after a form of be", "We are hiring two engineers for the platform team this year.", "hiring", false},
+        {"a verb with its object", "They keep pricing the product too high for small shops.", "pricing", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ExploreFeatures features = ExploreLanguage::features(repeated(row.sentence, 3));
+        ASSERT_EQ(features.language, "en");
+        EXPECT_EQ(hasTerm(features, row.word), row.term);
+        EXPECT_FALSE(hasTerm(features, row.word == std::string("pricing") ? "price" : "hire"))
+            << "the noun is not merged with its verb";
+    }
+}
+
+TEST(ExploreLanguageFeatures, OnDeviceWordsWrittenOutNamePeopleAndPlaces) {
+    // What the on-device recogniser hears, written out as its transcripts
+    // hold it: the names become entities as in any cased transcript.
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    std::vector<ExploreUtterance> utterances;
+    for (const char* heard : {"alice will fly to berlin for the customer visit",
+                              "thanks bob the slides for berlin look good", "carol said the budget is fine"}) {
+        utterances.push_back(said(casing.passage(heard)));
+    }
+    const ExploreFeatures features = ExploreLanguage::features(utterances);
+    ASSERT_EQ(features.language, "en");
+    Words people;
+    for (const ExploreFeatures::Entity& entity : entitiesOf(features, ExploreEntityKind::person)) {
+        people.push_back(entity.text);
+    }
+    EXPECT_EQ(people, (Words{"Alice", "Bob", "Carol"}));
+    EXPECT_FALSE(hasTerm(features, "bob"));
+    EXPECT_FALSE(hasTerm(features, "alice"));
 }
 
 TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {

@@ -233,6 +233,64 @@ TEST(ExploreUserStore, AReviewStateThatCouldNeverBeSavedIsSkipped) {
     }
 }
 
+// A stored state that cannot be read in full is kept under its own key by
+// the first save that replaces it, and the log names what was dropped; a
+// state read in full keeps no copy. Columns: name, the stored value, the
+// log line expected at reading (none: nothing logged), whether a copy is
+// kept.
+TEST(ExploreUserStore, WhatCouldNotBeReadIsLoggedAndKeptBesideTheNewState) {
+    const struct {
+        const char* name;
+        const char* stored;
+        const char* logged;
+        bool kept;
+    } rows[] = {
+        {"not an object", R"([1,2])", "Explore state unreadable, starting over", true},
+        {"a set that is an object", R"({"hiddenQuotes":{"q9":true},"hiddenPeople":["ann"]})",
+         "Explore state: hiddenQuotes is object where an array belongs, dropped", true},
+        {"a map that is an array", R"({"seriesNames":["Standup"]})",
+         "Explore state: seriesNames is array where an object belongs, dropped", true},
+        {"the tracker list that is a string", R"({"trackers":"Budget"})",
+         "Explore state: trackers is string where an array belongs, dropped", true},
+        {"one element skipped", R"({"hiddenPeople":["ann",7]})",
+         "Explore state: hiddenPeople element 1 unreadable, skipped", true},
+        {"read in full", R"({"hiddenPeople":["ann"]})", nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const auto path = folder.path() / "defaults.json";
+        std::make_shared<UserDefaults>(path)->setData(ExploreUserStore::defaultsKey, row.stored);
+        const std::string original = *UserDefaults(path).data(ExploreUserStore::defaultsKey);
+
+        testing::internal::CaptureStderr();
+        ExploreUserStore store(std::make_shared<UserDefaults>(path));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (row.logged != nullptr) {
+            EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+        EXPECT_FALSE(UserDefaults(path).contains(ExploreUserStore::unreadableKey)) << "nothing written on reading";
+
+        store.update([](ExploreUserState& state) {
+            ExploreUserStore::toggle(state, "q1", &ExploreUserState::starredQuotes);
+        });
+        const UserDefaults reread(path);
+        EXPECT_EQ(reread.data(ExploreUserStore::unreadableKey),
+                  row.kept ? std::optional<std::string>(original) : std::nullopt);
+        EXPECT_EQ(ExploreUserStore(std::make_shared<UserDefaults>(path)).state().starredQuotes,
+                  std::set<std::string>{"q1"});
+
+        // The copy is kept once: a later save leaves it as it is.
+        std::make_shared<UserDefaults>(path)->setData(ExploreUserStore::unreadableKey, R"("looked at")");
+        store.update([](ExploreUserState& state) {
+            ExploreUserStore::toggle(state, "q2", &ExploreUserState::starredQuotes);
+        });
+        EXPECT_EQ(UserDefaults(path).data(ExploreUserStore::unreadableKey), R"("looked at")");
+    }
+}
+
 // Records the steps a store registers, as a window's undo history would.
 struct RecordedSteps : ExploreUndo {
     struct Step {

@@ -47,6 +47,17 @@ TEST(MeetingSeriesBuilder, CleansTitlesAndKeysThem) {
         {"", "", ""},
         {" \t\u00A0 ", "", ""},
         {"  Budget || review  ", "Budget - review", "budget review"},
+        // The browsers of a Linux desktop, as their windows (also of their
+        // Flatpak and Snap builds) are titled.
+        {"Q3 planning \u2014 Mozilla Firefox", "Q3 planning", "planning"},
+        {"Q3 planning \u2014 Mozilla Firefox Private Browsing", "Q3 planning", "planning"},
+        {"Q3 planning \u2014 Firefox Developer Edition", "Q3 planning", "planning"},
+        {"Q3 planning \u2014 Firefox Nightly", "Q3 planning", "planning"},
+        {"Q3 planning - Chromium", "Q3 planning", "planning"},
+        {"Q3 planning | Meet - Chromium", "Q3 planning", "planning"},
+        {"abc-defg-hij \u2014 Mozilla Firefox", "Google Meet call", ""},
+        {"Chromium", "Chromium", "chromium"},
+        {"Chromium tuning - Review", "Chromium tuning - Review", "chromium tuning review"},
     };
     for (const TitleCase& item : cases) {
         SCOPED_TRACE(item.title);

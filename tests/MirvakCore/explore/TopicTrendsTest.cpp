@@ -116,6 +116,20 @@ TEST_F(TopicTrendsTest, MeetingBounds) {
     }
 }
 
+TEST_F(TopicTrendsTest, APersonsNameIsNeverATopic) {
+    // Each name is known as a person in one meeting only (an entity, a
+    // speaker, an attendee) and said as a plain word in all three.
+    const std::vector<Said> said{{"alice"}, {"bob"}, {"carol"}, {"budget"}, {"carol budget"}, {"room"}};
+    ExploreMeeting mentioned = meeting("m1", 1, said);
+    mentioned.features.entities.push_back({"Alice", ExploreEntityKind::person, 0});
+    ExploreMeeting spoken = meeting("m2", 2, said, {}, 1);
+    spoken.utterances.front().speaker = "Bob Smith";
+    ExploreMeeting invited = meeting("m3", 3, said);
+    invited.attendees.push_back({std::string("Carol Diaz"), std::nullopt, false});
+    invited.attendees.push_back({std::string("Room 4"), std::nullopt, false});
+    EXPECT_EQ(termsOf(build({mentioned, spoken, invited})), (std::vector<std::string>{"budget", "room"}));
+}
+
 TEST_F(TopicTrendsTest, SummaryTopicsGiveKeysOfThreeWords) {
     const auto topics =
         build({meeting("m1", 1, {}, {"Budget review for marketing"}),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,6 +114,29 @@ TEST(SpeakerReview, ProfilesOfTheLatestRevisions) {
         std::swap(sortedExpected[3], sortedExpected[4]);
     }
     EXPECT_EQ(actual, sortedExpected);
+}
+
+TEST(SpeakerReview, ProfilesOfAMeetingsSourcesArePeopleNeverTracks) {
+    const auto mic = revision("r1", "mic", {said("1", 0, 1), said("2", 1, 2, "Ann", "a")});
+    const auto app = revision("r2", "app", {said("1", 0, 1), said("2", 1, 2, "Bob", "b"), said("3", 2, 3, "  ")});
+    const auto other = revision("r3", "gone", {said("1", 0, 1)});
+    const std::vector<Source> sources{{"app", "Application audio", "audio"}, {"mic", "Microphone", "microphone"}};
+    // name, source, individual, passages; a source the meeting no longer
+    // lists keeps the plain label.
+    std::vector<std::tuple<std::string, std::string, bool, std::int64_t>> actual;
+    for (const auto& profile : SpeakerReview::profiles({mic, app, other}, sources)) {
+        actual.emplace_back(profile.name, profile.sourceID, profile.isIndividual, profile.passageCount);
+    }
+    std::sort(actual.begin(), actual.end());
+    const std::vector<std::tuple<std::string, std::string, bool, std::int64_t>> expected{
+        {"Bob", "app", true, 1},
+        {"Others", "app", false, 1},
+        {"Others", "app", true, 1},
+        {"Unknown speaker", "gone", false, 1},
+        {"You", "mic", false, 1},
+        {"You", "mic", true, 1},
+    };
+    EXPECT_EQ(actual, expected);
 }
 
 TEST(SpeakerReview, HistoricalProfilesOfSpeakerSummaries) {

@@ -50,6 +50,24 @@ TEST(WhisperOutputTest, SpansArePlacedOnTheMeetingTimeline) {
     EXPECT_FALSE(output.utterances[1].speaker);
 }
 
+TEST(WhisperOutputTest, SpansMayReachIntoTheAudioThatFollows) {
+    // What was said across the cut is finished in the next segment's audio,
+    // up to the reach: a span may end there, or even start there when it
+    // follows on without a sentence pause; beyond the reach it is cut, and
+    // none may start.
+    const auto output = WhisperOutput::parse(
+        document(Json::array({span(3000, 5500, "across the cut"), span(4200, 12000, "and on")})), "SEG", 10, 4, 3);
+    ASSERT_EQ(output.utterances.size(), 2u);
+    EXPECT_DOUBLE_EQ(output.utterances[0].end, 15.5);
+    EXPECT_DOUBLE_EQ(output.utterances[1].start, 14.2);
+    EXPECT_DOUBLE_EQ(output.utterances[1].end, 17);
+    EXPECT_EQ(failure(document(Json::array({span(4000, 5000, "after")}))),
+              "Whisper returned timestamps outside the committed segment");
+    EXPECT_THROW(WhisperOutput::parse(document(Json::array({span(7000, 7500, "later")})), "SEG", 10, 4, 3),
+                 CatalogError);
+    EXPECT_THROW(WhisperOutput::parse(document(Json::array()), "SEG", 10, 4, -1), CatalogError);
+}
+
 TEST(WhisperOutputTest, EmptyTranscriptionGivesTheLanguageAlone) {
     const auto output = WhisperOutput::parse(document(Json::array(), "und"), "S", 0, 1);
     EXPECT_EQ(output.language, "und");

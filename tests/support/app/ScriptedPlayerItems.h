@@ -30,10 +30,12 @@ struct ScriptedPlayerItems {
             return call->promise.get_future();
         };
     }
-    void resolve(std::size_t index, std::optional<double> duration = std::nullopt) {
+    // `firstPicture`: where the timeline's first recorded picture starts.
+    void resolve(std::size_t index, std::optional<double> duration = std::nullopt, double firstPicture = 0) {
         auto timeline = std::make_shared<PlaybackTimeline>();
         timeline->url = "edl://scripted";
         timeline->duration = duration.value_or(defaultDuration);
+        timeline->firstPicture = firstPicture;
         calls.at(index)->promise.set_value(timeline);
     }
     void fail(std::size_t index, const std::string& description) {

@@ -3,6 +3,7 @@
 // side by side, the first scrolls, blocks and month rows opening their
 // meeting, the header's stacked form, and pictures of month, week, day and
 // a clock-change day, light and dark.
+#include "Mirvak/archive/calendar/ArchiveCalendarHourRule.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarButton.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarDayCell.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarDayView.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -311,6 +313,26 @@ TEST_F(ArchiveCalendarViewTest, TheControlsMoveBelowTheTitleWhenTheyDoNotFit) {
     view->resize(1300, 860);
     settle();
     EXPECT_FALSE(view->headerStacked());
+}
+
+// Every hour label of a week column stays whole in its 42-point column:
+// the widest ("12:00 AM", "10:00 PM" in en_US) is drawn smaller rather
+// than cut at the column's leading edge.
+TEST_F(ArchiveCalendarViewTest, WeekHourLabelsFitTheirColumn) {
+    auto view = makeView(1180, 780);
+    const ArchiveCalendarLook look = ArchiveCalendarLook::of(*view);
+    const ArchiveCalendarHourRule::Style style = ArchiveCalendarHourRule::weekStyle;
+    for (int hour = 0; hour < 24; ++hour) {
+        const ArchiveCalendarHourRule rule{wallTime(calendar, 2026, 6, 12, hour), false};
+        const QString text = QString::fromStdString(rule.labelLines(calendar).front());
+        SCOPED_TRACE(text.toStdString());
+        const QFont fitted = ArchiveCalendarHourRule::fittedFont(look.hourLabel, text, style.labelWidth);
+        const double width = QFontMetricsF(fitted).horizontalAdvance(text);
+        EXPECT_LE(width, style.labelWidth + 0.5);
+        const double size = fitted.pixelSize() > 0 ? fitted.pixelSize() : fitted.pointSizeF();
+        const double original = look.hourLabel.pixelSize() > 0 ? look.hourLabel.pixelSize() : look.hourLabel.pointSizeF();
+        EXPECT_GE(size, original * ArchiveCalendarHourRule::smallestScale - 1);
+    }
 }
 
 TEST_F(ArchiveCalendarViewTest, PicturesLightAndDark) {

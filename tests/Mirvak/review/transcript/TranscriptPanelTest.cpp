@@ -4,11 +4,13 @@
 #include "Mirvak/review/transcript/TranscriptFindModel.h"
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptPassageListRules.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
@@ -491,6 +493,44 @@ TEST_F(TranscriptPanelTest, Pictures) {
         panel.follow().setFollowing(false);
         panel.hide();
     }
+}
+
+// The caption over the passages ("Transcripts may contain errors…") reads
+// at 4.5 : 1 in either scheme, at start and after the desktop changed its
+// scheme under the open panel.
+TEST_F(TranscriptPanelTest, TheCaptionReadsInBothSchemesAndAfterTheSchemeChanges) {
+    const auto themeOf = [](Theme::Scheme scheme) {
+        Theme theme;
+        theme.scheme = scheme;
+        return theme;
+    };
+    const auto expectReadable = [&](const std::string& where) {
+        SCOPED_TRACE(where);
+        settle();
+        TranscriptPassageList& list = *panel.passageList();
+        const QModelIndex caption = list.model()->index(0, 0);
+        ASSERT_EQ(caption.data(Qt::DisplayRole).toString().toStdString(), TranscriptPassageListRules::captionText);
+        const QImage shot = panel.grab().toImage();
+        const QRect row = list.visualRect(caption);
+        const QRect area(list.viewport()->mapTo(&panel, row.topLeft()), row.size());
+        const test::AreaContrast seen = test::areaContrast(shot, area);
+        EXPECT_GE(seen.ratio, 4.5) << seen.ink.name().toStdString() << " on " << seen.background.name().toStdString();
+        ASSERT_TRUE(shot.save(QString::fromStdString(testArtifact("transcript-caption-" + where + ".png").string())));
+    };
+    for (const Theme::Scheme start : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const Theme::Scheme other = start == Theme::Scheme::dark ? Theme::Scheme::light : Theme::Scheme::dark;
+        const std::string startName = start == Theme::Scheme::dark ? "dark" : "light";
+        const std::string otherName = start == Theme::Scheme::dark ? "light" : "dark";
+        QApplication::setPalette(themeOf(start).windowPalette());
+        panel.setInputs(inputs({revision("rev-1")}, "rev-1"));
+        panel.show();
+        ASSERT_TRUE(processEventsUntil([&] { return panel.reading().has_value(); }));
+        expectReadable(startName);
+        QApplication::setPalette(themeOf(other).windowPalette());
+        expectReadable(startName + "-then-" + otherName);
+        panel.hide();
+    }
+    QApplication::setPalette(Theme{}.windowPalette());
 }
 
 } // namespace

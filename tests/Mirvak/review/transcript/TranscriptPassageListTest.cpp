@@ -7,6 +7,8 @@
 #include "Mirvak/review/transcript/TranscriptPassageDelegate.h"
 #include "Mirvak/review/transcript/TranscriptPassageListModel.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
+#include "Mirvak/ui/ProblemLabel.h"
+#include "Mirvak/ui/SkeletonTranscript.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -186,6 +188,37 @@ TEST_F(TranscriptPassageListTest, PicturesInEachThemeAndScheme) {
             }
         }
     }
+}
+
+// While the revisions load and none is known yet: the problem, then four
+// utterance-shaped placeholders, each row as tall as what it shows.
+TEST_F(TranscriptPassageListTest, WhileLoadingItShowsFourPlaceholderUtterances) {
+    TranscriptPassageListInputs inputs;
+    inputs.isLoading = true;
+    inputs.artifactError = "The speaker names could not be read.";
+    list.setInputs(std::move(inputs));
+    list.show();
+    settle();
+    SkeletonTranscript* placeholder = nullptr;
+    ProblemLabel* problem = nullptr;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        QWidget* shown = list.indexWidget(list.model()->index(row, 0));
+        if (auto* skeleton = qobject_cast<SkeletonTranscript*>(shown)) {
+            placeholder = skeleton;
+            EXPECT_GE(list.visualRect(list.model()->index(row, 0)).height(), skeleton->sizeHint().height())
+                << "the placeholder is not cut";
+        }
+        if (auto* label = qobject_cast<ProblemLabel*>(shown)) {
+            problem = label;
+            EXPECT_EQ(row, 0);
+        }
+    }
+    ASSERT_NE(problem, nullptr);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->count(), 4);
+    EXPECT_EQ(placeholder->accessibleName(), "Loading transcript");
+    EXPECT_GT(placeholder->geometry().top(), problem->geometry().top());
+    ASSERT_TRUE(picture().save(QString::fromStdString(testArtifact("transcript-passages-loading.png").string())));
 }
 
 // A flagged passage carries its signal's symbol in the header: over it the

@@ -1,7 +1,10 @@
-// The ask hot key during a real recording: the application object and its
+// The ask hot key during a real recording, and the recording's panels
+// closing when it ends: the application object and its
 // delegate in this process, the real capture worker recording a window of
 // the test X server, the key pressed with xdotool. Run alone, since every
 // other copy of the application on this display would take the same key.
+#include "Mirvak/assistant/LiveInsightsSession.h"
+#include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/platform/GlobalKeyGrabber.h"
@@ -72,9 +75,14 @@ TEST(AskHotkey, DuringARecordingTheKeyShowsTheAssistantAndAPressWhileItIsActiveH
     // The tray's "Ask About This Call…" brings the same window back.
     app.delegate().showLiveAssistant();
     ASSERT_TRUE(serveUntil([&] { return assistantWindow()->isVisible(); }));
+    LiveInsightsWindow::shared().show(store.liveInsights());
+    QWidget* insights = LiveInsightsWindow::shared().window();
+    ASSERT_TRUE(serveUntil([&] { return insights->isVisible(); }));
 
+    // Both panels belong to the recording: they close when it ends.
     store.stop(false);
     ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); })) << store.phase();
+    EXPECT_TRUE(serveUntil([&] { return !assistantWindow()->isVisible() && !insights->isVisible(); }));
 }
 
 // Ctrl+M and Ctrl+Alt+A belong to the desktop's other applications until a

@@ -13,8 +13,11 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/SavedSetup.h"
+#include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/ProcessEvents.h"
 #include "tests/support/app/MemoryCloudBackup.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -77,11 +80,27 @@ TEST(GlobalHotkeys, TheRecordingKeyWithNoWindowChosenBringsTheNewRecordingScreen
     ASSERT_TRUE(store.archivePresented());
     ASSERT_FALSE(store.windowID());
 
+    // The user works in another application when pressing the key.
+    test::TestWindow::Options other;
+    other.width = 320;
+    other.height = 200;
+    test::TestWindow elsewhere(other);
+    ASSERT_TRUE(test::runXdotool({"windowactivate", "--sync", std::to_string(elsewhere.windowID())}));
+    QWidget* shown = app.mainWindows().front();
+    ASSERT_TRUE(processEventsUntil([&] { return !shown->isActiveWindow(); }));
+
     ASSERT_TRUE(test::pressKeys("super+shift+r"));
     ASSERT_TRUE(processEventsUntil([&] { return store.showsStartShortcutHint(); }));
     EXPECT_FALSE(store.archivePresented());
-    EXPECT_TRUE(processEventsUntil([&] { return app.mainWindows().front()->windowTitle() == "New Recording"; }))
-        << app.mainWindows().front()->windowTitle().toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return shown->windowTitle() == "New Recording"; }))
+        << shown->windowTitle().toStdString();
+    // The refusal is said where the user is: the window comes forward with it.
+    EXPECT_TRUE(processEventsUntil([&] { return shown->isActiveWindow(); }));
+    const auto* status = shown->findChild<QLabel*>("recording-start-status-text");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return status->text().startsWith("Choose a window, then press "); }))
+        << status->text().toStdString();
+    test::screenshot("global-hotkey-refused.png");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A new recording made as a user makes it, in the main window on the test X
 // server: New Recording in the toolbar, the window picker, a title, Start
-// Recording, then Pause, Resume and Stop in the recording's workspace. The application
+// Recording, then Pause, Resume and Stop in the recording's workspace, all
+// on a wallpaper the user chose. The application
 // object runs in this process with the real capture worker, recording a
 // window of another process that plays a tone, and a microphone of its own.
 #include "Mirvak/recorder/RecorderStore.h"
@@ -68,7 +69,7 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     // exists, the test stores what it would leave behind).
     {
         std::ofstream seed(folder.path() / "defaults.json");
-        seed << R"({"onboarding.v1": {"requirements": {"nativeMeetings": true, "browserMeetings": true,
+        seed << R"({"appearance.wallpaper": "horizon", "onboarding.v1": {"requirements": {"nativeMeetings": true, "browserMeetings": true,
             "includeMicrophone": true}, "browser": "chrome", "mode": "off", "completed": true,
             "microphoneMode": "selectedDevice", "microphoneID": ")"
              << microphone.sourceName() << R"(", "requestedScreen": false, "requestedAccessibility": false}})";
@@ -135,6 +136,12 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     ASSERT_TRUE(serveUntil([&] { return store.title() == "Design review"; }));
     ASSERT_TRUE(serveUntil([&] { return setup->startButton()->isEnabled(); }))
         << setup->statusLabel()->text().toStdString();
+    // The recording screens lie on the user's wallpaper, as the header
+    // above them does: neither the screen nor its page fills a background.
+    QWidget* layer = window->findChild<QWidget*>("recording-view");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(layer->autoFillBackground());
+    EXPECT_FALSE(setup->autoFillBackground());
     screenshot("new-recording-setup-ready.png");
     ASSERT_TRUE(clickOn(setup->startButton()));
 

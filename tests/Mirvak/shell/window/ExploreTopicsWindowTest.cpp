@@ -1,5 +1,5 @@
-// The Topics page in the real window: three transcribed and summarised
-// meetings that keep coming back to pricing. The sidebar's Explore → Topics row is clicked,
+// The Topics page in the real window: three transcribed meetings that
+// keep coming back to pricing. The sidebar's Explore → Topics row is clicked,
 // "pricing" typed into the search and its row clicked, and the row's menu
 // → "Track as Keyword" chosen: the settings file then holds a
 // tracker named "Pricing" that does not notify, and Ctrl+Z ("Undo Track
@@ -11,7 +11,6 @@
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
-#include "MirvakCore/llm/SummaryArtifacts.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -52,25 +51,10 @@ protected:
              "We agreed on the pricing of the starter plan."},
         };
         for (std::size_t index = 0; index < meetings.size(); ++index) {
-            addMeeting("Customer call " + std::to_string(index + 1), Date{hourAgo - 86400.0 * static_cast<double>(index)},
-                       meetings[index]);
+            addTranscribedMeeting("Customer call " + std::to_string(index + 1),
+                                  Date{hourAgo - 86400.0 * static_cast<double>(index)}, meetings[index]);
         }
         ASSERT_NO_FATAL_FAILURE(launch(3));
-    }
-
-    void addMeeting(const std::string& title, Date startedAt, const std::vector<std::string>& said) {
-        const Written written = addTranscribedMeeting(title, startedAt, said);
-        // The word tagger reads "pricing" as a verb form only, so the
-        // transcripts alone never make it a topic; each meeting's summary
-        // lists it among its topics, as a summary of these calls would.
-        SummaryDocument summary;
-        summary.id = "S-" + written.id;
-        summary.meetingID = written.id;
-        summary.createdAt = Date{std::floor(Date::now().secondsSince1970)};
-        summary.title = title;
-        summary.overview.text = said.front();
-        summary.topics = {SummaryClaim{"Pricing", {}, std::nullopt, std::nullopt}};
-        SummaryArtifacts::save(summary, written.folder);
     }
 };
 

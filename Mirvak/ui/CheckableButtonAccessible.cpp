@@ -1,0 +1,123 @@
+#include "Mirvak/ui/CheckableButtonAccessible.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QRadioButton>
+
+namespace mirvak {
+
+namespace {
+
+constexpr char installedProperty[] = "mirvakClicksOnToggle";
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    // Asked with the most derived class first, so this description wins
+    // over Qt's for every button installed.
+    if (object && object->isWidgetType() && object->property(installedProperty).toBool()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+            return new CheckableButtonAccessible(button);
+        }
+    }
+    return nullptr;
+}
+
+// The roles Qt gives checkable buttons: a radio button for one of
+// several that exclude each other by themselves, else a check box.
+QAccessible::Role roleOf(const QAbstractButton* button) {
+    if (qobject_cast<const QRadioButton*>(button) || button->autoExclusive()) {
+        return QAccessible::RadioButton;
+    }
+    return QAccessible::CheckBox;
+}
+
+// The button's text as read: "&Save" is "Save", "&&" one ampersand.
+QString withoutMnemonic(const QString& text) {
+    QString read;
+    read.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') {
+                read += u'&';
+                ++i;
+            }
+            continue;
+        }
+        read += text[i];
+    }
+    return read;
+}
+
+} // namespace
+
+void CheckableButtonAccessible::install(QAbstractButton* button) {
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+    button->setProperty(installedProperty, true);
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(button);
+    if (described && !dynamic_cast<CheckableButtonAccessible*>(described)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(described));
+    }
+}
+
+CheckableButtonAccessible::CheckableButtonAccessible(QAbstractButton* button)
+    : QAccessibleWidget(button, roleOf(button)) {
+    addControllingSignal(QStringLiteral("toggled(bool)"));
+}
+
+QAbstractButton* CheckableButtonAccessible::button() const { return static_cast<QAbstractButton*>(widget()); }
+
+QString CheckableButtonAccessible::text(QAccessible::Text kind) const {
+    if (kind == QAccessible::Name) {
+        QString name = widget()->accessibleName();
+        if (name.isEmpty()) {
+            name = withoutMnemonic(button()->text());
+        }
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return QAccessibleWidget::text(kind);
+}
+
+QAccessible::State CheckableButtonAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    const QAbstractButton* shown = button();
+    state.checkable = shown->isCheckable();
+    state.checked = shown->isChecked();
+    if (const auto* box = qobject_cast<const QCheckBox*>(shown); box && box->checkState() == Qt::PartiallyChecked) {
+        state.checkStateMixed = true;
+    }
+    state.pressed = shown->isDown();
+    return state;
+}
+
+QStringList CheckableButtonAccessible::actionNames() const {
+    QStringList names;
+    if (widget()->isEnabled()) {
+        names << toggleAction() << pressAction();
+    }
+    return names + QAccessibleWidget::actionNames();
+}
+
+void CheckableButtonAccessible::doAction(const QString& actionName) {
+    if (actionName == toggleAction() || actionName == pressAction()) {
+        if (widget()->isEnabled()) {
+            button()->click();
+        }
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+QStringList CheckableButtonAccessible::keyBindingsForAction(const QString& actionName) const {
+    if (actionName == toggleAction() || actionName == pressAction()) {
+        return {QStringLiteral("Space")};
+    }
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
+
+} // namespace mirvak

@@ -1,0 +1,405 @@
+#include "MirvakCore/explore/TranscriptCasing.h"
+
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/artifacts/StopWords.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
+#include "MirvakCore/explore/QuestionLedger.h"
+#include "MirvakCore/platform/EnglishWordList.h"
+#include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/WordTagger.h"
+#include "MirvakCore/processing/SpeakerProfileAppearance.h"
+#include "MirvakCore/processing/SpeakerReview.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+#include <unicode/uchar.h>
+
+namespace mirvak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Words = std::set<std::string_view, std::less<>>;
+
+// Words after which a name-like word is the ordinary one: determiners,
+// possessives, pronouns and modals ("the mark", "I will", "we bill").
+const Words ordinaryBefore{"a", "an", "the", "this", "that", "these", "those", "my", "your",
+                           "our", "their", "his", "her", "its", "some", "any", "no", "every",
+                           "each", "another", "which", "whose", "i", "you", "we", "they", "he",
+                           "she", "it", "there", "will", "would", "can", "could", "should", "must",
+                           "may", "might", "shall", "do", "does", "did", "don't", "doesn't", "didn't",
+                           "not", "won't", "can't", "i'll", "we'll", "you'll", "they'll"};
+// Words after which a place or an organisation is the ordinary word, a
+// verb ("we google it").
+const Words verbBefore{"i", "you", "we", "they", "he", "she", "it", "will",
+                       "would", "can", "could", "should", "must", "may", "might", "shall",
+                       "don't", "didn't", "doesn't", "just", "please",
+                       "i'll", "we'll", "you'll", "they'll", "not", "won't", "can't"};
+// Words that show the next one is somebody spoken to.
+const Words greetings{"hi", "hello", "hey", "thanks", "bye", "goodbye", "dear", "morning", "welcome"};
+// Words that show the next one is somebody spoken of, when that one is no
+// function word.
+const Words personBefore{"ask", "asked", "asking", "tell", "told", "telling", "meet",
+                         "met", "ping", "pinged", "email", "emailed", "cc", "thank"};
+// Words after a person's name: what the person says or will do.
+const Words personAfter{"said", "says", "asked", "asks", "mentioned", "thinks", "thought",
+                        "suggested", "agreed", "wrote", "wants", "wanted", "here"};
+// Words before a month.
+const Words monthBefore{"in", "since", "until", "till", "early", "late", "mid", "of", "next", "last", "by"};
+const Words months{"january", "february", "march", "april", "may", "june",
+                   "july", "august", "september", "october", "november", "december"};
+// Words of a day of the month.
+const Words days{"first", "second", "third", "fourth", "fifth", "sixth", "seventh",
+                 "eighth", "ninth", "tenth", "eleventh", "twelfth", "thirteenth", "fourteenth",
+                 "fifteenth", "sixteenth", "seventeenth", "eighteenth", "nineteenth", "twentieth", "twenty",
+                 "thirtieth", "thirty", "1st", "2nd", "3rd"};
+// Words after which a known name-like word is the ordinary one: its object
+// or a verb that follows a modal ("bill them", "will be").
+const Words ordinaryAfter{"be", "been", "being", "have", "has", "not", "you", "we", "they", "i",
+                          "he", "she", "it", "the", "a", "an", "this", "that", "them", "us",
+                          "me", "him", "her", "those", "these", "my", "our", "your", "their"};
+
+bool contains(const Words& words, std::string_view word) {
+    return words.find(word) != words.end();
+}
+
+bool isDigits(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool holdsUpperCase(std::string_view text) {
+    for (char32_t c : text::codePoints(text)) {
+        if (u_isUUppercase(static_cast<UChar32>(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holdsLetter(std::string_view text) {
+    for (char32_t c : text::codePoints(text)) {
+        if (u_isalpha(static_cast<UChar32>(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `word` with its first letter upper-cased.
+std::string capitalized(std::string_view word) {
+    std::u32string points = text::codePoints(word);
+    for (char32_t& c : points) {
+        if (u_isalpha(static_cast<UChar32>(c))) {
+            c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+            break;
+        }
+    }
+    return text::utf8(points);
+}
+
+bool isFunctionWord(std::string_view word) {
+    return StopWords::contains(KeywordTrackers::fold(word));
+}
+
+// The word without a possessive "'s".
+std::string_view possessiveBase(std::string_view word) {
+    if (word.size() > 2 && word.ends_with("'s")) {
+        return word.substr(0, word.size() - 2);
+    }
+    return word;
+}
+
+// "i", "i'm", "i'll", "i'd", "i've" …
+bool isFirstPerson(std::string_view word) {
+    return word == "i" || (word.size() > 2 && word.starts_with("i'"));
+}
+
+std::vector<std::string> spaceSeparated(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        if (space > at) {
+            words.emplace_back(text.substr(at, space - at));
+        }
+        at = space + 1;
+    }
+    return words;
+}
+
+bool endsWithMark(std::string_view text) {
+    return text.ends_with(".") || text.ends_with("?") || text.ends_with("!") || text.ends_with("\u2026");
+}
+
+void addName(std::vector<std::string>& names, const std::string& name) {
+    const std::string trimmed = text::trimmed(name);
+    if (!trimmed.empty() && !ExploreCorpusLoader::isPlaceholderSpeaker(trimmed)) {
+        names.push_back(trimmed);
+    }
+}
+
+// The attendees of the meeting's linked event and its speaker-profile names.
+void addMeetingNames(const fs::path& directory, std::vector<std::string>& names) {
+    try {
+        const Meeting meeting = Archive::read(directory);
+        if (meeting.calendarEvent) {
+            std::vector<CalendarAttendee> attendees = meeting.calendarEvent->attendees;
+            if (meeting.calendarEvent->organizer) {
+                attendees.push_back(*meeting.calendarEvent->organizer);
+            }
+            for (const CalendarAttendee& attendee : attendees) {
+                if (attendee.name && !PeopleDirectory::isResourceName(KeywordTrackers::fold(*attendee.name))) {
+                    addName(names, *attendee.name);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        // The file is only ever read here, so a link is no danger, but a
+        // folder or device under its name is no profile file.
+        const fs::path file = directory / "speaker-profiles.json";
+        std::error_code error;
+        if (fs::symlink_status(file, error).type() != fs::file_type::regular) {
+            return;
+        }
+        const nlohmann::json document = Archive::decodeJson(file);
+        json::expectObject(document);
+        for (const auto& [key, value] : document.items()) {
+            addName(names, SpeakerProfileAppearance::fromJSON(value).name);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
+    : words_(&words), analyser_(std::make_shared<WordTagger>("en")) {
+    for (const std::string& name : names) {
+        for (const std::string& piece : spaceSeparated(text::collapsedWhitespace(name))) {
+            // Punctuation around a word of a name ("(Bob)", "Smith,") is no
+            // part of how it is spoken.
+            std::u32string points = text::codePoints(piece);
+            while (!points.empty() && !u_isalnum(static_cast<UChar32>(points.front()))) {
+                points.erase(points.begin());
+            }
+            while (!points.empty() && !u_isalnum(static_cast<UChar32>(points.back()))) {
+                points.pop_back();
+            }
+            const std::string word = text::utf8(points);
+            if (text::characterCount(word) < 2 || !holdsLetter(word)) {
+                continue;
+            }
+            // The first spelling met wins; one written all in lower case
+            // ("carol" as a speaker's name) takes a capital.
+            names_.try_emplace(KeywordTrackers::fold(word), holdsUpperCase(word) ? word : capitalized(word));
+        }
+    }
+}
+
+bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
+                                  const std::vector<bool>& names, bool placeOrOrganization) {
+    const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
+        const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
+        if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
+            return {};
+        }
+        return words[static_cast<std::size_t>(position)];
+    };
+    const auto isName = [&](std::ptrdiff_t offset) {
+        const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
+        return position >= 0 && position < static_cast<std::ptrdiff_t>(names.size()) &&
+               names[static_cast<std::size_t>(position)];
+    };
+    const std::string_view word = words[index];
+    const std::string_view base = possessiveBase(word);
+    const std::string_view before = at(-1);
+    const std::string_view after = at(1);
+
+    if (placeOrOrganization) {
+        return !contains(verbBefore, before);
+    }
+    // "Thank you" ends in a pronoun but speaks to somebody.
+    if (before == "you" && at(-2) == "thank") {
+        return true;
+    }
+    // 1. Determiners, pronouns and modals come before the ordinary word.
+    if (contains(ordinaryBefore, before)) {
+        return false;
+    }
+    // 2. Said to or about somebody.
+    if (contains(greetings, before) || base != word) {
+        return true;
+    }
+    if (contains(months, base) && (contains(monthBefore, before) || contains(days, after) || isDigits(after))) {
+        return true;
+    }
+    const bool functionWord = isFunctionWord(base);
+    if (!functionWord) {
+        if (contains(personBefore, before) || contains(personAfter, after)) {
+            return true;
+        }
+        if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {
+            return true;
+        }
+        if ((isName(-1) || isName(1)) && known) {
+            return true;
+        }
+    }
+    // 3. A person the library knows.
+    return known && !functionWord && !contains(ordinaryAfter, after);
+}
+
+std::string TranscriptCasing::passage(std::string_view input) const {
+    std::vector<std::string> words = spaceSeparated(input);
+    if (words.empty()) {
+        return std::string(input);
+    }
+    // How each word may be written: its capitalised form, and whether the
+    // word list also holds it as an ordinary word.
+    struct Reading {
+        std::optional<std::string> capital;
+        bool ordinary = true;
+        bool known = false;
+        bool placeOrOrganization = false;
+        bool written = false; // held a capital already
+    };
+    std::vector<Reading> readings(words.size());
+    std::vector<std::string> lower(words.size());
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const std::string& word = words[index];
+        Reading& reading = readings[index];
+        if (holdsUpperCase(word)) {
+            reading.written = true;
+            lower[index] = KeywordTrackers::fold(word);
+            continue;
+        }
+        lower[index] = word;
+        if (isFirstPerson(word)) {
+            reading.capital = "I" + word.substr(1);
+            reading.ordinary = false;
+            continue;
+        }
+        const std::string_view base = possessiveBase(word);
+        const std::string suffix = word.substr(base.size());
+        EnglishWordList::Spellings listed = words_->spellings(word);
+        if (!listed.capitalized && !listed.lowerCase && base != word) {
+            listed = words_->spellings(base);
+            if (listed.capitalized) {
+                listed.capitalized = *listed.capitalized + suffix;
+            }
+        }
+        if (const auto name = names_.find(KeywordTrackers::fold(base)); name != names_.end()) {
+            reading.known = true;
+            reading.capital = name->second + suffix;
+        } else {
+            reading.capital = listed.capitalized;
+        }
+        reading.ordinary = listed.lowerCase;
+        if (reading.capital && reading.ordinary && !reading.known) {
+            reading.placeOrOrganization = analyser_->readsAsPlaceOrOrganization(
+                reading.capital->substr(0, reading.capital->size() - suffix.size()));
+        }
+    }
+
+    // Names beside names decide each other ("alice and bob"): the words
+    // that are names for certain first, then the ambiguous ones, twice, so
+    // that a decision can lean on one made after it.
+    std::vector<bool> names(words.size(), false);
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const Reading& reading = readings[index];
+        names[index] = (reading.written && index > 0) ||
+                       (reading.capital && !reading.ordinary && !isFirstPerson(words[index]));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t index = 0; index < words.size(); ++index) {
+            const Reading& reading = readings[index];
+            if (reading.capital && reading.ordinary && !reading.written) {
+                names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization);
+            }
+        }
+    }
+
+    std::string result;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const Reading& reading = readings[index];
+        std::string word = words[index];
+        if (!reading.written && reading.capital && (!reading.ordinary || names[index])) {
+            word = *reading.capital;
+        }
+        if (index == 0) {
+            word = capitalized(word);
+        }
+        if (!result.empty()) {
+            result += ' ';
+        }
+        result += word;
+    }
+    if (!endsWithMark(result)) {
+        // The recogniser's passages end where the speaker stops, and without
+        // a mark the ledger takes a sentence for a question only where the
+        // turn ends: read so, the mark then agrees with every later reading
+        // of the ledger, which finds a "?" wherever the turn ends.
+        result += QuestionLedger::form(result, true) ? "?" : ".";
+    }
+    return result;
+}
+
+void TranscriptCasing::apply(std::vector<TranscriptUtterance>& utterances) const {
+    for (TranscriptUtterance& utterance : utterances) {
+        if (!text::trimmed(utterance.text).empty()) {
+            utterance.text = passage(utterance.text);
+        }
+    }
+}
+
+std::vector<std::string> TranscriptCasing::libraryNames(const fs::path& meeting, const std::vector<fs::path>& others) {
+    std::vector<std::string> names;
+    addMeetingNames(meeting, names);
+    try {
+        for (const MeetingSpeakerProfile& profile : SpeakerReview::profiles(TranscriptArtifacts::loadAll(meeting))) {
+            if (profile.isIndividual) {
+                addName(names, profile.name);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    for (const fs::path& other : others) {
+        if (other != meeting) {
+            addMeetingNames(other, names);
+        }
+    }
+    return names;
+}
+
+TranscriptCasing TranscriptCasing::forMeeting(const fs::path& meeting) {
+    // A meeting folder lies at "yyyy/MM/dd/<stamp>_<id>" below the library's
+    // root; one moved elsewhere by hand counts with its own names only.
+    std::vector<fs::path> others;
+    try {
+        const fs::path relative = Archive::relativeMeetingFolder(Archive::read(meeting));
+        fs::path root = meeting;
+        for (std::size_t level = 0; level < Archive::meetingFolderDepth; ++level) {
+            root = root.parent_path();
+        }
+        if (root / relative == meeting) {
+            for (const Archive::Session& session : Archive(root).sessions([](const fs::path&, const Error&) {})) {
+                others.push_back(session.first);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return TranscriptCasing(EnglishWordList::system(), libraryNames(meeting, others));
+}
+
+} // namespace mirvak

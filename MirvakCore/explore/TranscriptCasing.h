@@ -1,0 +1,94 @@
+#pragma once
+
+#include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+class EnglishWordList;
+class WordTagger;
+
+// Writes the passages of the on-device recogniser, which hears lower-case
+// words without punctuation, as a person writes sentences, so that what
+// users read, search, quote and export, and what Explore reads names
+// from, looks like any other transcript:
+// - the passage starts with a capital letter and ends with "?" when the
+//   question ledger reads it as a question where the speaker's turn ends
+//   (QuestionLedger::form), else
+//   with "."; a passage that already ends in . ? ! or … keeps its mark;
+// - "i" and its contractions are "I", "I'm", "I'll" …;
+// - a word the English word list holds only with capitals is written so
+//   ("alice" → "Alice", "berlin's" → "Berlin's", "nasa" → "NASA");
+// - a word of a name the library knows (`names`) is written as the library
+//   writes it, unless it is also an ordinary English word;
+// - a word that is both a name and an ordinary word ("bob", "mark", "may",
+//   "will") is decided by `isNameHere`.
+// Words that already hold a capital are left as they are, so a passage
+// written once comes out the same when written again.
+//
+// One casing serves one thread at a time: the English analyser it asks
+// whether a name is a place or an organisation keeps state between calls.
+class TranscriptCasing {
+public:
+    // `words` must outlive the casing. `names` are people's names as the
+    // library writes them ("Bob Smith", "carol"); each word of two letters
+    // or more counts.
+    TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names);
+
+    // One passage written out; blank text stays as it is.
+    std::string passage(std::string_view text) const;
+    // Every utterance's text written out.
+    void apply(std::vector<TranscriptUtterance>& utterances) const;
+
+    // Whether the ambiguous word at `index` of the lower-case `words` of a
+    // passage is used as a name (`known`: the library knows a person of
+    // that name; `names`: which of the other words are written as names;
+    // `placeOrOrganization`: the English analyser reads the capitalised
+    // word only as a place or an organisation, such as "Google"). A place
+    // or an organisation is a name unless a pronoun or a modal comes first
+    // ("we google it"). Any other word, in this order:
+    // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
+    //    "we bill") it is the ordinary word;
+    // 2. it is a name when it is said to or about somebody: after a
+    //    greeting or thanks ("thanks bob", "hi may"), as a possessive
+    //    ("bob's"), and for a month after "in", "since", "until" … or before
+    //    a day ("in may", "may fifth"); for words that are not function
+    //    words ("will" and "may" are) also after "ask", "tell", "meet" …,
+    //    before "said", "thinks", "here" …, or joined by "and" or "or" to a
+    //    name, or next to a name when the library knows it ("alice and
+    //    bob", "bob smith");
+    // 3. else it is a name when the library knows that person, it is no
+    //    function word, and no object or "be" follows ("bill them");
+    // 4. else it is the ordinary word.
+    static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
+                           const std::vector<bool>& names, bool placeOrOrganization = false);
+
+    // The people the library knows, as its own files write their names:
+    // the attendees of the calendar events linked to `meeting` and to
+    // `others` (rooms and resources left out), the names the user gave
+    // their speakers (speaker-profiles.json), and the speakers of
+    // `meeting`'s own transcripts that name one person. A file that cannot
+    // be read adds nothing; never fails.
+    static std::vector<std::string> libraryNames(const std::filesystem::path& meeting,
+                                                 const std::vector<std::filesystem::path>& others);
+    // The casing of a meeting folder, with the system's word list and the
+    // names of the meeting and of the other meetings of its library (the
+    // folder's root four levels up, where the library puts it). Never
+    // fails: where the library cannot be listed only the meeting's own
+    // names count.
+    static TranscriptCasing forMeeting(const std::filesystem::path& meeting);
+
+private:
+    const EnglishWordList* words_;
+    std::shared_ptr<WordTagger> analyser_;
+    // Folded name word to the library's spelling.
+    std::map<std::string, std::string, std::less<>> names_;
+};
+
+} // namespace mirvak

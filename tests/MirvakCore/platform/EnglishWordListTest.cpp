@@ -1,0 +1,88 @@
+#include "MirvakCore/platform/EnglishWordList.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+using Spellings = EnglishWordList::Spellings;
+
+// How a list holds a word. Columns: the word as heard, the capitalised
+// spelling the list holds (none: none), whether it holds it in lower case.
+struct SpellingCase {
+    const char* word;
+    std::optional<std::string> capitalized;
+    bool lowerCase;
+};
+
+// A small list with the English affix file's forms of the rules it uses:
+// plural (S), possessive (M) and "-ing" (G).
+constexpr const char* dictionary = "6\nAlice/M\nBerlin/SM\ncity/SM\nbob/SM\nBob/M\nNASA\n";
+constexpr const char* affixes = "SET UTF-8\n"
+                                "PFX A Y 1\nPFX A   0     re         .\n"
+                                "SFX S Y 4\n"
+                                "SFX S   y     ies        [^aeiou]y\n"
+                                "SFX S   0     s          [aeiou]y\n"
+                                "SFX S   0     es         [sxzh]\n"
+                                "SFX S   0     s          [^sxzhy]\n"
+                                "SFX M Y 1\nSFX M   0     's         .\n";
+
+TEST(EnglishWordList, SuffixRulesOfASmallList) {
+    const EnglishWordList list(dictionary, affixes);
+    const std::vector<SpellingCase> cases{
+        {"alice", "Alice", false},
+        {"alice's", "Alice's", false},
+        {"alices", std::nullopt, false},
+        {"berlins", "Berlins", false},
+        {"berlin's", "Berlin's", false},
+        {"cities", std::nullopt, true},
+        {"citys", std::nullopt, false},
+        {"bob", "Bob", true},
+        {"bob's", "Bob's", true},
+        {"bobs", std::nullopt, true},
+        {"nasa", "NASA", false},
+        {"NASA", "NASA", false},
+        {"realice", std::nullopt, false},
+        {"", std::nullopt, false},
+    };
+    for (const SpellingCase& item : cases) {
+        SCOPED_TRACE(item.word);
+        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase}));
+    }
+}
+
+TEST(EnglishWordList, TheSystemList) {
+    const EnglishWordList& list = EnglishWordList::system();
+    ASSERT_FALSE(list.empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
+    const std::vector<SpellingCase> cases{
+        {"alice", "Alice", false},
+        {"berlin's", "Berlin's", false},
+        {"germans", "Germans", false},
+        {"monday", "Monday", false},
+        {"bob", "Bob", true},
+        {"mark", "Mark", true},
+        {"may", "May", true},
+        {"table", std::nullopt, true},
+        {"pricing", std::nullopt, true},
+        {"xqzzy", std::nullopt, false},
+    };
+    for (const SpellingCase& item : cases) {
+        SCOPED_TRACE(item.word);
+        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase}));
+    }
+}
+
+TEST(EnglishWordList, LinesThatDoNotParseAreSkipped) {
+    const EnglishWordList list("x\n/S\nParis\n", "SFX S Y 1\nSFX S 0 s [abc\nSFX\n");
+    EXPECT_EQ(list.spellings("paris"), (Spellings{"Paris", false}));
+    EXPECT_EQ(list.spellings("pariss"), Spellings{});
+    EXPECT_TRUE(EnglishWordList().empty());
+    EXPECT_EQ(EnglishWordList().spellings("paris"), Spellings{});
+}
+
+} // namespace
+} // namespace mirvak
