@@ -61,7 +61,8 @@ TEST_F(WrittenBeforeTest, EveryStoredNameIsReadByTheTypeThatOwnsItNow) {
     const std::vector<Row> rows{
         {"spotlight.enabled, spotlight.includeTranscript",
          [&] {
-             const SpotlightCoordinator search(std::shared_ptr<SpotlightIndexer>(), defaults(), SpotlightCoordinator::standardDebounce, nullptr);
+             const SpotlightCoordinator search(std::shared_ptr<SpotlightIndexer>(), defaults(),
+                                               SpotlightCoordinator::standardDebounce, nullptr);
              EXPECT_TRUE(search.isEnabled());
              EXPECT_FALSE(search.includesTranscript());
          }},
