@@ -17,7 +17,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "bench/support/ScratchFolder.h"

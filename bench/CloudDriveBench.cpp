@@ -22,7 +22,7 @@
 #include "Mirvak/cloud/CloudUploadJob.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "Mirvak/cloud/GoogleDriveUploader.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/ScratchFolder.h"

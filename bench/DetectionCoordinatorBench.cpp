@@ -8,6 +8,7 @@
 #include "Mirvak/detection/DetectionJournal.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,7 @@ DetectionEvent event(double uptime) {
 void BM_EvidenceIntakeWith128ChannelsAnd80Events(benchmark::State& state) {
     const fs::path root = makeRoot("mirvak-coordinator-bench");
     double clock = 1000;
-    DetectionCoordinator::Services services;
+    DetectionCoordinator::Services services = test::withInertObservers();
     services.clock = [&clock] { return clock; };
     services.inboxRoot = root / "Inbox";
     DetectionPreferences preferences;

@@ -9,6 +9,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -49,7 +50,7 @@ void StatusBoxRedraw(benchmark::State& state) {
     application();
     Folder folder;
     double clock = 1000;
-    DetectionCoordinator::Services services;
+    DetectionCoordinator::Services services = test::withInertObservers();
     services.clock = [&] { return clock; };
     services.inboxRoot = folder.path / "inbox";
     services.configHome = folder.path / "config";

@@ -33,7 +33,7 @@
 
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/MeetingBriefNotifier.h"
+#include "Mirvak/calendar-views/MeetingBriefNotifier.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/calendar/MeetingBriefService.h"

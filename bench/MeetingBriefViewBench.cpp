@@ -20,6 +20,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/calendar/CalendarSource.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -216,7 +217,7 @@ struct Window {
         environment.captureAccessCheck = [] { return false; };
         environment.microphoneAuthorized = [] { return false; };
         environment.makeCalendars = [this, source](const fs::path& supportRoot) {
-            CalendarCoordinator::Options options;
+            CalendarCoordinator::Options options = test::withInertAccounts();
             options.now = [] { return Date{base}; };
             auto coordinator = std::make_shared<CalendarCoordinator>(
                 supportRoot, std::make_shared<UserDefaults>(folder / "calendar.json"), source, options);

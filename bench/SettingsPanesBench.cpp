@@ -8,7 +8,7 @@
 #include "Mirvak/settings/IntegrationsSettingsModel.h"
 #include "Mirvak/settings/IntegrationsSettingsView.h"
 #include "MirvakCore/llm/CurlLLMTransport.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "Mirvak/assistant/LLMAPIKeyStore.h"
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace mirvak {
@@ -19,12 +20,6 @@ namespace mirvak {
 namespace {
 
 constexpr const char* revokedSuffix = ": access expired or was revoked. Disconnect and reconnect this account.";
-
-// What an account without a way to make its source reports.
-class NoAccountSources : public Error {
-public:
-    NoAccountSources() : Error("Calendar accounts cannot be refreshed in this build.") {}
-};
 
 } // namespace
 
@@ -57,6 +52,11 @@ CalendarCoordinator::CalendarCoordinator(std::filesystem::path supportRoot, std:
     : supportRoot_(std::move(supportRoot)), defaults_(std::move(defaults)), apple_(std::move(apple)),
       keychain_(options.keychain), options_(std::move(options)), systemCalls_(std::make_unique<SerialExecutor>()),
       accountCalls_(std::make_unique<SerialExecutor>()) {
+    // Without it no connected account could ever be refreshed, yet the
+    // settings would list the accounts as if they were.
+    if (!options_.makeAccountSource) {
+        throw std::invalid_argument("CalendarCoordinator needs Options::makeAccountSource");
+    }
     if (!keychain_) {
         keychain_ = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService,
                                                             SecretStore::system());
@@ -255,9 +255,6 @@ void CalendarCoordinator::refreshAccount(const std::shared_ptr<Run>& run) {
             throw CalendarServiceError(CalendarServiceError::Kind::reconnect);
         }
         const CalendarOAuthConfiguration configuration = CalendarOAuthConfiguration::fromJSON(json::parse(*stored));
-        if (!maker) {
-            throw NoAccountSources();
-        }
         return maker(account, configuration, file, keychain);
     };
     continueOnGuiThread(

@@ -57,7 +57,9 @@ class CalendarCoordinator : public QObject {
     Q_OBJECT
 
 public:
-    // The source key of the system calendar.
+    // The source key of the system calendar. The stored keys and value keep
+    // the word "apple" of the first libraries, though the source is the
+    // desktop's calendar service (EvolutionCalendarSource).
     static constexpr const char* appleKey = "apple";
     static constexpr const char* enabledKey = "calendar.apple.enabled";
     static constexpr const char* useTitlesKey = "calendar.useTitles";
@@ -78,7 +80,7 @@ public:
         // Over the system keyring, service "local.mirvak.recorder.calendars",
         // when null.
         std::shared_ptr<CalendarKeychainStore> keychain;
-        // Without one, every account's refresh fails.
+        // Required: the constructor throws std::invalid_argument without it.
         AccountSourceMaker makeAccountSource;
         // Registers the observer of changes in the system calendar's store
         // once; the callback may be called from any thread, for as long as
@@ -95,7 +97,8 @@ public:
         LoopbackRedirectReceiver::Options browser;
     };
 
-    // Reads the settings; fetches nothing and touches no source.
+    // Reads the settings; fetches nothing and touches no source. Throws
+    // std::invalid_argument when `options` has no account source maker.
     CalendarCoordinator(std::filesystem::path supportRoot, std::shared_ptr<UserDefaults> defaults,
                         std::shared_ptr<CalendarSource> apple, Options options = {});
     ~CalendarCoordinator() override;

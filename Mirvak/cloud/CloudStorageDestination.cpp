@@ -5,6 +5,8 @@ namespace mirvak {
 std::string toString(CloudStorageDestination destination) {
     switch (destination) {
     case CloudStorageDestination::iCloudDrive:
+        // The stored value of the synced folder the user picks
+        // (SyncedFolderUploader), as the first queues wrote it.
         return "iCloudDrive";
     case CloudStorageDestination::googleDrive:
         return "googleDrive";

@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
@@ -41,13 +42,27 @@ constexpr const char* browserNoEvidenceStatus =
     "Extension optional · no extension evidence received; Google Meet is recognized through Accessibility";
 constexpr const char* browserStaleStatus =
     "No recent extension evidence · Google Meet is still recognized through Accessibility";
-// Said while detection wants an observer that this build cannot make, so
-// that no status suggests meetings are being watched.
-constexpr const char* nativeUnavailableStatus = "Native meeting detection is unavailable in this build";
-constexpr const char* browserUnavailableStatus = "Browser evidence is unavailable in this build";
 // The browsers the setup offers a bridge for (Chromium too: on a desktop
 // that has no other, it is the browser the user meets in).
 const std::set<std::string, std::less<>> setupBrowserKeys{"brave", "chrome", "chromium", "edge"};
+
+// Detection without one of its observers would watch less than the
+// preferences say while the statuses read as if it watched: a coordinator
+// is never built so.
+void requireMaker(bool given, const char* name) {
+    if (!given) {
+        throw std::invalid_argument(fmt::format("DetectionCoordinator needs Services::{}", name));
+    }
+}
+
+// A maker that returns nothing breaks the same promise, late.
+template <class Observer>
+std::shared_ptr<Observer> made(std::shared_ptr<Observer> observer, const char* name) {
+    if (!observer) {
+        throw std::logic_error(fmt::format("Services::{} returned no observer", name));
+    }
+    return observer;
+}
 
 // The shortest decimal text that reads back exactly, with at least one
 // digit after the point ("90.0", "70.5").
@@ -102,6 +117,9 @@ DetectionCoordinator::DetectionCoordinator(DetectionPreferences preferences, std
     : preferences_(std::move(preferences)), machine_(preferences_, {}, services.identifiers),
       recorder_(std::move(recorder)), services_(std::move(services)), journal_(std::move(journal)),
       relay_(detail::guiThreadRelay()) {
+    requireMaker(static_cast<bool>(services_.makeBrowserObserver), "makeBrowserObserver");
+    requireMaker(static_cast<bool>(services_.makeNativeObserver), "makeNativeObserver");
+    requireMaker(static_cast<bool>(services_.makePossibleCallObserver), "makePossibleCallObserver");
     if (!services_.clock) {
         services_.clock = [] { return hostUptime(); };
     }
@@ -315,20 +333,18 @@ void DetectionCoordinator::configurePossibleCallObserver() {
         write(possibleCalls_, {});
         return;
     }
-    if (possibleCallObserver_ || !services_.makePossibleCallObserver) {
+    if (possibleCallObserver_) {
         return;
     }
-    possibleCallObserver_ = services_.makePossibleCallObserver(
-        [relay = relay_, weak = weak_from_this()](std::vector<AudioProcessSample> samples, double time,
-                                                  std::string detail) {
-            postTo(relay, weak,
-                   [samples = std::move(samples), time, detail = std::move(detail)](DetectionCoordinator& self) {
-                       self.receiveAudioScan(samples, time, detail);
-                   });
+    PossibleCallObserver::SampleCallback receive = [relay = relay_, weak = weak_from_this()](
+                                                       std::vector<AudioProcessSample> samples, double time,
+                                                       std::string detail) {
+        postTo(relay, weak, [samples = std::move(samples), time, detail = std::move(detail)](DetectionCoordinator& self) {
+            self.receiveAudioScan(samples, time, detail);
         });
-    if (possibleCallObserver_) {
-        possibleCallObserver_->start();
-    }
+    };
+    possibleCallObserver_ = made(services_.makePossibleCallObserver(std::move(receive)), "makePossibleCallObserver");
+    possibleCallObserver_->start();
 }
 
 void DetectionCoordinator::configureBrowserObserver() {
@@ -340,11 +356,6 @@ void DetectionCoordinator::configureBrowserObserver() {
         }
         write(browserStatus_, browserDisabledStatus);
         record("browser_status", browserDisabledStatus);
-        return;
-    }
-    if (!services_.makeBrowserObserver) {
-        write(browserStatus_, browserUnavailableStatus);
-        record("browser_status", browserUnavailableStatus);
         return;
     }
     if (browserObserver_) {
@@ -362,10 +373,9 @@ void DetectionCoordinator::configureBrowserObserver() {
             self.record("browser_status", status);
         });
     };
-    browserObserver_ = services_.makeBrowserObserver(DetectionInbox(services_.inboxRoot), std::move(callbacks));
-    if (browserObserver_) {
-        browserObserver_->start();
-    }
+    browserObserver_ = made(services_.makeBrowserObserver(DetectionInbox(services_.inboxRoot), std::move(callbacks)),
+                            "makeBrowserObserver");
+    browserObserver_->start();
 }
 
 void DetectionCoordinator::configureNativeObserver() {
@@ -381,7 +391,7 @@ void DetectionCoordinator::configureNativeObserver() {
         return;
     }
     bool created = false;
-    if (!nativeObserver_ && services_.makeNativeObserver) {
+    if (!nativeObserver_) {
         NativeMeetingObserver::Callbacks callbacks;
         const std::weak_ptr<DetectionCoordinator> weak = weak_from_this();
         callbacks.evidence = [relay = relay_, weak](MeetingEvidence evidence) {
@@ -398,13 +408,8 @@ void DetectionCoordinator::configureNativeObserver() {
             postTo(relay, weak,
                    [detail = std::move(detail)](DetectionCoordinator& self) { self.record("native_scan", detail); });
         };
-        nativeObserver_ = services_.makeNativeObserver(std::move(callbacks));
-        created = nativeObserver_ != nullptr;
-    }
-    if (!nativeObserver_) {
-        write(nativeStatus_, nativeUnavailableStatus);
-        record("native_status", nativeUnavailableStatus);
-        return;
+        nativeObserver_ = made(services_.makeNativeObserver(std::move(callbacks)), "makeNativeObserver");
+        created = true;
     }
     nativeObserver_->configure(preferences_.nativeDetection, preferences_.browserDetection);
     if (created) {
@@ -535,10 +540,7 @@ void DetectionCoordinator::refreshHealth() {
     }
     const std::optional<double> newest = newestBrowserReceipt();
     const bool fresh = newest && now() - *newest < MeetingDetector::freshness;
-    // Without an observer no evidence can arrive: its own status says so,
-    // and a staleness text would blame the extension instead.
-    if (detecting && preferences_.browserDetection && services_.makeBrowserObserver
-        && !browserStatus_.starts_with(bridgeErrorPrefix)) {
+    if (detecting && preferences_.browserDetection && !browserStatus_.starts_with(bridgeErrorPrefix)) {
         if (!newest) {
             write(browserStatus_, browserNoEvidenceStatus);
             record("browser_status", browserNoEvidenceStatus);

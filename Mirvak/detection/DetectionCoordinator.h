@@ -63,8 +63,8 @@ class DetectionCoordinator : public QObject, public std::enable_shared_from_this
 
 public:
     // What the coordinator takes from its surroundings; an empty member
-    // takes the standard choice, and an empty observer factory means no
-    // such observer.
+    // takes the standard choice. The three observer makers have none: each
+    // must be given and must return an observer.
     struct Services {
         std::function<double()> clock;   // hostUptime()
         std::function<Date()> wallClock; // Date::now()
@@ -107,7 +107,8 @@ public:
     static constexpr int windowRetryLimit = 3;
     static constexpr double windowRetryDelay = 3.0;
 
-    // Builds no observer, timer or task.
+    // Builds no observer, timer or task. Throws std::invalid_argument naming
+    // the observer maker that `services` lacks.
     DetectionCoordinator(DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                          std::weak_ptr<DetectionRecording> recorder = {}, Services services = {});
     ~DetectionCoordinator() override;

@@ -47,7 +47,8 @@ bool handOver(QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot) {
 
 QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
                          const Theme& theme, QWidget* parent) {
-    // A page not built yet breaks out to its plain page.
+    // Every feature has its page; a value outside the enumeration (a
+    // corrupted cast) falls through to a plain page with its title.
     switch (feature) {
     case ExploreFeature::people:
         return new ExplorePeopleView(theme, store, std::move(snapshot), nullptr, parent);

@@ -13,8 +13,7 @@ struct ExploreSnapshot;
 struct Theme;
 
 // The page widget of one Explore page over `snapshot`, made afresh: the one
-// place that knows which widget draws which page. A page that is not built
-// yet is a plain page with its title.
+// place that knows which widget draws which page.
 QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
                          const Theme& theme, QWidget* parent);
 // Hands a newer snapshot to `page`, made by makeExplorePage for `feature`,

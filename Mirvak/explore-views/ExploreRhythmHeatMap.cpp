@@ -14,11 +14,6 @@ namespace {
 
 constexpr int hourColumns = ExploreRhythmRules::lastShownHour - ExploreRhythmRules::firstShownHour + 1;
 
-QFont smaller(QFont font, double scale) {
-    font.setPointSizeF(font.pointSizeF() * scale);
-    return font;
-}
-
 } // namespace
 
 ExploreRhythmHeatMap::ExploreRhythmHeatMap(const Theme& theme, const ExploreRhythm::Grid& grid,
@@ -59,7 +54,7 @@ void ExploreRhythmHeatMap::setContent(const ExploreRhythm::Grid& grid, ExploreRh
 }
 
 int ExploreRhythmHeatMap::labelWidth() const {
-    const QFontMetrics metrics(smaller(font(), 0.85));
+    const QFontMetrics metrics(textFont(font(), TextStyle::caption));
     int widest = 0;
     for (const std::string& name : rowNames_) {
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(name)));
@@ -67,7 +62,7 @@ int ExploreRhythmHeatMap::labelWidth() const {
     return widest + spacing;
 }
 
-int ExploreRhythmHeatMap::headerHeight() const { return QFontMetrics(smaller(font(), 0.75)).height() + spacing; }
+int ExploreRhythmHeatMap::headerHeight() const { return QFontMetrics(textFont(font(), TextStyle::caption2)).height() + spacing; }
 
 double ExploreRhythmHeatMap::columnWidth() const {
     const double free = width() - labelWidth() - spacing * (hourColumns - 1);
@@ -112,7 +107,7 @@ void ExploreRhythmHeatMap::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor secondary = roleColor(theme_, ColorRole::secondaryText);
     painter.setPen(secondary);
-    painter.setFont(smaller(font(), 0.75));
+    painter.setFont(textFont(font(), TextStyle::caption2));
     for (int hour = ExploreRhythmRules::firstShownHour; hour <= ExploreRhythmRules::lastShownHour; ++hour) {
         if (hour % 2 == 0) {
             const QRect cell = cellRect(0, hour);
@@ -120,7 +115,7 @@ void ExploreRhythmHeatMap::paintEvent(QPaintEvent*) {
                              Qt::AlignCenter, QString::fromStdString(ExploreRhythmRules::timeText(hour, now_, calendar_)));
         }
     }
-    painter.setFont(smaller(font(), 0.85));
+    painter.setFont(textFont(font(), TextStyle::caption));
     for (int row = 0; row < 7; ++row) {
         const QRect first = cellRect(row, ExploreRhythmRules::firstShownHour);
         painter.setPen(secondary);

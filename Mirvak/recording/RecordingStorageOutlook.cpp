@@ -7,6 +7,7 @@
 #include "Mirvak/recording/MeasurementText.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "MirvakCore/archive/library/capture/RecordingStorageEstimate.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,13 +26,6 @@
 namespace mirvak {
 
 namespace {
-
-double audioRate(const RecordingQuality& normalized) {
-    return normalized.audioBitrate ? static_cast<double>(*normalized.audioBitrate)
-                                   : RecordingStorageOutlook::assumedAutomaticAudioBitrate;
-}
-
-double tracks(bool includesMicrophone) { return includesMicrophone ? 2 : 1; }
 
 std::string oneFractionDigit(double value) {
     static thread_local const icu::number::LocalizedNumberFormatter formatter =
@@ -164,14 +158,11 @@ RecordingStorageOutlook::RecordingStorageOutlook(RecordingQuality quality, bool 
 RecordingStorageOutlook::~RecordingStorageOutlook() = default;
 
 double RecordingStorageOutlook::audioOnlyBytesPerHour(const RecordingQuality& quality, bool includesMicrophone) {
-    const RecordingQuality normalized = quality.normalized();
-    return tracks(includesMicrophone) * audioRate(normalized) * bytesPerHourFactor;
+    return RecordingStorageEstimate(quality, includesMicrophone).audioBytesPerHour;
 }
 
 double RecordingStorageOutlook::audioVideoBytesPerHour(const RecordingQuality& quality, bool includesMicrophone) {
-    const RecordingQuality normalized = quality.normalized();
-    return (tracks(includesMicrophone) * audioRate(normalized) + static_cast<double>(normalized.videoBitrate)) *
-           bytesPerHourFactor;
+    return RecordingStorageEstimate(quality, includesMicrophone).videoBytesPerHour;
 }
 
 std::string RecordingStorageOutlook::hoursRemainingText(double bytesPerHour,
@@ -179,7 +170,8 @@ std::string RecordingStorageOutlook::hoursRemainingText(double bytesPerHour,
     if (!freeBytes) {
         return "Unavailable";
     }
-    const std::int64_t usable = std::max(*freeBytes, reservedFreeBytes) - reservedFreeBytes;
+    constexpr std::int64_t reserve = RecordingStorageEstimate::reserveBytes;
+    const std::int64_t usable = std::max(*freeBytes, reserve) - reserve;
     return "~" + oneFractionDigit(static_cast<double>(usable) / bytesPerHour) + " h";
 }
 
@@ -231,7 +223,7 @@ void RecordingStorageOutlook::redraw() {
     audioVideoMode_->setVisible(quality_.recordsVideo);
     microphoneNote_->setText(includesMicrophone_ ? "Includes application audio and one microphone track."
                                                  : "Includes application audio. No microphone is currently selected.");
-    lowSpace_->setVisible(freeBytes_ && *freeBytes_ <= reservedFreeBytes);
+    lowSpace_->setVisible(freeBytes_ && *freeBytes_ <= RecordingStorageEstimate::reserveBytes);
 }
 
 void RecordingStorageOutlook::showEvent(QShowEvent* event) {

@@ -26,10 +26,6 @@ class RecordingStorageOutlook : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double assumedAutomaticAudioBitrate = 128'000;
-    static constexpr double fileOverheadFactor = 1.05;
-    static constexpr double bytesPerHourFactor = 472.5;
-    static constexpr std::int64_t reservedFreeBytes = 1'073'741'824;
     static constexpr int freeSpacePollSeconds = 30;
 
     RecordingStorageOutlook(RecordingQuality quality, bool includesMicrophone, std::filesystem::path archiveRoot,
@@ -44,6 +40,7 @@ public:
     const std::optional<std::int64_t>& freeBytes() const { return freeBytes_; }
     bool isLoading() const { return loading_; }
 
+    // The recording's own estimate of each mode (RecordingStorageEstimate).
     static double audioOnlyBytesPerHour(const RecordingQuality& quality, bool includesMicrophone);
     static double audioVideoBytesPerHour(const RecordingQuality& quality, bool includesMicrophone);
     // "~82.7 h" (one fraction digit, the user's locale), or "Unavailable"

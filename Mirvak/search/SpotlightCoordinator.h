@@ -66,6 +66,8 @@ class SpotlightCoordinator : public QObject {
     Q_OBJECT
 
 public:
+    // Stored under "spotlight." as in the first libraries; the settings are
+    // desktop search's.
     static constexpr const char* enabledKey = "spotlight.enabled";
     static constexpr const char* includeTranscriptKey = "spotlight.includeTranscript";
     static constexpr std::chrono::milliseconds standardDebounce{2000};

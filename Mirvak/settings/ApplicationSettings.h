@@ -23,6 +23,8 @@ class ApplicationSettings : public QObject {
     Q_OBJECT
 
 public:
+    // Stored as "menuBar." as in the first settings files; it is the tray
+    // icon's switch.
     static constexpr const char* showsMenuBarExtraKey = "menuBar.showsExtra";
     static constexpr const char* themeKey = "appearance.theme";
 

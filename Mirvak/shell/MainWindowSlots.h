@@ -20,8 +20,8 @@ class ArchiveWorkspaceRegistry;
 class MeetingInsightsService;
 
 // Where the neighbouring screens plug into the main window: one factory per
-// slot. A slot whose screen is not built yet shows a plain page titled with
-// its section.
+// slot. A slot left unset gets the application's own screen; a section
+// kind no screen knows shows a plain page titled with its section.
 struct MainWindowSlots {
     // The section view of the archive pane (browser, dashboard, trash,
     // collections, action items, weekly digest, Explore).

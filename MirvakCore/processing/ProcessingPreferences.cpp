@@ -114,6 +114,8 @@ ProcessingPreferences ProcessingPreferences::fromJSON(const nlohmann::json& json
             json::detail::withPathComponent("transcriptionEngine", [&] { return decodeTranscriptionEngine(*engine); });
     }
     preferences.onDeviceSpeech = group<OnDeviceSpeechPreferences>(json, "onDeviceSpeech");
+    // The live-transcription preferences are stored under "parakeet", the
+    // key the first settings files used.
     preferences.parakeet = group<ParakeetPreferences>(json, "parakeet");
     preferences.diarization = group<DiarizationPreferences>(json, "diarization");
     preferences.sentiment = group<SentimentPreferences>(json, "sentiment");

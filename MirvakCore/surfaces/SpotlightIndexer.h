@@ -79,6 +79,7 @@ struct SpotlightIndexRun {
 class SpotlightIndexer {
 public:
     static constexpr std::size_t batchSize = 50;
+    // The cache file keeps the name the first libraries gave it.
     static constexpr const char* cacheFileName = "spotlight-index.json";
 
     // `locale` (an ICU locale id) and `timeZone` (an IANA zone) are passed

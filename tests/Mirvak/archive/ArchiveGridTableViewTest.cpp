@@ -11,7 +11,7 @@
 #include "Mirvak/cloud-views/CloudJobStatusLabel.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/FileContents.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/platform/ChildProcess.h"

@@ -3,7 +3,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/llm/CurlLLMTransport.h"
 #include "MirvakCore/llm/LLMError.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <chrono>
 #include <future>
@@ -26,7 +27,7 @@ std::unique_ptr<RecorderStore> BriefStoreFixture::makeStore(std::vector<Calendar
     environment.microphoneAuthorized = [] { return false; };
     environment.makePermissions = [] { return std::make_shared<ScriptedSetupPermissions>(); };
     environment.makeCalendars = [this, appleEnabled](const std::filesystem::path& supportRoot) {
-        CalendarCoordinator::Options options;
+        CalendarCoordinator::Options options = test::withInertAccounts();
         options.now = [] { return Date{base}; };
         auto coordinator = std::make_shared<CalendarCoordinator>(
             supportRoot, std::make_shared<UserDefaults>(folder.path() / "calendar.json"), system, options);

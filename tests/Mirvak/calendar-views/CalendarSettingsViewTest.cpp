@@ -4,6 +4,7 @@
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "tests/Mirvak/calendar-views/CalendarViewsFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,11 +192,11 @@ TEST_F(CalendarSettingsViewTest, AccountsAreListedWithTheirReconnectNotice) {
     defaults->setData(CalendarCoordinator::accountsKey,
                       R"([{"id":")" + first + R"(","provider":"google","label":"Work","calendarIDs":[]},)" +
                           R"({"id":")" + second + R"(","provider":"google","label":"Home","calendarIDs":[]}])");
-    CalendarCoordinator::Options options;
+    CalendarCoordinator::Options options = test::withInertAccounts();
     options.keychain = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
     CalendarCoordinator withAccounts(folder.path() / "support", defaults, system, std::move(options));
-    // Without a way to reach the accounts their refresh fails: both need
-    // reconnecting.
+    // Without their stored configurations the accounts' refresh fails: both
+    // need reconnecting.
     const std::shared_future<void> done = withAccounts.refresh();
     ASSERT_TRUE(processEventsUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     CalendarSettingsView pane(withAccounts, nullptr, [this] { return now; });

@@ -2,9 +2,10 @@
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "MirvakCore/calendar/CalendarSource.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ private:
 class CalendarCoordinatorFixture {
 public:
     CalendarCoordinatorFixture() {
-        CalendarCoordinator::Options options;
+        CalendarCoordinator::Options options = test::withInertAccounts();
         options.keychain = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
         options.now = [this] { return now; };
         coordinator = std::make_unique<CalendarCoordinator>(folder.path() / "support", defaults, system,

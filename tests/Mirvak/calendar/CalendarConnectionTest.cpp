@@ -7,11 +7,12 @@
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/calendar/CurlCalendarHTTPClient.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestAuthority.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -37,7 +38,7 @@ constexpr const char* configurationText = "Register an OAuth desktop application
 class CalendarConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
-        CalendarCoordinator::Options options;
+        CalendarCoordinator::Options options = test::withInertAccounts();
         options.keychain = keychain;
         options.http = http;
         options.browser.opener = [this](const QUrl& page) { return follow(page); };

@@ -1,11 +1,12 @@
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/Mirvak/calendar/CalendarTestSources.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -637,6 +639,23 @@ TEST_F(CalendarCoordinatorTest, EndingADisconnectionRunsTheRefreshAskedForMeanwh
     coordinator->endBusy();
     wait(waiting);
     EXPECT_EQ(work->eventReads, 1);
+}
+
+TEST_F(CalendarCoordinatorTest, ACoordinatorWithoutAnAccountSourceMakerIsNotBuilt) {
+    // Stored accounts it could never refresh are what the maker's absence
+    // would hide.
+    addAccount(workID, "Work");
+    storeAccounts();
+    CalendarCoordinator::Options options;
+    options.keychain = keychain;
+    try {
+        CalendarCoordinator(folder.path() / "support", defaults,
+                            std::make_shared<ScriptedSystemCalendar>(CalendarProvider::apple, system),
+                            std::move(options));
+        ADD_FAILURE() << "built without an account source maker";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_THAT(error.what(), testing::HasSubstr("makeAccountSource"));
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 #include <nlohmann/json.hpp>
 

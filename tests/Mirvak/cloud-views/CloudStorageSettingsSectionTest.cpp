@@ -9,7 +9,7 @@
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/ui/Theme.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"

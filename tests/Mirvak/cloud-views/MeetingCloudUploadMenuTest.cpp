@@ -6,7 +6,7 @@
 #include "Mirvak/ui/ActionMenuItem.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 

@@ -1,7 +1,7 @@
 #include "Mirvak/cloud/CloudKeychainStore.h"
 
 #include "Mirvak/cloud/CloudUploadError.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 

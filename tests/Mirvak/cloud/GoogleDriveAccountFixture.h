@@ -3,7 +3,7 @@
 #include "Mirvak/cloud/CloudKeychainStore.h"
 #include "Mirvak/cloud/CloudURLSessionTransport.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/Mirvak/cloud/CloudQueueFixture.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestAuthority.h"

@@ -7,7 +7,7 @@
 #include "Mirvak/cloud/CloudUploadError.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "MirvakCore/platform/Error.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/cloud/CloudQueueFixture.h"

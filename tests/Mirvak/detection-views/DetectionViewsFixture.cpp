@@ -4,6 +4,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -54,7 +55,7 @@ void DetectionViewsFixture::makeStore() {
         if (!withDetection) {
             return nullptr;
         }
-        DetectionCoordinator::Services services;
+        DetectionCoordinator::Services services = test::withInertObservers();
         services.clock = [this] { return clock; };
         services.inboxRoot = folder.path() / "inbox";
         services.configHome = folder.path() / "config";

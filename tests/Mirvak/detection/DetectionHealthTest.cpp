@@ -6,7 +6,11 @@
 #include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 
+#include <gmock/gmock.h>
+
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -200,18 +204,30 @@ TEST_F(DetectionHealthTest, ABridgeErrorSurvivesHealthChecksUntilBrowserDetectio
     }
 }
 
-TEST_F(DetectionHealthTest, WithoutObserversTheStatusesSayDetectionCannotSeeMeetings) {
-    DetectionCoordinator::Services bare = services();
-    bare.makeBrowserObserver = nullptr;
-    bare.makeNativeObserver = nullptr;
-    coordinator = std::make_shared<DetectionCoordinator>(
-        preferences(DetectionMode::automatic), std::make_shared<DetectionJournal>(journalRoot(), journalQueue),
-        recorder, std::move(bare));
-    coordinator->start();
-    clock += 500;
-    coordinator->refreshHealth();
-    EXPECT_EQ(coordinator->nativeStatus(), "Native meeting detection is unavailable in this build");
-    EXPECT_EQ(coordinator->browserStatus(), "Browser evidence is unavailable in this build");
+TEST_F(DetectionHealthTest, ACoordinatorWithoutAnObserverMakerIsNotBuilt) {
+    // name: the maker left out, which the error must name.
+    struct Row {
+        const char* name;
+        std::function<void(DetectionCoordinator::Services&)> leaveOut;
+    };
+    const std::vector<Row> rows{
+        {"makeBrowserObserver", [](auto& services) { services.makeBrowserObserver = nullptr; }},
+        {"makeNativeObserver", [](auto& services) { services.makeNativeObserver = nullptr; }},
+        {"makePossibleCallObserver", [](auto& services) { services.makePossibleCallObserver = nullptr; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DetectionCoordinator::Services services = this->services();
+        row.leaveOut(services);
+        try {
+            DetectionCoordinator(preferences(DetectionMode::automatic),
+                                 std::make_shared<DetectionJournal>(journalRoot(), journalQueue), recorder,
+                                 std::move(services));
+            ADD_FAILURE() << "built without " << row.name;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr(row.name));
+        }
+    }
 }
 
 TEST_F(DetectionHealthTest, InstallingABridgeWritesTheManifestAndSaysWhatIsNext) {

@@ -8,6 +8,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -56,7 +57,7 @@ ExploreViewsFixture::ExploreViewsFixture() : defaults(std::make_shared<UserDefau
     environment.makePermissions = [] { return std::make_shared<ScriptedSetupPermissions>(); };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                        std::weak_ptr<DetectionRecording> recorder) {
-        DetectionCoordinator::Services services;
+        DetectionCoordinator::Services services = test::withInertObservers();
         services.clock = [] { return 1000.0; };
         services.inboxRoot = folder.path() / "inbox";
         return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal), std::move(recorder),

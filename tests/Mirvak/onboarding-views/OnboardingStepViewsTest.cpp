@@ -6,6 +6,7 @@
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,7 +134,7 @@ public:
 
 TEST_F(OnboardingStepViewsTest, AnUnavailableCalendarSaysWhyNothingConnected) {
     CalendarCoordinator coordinator(folder.path(), std::make_shared<UserDefaults>(folder.path() / "calendar.json"),
-                                    std::make_shared<UnavailableCalendar>());
+                                    std::make_shared<UnavailableCalendar>(), test::withInertAccounts());
     coordinator.enableAppleCalendar();
     ASSERT_TRUE(processEventsUntil([&] { return !coordinator.connecting(); }));
     EXPECT_EQ(coordinator.problem(), "Calendar access is unavailable. Install or start the desktop calendar service "

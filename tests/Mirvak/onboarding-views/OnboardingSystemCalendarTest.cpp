@@ -6,6 +6,7 @@
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 #include "tests/support/PrivateCalendarService.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QPushButton>
 
@@ -22,8 +23,8 @@ protected:
     std::unique_ptr<OnboardingPreferencesView> makeView() {
         adjustEnvironment = [this](RecorderEnvironment& environment) {
             environment.makeCalendars = [this](const std::filesystem::path& supportRoot) {
-                coordinator = std::make_shared<CalendarCoordinator>(supportRoot, defaults,
-                                                                    std::make_shared<AppleCalendarSource>());
+                coordinator = std::make_shared<CalendarCoordinator>(
+                    supportRoot, defaults, std::make_shared<AppleCalendarSource>(), test::withInertAccounts());
                 return coordinator;
             };
         };

@@ -13,6 +13,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -31,7 +32,7 @@ class ScriptedCalendars : public CalendarCoordinator {
 public:
     explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>()) {}
+                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
     bool enabled = false;
     bool isConnecting = false;
     int connects = 0;

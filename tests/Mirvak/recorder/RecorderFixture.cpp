@@ -2,6 +2,7 @@
 
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -53,7 +54,7 @@ RecorderEnvironment RecorderFixture::environment() {
     };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                        std::weak_ptr<DetectionRecording> recorder) {
-        DetectionCoordinator::Services services;
+        DetectionCoordinator::Services services = test::withInertObservers();
         services.clock = [this] { return uptime; };
         services.savePreferences = [this](const DetectionPreferences& saved) {
             DetectionCoordinator::writePreferences(saved, *defaults);

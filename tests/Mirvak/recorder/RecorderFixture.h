@@ -13,9 +13,10 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ class ScriptedCalendars : public CalendarCoordinator {
 public:
     explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>()) {}
+                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
     bool appleEnabled() const override { return enabled; }
     std::shared_future<void> refresh() override {
         ++refreshes;

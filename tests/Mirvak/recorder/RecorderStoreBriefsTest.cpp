@@ -4,6 +4,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/calendar/CalendarSource.h"
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     std::unique_ptr<RecorderStore> storeWith(std::vector<CalendarEvent> events) {
         auto source = std::make_shared<ListedCalendar>(std::move(events));
         makeCalendars = [this, source](const std::filesystem::path& supportRoot) {
-            CalendarCoordinator::Options options;
+            CalendarCoordinator::Options options = test::withInertAccounts();
             options.now = [] { return Date{now0}; };
             auto coordinator = std::make_shared<CalendarCoordinator>(
                 supportRoot, std::make_shared<UserDefaults>(folder.path() / "calendar.json"), source, options);

@@ -7,6 +7,7 @@
 
 #include "Mirvak/calendar/AppleCalendarSource.h"
 #include "tests/support/PrivateCalendarService.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ protected:
         calendarMatcher = std::make_shared<CalendarMatcher>();
         makeCalendars = [this](const fs::path& supportRoot) {
             coordinator = std::make_shared<CalendarCoordinator>(supportRoot, defaults,
-                                                                std::make_shared<AppleCalendarSource>());
+                                                                std::make_shared<AppleCalendarSource>(),
+                                                                withInertAccounts());
             return coordinator;
         };
     }

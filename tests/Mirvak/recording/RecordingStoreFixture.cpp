@@ -4,6 +4,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -41,7 +42,7 @@ RecordingStoreFixture::RecordingStoreFixture()
     };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                        std::weak_ptr<DetectionRecording> recorder) {
-        DetectionCoordinator::Services services;
+        DetectionCoordinator::Services services = test::withInertObservers();
         services.clock = [this] { return detectionClock; };
         services.inboxRoot = folder.path() / "inbox";
         detection = std::make_shared<ScriptedDetection>(std::move(preferences), std::move(journal),

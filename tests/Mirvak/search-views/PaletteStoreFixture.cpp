@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <chrono>
 
@@ -37,7 +38,7 @@ std::unique_ptr<RecorderStore> PaletteStoreFixture::makeStore() {
     environment.makePermissions = [] { return std::make_shared<ScriptedSetupPermissions>(); };
     environment.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                        std::weak_ptr<DetectionRecording> recorder) {
-        DetectionCoordinator::Services services;
+        DetectionCoordinator::Services services = test::withInertObservers();
         services.clock = [] { return 1000.0; };
         services.inboxRoot = folder.path() / "inbox";
         detection = std::make_shared<CountingDetection>(std::move(preferences), std::move(journal),

@@ -1,7 +1,7 @@
 // Tracker notifications against a real recorder over a library whose
 // meetings carry real transcripts; the poster records what would be shown.
 #include "Mirvak/explore/ExploreModel.h"
-#include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "Mirvak/explore-views/DesktopTrackerNotifier.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"

@@ -3,6 +3,7 @@
 #include "Mirvak/shell/DockMenu.h"
 #include "Mirvak/ui/MenuEntry.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QWidget>
 
@@ -29,7 +30,8 @@ TEST_F(DockMenuTest, ResumingADetectedRecordingGoesThroughDetectionOnly) {
     RecorderEnvironment settings = environment();
     settings.makeDetection = [&detection](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                           std::weak_ptr<DetectionRecording> recorder) {
-        detection = std::make_shared<CountingDetection>(std::move(preferences), std::move(journal), std::move(recorder));
+        detection = std::make_shared<CountingDetection>(std::move(preferences), std::move(journal), std::move(recorder),
+                                                        test::withInertObservers());
         return detection;
     };
     std::filesystem::create_directories(libraryRoot());

@@ -2,7 +2,7 @@
 // calendar's events, the clock, the timer and the poster injected; briefs
 // are built by the store's own brief model over the fixture's library.
 #include "Mirvak/calendar/MeetingBriefModel.h"
-#include "Mirvak/shell/MeetingBriefNotifier.h"
+#include "Mirvak/calendar-views/MeetingBriefNotifier.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 

@@ -146,6 +146,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/detection/StoredDetection.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -1152,7 +1153,9 @@ int main(int argc, char** argv) {
     environment.makeDetection = [defaults = environment.defaults](DetectionPreferences preferences,
                                                                  std::shared_ptr<DetectionJournal> journal,
                                                                  std::weak_ptr<DetectionRecording> recorder) {
-        DetectionCoordinator::Services services;
+        // The detect-* verbs script what detection sees, so its observers
+        // watch nothing.
+        DetectionCoordinator::Services services = mirvak::test::withInertObservers();
         services.savePreferences = [defaults](const DetectionPreferences& saved) {
             DetectionCoordinator::writePreferences(saved, *defaults);
         };

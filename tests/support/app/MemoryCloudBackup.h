@@ -5,7 +5,7 @@
 // the desktop's (a test's session has none, and a missing one would show
 // as cloud backup's alert over the main window).
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 #include <filesystem>
 #include <functional>

@@ -21,6 +21,7 @@
 #include "tests/support/app/SinkRecorder.h"
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <mpv/client.h>
 
@@ -73,7 +74,7 @@ protected:
         recorder.makePermissions = [] { return std::make_shared<ScriptedSetupPermissions>(); };
         recorder.makeDetection = [this](DetectionPreferences preferences, std::shared_ptr<DetectionJournal> journal,
                                         std::weak_ptr<DetectionRecording> recording) {
-            DetectionCoordinator::Services services;
+            DetectionCoordinator::Services services = test::withInertObservers();
             services.clock = [] { return 1000.0; };
             services.inboxRoot = home.path() / "inbox";
             return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal),

@@ -25,6 +25,7 @@
 #include "tests/support/qt/ProcessEvents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/TestWindow.h"
+#include "tests/support/app/InertCalendarAccounts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -136,7 +137,7 @@ class NoCalendars : public CalendarCoordinator {
 public:
     explicit NoCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>()) {}
+                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
     bool appleEnabled() const override { return false; }
     bool connecting() const override { return false; }
     void enableAppleCalendar() override {}

@@ -16,6 +16,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/app/TestWindow.h"
+#include "tests/support/app/InertDetectionObservers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,7 +74,7 @@ protected:
         environment.makeDetection = [this](DetectionPreferences preferences,
                                            std::shared_ptr<DetectionJournal> journal,
                                            std::weak_ptr<DetectionRecording> recorder) {
-            DetectionCoordinator::Services services;
+            DetectionCoordinator::Services services = test::withInertObservers();
             services.inboxRoot = folder.path() / "inbox";
             return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal),
                                                           std::move(recorder), std::move(services));

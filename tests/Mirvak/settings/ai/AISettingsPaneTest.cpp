@@ -10,7 +10,7 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/llm/CurlLLMTransport.h"
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSummaryProvider.h"

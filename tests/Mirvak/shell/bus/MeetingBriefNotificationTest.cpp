@@ -3,9 +3,9 @@
 // through the application's click router to the brief.
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/DesktopTrackerNotifier.h"
-#include "Mirvak/shell/MeetingBriefNotifier.h"
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/explore-views/DesktopTrackerNotifier.h"
+#include "Mirvak/calendar-views/MeetingBriefNotifier.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/FakeNotificationService.h"

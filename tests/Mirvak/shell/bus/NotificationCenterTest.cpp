@@ -1,8 +1,8 @@
 // Notifications posted to a fake desktop notification service on a private
 // bus. The service lives on its own connection and thread, records each
 // Notify call and sends the signals the desktop sends on a click or close.
-#include "Mirvak/shell/DesktopTrackerNotifier.h"
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/explore-views/DesktopTrackerNotifier.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"

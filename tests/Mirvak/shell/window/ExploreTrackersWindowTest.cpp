@@ -11,7 +11,7 @@
 #include "Mirvak/explore-views/ExploreTrackersView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"

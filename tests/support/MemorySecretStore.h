@@ -10,8 +10,9 @@
 
 namespace mirvak {
 
-// A secret store held in memory, for tests: same contract as the keyring,
-// plus a switch that makes every operation fail and a count of operations.
+// A secret store held in memory, for tests and benchmarks: same contract as
+// the keyring, plus a switch that makes every operation fail and a count of
+// operations.
 class MemorySecretStore : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override;

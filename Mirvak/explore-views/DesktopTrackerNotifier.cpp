@@ -1,9 +1,9 @@
-#include "Mirvak/shell/DesktopTrackerNotifier.h"
+#include "Mirvak/explore-views/DesktopTrackerNotifier.h"
 
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/explore/TrackerAlerts.h"
@@ -30,8 +30,7 @@ std::vector<const ExploreTracker*> notifyingTrackers(const ExploreUserState& sta
 bool stillToExamine(const std::vector<const ExploreTracker*>& trackers, const ExploreUserState& state,
                     const std::string& meetingID, Date startedAt) {
     for (const ExploreTracker* tracker : trackers) {
-        if (tracker->notifySince->secondsSince1970 <= startedAt.secondsSince1970
-            && !state.notifiedTrackerMentions.contains(ExploreTrackerAlert::keyOf(tracker->id, meetingID))) {
+        if (tracker->notifySince->secondsSince1970 <= startedAt.secondsSince1970 && !state.notifiedTrackerMentions.contains(ExploreTrackerAlert::keyOf(tracker->id, meetingID))) {
             return true;
         }
     }
@@ -98,8 +97,7 @@ void DesktopTrackerNotifier::check(const std::set<std::string>& meetingIDs) {
     std::vector<Session> sessions;
     for (const ArchiveEntry& entry : store_->entries()) {
         const Meeting& meeting = entry.meeting;
-        if (pendingMeetings_.contains(meeting.id()) && meeting.startedAt.secondsSince1970 >= earliest.secondsSince1970
-            && stillToExamine(trackers, state, meeting.id(), meeting.startedAt)) {
+        if (pendingMeetings_.contains(meeting.id()) && meeting.startedAt.secondsSince1970 >= earliest.secondsSince1970 && stillToExamine(trackers, state, meeting.id(), meeting.startedAt)) {
             sessions.emplace_back(entry.directory, meeting);
         }
     }

@@ -1,4 +1,4 @@
-#include "MirvakCore/platform/MemorySecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 namespace mirvak {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/shell/MeetingBriefNotice.h"
+#include "Mirvak/calendar-views/MeetingBriefNotice.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/calendar/MeetingBrief.h"
 #include "MirvakCore/platform/Date.h"
@@ -79,7 +79,8 @@ public:
 
     bool isEnabled() const { return options_.isEnabled; }
     bool isChecking() const { return checking_; }
-    RecorderStore* store() const { return store_.data(); }
+    // Out of line: QPointer needs the complete store type.
+    RecorderStore* store() const;
 
     // Keeps `store` (weakly); a click kept until now opens its brief.
     void attach(RecorderStore* store);

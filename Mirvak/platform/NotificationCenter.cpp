@@ -1,4 +1,4 @@
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/platform/NotificationCenter.h"
 
 #include "Mirvak/platform/DesktopSettings.h"
 

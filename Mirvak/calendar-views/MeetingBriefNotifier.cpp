@@ -1,10 +1,10 @@
-#include "Mirvak/shell/MeetingBriefNotifier.h"
+#include "Mirvak/calendar-views/MeetingBriefNotifier.h"
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/shell/NotificationCenter.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -60,6 +60,8 @@ UserDefaults* MeetingBriefNotifier::defaults() const {
     }
     return store_ ? &store_->defaults() : nullptr;
 }
+
+RecorderStore* MeetingBriefNotifier::store() const { return store_.data(); }
 
 void MeetingBriefNotifier::attach(RecorderStore* store) {
     if (store_ == store) {
