@@ -13,7 +13,7 @@
 
 #include "support/ProcessFigures.h"
 
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "tests/support/PrivateCalendarService.h"
 
@@ -129,7 +129,7 @@ void BM_SystemCalendarWindow(benchmark::State& state) {
     }
     const std::string calendar = service.createCalendar("Year");
     service.addEvents(calendar, yearOfEvents());
-    AppleCalendarSource source;
+    EvolutionCalendarSource source;
     const Date start{yearStart + 150 * day};
     const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
     source.events(start, end, {calendar}); // opens the calendar

@@ -21,7 +21,7 @@
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
 #include "Mirvak/cloud/CloudUploadJob.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "bench/support/ProcessFigures.h"
@@ -235,7 +235,7 @@ void FolderUpload(benchmark::State& state) {
     const CloudPreparedPackage package = builder.prepare(meeting.folder, meeting.meetingID, packageJob);
     const fs::path synced = meeting.scratch.path() / "Synced";
     fs::create_directories(synced);
-    ICloudFolderUploader uploader(meeting.root);
+    SyncedFolderUploader uploader(meeting.root);
     for (auto _ : state) {
         const CloudUploadJob job = folderJob(meeting, synced);
         const auto start = Clock::now();
@@ -257,7 +257,7 @@ void ResumedUpload(benchmark::State& state) {
     const std::string packageJob = Uuid::random().text();
     const CloudPreparedPackage package = builder.prepare(meeting.folder, meeting.meetingID, packageJob);
     const fs::path synced = meeting.scratch.path() / "Synced";
-    ICloudFolderUploader uploader(meeting.root);
+    SyncedFolderUploader uploader(meeting.root);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(synced);

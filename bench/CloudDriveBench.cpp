@@ -15,9 +15,9 @@
 //   whole but before its answer; the next attempt asks the session and goes
 //   on. "resentChunks" is what reached Drive beyond the package, in chunks
 //   (goal: at most 1, the unconfirmed one).
-#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
-#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudCurlTransport.h"
 #include "Mirvak/cloud/CloudUploadClock.h"
 #include "Mirvak/cloud/CloudUploadJob.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
@@ -163,10 +163,10 @@ private:
 // A signed-in account over a memory keyring, and its uploader.
 struct SignedIn {
     explicit SignedIn(std::vector<std::string> connectTo) {
-        CloudURLSessionTransport::Options options;
+        CloudCurlTransport::Options options;
         options.certificateAuthorities = test::TestAuthority::shared().certificate().string();
         options.connectTo = std::move(connectTo);
-        account = std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudURLSessionTransport>(options),
+        account = std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudCurlTransport>(options),
                                                        CloudUploadClock::system());
         account->importClient(R"({"installed":{"client_id":"1-bench.apps.googleusercontent.com"}})");
         connection = account->completeSignIn("code", "verifier", "http://127.0.0.1:1/oauth/callback");
@@ -182,8 +182,8 @@ struct SignedIn {
         return job;
     }
 
-    std::shared_ptr<CloudKeychainStore> secrets = std::make_shared<CloudKeychainStore>(
-        std::make_shared<MemorySecretStore>(), CloudKeychainStore::defaultService);
+    std::shared_ptr<CloudKeyringStore> secrets = std::make_shared<CloudKeyringStore>(
+        std::make_shared<MemorySecretStore>(), CloudKeyringStore::defaultService);
     std::shared_ptr<GoogleDriveAccount> account;
     std::string connection;
     GoogleDriveUploader uploader{nullptr, nullptr};

@@ -15,7 +15,7 @@
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
 #include "Mirvak/cloud/CloudUploadQueue.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "bench/support/ScratchFolder.h"
@@ -126,7 +126,7 @@ void BytesPerGiBUploaded(benchmark::State& state) {
     for (auto _ : state) {
         auto builder = std::make_shared<CloudPackageBuilder>(root, folder.path() / "CloudUploads" / "Packages");
         CloudUploadQueue queue(file, builder,
-                               {{CloudStorageDestination::iCloudDrive, std::make_shared<ICloudFolderUploader>(root)}});
+                               {{CloudStorageDestination::iCloudDrive, std::make_shared<SyncedFolderUploader>(root)}});
         std::mutex mutex;
         std::condition_variable changed;
         int uploadingWrites = 0;

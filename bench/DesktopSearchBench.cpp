@@ -19,7 +19,7 @@
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
-#include "MirvakCore/surfaces/SpotlightIndexer.h"
+#include "MirvakCore/surfaces/DesktopSearchIndexer.h"
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ProcessFigures.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -61,10 +61,10 @@ constexpr int utterancesPerTranscript = 400;
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 // Times what an indexer run spends writing the cache and inside the index.
-class TimedIndex final : public SpotlightIndexing {
+class TimedIndex final : public DesktopSearchIndexing {
 public:
-    explicit TimedIndex(std::shared_ptr<SpotlightIndexing> inner) : inner_(std::move(inner)) {}
-    void index(const std::vector<SpotlightRecord>& records) override {
+    explicit TimedIndex(std::shared_ptr<DesktopSearchIndexing> inner) : inner_(std::move(inner)) {}
+    void index(const std::vector<DesktopSearchRecord>& records) override {
         const auto start = Clock::now();
         inner_->index(records);
         indexTime += Clock::now() - start;
@@ -79,22 +79,22 @@ public:
     int calls = 0;
 
 private:
-    std::shared_ptr<SpotlightIndexing> inner_;
+    std::shared_ptr<DesktopSearchIndexing> inner_;
 };
 
-class TimedIndexer final : public SpotlightIndexer {
+class TimedIndexer final : public DesktopSearchIndexer {
 public:
     TimedIndexer(std::shared_ptr<TimedIndex> index, fs::path cache)
-        : SpotlightIndexer(index, std::move(cache), "en_US", "UTC"), index_(std::move(index)) {}
-    void saveCache(const SpotlightIndexCache& cache) override {
+        : DesktopSearchIndexer(index, std::move(cache), "en_US", "UTC"), index_(std::move(index)) {}
+    void saveCache(const DesktopSearchIndexCache& cache) override {
         const auto start = Clock::now();
-        SpotlightIndexer::saveCache(cache);
+        DesktopSearchIndexer::saveCache(cache);
         cacheTime += Clock::now() - start;
     }
-    SpotlightRecordInput recordInput(const SpotlightIndexEntry& entry, bool include,
+    DesktopSearchRecordInput recordInput(const DesktopSearchIndexEntry& entry, bool include,
                                      std::vector<std::string>& problems) override {
         const auto start = Clock::now();
-        SpotlightRecordInput input = SpotlightIndexer::recordInput(entry, include, problems);
+        DesktopSearchRecordInput input = DesktopSearchIndexer::recordInput(entry, include, problems);
         // Runs on the run's reading threads too: the sum of their times.
         const std::lock_guard guard(readMutex_);
         readTime += Clock::now() - start;
@@ -192,13 +192,13 @@ struct Library {
 
     std::unique_ptr<TimedIndexer> indexer() {
         auto index = std::make_shared<TimedIndex>(
-            std::shared_ptr<SpotlightIndexing>(DesktopSearchIndex::openForWriting(indexFile())));
+            std::shared_ptr<DesktopSearchIndexing>(DesktopSearchIndex::openForWriting(indexFile())));
         return std::make_unique<TimedIndexer>(index, cacheFile());
     }
 
     fs::path root;
     fs::path data;
-    std::vector<SpotlightIndexEntry> entries;
+    std::vector<DesktopSearchIndexEntry> entries;
 };
 
 Library& library() {
@@ -251,7 +251,7 @@ void RunAfterOneChange(benchmark::State& state) {
     double cached = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const SpotlightIndexEntry& entry = library().entries[static_cast<std::size_t>(revision * 37 % meetingCount)];
+        const DesktopSearchIndexEntry& entry = library().entries[static_cast<std::size_t>(revision * 37 % meetingCount)];
         TranscriptUtterance line;
         line.id = "u1";
         line.start = 1;

@@ -8,7 +8,7 @@
 // the slt and awb voices, two by two, with pauses between them, repeated to
 // the length wanted, as raw 16 kHz float samples.
 
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/RunTool.h"
@@ -107,7 +107,7 @@ void helperPeakMemory(benchmark::State& state) {
     const std::string executable = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "Mirvak" / "Mirvak");
     std::vector<std::string> arguments{executable, "--speech-helper", "--diarize",
                                        audio.string(), "--output", output.string(),
-                                       "--fingerprint", mirvak::NemotronRuntime::coreML().fingerprint};
+                                       "--fingerprint", mirvak::DiarizationRuntime::coreML().fingerprint};
     double peak = 0;
     for (auto _ : state) {
         std::vector<char*> argv;

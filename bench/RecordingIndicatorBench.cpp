@@ -10,7 +10,7 @@
 // of a bus where a host serves org.kde.StatusNotifierWatcher); without a
 // host the counters stay 0.
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
-#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingTrayIcon.h"
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ProcessFigures.h"
 
@@ -24,8 +24,8 @@
 namespace mirvak::bench {
 namespace {
 
-RecordingMenuBarFacts recording() {
-    RecordingMenuBarFacts facts;
+RecordingTrayFacts recording() {
+    RecordingTrayFacts facts;
     facts.recording = true;
     facts.workerRunning = true;
     facts.phase = "Recording";
@@ -36,7 +36,7 @@ RecordingMenuBarFacts recording() {
 // Target: under 10 ms for the 24 frames at 18 and 36 px.
 void BM_DrawTheFrames(benchmark::State& state) {
     offscreenApplication();
-    RecordingMenuBarIcon icon;
+    RecordingTrayIcon icon;
     bool light = true;
     for (auto _ : state) {
         // A new tint draws every frame again.
@@ -50,10 +50,10 @@ BENCHMARK(BM_DrawTheFrames)->Unit(benchmark::kMillisecond);
 // Target: under 0.2 ms: the next frame and the tray's new icon.
 void BM_OneAnimationTick(benchmark::State& state) {
     offscreenApplication();
-    RecordingMenuBarIcon icon;
+    RecordingTrayIcon icon;
     QSystemTrayIcon tray;
-    QObject::connect(&icon, &RecordingMenuBarIcon::imageChanged, &tray, [&] { tray.setIcon(icon.image()); });
-    icon.follow([] { return std::optional<RecordingMenuBarFacts>(recording()); });
+    QObject::connect(&icon, &RecordingTrayIcon::imageChanged, &tray, [&] { tray.setIcon(icon.image()); });
+    icon.follow([] { return std::optional<RecordingTrayFacts>(recording()); });
     for (auto _ : state) {
         icon.advanceFrame();
     }
@@ -79,10 +79,10 @@ BENCHMARK(BM_FirstDisplayOfANotice)->Unit(benchmark::kMillisecond);
 // Target: under 2 % of one core over 60 s of animation with the tray shown.
 void BM_AnimationWithTheTray(benchmark::State& state) {
     offscreenApplication();
-    RecordingMenuBarIcon icon;
+    RecordingTrayIcon icon;
     QSystemTrayIcon tray;
     int changes = 0;
-    QObject::connect(&icon, &RecordingMenuBarIcon::imageChanged, &tray, [&] {
+    QObject::connect(&icon, &RecordingTrayIcon::imageChanged, &tray, [&] {
         tray.setIcon(icon.image());
         ++changes;
     });
@@ -90,7 +90,7 @@ void BM_AnimationWithTheTray(benchmark::State& state) {
     tray.show();
     const double seconds = static_cast<double>(state.range(0));
     for (auto _ : state) {
-        icon.follow([] { return std::optional<RecordingMenuBarFacts>(recording()); });
+        icon.follow([] { return std::optional<RecordingTrayFacts>(recording()); });
         changes = 0;
         const double cpuBefore = bench::processCpuSeconds();
         QElapsedTimer elapsed;

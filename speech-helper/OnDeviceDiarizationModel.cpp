@@ -6,7 +6,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "speech-helper/OnDeviceDiarizer.h"
 
 #include <fmt/format.h>
@@ -35,7 +35,7 @@ void OnDeviceDiarizationModel::diarize(const fs::path& input, const fs::path& ou
     const double duration = static_cast<double>(size / 4) / 16000.0;
 
     OnDeviceDiarizer diarizer;
-    NemotronDiarization::FrameThreshold threshold(diarizer.speakers(), duration);
+    DiarizationRules::FrameThreshold threshold(diarizer.speakers(), duration);
     const auto take = [&](const OnDeviceDiarizer::Chunk& chunk) {
         threshold.append(chunk.probabilities, chunk.frames);
     };

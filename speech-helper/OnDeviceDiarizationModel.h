@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace mirvak {
 // diarizer (OnDeviceDiarizer): no model to download, nothing to lock.
 struct OnDeviceDiarizationModel {
     // The runtime whose fingerprint the `--diarize` mode compares.
-    static const NemotronRuntime& runtime() { return NemotronRuntime::coreML(); }
+    static const DiarizationRuntime& runtime() { return DiarizationRuntime::coreML(); }
 
     // 24 hours of 16 kHz float samples.
     static constexpr std::int64_t largestInput = 5'529'600'000;

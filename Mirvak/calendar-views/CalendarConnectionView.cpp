@@ -93,9 +93,9 @@ void CalendarConnectionView::loadConfiguration() {
     // dropped when the sheet has gone meanwhile.
     std::promise<std::optional<CalendarOAuthConfiguration>> promise;
     std::future<std::optional<CalendarOAuthConfiguration>> read = promise.get_future();
-    std::thread([promise = std::move(promise), keychain = model_.sharedKeychain(), provider = provider_]() mutable {
+    std::thread([promise = std::move(promise), keyring = model_.sharedKeyring(), provider = provider_]() mutable {
         try {
-            promise.set_value(keychain->loadConfiguration(provider, std::nullopt));
+            promise.set_value(keyring->loadConfiguration(provider, std::nullopt));
         } catch (...) {
             promise.set_exception(std::current_exception());
         }

@@ -50,15 +50,15 @@ struct CalendarCoordinator::AccountResult {
 CalendarCoordinator::CalendarCoordinator(std::filesystem::path supportRoot, std::shared_ptr<UserDefaults> defaults,
                                          std::shared_ptr<CalendarSource> apple, Options options)
     : supportRoot_(std::move(supportRoot)), defaults_(std::move(defaults)), apple_(std::move(apple)),
-      keychain_(options.keychain), options_(std::move(options)), systemCalls_(std::make_unique<SerialExecutor>()),
+      keyring_(options.keyring), options_(std::move(options)), systemCalls_(std::make_unique<SerialExecutor>()),
       accountCalls_(std::make_unique<SerialExecutor>()) {
     // Without it no connected account could ever be refreshed, yet the
     // settings would list the accounts as if they were.
     if (!options_.makeAccountSource) {
         throw std::invalid_argument("CalendarCoordinator needs Options::makeAccountSource");
     }
-    if (!keychain_) {
-        keychain_ = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService,
+    if (!keyring_) {
+        keyring_ = std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService,
                                                             SecretStore::system());
     }
     if (!options_.now) {
@@ -248,14 +248,14 @@ void CalendarCoordinator::refreshAccount(const std::shared_ptr<Run>& run) {
         fetchAccount(run, account, found->second);
         return;
     }
-    auto make = [account, keychain = keychain_, maker = options_.makeAccountSource, file = cacheFile(account.id)] {
+    auto make = [account, keyring = keyring_, maker = options_.makeAccountSource, file = cacheFile(account.id)] {
         const std::optional<std::string> stored =
-            keychain->readData(CalendarKeychainStore::configurationAccount(account.provider, account.id));
+            keyring->readData(CalendarKeyringStore::configurationAccount(account.provider, account.id));
         if (!stored) {
             throw CalendarServiceError(CalendarServiceError::Kind::reconnect);
         }
         const CalendarOAuthConfiguration configuration = CalendarOAuthConfiguration::fromJSON(json::parse(*stored));
-        return maker(account, configuration, file, keychain);
+        return maker(account, configuration, file, keyring);
     };
     continueOnGuiThread(
         this, accountCalls_->submit(std::move(make)),

@@ -2,7 +2,7 @@
 
 #include "Mirvak/calendar/CalendarAccount.h"
 #include "Mirvak/calendar/CalendarAccountSource.h"
-#include "Mirvak/calendar/CalendarKeychainStore.h"
+#include "Mirvak/calendar/CalendarKeyringStore.h"
 #include "Mirvak/calendar/CalendarOAuthBrowser.h"
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
@@ -79,7 +79,7 @@ public:
     struct Options {
         // Over the system keyring, service "local.mirvak.recorder.calendars",
         // when null.
-        std::shared_ptr<CalendarKeychainStore> keychain;
+        std::shared_ptr<CalendarKeyringStore> keyring;
         // Required: the constructor throws std::invalid_argument without it.
         AccountSourceMaker makeAccountSource;
         // Registers the observer of changes in the system calendar's store
@@ -135,9 +135,9 @@ public:
     const std::filesystem::path& supportRoot() const { return supportRoot_; }
     // <support root>/calendar-cache/<account id>.json
     std::filesystem::path cacheFile(const std::string& accountID) const;
-    CalendarKeychainStore& keychain() const { return *keychain_; }
+    CalendarKeyringStore& keyring() const { return *keyring_; }
     // The same store, for work that may outlive the coordinator.
-    const std::shared_ptr<CalendarKeychainStore>& sharedKeychain() const { return keychain_; }
+    const std::shared_ptr<CalendarKeyringStore>& sharedKeyring() const { return keyring_; }
 
     // Once: observes the system calendar's changes, then schedules the
     // first refresh.
@@ -251,7 +251,7 @@ private:
     std::filesystem::path supportRoot_;
     std::shared_ptr<UserDefaults> defaults_;
     std::shared_ptr<CalendarSource> apple_;
-    std::shared_ptr<CalendarKeychainStore> keychain_;
+    std::shared_ptr<CalendarKeyringStore> keyring_;
     Options options_;
 
     bool appleEnabled_ = false;

@@ -110,8 +110,8 @@ void CalendarCoordinator::connectionSignedIn(const std::shared_ptr<Connection>& 
         connectionFailed(flow, std::current_exception());
         return;
     }
-    auto exchange = [flow, code, redirect = outcome.redirect->redirectURI, http = http_, keychain = keychain_] {
-        auto client = std::make_shared<CalendarOAuthClient>(flow->configuration, flow->accountID, http, keychain);
+    auto exchange = [flow, code, redirect = outcome.redirect->redirectURI, http = http_, keyring = keyring_] {
+        auto client = std::make_shared<CalendarOAuthClient>(flow->configuration, flow->accountID, http, keyring);
         client->exchange(code, redirect, flow->pkce.verifier());
         return client;
     };
@@ -132,11 +132,11 @@ void CalendarCoordinator::connectionSignedIn(const std::shared_ptr<Connection>& 
 }
 
 void CalendarCoordinator::connectionExchanged(const std::shared_ptr<Connection>& flow) {
-    auto list = [flow, http = http_, keychain = keychain_, file = cacheFile(flow->accountID)] {
+    auto list = [flow, http = http_, keyring = keyring_, file = cacheFile(flow->accountID)] {
         // The provider's copy first: the connection sheet offers it next
         // time, even if this attempt fails later on.
-        keychain->saveConfiguration(flow->configuration, std::nullopt);
-        keychain->saveConfiguration(flow->configuration, flow->accountID);
+        keyring->saveConfiguration(flow->configuration, std::nullopt);
+        keyring->saveConfiguration(flow->configuration, flow->accountID);
         auto source =
             std::make_shared<RemoteCalendarAccountSource>(flow->configuration.provider, flow->client, http, file);
         flow->calendars = source->calendars();
@@ -181,7 +181,7 @@ void CalendarCoordinator::connectionExchanged(const std::shared_ptr<Connection>&
 }
 
 void CalendarCoordinator::connectionFailed(const std::shared_ptr<Connection>& flow, std::exception_ptr error) {
-    auto cleanUp = [flow, keychain = keychain_, file = cacheFile(flow->accountID)] {
+    auto cleanUp = [flow, keyring = keyring_, file = cacheFile(flow->accountID)] {
         if (flow->client) {
             // The exchange gave the provider a grant that no account in the
             // list shows: revoke it before the tokens go.
@@ -190,10 +190,10 @@ void CalendarCoordinator::connectionFailed(const std::shared_ptr<Connection>& fl
             } catch (const std::exception&) {
             }
         }
-        for (const std::string& item : {flow->accountID, CalendarKeychainStore::configurationAccount(
+        for (const std::string& item : {flow->accountID, CalendarKeyringStore::configurationAccount(
                                                              flow->configuration.provider, flow->accountID)}) {
             try {
-                keychain->deleteItem(item);
+                keyring->deleteItem(item);
             } catch (const std::exception&) {
             }
         }
@@ -235,11 +235,11 @@ void CalendarCoordinator::disconnect(const CalendarAccount& account, std::functi
     if (const auto found = sources_.find(account.id); found != sources_.end()) {
         source = found->second;
     }
-    auto remove = [account, source, http = http_, keychain = keychain_, file = cacheFile(account.id)] {
+    auto remove = [account, source, http = http_, keyring = keyring_, file = cacheFile(account.id)] {
         Removal removal;
         std::optional<CalendarOAuthConfiguration> configuration;
         try {
-            configuration = keychain->loadConfiguration(account.provider, account.id);
+            configuration = keyring->loadConfiguration(account.provider, account.id);
         } catch (const std::exception& error) {
             removal.failure = describe(error);
             return removal;
@@ -248,14 +248,14 @@ void CalendarCoordinator::disconnect(const CalendarAccount& account, std::functi
             // Revoked first, while the tokens still exist; the local
             // removal goes on whatever the provider says.
             try {
-                CalendarOAuthClient(*configuration, account.id, http, keychain).disconnect();
+                CalendarOAuthClient(*configuration, account.id, http, keyring).disconnect();
             } catch (const std::exception&) {
                 removal.note = CalendarCoordinator::revocationNote;
             }
         }
         try {
-            keychain->deleteItem(account.id);
-            keychain->deleteItem(CalendarKeychainStore::configurationAccount(account.provider, account.id));
+            keyring->deleteItem(account.id);
+            keyring->deleteItem(CalendarKeyringStore::configurationAccount(account.provider, account.id));
         } catch (const std::exception& error) {
             removal.failure = describe(error);
             return removal;

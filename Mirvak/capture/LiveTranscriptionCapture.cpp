@@ -17,7 +17,7 @@
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
-#include "MirvakCore/processing/ParakeetPreferences.h"
+#include "MirvakCore/processing/LiveTranscriptionPreferences.h"
 #include "MirvakCore/processing/WhisperOutput.h"
 
 #include <fmt/format.h>
@@ -133,12 +133,12 @@ void LiveTranscriptionCapture::start(const LiveTranscriptionConfiguration& confi
     std::vector<std::string> arguments;
     try {
         if (!OnDeviceSpeechModel::isModel(configuration.modelPath)) {
-            ParakeetPreferences preferences;
+            LiveTranscriptionPreferences preferences;
             preferences.pythonPath = configuration.pythonPath;
             preferences.modelPath = configuration.modelPath;
             preferences.validate(bundle);
             executable = preferences.pythonPath;
-            arguments = {ParakeetPreferences::scriptURL(bundle)->string(), "--model", preferences.modelPath,
+            arguments = {LiveTranscriptionPreferences::scriptURL(bundle)->string(), "--model", preferences.modelPath,
                          "--watch", root_.string()};
         } else {
             if (!bundle.executable) {

@@ -2,7 +2,7 @@
 
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
-#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
 #include "Mirvak/cloud/CloudOAuthCallback.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
 #include "Mirvak/cloud/CloudUploadClock.h"
@@ -11,7 +11,7 @@
 #include "Mirvak/cloud/CloudUploadSubscription.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "Mirvak/cloud/GoogleDriveUploader.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -76,11 +76,11 @@ CloudUploadCoordinator::Parts CloudUploadCoordinator::standardParts(const fs::pa
     // One store for the account and the Drive uploader, one account for the
     // coordinator and the Drive uploader, one folder uploader as the queue's
     // provider and the coordinator's folder check.
-    auto secrets = std::make_shared<CloudKeychainStore>(std::move(keyring), CloudKeychainStore::defaultService);
-    auto transport = std::make_shared<CloudURLSessionTransport>(std::move(services.transport));
+    auto secrets = std::make_shared<CloudKeyringStore>(std::move(keyring), CloudKeyringStore::defaultService);
+    auto transport = std::make_shared<CloudCurlTransport>(std::move(services.transport));
     std::shared_ptr<CloudUploadClock> clock = CloudUploadClock::system();
     auto account = std::make_shared<GoogleDriveAccount>(secrets, transport, clock);
-    auto folderUploader = std::make_shared<ICloudFolderUploader>(archiveRoot);
+    auto folderUploader = std::make_shared<SyncedFolderUploader>(archiveRoot);
     auto builder = std::make_shared<CloudPackageBuilder>(archiveRoot, folder / "Packages");
     CloudUploadQueue::Providers providers{
         {CloudStorageDestination::iCloudDrive, folderUploader},

@@ -4,7 +4,7 @@
 #include "Mirvak/cloud/CloudCoordinatorTask.h"
 #include "Mirvak/cloud/CloudFilePickers.h"
 #include "Mirvak/cloud/CloudStorageDestination.h"
-#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudCurlTransport.h"
 #include "Mirvak/cloud/CloudUploadJob.h"
 #include "Mirvak/cloud/CloudUploadJobIndex.h"
 #include "Mirvak/cloud/CloudUploadRequest.h"
@@ -30,7 +30,7 @@ class CloudOAuthCallback;
 class CloudUploadQueue;
 class CloudUploadSubscription;
 class GoogleDriveAccount;
-class ICloudFolderUploader;
+class SyncedFolderUploader;
 class SecretStore;
 
 // The front of cloud backup that the views, the main window and the
@@ -84,7 +84,7 @@ public:
     struct Parts {
         std::shared_ptr<CloudUploadQueue> queue;
         std::shared_ptr<GoogleDriveAccount> account;
-        std::shared_ptr<ICloudFolderUploader> folderUploader;
+        std::shared_ptr<SyncedFolderUploader> folderUploader;
         // The sign-in receiver's listener and browser opener (the desktop's
         // browser when empty).
         LoopbackRedirectReceiver::Options receiver;
@@ -97,7 +97,7 @@ public:
     // browser and file dialogs.
     struct Services {
         std::shared_ptr<SecretStore> keyring;
-        CloudURLSessionTransport::Options transport;
+        CloudCurlTransport::Options transport;
         LoopbackRedirectReceiver::Options receiver;
         CloudFilePickers pickers;
     };
@@ -235,7 +235,7 @@ private:
     // Shared with the rest of cloud backup.
     std::shared_ptr<CloudUploadQueue> queue_;
     std::shared_ptr<GoogleDriveAccount> account_;
-    std::shared_ptr<ICloudFolderUploader> folderUploader_;
+    std::shared_ptr<SyncedFolderUploader> folderUploader_;
     CloudFilePickers pickers_;
     std::unique_ptr<CloudOAuthCallback> callback_;
 

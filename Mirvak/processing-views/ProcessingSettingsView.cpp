@@ -210,7 +210,7 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     parakeetLive_ = new QCheckBox(tr("Show live transcript while recording"), parakeetBlock_);
     onUserToggled(parakeetLive_, this, [this](bool on) {
         change([on](ProcessingPreferences& p) {
-            ParakeetPreferences group = p.parakeetSettings();
+            LiveTranscriptionPreferences group = p.liveTranscriptionSettings();
             group.liveEnabled = on;
             p.parakeet = group;
         });
@@ -219,16 +219,16 @@ ProcessingSettingsView::ProcessingSettingsView(ProcessingCoordinator& processing
     liveInsightsParakeet_ = liveInsights(parakeetBlock_);
     parakeet->addWidget(liveInsightsParakeet_);
     parakeet->addWidget(pathRow(parakeetBlock_, tr("Parakeet Python runtime"),
-                                {[](const ProcessingPreferences& p) { return p.parakeetSettings().pythonPath; },
+                                {[](const ProcessingPreferences& p) { return p.liveTranscriptionSettings().pythonPath; },
                                  [](ProcessingPreferences& p, const std::string& value) {
-                                     ParakeetPreferences group = p.parakeetSettings();
+                                     LiveTranscriptionPreferences group = p.liveTranscriptionSettings();
                                      group.pythonPath = value;
                                      p.parakeet = group;
                                  }}));
     parakeet->addWidget(pathRow(parakeetBlock_, tr("Parakeet model manifest"),
-                                {[](const ProcessingPreferences& p) { return p.parakeetSettings().modelPath; },
+                                {[](const ProcessingPreferences& p) { return p.liveTranscriptionSettings().modelPath; },
                                  [](ProcessingPreferences& p, const std::string& value) {
-                                     ParakeetPreferences group = p.parakeetSettings();
+                                     LiveTranscriptionPreferences group = p.liveTranscriptionSettings();
                                      group.modelPath = value;
                                      p.parakeet = group;
                                  }}));
@@ -528,7 +528,7 @@ void ProcessingSettingsView::refresh() {
     parakeetBlock_->setVisible(engine == TranscriptionEngine::parakeet);
     whisperBlock_->setVisible(engine == TranscriptionEngine::whisper);
     setCheckedQuietly(onDeviceLive_, p.onDeviceSpeechLiveEnabled());
-    setCheckedQuietly(parakeetLive_, p.parakeetSettings().liveEnabled);
+    setCheckedQuietly(parakeetLive_, p.liveTranscriptionSettings().liveEnabled);
 
     const DiarizationPreferences diarization = p.diarizationSettings();
     setCheckedQuietly(diarization_, diarization.enabled);

@@ -13,7 +13,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 
 #include <fmt/format.h>
@@ -93,7 +93,7 @@ void DiarizationProcessor::indexSpeakerRevision(const ProcessingJob& job, Catalo
 
 void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     const ProcessingRequest& request = job.request;
-    const auto runtime = NemotronRuntime::scheduled(request.model, request.modelFingerprint);
+    const auto runtime = DiarizationRuntime::scheduled(request.model, request.modelFingerprint);
     if (request.kind != ProcessingKind::diarization || !job.leaseToken || !runtime || !request.transcriptVersionID) {
         throw invalid("Invalid diarization job");
     }
@@ -113,7 +113,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw invalid("Diarization input transcript is unavailable");
     }
     const auto segments = ProcessingPlanner::segments(meeting, request.sourceID);
-    if (NemotronDiarization::inputFingerprint(*input, segments) != request.inputFingerprint) {
+    if (DiarizationRules::inputFingerprint(*input, segments) != request.inputFingerprint) {
         throw invalid("Diarization input changed");
     }
 
@@ -129,7 +129,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         return;
     }
 
-    const bool onDevice = *runtime == NemotronRuntime::coreML();
+    const bool onDevice = *runtime == DiarizationRuntime::coreML();
     if (!onDevice) {
         validatePythonRuntime();
     }
@@ -139,7 +139,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     const fs::path part = work.path() / "part.f32";
     const fs::path output = work.path() / "speakers.json";
     const fs::path runtimeLog = work.path() / "nemotron.log";
-    std::vector<NemotronDiarization::Piece> pieces;
+    std::vector<DiarizationRules::Piece> pieces;
     {
         FileDescriptor sink(::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!sink) {
@@ -213,7 +213,7 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         throw invalid("Diarization result came from a different model");
     }
     const auto enriched =
-        NemotronDiarization::enrich(*input, NemotronDiarization::map(evidence, pieces), job.id, std::nullopt);
+        DiarizationRules::enrich(*input, DiarizationRules::map(evidence, pieces), job.id, std::nullopt);
 
     control_->waitWhilePaused();
     const auto revisions = TranscriptArtifacts::loadAll(directory);

@@ -19,7 +19,7 @@
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/PostRecordingProcessing.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "MirvakCore/processing/SpeakerReview.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
 
@@ -62,7 +62,7 @@ std::string fileURLPath(const std::string& path) {
 
 // The optional Nemotron runtime is usable: an absolute executable Python
 // and an absolute readable model folder.
-void validateNemotronPythonRuntime(const std::string& pythonPath, const std::string& modelPath) {
+void validateDiarizationPythonRuntime(const std::string& pythonPath, const std::string& modelPath) {
     struct stat status {};
     const bool usable = fs::path(pythonPath).is_absolute() && isExecutableFile(pythonPath) &&
                         fs::path(modelPath).is_absolute() && ::stat(modelPath.c_str(), &status) == 0 &&
@@ -77,7 +77,7 @@ void validateNemotronPythonRuntime(const std::string& pythonPath, const std::str
 
 ProcessingRepository::ProcessingRepository(fs::path archiveRoot, APIKeyReader apiKey)
     : catalogURL_(Archive::supportRoot(archiveRoot) / "catalog.sqlite"), archive_(std::move(archiveRoot)),
-      apiKey_(std::move(apiKey)), selectedDiarization_(NemotronRuntime::coreML()),
+      apiKey_(std::move(apiKey)), selectedDiarization_(DiarizationRuntime::coreML()),
       executor_(std::make_unique<SerialExecutor>()) {}
 
 ProcessingRepository::~ProcessingRepository() {
@@ -373,12 +373,12 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
 
     allowedKinds_ = {ProcessingKind::transcription};
     const DiarizationPreferences diarization = preferences.diarizationSettings();
-    selectedDiarization_ = diarization.effectiveEngine() == DiarizationEngine::python ? NemotronRuntime::python()
-                                                                                      : NemotronRuntime::coreML();
+    selectedDiarization_ = diarization.effectiveEngine() == DiarizationEngine::python ? DiarizationRuntime::python()
+                                                                                      : DiarizationRuntime::coreML();
     if (diarization.enabled) {
         try {
             if (diarization.effectiveEngine() == DiarizationEngine::python) {
-                validateNemotronPythonRuntime(diarization.pythonPath, diarization.modelPath);
+                validateDiarizationPythonRuntime(diarization.pythonPath, diarization.modelPath);
             }
             allowedKinds_.insert(ProcessingKind::diarization);
         } catch (const std::exception& error) {
@@ -427,7 +427,7 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
 
     const TranscriptionEngine engine = preferences.effectiveTranscriptionEngine();
     if (engine == TranscriptionEngine::parakeet) {
-        preferences.parakeetSettings().validate();
+        preferences.liveTranscriptionSettings().validate();
     }
     if ((engine == TranscriptionEngine::whisper && !isExecutableFile(preferences.whisperPath)) ||
         !isExecutableFile(preferences.ffmpegPath)) {
@@ -503,7 +503,7 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
                 if (source.kind != "audio") {
                     continue;
                 }
-                if (auto relabelled = NemotronDiarization::relabel(revisions, source.id)) {
+                if (auto relabelled = DiarizationRules::relabel(revisions, source.id)) {
                     TranscriptArtifacts::save(*relabelled, directory);
                     revisions.push_back(*relabelled);
                     try {
@@ -519,7 +519,7 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
                     continue;
                 }
                 const auto jobID =
-                    NemotronDiarization::enqueue(*latest, meeting, directory, catalog, selectedDiarization_);
+                    DiarizationRules::enqueue(*latest, meeting, directory, catalog, selectedDiarization_);
                 if (!jobID) {
                     continue;
                 }

@@ -4,7 +4,7 @@
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/catalog/ProcessingKind.h"
 #include "MirvakCore/archive/library/store/Archive.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 #include "MirvakCore/llm/LLMProvider.h"
 
 #include <cstdint>
@@ -143,7 +143,7 @@ private:
 
     std::optional<std::string> modelSignature_;
     std::optional<std::string> modelHash_;
-    NemotronRuntime selectedDiarization_;
+    DiarizationRuntime selectedDiarization_;
     std::optional<SelectedTranscription> selectedTranscription_;
     std::optional<std::string> summarySignature_;
     std::optional<std::string> summaryHash_;

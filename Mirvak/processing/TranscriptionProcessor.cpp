@@ -147,10 +147,10 @@ void TranscriptionProcessor::runHelper(const ProcessingJob& job, const fs::path&
         if (!executables_.parakeet) {
             throw CatalogError::invalid("Parakeet runtime is missing");
         }
-        ParakeetPreferences runtime = *executables_.parakeet;
+        LiveTranscriptionPreferences runtime = *executables_.parakeet;
         runtime.modelPath = job.request.model;
         runtime.validate(bundle);
-        script = ParakeetPreferences::scriptURL(bundle);
+        script = LiveTranscriptionPreferences::scriptURL(bundle);
     }
     const std::optional<fs::path> supervisor = supervisor_ ? supervisor_ : bundle.executable;
     const std::optional<fs::path> helper = helper_ ? helper_ : bundle.executable;

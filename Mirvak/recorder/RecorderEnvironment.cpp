@@ -5,7 +5,7 @@
 
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/assistant/LiveInsightsSession.h"
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/recorder/MeetingBriefEnhancerSource.h"
@@ -32,7 +32,7 @@
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
 #include "Mirvak/search/SemanticSearchModel.h"
-#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/search/DesktopSearchCoordinator.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -145,7 +145,7 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     }
     if (!result.makeCalendars) {
         result.makeCalendars = [defaults = result.defaults](const std::filesystem::path& supportRoot) {
-            auto apple = std::make_shared<AppleCalendarSource>();
+            auto apple = std::make_shared<EvolutionCalendarSource>();
             CalendarCoordinator::Options options;
             options.observeChanges = [apple](std::function<void()> changed) {
                 apple->observeChanges(std::move(changed));
@@ -166,10 +166,10 @@ RecorderEnvironment RecorderEnvironment::completed() const {
     if (!result.calendarMatcher) {
         result.calendarMatcher = std::make_shared<CalendarMatcher>();
     }
-    if (!result.makeSpotlight) {
-        result.makeSpotlight = [defaults = result.defaults, supportRoot = result.applicationSupportRoot](
+    if (!result.makeDesktopSearch) {
+        result.makeDesktopSearch = [defaults = result.defaults, supportRoot = result.applicationSupportRoot](
                                    const Archive& archive) {
-            return std::make_shared<SpotlightCoordinator>(archive.root(), SpotlightCoordinator::makeIndex(supportRoot),
+            return std::make_shared<DesktopSearchCoordinator>(archive.root(), DesktopSearchCoordinator::makeIndex(supportRoot),
                                                           defaults);
         };
     }

@@ -39,7 +39,7 @@ class ProcessingCoordinator;
 class RecorderStore;
 class SavedNoteSearchService;
 class SemanticSearchModel;
-class SpotlightCoordinator;
+class DesktopSearchCoordinator;
 class TrackerNotifier;
 class UserDefaults;
 
@@ -88,7 +88,7 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<ProcessingCoordinator>()> makeProcessing;
     std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     std::shared_ptr<CalendarMatcher> calendarMatcher;
-    std::function<std::shared_ptr<SpotlightCoordinator>(const Archive&)> makeSpotlight;
+    std::function<std::shared_ptr<DesktopSearchCoordinator>(const Archive&)> makeDesktopSearch;
     std::function<std::shared_ptr<SavedNoteSearchService>(const std::filesystem::path& root)> makeSavedNoteSearch;
     std::function<std::shared_ptr<MirvakUpdater>()> makeUpdater;
     std::shared_ptr<TrackerNotifier> trackerNotifier;

@@ -28,7 +28,7 @@
 #include "Mirvak/recorder/TrackerNotifier.h"
 #include "Mirvak/search/SavedNoteSearchService.h"
 #include "Mirvak/search/SemanticSearchModel.h"
-#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/search/DesktopSearchCoordinator.h"
 #include "Mirvak/settings/LoginItemController.h"
 #include "MirvakCore/llm/SummaryProviderHandOver.h"
 #include "MirvakCore/platform/ChildProcess.h"
@@ -194,7 +194,7 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     playbackPositionStore_ = std::make_unique<PlaybackPositionStore>(std::make_shared<PlaybackPositionService>(
         archive_.root(), supportRoot / "playback-positions.json"));
     savedNoteSearchService_ = environment_.makeSavedNoteSearch(archive_.root());
-    spotlight_ = environment_.makeSpotlight(archive_);
+    desktopSearch_ = environment_.makeDesktopSearch(archive_);
     speakerCapture_ = environment_.makeSpeakerCapture(environment_);
     chatCapture_ = environment_.makeChatCapture();
     // What becomes of the chat is journaled beside the meeting, so that a

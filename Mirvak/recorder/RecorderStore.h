@@ -17,7 +17,7 @@
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "Mirvak/recorder/ReviewMeetingSequence.h"
 #include "Mirvak/search/SavedNoteSearchHit.h"
-#include "Mirvak/search/SpotlightActivityRoute.h"
+#include "Mirvak/search/DesktopSearchActivityRoute.h"
 #include "MirvakCore/analytics/MeetingDigest.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/capture/CaptureRequest.h"
@@ -88,7 +88,7 @@ class ProcessingCoordinator;
 class SavedNoteSearchService;
 class SemanticSearchModel;
 struct SemanticSearchResult;
-class SpotlightCoordinator;
+class DesktopSearchCoordinator;
 class SerialExecutor;
 class TrackerNotifier;
 class UndoRegistrar;
@@ -690,14 +690,14 @@ public:
     }
     PlaybackPositionStore& playbackPositionStore() const { return *playbackPositionStore_; }
     SavedNoteSearchService& savedNoteSearchService() const { return *savedNoteSearchService_; }
-    SpotlightCoordinator& spotlight() const { return *spotlight_; }
+    DesktopSearchCoordinator& desktopSearch() const { return *desktopSearch_; }
     // What a result of the desktop's search asks for. A meeting (its id
     // compared ignoring case) opens in the review; a query shows the
     // archive's Meetings searching for it. Answers true when that happened;
     // otherwise an alert says why ("Meeting Not Found", which also removes
     // the stale item while indexing is on; "Can’t Open Meeting"; "Can’t
     // Search Meetings") and nothing else changes.
-    bool openSpotlightRoute(const SpotlightActivityRoute& route);
+    bool openDesktopSearchRoute(const DesktopSearchActivityRoute& route);
     MirvakUpdater& updates() const { return *updates_; }
     CalendarCoordinator& calendars() const { return *calendars_; }
     LoginItemController& loginItem() const { return *loginItem_; }
@@ -1067,7 +1067,7 @@ private:
     std::shared_ptr<PostRecordingRequestPersisting> postRecordingRequests_;
     std::unique_ptr<PlaybackPositionStore> playbackPositionStore_;
     std::shared_ptr<SavedNoteSearchService> savedNoteSearchService_;
-    std::shared_ptr<SpotlightCoordinator> spotlight_;
+    std::shared_ptr<DesktopSearchCoordinator> desktopSearch_;
     std::shared_ptr<DetectionCoordinator> detection_;
     // What detection holds of this store, weakly: it goes when the store
     // goes.

@@ -1,10 +1,10 @@
 #include "Mirvak/search/DesktopSearchProvider.h"
 
-#include "Mirvak/search/SpotlightActivityRoute.h"
+#include "Mirvak/search/DesktopSearchActivityRoute.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
-#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "MirvakCore/surfaces/DesktopSearchRecordBuilder.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -165,15 +165,15 @@ QList<QVariantMap> DesktopSearchProvider::resultMetas(const QStringList& identif
 
 void DesktopSearchProvider::activateResult(const QString& identifier) {
     touch();
-    if (!SpotlightRecordBuilder::meetingID(identifier.toStdString())) {
+    if (!DesktopSearchRecordBuilder::meetingID(identifier.toStdString())) {
         return;
     }
-    start({"--search-activity", std::string(SpotlightActivityRoute::itemActivity), identifier.toStdString()});
+    start({"--search-activity", std::string(DesktopSearchActivityRoute::itemActivity), identifier.toStdString()});
 }
 
 void DesktopSearchProvider::launchSearch(const QStringList& terms) {
     touch();
-    start({"--search-activity", std::string(SpotlightActivityRoute::queryActivity), terms.join(' ').toStdString()});
+    start({"--search-activity", std::string(DesktopSearchActivityRoute::queryActivity), terms.join(' ').toStdString()});
 }
 
 void DesktopSearchProvider::start(std::vector<std::string> arguments) {

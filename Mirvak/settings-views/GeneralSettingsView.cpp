@@ -7,7 +7,7 @@
 
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/settings-views/DesktopWidgetSettingsSection.h"
-#include "Mirvak/search-views/SpotlightSettingsSection.h"
+#include "Mirvak/search-views/DesktopSearchSettingsSection.h"
 #include "Mirvak/settings/ApplicationSettings.h"
 #include "Mirvak/settings-views/MirvakUpdateSettings.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
@@ -328,7 +328,7 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
     startAtLogin_ = new StartAtLoginToggle(loginItem, content);
     addSection("Startup")->addWidget(startAtLogin_);
 
-    QVBoxLayout* menuBarRows = addSection("Menu Bar");
+    QVBoxLayout* trayRows = addSection("Menu Bar");
     menuBar_ = new QCheckBox("Show Mirvak in the system tray", content);
     menuBar_->setObjectName("showsMenuBarExtra");
     menuBar_->setChecked(settings_.showsMenuBarExtra());
@@ -338,8 +338,8 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
             menuBar_->setChecked(settings_.showsMenuBarExtra());
         }
     });
-    menuBarRows->addWidget(menuBar_);
-    menuBarRows->addWidget(settings_style::caption(
+    trayRows->addWidget(menuBar_);
+    trayRows->addWidget(settings_style::caption(
         "When it’s hidden, start and stop recordings from the launcher icon’s menu or the Mirvak window.", content));
 
     if (store_) {
@@ -365,8 +365,8 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
             {}, content);
         column->addWidget(cloud_);
         titles_.push_back("Cloud backup");
-        spotlight_ = new SpotlightSettingsSection(store_->spotlight(), content);
-        column->addWidget(spotlight_);
+        desktopSearch_ = new DesktopSearchSettingsSection(store_->desktopSearch(), content);
+        column->addWidget(desktopSearch_);
         titles_.push_back("Desktop Search");
         permissions_ = new PermissionSettingsView(*store_, content);
         addSection("Recording permissions")->addWidget(permissions_);

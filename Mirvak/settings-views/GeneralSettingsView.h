@@ -21,7 +21,7 @@ namespace mirvak {
 
 class ApplicationSettings;
 class LoginItemController;
-class SpotlightSettingsSection;
+class DesktopSearchSettingsSection;
 
 // One theme's swatch: its accent and second palette colour, its label, and
 // a checkmark when it is the stored choice. Drawn in its own theme.
@@ -132,7 +132,7 @@ public:
     DesktopWidgetSettingsSection* desktopWidgetSection() const { return widget_; }
     PermissionSettingsView* permissions() const { return permissions_; }
     CloudStorageSettingsSection* cloudSection() const { return cloud_; }
-    SpotlightSettingsSection* spotlightSection() const { return spotlight_; }
+    DesktopSearchSettingsSection* desktopSearchSection() const { return desktopSearch_; }
     QPushButton* welcomeButton() const { return welcome_; }
     // The section headers, top to bottom.
     QStringList sectionTitles() const;
@@ -164,7 +164,7 @@ private:
     DesktopWidgetSettingsSection* widget_ = nullptr;
     PermissionSettingsView* permissions_ = nullptr;
     CloudStorageSettingsSection* cloud_ = nullptr;
-    SpotlightSettingsSection* spotlight_ = nullptr;
+    DesktopSearchSettingsSection* desktopSearch_ = nullptr;
     QPushButton* welcome_ = nullptr;
     std::vector<QString> titles_;
 };

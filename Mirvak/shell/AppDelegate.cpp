@@ -15,17 +15,17 @@
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recorder/TrackerNotifier.h"
-#include "Mirvak/search/SpotlightActivityInbox.h"
-#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/search/DesktopSearchActivityInbox.h"
+#include "Mirvak/search/DesktopSearchCoordinator.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/explore-views/DesktopTrackerNotifier.h"
 #include "Mirvak/detection-views/DiagnosticsExportPanel.h"
-#include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/LauncherMenu.h"
 #include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/calendar-views/MeetingBriefNotifier.h"
 #include "Mirvak/platform/NotificationCenter.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
-#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingTrayIcon.h"
 #include "Mirvak/shell/UpdateAlerts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -208,15 +208,15 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
     case ConfigureStep::widgets:
         delegate.makeWidgetPublisher(store);
         return;
-    case ConfigureStep::spotlight: {
-        SpotlightCoordinator& spotlight = store.spotlight();
+    case ConfigureStep::desktopSearch: {
+        DesktopSearchCoordinator& desktopSearch = store.desktopSearch();
         QPointer<RecorderStore> recorder(&store);
-        spotlight.connect([recorder] { return recorder ? recorder->entries() : std::vector<ArchiveEntry>(); });
+        desktopSearch.connect([recorder] { return recorder ? recorder->entries() : std::vector<ArchiveEntry>(); });
         // Every move of the archive revision (a reload of the listing, a
         // rename, a processing action) schedules the debounced refresh.
         auto revision = std::make_shared<std::int64_t>(store.archiveRevision());
-        QPointer<SpotlightCoordinator> coordinator(&spotlight);
-        QObject::connect(&store, &RecorderStore::changed, &spotlight, [recorder, coordinator, revision] {
+        QPointer<DesktopSearchCoordinator> coordinator(&desktopSearch);
+        QObject::connect(&store, &RecorderStore::changed, &desktopSearch, [recorder, coordinator, revision] {
             if (!recorder || !coordinator || recorder->archiveRevision() == *revision) {
                 return;
             }
@@ -225,13 +225,13 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
         });
         return;
     }
-    case ConfigureStep::spotlightActivities: {
+    case ConfigureStep::desktopSearchActivities: {
         QPointer<RecorderStore> recorder(&store);
         QPointer<AppDelegate> owner(&delegate);
-        SpotlightActivityInbox::shared().connect(
+        DesktopSearchActivityInbox::shared().connect(
             &store,
-            [recorder](const SpotlightActivityRoute& route) {
-                return recorder && recorder->openSpotlightRoute(route);
+            [recorder](const DesktopSearchActivityRoute& route) {
+                return recorder && recorder->openDesktopSearchRoute(route);
             },
             [owner] {
                 if (owner) {
@@ -240,8 +240,8 @@ void AppDelegate::Wiring::configure(ConfigureStep step, RecorderStore& store, Ap
             });
         return;
     }
-    case ConfigureStep::menuBarIcon:
-        delegate.menuBarIcon().attach(store, delegate.possibleCalls(store));
+    case ConfigureStep::recordingTrayIcon:
+        delegate.recordingTrayIcon().attach(store, delegate.possibleCalls(store));
         return;
     case ConfigureStep::recordingIndicator: {
         QPointer<AppDelegate> self(&delegate);
@@ -334,7 +334,7 @@ AppDelegate::QuitOperations AppDelegate::QuitOperations::completed() const {
 // --- Delegate ---------------------------------------------------------------------
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), menuBarIcon_(std::make_unique<RecordingMenuBarIcon>()) {
+    : QObject(parent), options_(std::move(options)), recordingTrayIcon_(std::make_unique<RecordingTrayIcon>()) {
     if (!options_.wiring) {
         options_.wiring = std::make_shared<Wiring>();
     }
@@ -429,12 +429,12 @@ void AppDelegate::configure(RecorderStore& store) {
     const ConfigureStep steps[] = {
         ConfigureStep::keepStore,        ConfigureStep::holdSetupPresentation, ConfigureStep::automationMainWindowAction,
         ConfigureStep::onboardingWindow, ConfigureStep::launchPresentation,    ConfigureStep::updates,
-        ConfigureStep::cloudBackup,      ConfigureStep::calendars,             ConfigureStep::menuBarIcon,
+        ConfigureStep::cloudBackup,      ConfigureStep::calendars,             ConfigureStep::recordingTrayIcon,
         ConfigureStep::widgets,          ConfigureStep::recordingIndicator,    ConfigureStep::liveInsights,
         ConfigureStep::recordingHotkey,  ConfigureStep::detectionHotkey,       ConfigureStep::momentShortcut,
         ConfigureStep::askHotkey,        ConfigureStep::momentHotkey,          ConfigureStep::keyboardLayout,
         ConfigureStep::onboarding,       ConfigureStep::browserGuide,          ConfigureStep::detection,
-        ConfigureStep::processing,       ConfigureStep::spotlight,             ConfigureStep::spotlightActivities,
+        ConfigureStep::processing,       ConfigureStep::desktopSearch,             ConfigureStep::desktopSearchActivities,
         ConfigureStep::trackerNotifications, ConfigureStep::meetingBriefs,     ConfigureStep::deepLinks,
     };
     for (ConfigureStep step : steps) {
@@ -460,10 +460,10 @@ void AppDelegate::configure(RecorderStore& store) {
             presentLaunchWindowIfReady();
         }
     }
-    if (pendingDockAction_) {
-        const std::string name = *pendingDockAction_;
-        pendingDockAction_.reset();
-        dockAction(name);
+    if (pendingLauncherAction_) {
+        const std::string name = *pendingLauncherAction_;
+        pendingLauncherAction_.reset();
+        launcherAction(name);
     }
 }
 
@@ -479,13 +479,13 @@ DeepLinkRouter& AppDelegate::deepLinks() {
     return *deepLinks_;
 }
 
-void AppDelegate::dockAction(const std::string& name) {
+void AppDelegate::launcherAction(const std::string& name) {
     if (!store_) {
-        pendingDockAction_ = name;
+        pendingLauncherAction_ = name;
         return;
     }
     QPointer<AppDelegate> self(this);
-    DockMenu::activate(
+    LauncherMenu::activate(
         name, store_.data(), [self] { return self ? self->windows() : std::vector<QWidget*>{}; },
         [self] {
             if (self) {

@@ -21,7 +21,7 @@ class DeepLinkRouter;
 class LiveAssistantWindow;
 class PossibleCallSource;
 class RecordingIndicatorPanel;
-class RecordingMenuBarIcon;
+class RecordingTrayIcon;
 class OnboardingWindowController;
 class WidgetSnapshotPublisher;
 class DesktopTrackerNotifier;
@@ -76,7 +76,7 @@ public:
         updates,
         cloudBackup,
         calendars,
-        menuBarIcon,
+        recordingTrayIcon,
         widgets,
         recordingIndicator,
         liveInsights,
@@ -90,8 +90,8 @@ public:
         browserGuide,
         detection,
         processing,
-        spotlight,
-        spotlightActivities,
+        desktopSearch,
+        desktopSearchActivities,
         trackerNotifications,
         meetingBriefs,
         deepLinks,
@@ -161,7 +161,7 @@ public:
     void makeOnboardingWindow(RecorderStore& store);
     // The tray icon's status and picture, made with the delegate and
     // attached to the recorder by configure().
-    RecordingMenuBarIcon& menuBarIcon() const { return *menuBarIcon_; }
+    RecordingTrayIcon& recordingTrayIcon() const { return *recordingTrayIcon_; }
     // Where the tray learns of suggested calls; set by the application
     // object (none: never).
     std::function<PossibleCallSource*(RecorderStore&)> possibleCalls = [](RecorderStore&) {
@@ -203,7 +203,7 @@ public:
     // A launcher action ("--dock-action <name>" or ActivateAction): runs
     // when the launcher menu, built now, lists it enabled; before the
     // recorder exists it waits for configure() (the latest one is kept).
-    void dockAction(const std::string& name);
+    void launcherAction(const std::string& name);
 
     // --- Global hot keys ------------------------------------------------------
     // Registers (or, not wanted, unregisters) the recording, mark-moment and
@@ -287,10 +287,10 @@ private:
     // Tells a late answer of prepareForQuit from the current negotiation's.
     int quitNegotiation_ = 0;
     std::unique_ptr<DeepLinkRouter> deepLinks_;
-    std::optional<std::string> pendingDockAction_;
+    std::optional<std::string> pendingLauncherAction_;
     std::unique_ptr<OnboardingWindowController> onboardingWindow_;
     std::unique_ptr<WidgetSnapshotPublisher> widgetPublisher_;
-    std::unique_ptr<RecordingMenuBarIcon> menuBarIcon_;
+    std::unique_ptr<RecordingTrayIcon> recordingTrayIcon_;
     std::unique_ptr<RecordingIndicatorPanel> recordingIndicatorPanel_;
 };
 

@@ -45,13 +45,13 @@
 #include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MarkMomentMenuButton.h"
-#include "Mirvak/shell/MenuBarMenu.h"
+#include "Mirvak/shell/TrayMenu.h"
 #include "Mirvak/ui/CommandShortcuts.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
-#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingTrayIcon.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
-#include "Mirvak/search/SpotlightActivityInbox.h"
+#include "Mirvak/search/DesktopSearchActivityInbox.h"
 #include "Mirvak/recording/RecordingQualitySettingsView.h"
 #include "Mirvak/recording/automation/RecordingAutomation.h"
 #include "Mirvak/recording/automation/RecordingAutomationAdaptor.h"
@@ -80,7 +80,7 @@ bool MirvakApp::isDefaultLaunch(const std::vector<std::string>& arguments) {
         return false;
     }
     // A launch for a link or a launcher action shows only what it was started for.
-    if (SingleInstance::dockAction(arguments) || SingleInstance::searchActivity(arguments)) {
+    if (SingleInstance::launcherAction(arguments) || SingleInstance::searchActivity(arguments)) {
         return false;
     }
     return std::find(arguments.begin(), arguments.end(), "--started-at-login") == arguments.end();
@@ -278,10 +278,10 @@ void MirvakApp::followDesktopAppearance() {
                                                           : appearance_->increasedContrast();
     reduceMotion_ = options_.reduceMotion ? *options_.reduceMotion : appearance_ && appearance_->reduceMotion();
     MotionPreference::setReduceMotion(reduceMotion_);
-    delegate_->menuBarIcon().setReduceMotion(reduceMotion_);
+    delegate_->recordingTrayIcon().setReduceMotion(reduceMotion_);
     // The tray has no tint of its own: the glyph takes the scheme's text
     // colour.
-    delegate_->menuBarIcon().setTint(theme_.windowPalette().color(QPalette::WindowText));
+    delegate_->recordingTrayIcon().setTint(theme_.windowPalette().color(QPalette::WindowText));
     if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
         onboarding->setReduceMotion(reduceMotion_);
     }
@@ -448,13 +448,13 @@ void MirvakApp::updateTray() {
         });
         // The tool tip and the picture follow the icon's status; a frame
         // of the animation changes the picture alone.
-        RecordingMenuBarIcon& icon = delegate_->menuBarIcon();
+        RecordingTrayIcon& icon = delegate_->recordingTrayIcon();
         const auto showStatus = [this] {
-            tray_->setToolTip(QString::fromUtf8(title(delegate_->menuBarIcon().status()).data()));
+            tray_->setToolTip(QString::fromUtf8(title(delegate_->recordingTrayIcon().status()).data()));
         };
-        connect(&icon, &RecordingMenuBarIcon::statusChanged, tray_, showStatus);
-        connect(&icon, &RecordingMenuBarIcon::imageChanged, tray_,
-                [this] { tray_->setIcon(delegate_->menuBarIcon().image()); });
+        connect(&icon, &RecordingTrayIcon::statusChanged, tray_, showStatus);
+        connect(&icon, &RecordingTrayIcon::imageChanged, tray_,
+                [this] { tray_->setIcon(delegate_->recordingTrayIcon().image()); });
         showStatus();
         tray_->setIcon(icon.image());
         updateTrayMenu();
@@ -480,7 +480,7 @@ void MirvakApp::updateTrayMenu() {
         syncMenu(*trayMenu_, entries);
         return;
     }
-    syncMenu(*trayMenu_, MenuBarMenu::build(*store, trayServices(*store)));
+    syncMenu(*trayMenu_, TrayMenu::build(*store, trayServices(*store)));
     if (!storeFollowing_) {
         // The menu follows the recorder, and its status line detection's
         // changes (the icon follows them on its own).
@@ -491,8 +491,8 @@ void MirvakApp::updateTrayMenu() {
     }
 }
 
-MenuBarMenu::Services MirvakApp::trayServices(RecorderStore& store) {
-    MenuBarMenu::Services services;
+TrayMenu::Services MirvakApp::trayServices(RecorderStore& store) {
+    TrayMenu::Services services;
     QPointer<MirvakApp> self(this);
     services.bringMainWindowToFront = [self] {
         if (self) {
@@ -559,12 +559,12 @@ void MirvakApp::follow(SingleInstance& instance) {
             // decide what, if anything, it opens.
             if (parameter.size() == 2 && parameter[0].typeId() == QMetaType::QString
                 && parameter[1].typeId() == QMetaType::QString) {
-                SpotlightActivityInbox::shared().handle(parameter[0].toString().toStdString(),
+                DesktopSearchActivityInbox::shared().handle(parameter[0].toString().toStdString(),
                                                         parameter[1].toString().toStdString());
             }
             return;
         }
-        delegate_->dockAction(name.toStdString());
+        delegate_->launcherAction(name.toStdString());
     });
 }
 
@@ -643,12 +643,12 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
         for (const QString& uri : SingleInstance::links(arguments)) {
             app.delegate().deepLinks().open(uri.toStdString());
         }
-        if (const auto action = SingleInstance::dockAction(arguments)) {
-            app.delegate().dockAction(*action);
+        if (const auto action = SingleInstance::launcherAction(arguments)) {
+            app.delegate().launcherAction(*action);
         }
         // Waits in the inbox until the recorder is connected.
         if (const auto activity = SingleInstance::searchActivity(arguments)) {
-            SpotlightActivityInbox::shared().handle(activity->first, activity->second);
+            DesktopSearchActivityInbox::shared().handle(activity->first, activity->second);
         }
     });
     return QApplication::exec();

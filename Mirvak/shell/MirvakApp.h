@@ -4,7 +4,7 @@
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindowSlots.h"
-#include "Mirvak/shell/MenuBarMenu.h"
+#include "Mirvak/shell/TrayMenu.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/ui/Theme.h"
@@ -107,7 +107,7 @@ public:
 private:
     void updateTray();
     void updateTrayMenu();
-    MenuBarMenu::Services trayServices(RecorderStore& store);
+    TrayMenu::Services trayServices(RecorderStore& store);
     PossibleCallSource* trayCallSource(RecorderStore& store);
     void followDesktopAppearance();
     void applyTheme();

@@ -73,7 +73,7 @@ QStringList SingleInstance::links(const std::vector<std::string>& arguments) {
     return result;
 }
 
-std::optional<std::string> SingleInstance::dockAction(const std::vector<std::string>& arguments) {
+std::optional<std::string> SingleInstance::launcherAction(const std::vector<std::string>& arguments) {
     if (searchActivity(arguments)) {
         return std::nullopt;
     }
@@ -100,7 +100,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
         return Claim::noBus;
     }
     const QStringList uris = links(arguments);
-    const std::optional<std::string> action = dockAction(arguments);
+    const std::optional<std::string> action = launcherAction(arguments);
     const auto activity = searchActivity(arguments);
     QDBusMessage message;
     if (activity) {

@@ -52,7 +52,7 @@ public:
     static QStringList links(const std::vector<std::string>& arguments);
     // The launcher action named after "--dock-action", if any; none in a
     // search activity.
-    static std::optional<std::string> dockAction(const std::vector<std::string>& arguments);
+    static std::optional<std::string> launcherAction(const std::vector<std::string>& arguments);
     // The kind and text of "--search-activity <kind> <text>", which is the
     // whole command line when given.
     static std::optional<std::pair<std::string, std::string>> searchActivity(const std::vector<std::string>& arguments);

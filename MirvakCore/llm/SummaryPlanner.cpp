@@ -12,7 +12,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/SpeakerReview.h"
 
@@ -104,7 +104,7 @@ std::vector<TranscriptDocument> SummaryPlanner::preferringSummarizedSpeakerRuns(
     runs.reserve(chosen.size());
     bool replaced = false;
     for (const TranscriptDocument& document : chosen) {
-        std::optional<TranscriptDocument> origin = NemotronDiarization::relabelOrigin(document, byID);
+        std::optional<TranscriptDocument> origin = DiarizationRules::relabelOrigin(document, byID);
         replaced = replaced || (origin && origin->id != document.id);
         runs.push_back(origin ? std::move(*origin) : document);
     }

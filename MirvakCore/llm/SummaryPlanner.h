@@ -66,7 +66,7 @@ struct SummaryPlanner {
 
     // The revisions to summarise after speakers were merely relabelled:
     // each chosen revision that relabels an earlier speaker run of the same
-    // diarization (NemotronDiarization::relabelOrigin, among the candidates
+    // diarization (DiarizationRules::relabelOrigin, among the candidates
     // by id, the first of an id kept) is replaced by that run, but only
     // when a summary input of the runs exists already; otherwise the chosen
     // revisions come back as they are.

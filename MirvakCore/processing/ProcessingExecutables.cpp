@@ -60,7 +60,7 @@ ProcessingExecutables ProcessingExecutables::from(const ProcessingPreferences& p
     executables.whisper = anchored(preferences.whisperPath);
     executables.ffmpeg = anchored(preferences.ffmpegPath);
     executables.engineVersion = preferences.transcriptionEngineVersion();
-    executables.parakeet = preferences.parakeetSettings();
+    executables.parakeet = preferences.liveTranscriptionSettings();
     executables.llama = anchored(preferences.summarySettings().executablePath);
     executables.diarization = preferences.diarizationSettings();
     return executables;
@@ -84,7 +84,7 @@ ProcessingExecutables ProcessingExecutables::fromJSON(const nlohmann::json& json
     executables.whisper = fileUrl(json, "whisper");
     executables.ffmpeg = fileUrl(json, "ffmpeg");
     executables.engineVersion = json::required<std::string>(json, "engineVersion");
-    executables.parakeet = json::optional<ParakeetPreferences>(json, "parakeet");
+    executables.parakeet = json::optional<LiveTranscriptionPreferences>(json, "parakeet");
     executables.llama = optionalFileUrl(json, "llama");
     executables.diarization = json::optional<DiarizationPreferences>(json, "diarization");
     return executables;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/processing/DiarizationPreferences.h"
-#include "MirvakCore/processing/ParakeetPreferences.h"
+#include "MirvakCore/processing/LiveTranscriptionPreferences.h"
 
 #include <filesystem>
 #include <optional>
@@ -23,7 +23,7 @@ struct ProcessingExecutables {
     // Copied into every transcript revision the worker makes; never checked.
     std::string engineVersion;
     // Only its Python runtime is used: the model comes from the job.
-    std::optional<ParakeetPreferences> parakeet;
+    std::optional<LiveTranscriptionPreferences> parakeet;
     // The local language-model tool (llama-cli or llama-server).
     std::optional<std::filesystem::path> llama;
     std::optional<DiarizationPreferences> diarization;

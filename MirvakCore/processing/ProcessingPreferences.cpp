@@ -81,7 +81,7 @@ TranscriptionEngine ProcessingPreferences::effectiveTranscriptionEngine() const 
 std::string ProcessingPreferences::transcriptionModelPath() const {
     switch (effectiveTranscriptionEngine()) {
     case TranscriptionEngine::parakeet:
-        return parakeetSettings().modelPath;
+        return liveTranscriptionSettings().modelPath;
     case TranscriptionEngine::whisper:
         return modelPath;
     case TranscriptionEngine::onDeviceSpeech:
@@ -116,7 +116,7 @@ ProcessingPreferences ProcessingPreferences::fromJSON(const nlohmann::json& json
     preferences.onDeviceSpeech = group<OnDeviceSpeechPreferences>(json, "onDeviceSpeech");
     // The live-transcription preferences are stored under "parakeet", the
     // key the first settings files used.
-    preferences.parakeet = group<ParakeetPreferences>(json, "parakeet");
+    preferences.parakeet = group<LiveTranscriptionPreferences>(json, "parakeet");
     preferences.diarization = group<DiarizationPreferences>(json, "diarization");
     preferences.sentiment = group<SentimentPreferences>(json, "sentiment");
     preferences.summary = group<SummaryPreferences>(json, "summary");

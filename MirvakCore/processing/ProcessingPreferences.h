@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/processing/DiarizationPreferences.h"
-#include "MirvakCore/processing/ParakeetPreferences.h"
+#include "MirvakCore/processing/LiveTranscriptionPreferences.h"
 #include "MirvakCore/processing/SentimentPreferences.h"
 #include "MirvakCore/processing/SummaryPreferences.h"
 #include "MirvakCore/processing/TranscriptionEngine.h"
@@ -33,7 +33,7 @@ struct ProcessingPreferences {
 
     std::optional<TranscriptionEngine> transcriptionEngine;
     std::optional<OnDeviceSpeechPreferences> onDeviceSpeech;
-    std::optional<ParakeetPreferences> parakeet;
+    std::optional<LiveTranscriptionPreferences> parakeet;
     std::optional<DiarizationPreferences> diarization;
     std::optional<SentimentPreferences> sentiment;
     std::optional<SummaryPreferences> summary;
@@ -65,7 +65,7 @@ struct ProcessingPreferences {
     // set, else the on-device engine.
     TranscriptionEngine effectiveTranscriptionEngine() const;
     bool onDeviceSpeechLiveEnabled() const { return !onDeviceSpeech || onDeviceSpeech->liveEnabled; }
-    ParakeetPreferences parakeetSettings() const { return parakeet.value_or(ParakeetPreferences()); }
+    LiveTranscriptionPreferences liveTranscriptionSettings() const { return parakeet.value_or(LiveTranscriptionPreferences()); }
     // The model of the effective engine: Parakeet's manifest, the Whisper
     // model file, or the on-device model's folder.
     std::string transcriptionModelPath() const;

@@ -4,7 +4,7 @@
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
 #include "MirvakCore/platform/SQLiteTransaction.h"
-#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "MirvakCore/surfaces/DesktopSearchRecordBuilder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -436,7 +436,7 @@ public:
               " contentModificationDate = ?8, endDate = ?9, textContent = ?10 WHERE rowid = ?1")),
           remove_(database.prepare("DELETE FROM items WHERE rowid = ?1")), database_(database) {}
 
-    void put(const SpotlightRecord& record) {
+    void put(const DesktopSearchRecord& record) {
         const std::string keywords = keywordsText(record.keywords);
         std::optional<std::int64_t> row = forgetExisting(record.uniqueIdentifier);
         SQLiteStatement& write = row ? update_ : insert_;
@@ -518,14 +518,14 @@ private:
     SQLiteDatabase& database_;
 };
 
-void DesktopSearchIndex::index(const std::vector<SpotlightRecord>& records) {
+void DesktopSearchIndex::index(const std::vector<DesktopSearchRecord>& records) {
     if (records.empty()) {
         return;
     }
     std::lock_guard guard(mutex_);
     SQLiteTransaction transaction(database_);
     Writer writer(database_);
-    for (const SpotlightRecord& record : records) {
+    for (const DesktopSearchRecord& record : records) {
         writer.put(record);
     }
     transaction.commit();
@@ -624,7 +624,7 @@ std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::strin
     sql += " ORDER BY mirvak_rank(items_fts, 10.0, 2.0, 4.0, 4.0, 1.0), items.startDate DESC LIMIT ?3";
     SQLiteStatement query = database_.prepare(sql);
     query.bindText(1, expression);
-    query.bindText(2, SpotlightRecordBuilder::domainIdentifier);
+    query.bindText(2, DesktopSearchRecordBuilder::domainIdentifier);
     query.bindInt64(3, static_cast<std::int64_t>(maximumResults));
     if (within) {
         query.bindText(4, nlohmann::json(*within).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -645,7 +645,7 @@ std::vector<DesktopSearchIndex::Meta> DesktopSearchIndex::metas(const std::vecto
     for (const std::string& identifier : identifiers) {
         query.reset();
         query.bindText(1, identifier);
-        query.bindText(2, SpotlightRecordBuilder::domainIdentifier);
+        query.bindText(2, DesktopSearchRecordBuilder::domainIdentifier);
         if (!query.step()) {
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MirvakCore/platform/SQLiteDatabase.h"
-#include "MirvakCore/surfaces/SpotlightIndexing.h"
+#include "MirvakCore/surfaces/DesktopSearchIndexing.h"
 
 #include <cstddef>
 #include <chrono>
@@ -37,7 +37,7 @@ namespace mirvak {
 // Every request is one transaction: it is applied whole or not at all, and
 // a failure throws `SQLiteError`. One connection per object; calls on one
 // object are serialised by its own lock, so any thread may call.
-class DesktopSearchIndex final : public SpotlightIndexing {
+class DesktopSearchIndex final : public DesktopSearchIndexing {
 public:
     // The index's name, also the meetings' domain identifier.
     static constexpr std::string_view name = "local.mirvak.recorder.meetings";
@@ -72,7 +72,7 @@ public:
 
     ~DesktopSearchIndex() override;
 
-    void index(const std::vector<SpotlightRecord>& records) override;
+    void index(const std::vector<DesktopSearchRecord>& records) override;
     void deleteIdentifiers(const std::vector<std::string>& identifiers) override;
     void deleteAll(const std::string& domainIdentifier) override;
 

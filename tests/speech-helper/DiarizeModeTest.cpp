@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/DiarizationEvidence.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 #include "MirvakCore/archive/transcripts/OnDeviceDiarizerSettings.h"
 #include "MirvakCore/platform/Json.h"
 #include "speech-helper/OnDeviceDiarizationModel.h"
@@ -248,7 +248,7 @@ TEST_F(DiarizeModeTest, StaleFingerprintIsRefusedBeforeReadingTheInput) {
     // The input does not exist: a helper that read it would fail otherwise.
     const fs::path output = root() / "speakers.json";
     const auto [status, standardError] =
-        runMirvak(arguments(root() / "missing.f32", output, NemotronRuntime::python().fingerprint));
+        runMirvak(arguments(root() / "missing.f32", output, DiarizationRuntime::python().fingerprint));
     EXPECT_EQ(status.code, 65);
     EXPECT_EQ(standardError, "Nemotron model changed after scheduling\n");
     EXPECT_FALSE(fs::exists(output));
@@ -374,7 +374,7 @@ TEST(OnDeviceDiarizationModel, FingerprintFollowsTheTuning) {
     EXPECT_EQ(tuned.table(), OnDeviceDiarizerSettings::current().table());
     tuned.speakerDistance += 0.5;
     EXPECT_NE(tuned.table(), OnDeviceDiarizerSettings::current().table());
-    EXPECT_EQ(NemotronRuntime::scheduled(runtime.model, runtime.fingerprint), runtime);
+    EXPECT_EQ(DiarizationRuntime::scheduled(runtime.model, runtime.fingerprint), runtime);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 
 #include <cmath>
 #include <limits>
@@ -18,7 +18,7 @@ constexpr double latestTime = 315'576'000; // ten years of 365.25 days
 
 void DiarizationEvidence::validate() const {
     bool pinned = false;
-    for (const auto& runtime : NemotronRuntime::supported()) {
+    for (const auto& runtime : DiarizationRuntime::supported()) {
         if (runtime.model == model && runtime.revision == revision) {
             pinned = true;
         }

@@ -193,7 +193,7 @@ TEST_F(CalendarSettingsViewTest, AccountsAreListedWithTheirReconnectNotice) {
                       R"([{"id":")" + first + R"(","provider":"google","label":"Work","calendarIDs":[]},)" +
                           R"({"id":")" + second + R"(","provider":"google","label":"Home","calendarIDs":[]}])");
     CalendarCoordinator::Options options = test::withInertAccounts();
-    options.keychain = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
+    options.keyring = std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService, secrets);
     CalendarCoordinator withAccounts(folder.path() / "support", defaults, system, std::move(options));
     // Without their stored configurations the accounts' refresh fails: both
     // need reconnecting.
@@ -213,7 +213,7 @@ TEST_F(CalendarSettingsViewTest, AccountsAreListedWithTheirReconnectNotice) {
 }
 
 TEST_F(CalendarSettingsViewTest, TheConnectionSheetFillsTheStoredClientAndAbandonsOnEscape) {
-    coordinator->keychain().saveConfiguration(
+    coordinator->keyring().saveConfiguration(
         CalendarOAuthConfiguration{CalendarProvider::google, "stored-client", "stored-secret"}, std::nullopt);
     CalendarSettingsView pane(*coordinator, nullptr, [this] { return now; });
     button(pane, QString(Rules::connectAnotherTitle) + " Google")->click();

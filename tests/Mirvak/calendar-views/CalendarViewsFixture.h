@@ -52,7 +52,7 @@ class CalendarCoordinatorFixture {
 public:
     CalendarCoordinatorFixture() {
         CalendarCoordinator::Options options = test::withInertAccounts();
-        options.keychain = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
+        options.keyring = std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService, secrets);
         options.now = [this] { return now; };
         coordinator = std::make_unique<CalendarCoordinator>(folder.path() / "support", defaults, system,
                                                             std::move(options));

@@ -39,7 +39,7 @@ class CalendarConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
         CalendarCoordinator::Options options = test::withInertAccounts();
-        options.keychain = keychain;
+        options.keyring = keyring;
         options.http = http;
         options.browser.opener = [this](const QUrl& page) { return follow(page); };
         coordinator = std::make_unique<CalendarCoordinator>(folder.path() / "support", defaults, nullptr,
@@ -89,14 +89,14 @@ protected:
         return found;
     }
     std::optional<std::string> item(const std::string& account) {
-        return keychain->readData(account);
+        return keyring->readData(account);
     }
 
     test::TemporaryFolder folder;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<CalendarKeychainStore> keychain =
-        std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
+    std::shared_ptr<CalendarKeyringStore> keyring =
+        std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService, secrets);
     std::mutex mutex;
     // While set, the calendar list waits for it (after opening `listArrived`).
     std::shared_ptr<test::Gate> holdList;
@@ -300,7 +300,7 @@ TEST_F(CalendarConnectionTest, DisconnectingRevokesWhenConfiguredAndRemovesTheAc
         const std::filesystem::path cache = coordinator->cacheFile(account.id);
         ASSERT_TRUE(std::filesystem::exists(cache));
         if (!row.configured) {
-            keychain->deleteItem("config." + account.id);
+            keyring->deleteItem("config." + account.id);
         }
         bool ended = false;
         coordinator->disconnect(account, [&] { ended = true; });

@@ -61,7 +61,7 @@ class CalendarCoordinatorTest : public testing::Test {
 protected:
     std::unique_ptr<CalendarCoordinator> make() {
         CalendarCoordinator::Options options;
-        options.keychain = keychain;
+        options.keyring = keyring;
         options.makeAccountSource = [this](const CalendarAccount& account, const CalendarOAuthConfiguration&,
                                            const std::filesystem::path& cacheFile,
                                            std::shared_ptr<CalendarTokenStore>) {
@@ -86,7 +86,7 @@ protected:
     // An account with a stored configuration and a scripted source.
     std::shared_ptr<SourceScript> addAccount(const std::string& id, const std::string& label) {
         storedAccounts.push_back(accountJSON(id, label));
-        keychain->writeData(R"({"provider":"google","clientID":"client"})", "config." + id);
+        keyring->writeData(R"({"provider":"google","clientID":"client"})", "config." + id);
         auto script = std::make_shared<SourceScript>();
         accounts[id] = script;
         return script;
@@ -111,8 +111,8 @@ protected:
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
     std::shared_ptr<SourceScript> system = std::make_shared<SourceScript>();
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<CalendarKeychainStore> keychain =
-        std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
+    std::shared_ptr<CalendarKeyringStore> keyring =
+        std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService, secrets);
     std::map<std::string, std::shared_ptr<SourceScript>> accounts;
     std::vector<std::string> storedAccounts;
     Date now = at("2025-03-12T10:30:00Z");
@@ -364,7 +364,7 @@ TEST_F(CalendarCoordinatorTest, EachAccountFailureSetsItsTextAndTheRunGoesOn) {
     };
     const std::vector<Row> rows = {
         {"no stored configuration",
-         [this](SourceScript&) { keychain->deleteItem("config." + std::string(workID)); },
+         [this](SourceScript&) { keyring->deleteItem("config." + std::string(workID)); },
          CalendarAuthorization::reconnect,
          "Work: Calendar access expired or was revoked. Reconnect this account.",
          {}},
@@ -393,7 +393,7 @@ TEST_F(CalendarCoordinatorTest, EachAccountFailureSetsItsTextAndTheRunGoesOn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         secrets = std::make_shared<MemorySecretStore>();
-        keychain = std::make_shared<CalendarKeychainStore>(CalendarKeychainStore::defaultService, secrets);
+        keyring = std::make_shared<CalendarKeyringStore>(CalendarKeyringStore::defaultService, secrets);
         storedAccounts.clear();
         auto work = addAccount(workID, "Work");
         work->events = {event("w", CalendarProvider::google, "primary", "2025-03-12T10:00:00Z", 30, "Fetched")};
@@ -647,7 +647,7 @@ TEST_F(CalendarCoordinatorTest, ACoordinatorWithoutAnAccountSourceMakerIsNotBuil
     addAccount(workID, "Work");
     storeAccounts();
     CalendarCoordinator::Options options;
-    options.keychain = keychain;
+    options.keyring = keyring;
     try {
         CalendarCoordinator(folder.path() / "support", defaults,
                             std::make_shared<ScriptedSystemCalendar>(CalendarProvider::apple, system),

@@ -1,4 +1,4 @@
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <libical/ical.h>
@@ -18,7 +18,7 @@ Date at(const char* iso) { return Date::parseISO8601(iso); }
 // One VEVENT made of the given lines after a UID, DTSTART and DTEND that
 // each row may replace by naming the property itself.
 std::optional<CalendarEvent> mapped(const std::vector<std::string>& lines,
-                                    const std::optional<AppleCalendarSource::Occurrence>& occurrence = std::nullopt) {
+                                    const std::optional<EvolutionCalendarSource::Occurrence>& occurrence = std::nullopt) {
     std::string text = "BEGIN:VEVENT\n";
     auto has = [&](const char* name) {
         for (const std::string& line : lines) {
@@ -45,10 +45,10 @@ std::optional<CalendarEvent> mapped(const std::vector<std::string>& lines,
     text += "END:VEVENT\n";
     icalcomponent* component = icalcomponent_new_from_string(text.c_str());
     EXPECT_NE(component, nullptr) << text;
-    AppleCalendarSource::Context context;
+    EvolutionCalendarSource::Context context;
     context.calendarID = "calendar-uid";
     context.userAddresses = {"me@example.org"};
-    auto event = AppleCalendarSource::calendarEvent(component, context, occurrence);
+    auto event = EvolutionCalendarSource::calendarEvent(component, context, occurrence);
     icalcomponent_free(component);
     return event;
 }
@@ -163,14 +163,14 @@ TEST(SystemCalendarMappingTest, AnEmptySummaryStaysEmpty) {
         "BEGIN:VEVENT\nUID:event-1\nDTSTART:20250312T090000Z\nDTEND:20250312T093000Z\nEND:VEVENT\n");
     ASSERT_NE(component, nullptr);
     icalcomponent_add_property(component, icalproperty_new_summary(""));
-    const auto event = AppleCalendarSource::calendarEvent(component, {"calendar-uid", {}});
+    const auto event = EvolutionCalendarSource::calendarEvent(component, {"calendar-uid", {}});
     icalcomponent_free(component);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->title, "");
 }
 
 TEST(SystemCalendarMappingTest, AnOccurrenceTakesItsOwnTimesAndRecurrence) {
-    AppleCalendarSource::Occurrence occurrence{at("2025-03-19T09:00:00Z"), at("2025-03-19T09:30:00Z"),
+    EvolutionCalendarSource::Occurrence occurrence{at("2025-03-19T09:00:00Z"), at("2025-03-19T09:30:00Z"),
                                                std::string("20250319T090000Z")};
     const auto event = mapped({"RRULE:FREQ=WEEKLY;COUNT=3"}, occurrence);
     ASSERT_TRUE(event);
@@ -196,12 +196,12 @@ TEST(SystemCalendarMappingTest, MailtoAddresses) {
     };
     for (const auto& [value, address] : rows) {
         SCOPED_TRACE(value);
-        EXPECT_EQ(AppleCalendarSource::email(value), address);
+        EXPECT_EQ(EvolutionCalendarSource::email(value), address);
     }
 }
 
 TEST(SystemCalendarMappingTest, CalendarsSortByTitleIgnoringCaseWithNumbersByValue) {
-    const auto sorted = AppleCalendarSource::sortedByTitle(
+    const auto sorted = EvolutionCalendarSource::sortedByTitle(
         {{"1", "Work 10"}, {"2", "work 2"}, {"3", "Home"}, {"4", "home"}, {"5", "Home"}});
     std::vector<std::string> order;
     for (const auto& calendar : sorted) {

@@ -24,7 +24,7 @@ using Phase = CloudUploadCoordinator::Phase;
 using test::clientFile;
 using test::writeFile;
 
-const std::string service = CloudKeychainStore::defaultService;
+const std::string service = CloudKeyringStore::defaultService;
 const std::string busy = CloudUploadCoordinator::busyText;
 
 class CloudUploadCoordinatorTest : public test::CoordinatorFixture {

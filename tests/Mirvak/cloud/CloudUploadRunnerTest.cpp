@@ -1,6 +1,6 @@
 #include "Mirvak/cloud/CloudUploadQueue.h"
 
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "tests/Mirvak/cloud/CloudQueueFixture.h"
 #include "tests/support/Eventually.h"
 
@@ -92,7 +92,7 @@ public:
     }
     // The real synced-folder uploader, its reports passed through `onReport`.
     void startWithFolderUploader(test::InterceptingUploader::OnReport onReport) {
-        auto real = std::make_shared<ICloudFolderUploader>(library.root());
+        auto real = std::make_shared<SyncedFolderUploader>(library.root());
         start(CloudUploadQueue::Providers{
             {synced, std::make_shared<test::InterceptingUploader>(real, std::move(onReport))}});
         chooseFolder();

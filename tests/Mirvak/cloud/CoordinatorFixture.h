@@ -3,7 +3,7 @@
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/cloud/CloudUploadQueue.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "tests/Mirvak/cloud/GoogleDriveAccountFixture.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -146,7 +146,7 @@ protected:
     }
 
     CloudLibrary library;
-    std::shared_ptr<ICloudFolderUploader> folderUploader = std::make_shared<ICloudFolderUploader>(library.root());
+    std::shared_ptr<SyncedFolderUploader> folderUploader = std::make_shared<SyncedFolderUploader>(library.root());
     std::shared_ptr<ScriptedUploader> driveUploader = std::make_shared<ScriptedUploader>();
     std::shared_ptr<CloudPackageBuilder> builder = std::make_shared<CloudPackageBuilder>(library.root(), library.cache());
     FakeBrowser browser;

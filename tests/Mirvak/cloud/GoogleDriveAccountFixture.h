@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Mirvak/cloud/CloudKeychainStore.h"
-#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
+#include "Mirvak/cloud/CloudCurlTransport.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "tests/support/MemorySecretStore.h"
 #include "tests/Mirvak/cloud/CloudQueueFixture.h"
@@ -45,10 +45,10 @@ public:
     GoogleAccountFixture()
         : server_([this](const httplib::Request& request, httplib::Response& response) { serve(request, response); },
                   FakeServer::Https{{"accounts.google.com", "oauth2.googleapis.com", "www.googleapis.com"}}) {
-        CloudURLSessionTransport::Options options;
+        CloudCurlTransport::Options options;
         options.certificateAuthorities = TestAuthority::shared().certificate().string();
         options.connectTo = {server_.connectEntry("oauth2.googleapis.com"), server_.connectEntry("www.googleapis.com")};
-        transport = std::make_shared<CloudURLSessionTransport>(options);
+        transport = std::make_shared<CloudCurlTransport>(options);
         account = std::make_shared<GoogleDriveAccount>(store, transport, clock);
     }
 
@@ -80,10 +80,10 @@ public:
     std::vector<RecordedRequest> driveRequests() const { return requestsTo("/token", false); }
 
     std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<CloudKeychainStore> store =
-        std::make_shared<CloudKeychainStore>(keyring, CloudKeychainStore::defaultService);
+    std::shared_ptr<CloudKeyringStore> store =
+        std::make_shared<CloudKeyringStore>(keyring, CloudKeyringStore::defaultService);
     std::shared_ptr<ManualCloudClock> clock = std::make_shared<ManualCloudClock>();
-    std::shared_ptr<CloudURLSessionTransport> transport;
+    std::shared_ptr<CloudCurlTransport> transport;
     std::shared_ptr<GoogleDriveAccount> account;
 
 private:

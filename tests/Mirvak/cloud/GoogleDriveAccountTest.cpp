@@ -14,7 +14,7 @@ namespace {
 using test::clientFile;
 using test::clientID;
 
-const std::string service = CloudKeychainStore::defaultService;
+const std::string service = CloudKeyringStore::defaultService;
 
 // The text of what `call` threw, with the kind of a cloud error.
 template <class Call>

@@ -2,8 +2,8 @@
 // FakeDrive, which stands in for Google's token and API hosts on 127.0.0.1.
 #include "Mirvak/cloud/GoogleDriveUploader.h"
 
-#include "Mirvak/cloud/CloudKeychainStore.h"
-#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
+#include "Mirvak/cloud/CloudCurlTransport.h"
 #include "Mirvak/cloud/CloudUploadError.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "MirvakCore/platform/Error.h"
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeDrive;
 
-const std::string service = CloudKeychainStore::defaultService;
+const std::string service = CloudKeyringStore::defaultService;
 const std::string unsafeAddress = "invalid: Google returned an unsafe upload address.";
 const std::string mismatch =
     "invalid: Google Drive\u2019s stored copy did not match this backup. Retry after checking Drive access.";
@@ -59,10 +59,10 @@ std::string noise(std::size_t size) {
 class GoogleDriveUploaderTest : public ::testing::Test {
 protected:
     GoogleDriveUploaderTest() {
-        CloudURLSessionTransport::Options options;
+        CloudCurlTransport::Options options;
         options.certificateAuthorities = test::TestAuthority::shared().certificate().string();
         options.connectTo = drive.connectEntries();
-        account = std::make_shared<GoogleDriveAccount>(store, std::make_shared<CloudURLSessionTransport>(options),
+        account = std::make_shared<GoogleDriveAccount>(store, std::make_shared<CloudCurlTransport>(options),
                                                        clock);
         account->importClient(test::clientFile());
         connection = account->completeSignIn("code", "verifier", "http://127.0.0.1:1/oauth/callback");
@@ -109,7 +109,7 @@ protected:
     FakeDrive drive;
     test::TemporaryFolder folder;
     std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<CloudKeychainStore> store = std::make_shared<CloudKeychainStore>(keyring, service);
+    std::shared_ptr<CloudKeyringStore> store = std::make_shared<CloudKeyringStore>(keyring, service);
     std::shared_ptr<test::ManualCloudClock> clock = std::make_shared<test::ManualCloudClock>();
     std::shared_ptr<GoogleDriveAccount> account;
     GoogleDriveUploader uploader{nullptr, nullptr};

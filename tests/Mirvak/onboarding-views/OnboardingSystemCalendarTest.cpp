@@ -2,7 +2,7 @@
 // and the desktop's calendar service on a private bus, or a bus that cannot
 // start it.
 
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 #include "tests/support/PrivateCalendarService.h"
@@ -24,7 +24,7 @@ protected:
         adjustEnvironment = [this](RecorderEnvironment& environment) {
             environment.makeCalendars = [this](const std::filesystem::path& supportRoot) {
                 coordinator = std::make_shared<CalendarCoordinator>(
-                    supportRoot, defaults, std::make_shared<AppleCalendarSource>(), test::withInertAccounts());
+                    supportRoot, defaults, std::make_shared<EvolutionCalendarSource>(), test::withInertAccounts());
                 return coordinator;
             };
         };

@@ -3,7 +3,7 @@
 // A recorder over a temporary library whose setup coordinator asks a
 // scripted permission checker instead of the desktop, so that each test
 // sets what the desktop allows and watches the setup window follow.
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -32,7 +32,7 @@ class ScriptedCalendars : public CalendarCoordinator {
 public:
     explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
+                              std::make_shared<EvolutionCalendarSource>(), test::withInertAccounts()) {}
     bool enabled = false;
     bool isConnecting = false;
     int connects = 0;

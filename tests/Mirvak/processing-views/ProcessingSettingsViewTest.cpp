@@ -277,8 +277,8 @@ TEST_F(ProcessingSettingsViewTest, WritingOneFieldOfAnAbsentGroupStoresTheWholeG
     emit runtime->editingFinished();
     ASSERT_EQ(saved.size(), 1u);
     ASSERT_TRUE(saved.back().parakeet);
-    EXPECT_EQ(saved.back().parakeet->pythonPath, "/x" + ParakeetPreferences().pythonPath);
-    EXPECT_EQ(saved.back().parakeet->modelPath, ParakeetPreferences().modelPath);
+    EXPECT_EQ(saved.back().parakeet->pythonPath, "/x" + LiveTranscriptionPreferences().pythonPath);
+    EXPECT_EQ(saved.back().parakeet->modelPath, LiveTranscriptionPreferences().modelPath);
     EXPECT_TRUE(saved.back().parakeet->liveEnabled);
 }
 

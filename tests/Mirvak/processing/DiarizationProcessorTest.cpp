@@ -8,7 +8,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Uuid.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ffmpeg = "/usr/bin/ffmpeg";
-const std::string fakePython = std::string(MIRVAK_BINARY_DIR) + "/tests/fake-nemotron-python";
+const std::string fakePython = std::string(MIRVAK_BINARY_DIR) + "/tests/fake-diarizer-python";
 
 void run(const std::string& executable, const std::vector<std::string>& arguments) {
     ChildProcess::Options options;
@@ -145,8 +145,8 @@ public:
     }
 
     // Plans and leases the job for `runtime`.
-    ProcessingJob lease(const NemotronRuntime& runtime) {
-        const auto id = NemotronDiarization::enqueue(input, *meeting, directory, catalog, runtime);
+    ProcessingJob lease(const DiarizationRuntime& runtime) {
+        const auto id = DiarizationRules::enqueue(input, *meeting, directory, catalog, runtime);
         EXPECT_TRUE(id.has_value());
         auto job = catalog.claimJob(Date::now().secondsSince1970, 600);
         if (!job) {
@@ -200,7 +200,7 @@ public:
 };
 
 TEST_F(DiarizationProcessorTest, OnDeviceRuntimeNamesBothVoices) {
-    const auto job = lease(NemotronRuntime::coreML());
+    const auto job = lease(DiarizationRuntime::coreML());
     processor().run(job, catalog);
 
     EXPECT_EQ(stateOf(job.id), ProcessingJobState::succeeded);
@@ -209,7 +209,7 @@ TEST_F(DiarizationProcessorTest, OnDeviceRuntimeNamesBothVoices) {
     EXPECT_EQ(revision->parentVersionID, input.id);
     EXPECT_EQ(revision->revisionOrigin, TranscriptDocument::RevisionOrigin::speakerAttribution);
     ASSERT_TRUE(revision->diarization.has_value());
-    EXPECT_EQ(revision->diarization->model, NemotronRuntime::coreML().model);
+    EXPECT_EQ(revision->diarization->model, DiarizationRuntime::coreML().model);
     std::vector<std::string> labels;
     for (const auto& utterance : revision->utterances) {
         labels.push_back(utterance.speaker.value_or("-"));
@@ -229,9 +229,9 @@ TEST_F(DiarizationProcessorTest, OnDeviceRuntimeNamesBothVoices) {
 }
 
 TEST_F(DiarizationProcessorTest, RevisionOfAnEarlierAttemptIsPublishedWithoutDecoding) {
-    const auto job = lease(NemotronRuntime::coreML());
-    const auto& runtime = NemotronRuntime::coreML();
-    const auto saved = NemotronDiarization::enrich(input, {runtime.model, runtime.revision, {{0, 0, 1}}}, job.id);
+    const auto job = lease(DiarizationRuntime::coreML());
+    const auto& runtime = DiarizationRuntime::coreML();
+    const auto saved = DiarizationRules::enrich(input, {runtime.model, runtime.revision, {{0, 0, 1}}}, job.id);
     TranscriptArtifacts::save(saved, directory);
     // No ffmpeg at all: the attempt must not decode.
     processor("/nonexistent/ffmpeg").run(job, catalog);
@@ -243,14 +243,14 @@ TEST_F(DiarizationProcessorTest, RevisionOfAnEarlierAttemptIsPublishedWithoutDec
 }
 
 TEST_F(DiarizationProcessorTest, RevisionOfAnotherInputUnderTheJobIdIsRefused) {
-    const auto job = lease(NemotronRuntime::coreML());
-    const auto& runtime = NemotronRuntime::coreML();
+    const auto job = lease(DiarizationRuntime::coreML());
+    const auto& runtime = DiarizationRuntime::coreML();
     auto other = input;
     other.id = "plain-2";
     other.parentVersionID = input.id;
     other.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
     TranscriptArtifacts::save(other, directory);
-    TranscriptArtifacts::save(NemotronDiarization::enrich(other, {runtime.model, runtime.revision, {}}, job.id),
+    TranscriptArtifacts::save(DiarizationRules::enrich(other, {runtime.model, runtime.revision, {}}, job.id),
                               directory);
     EXPECT_EQ(failureOf(job, processor()), "Existing diarization belongs to different input");
     EXPECT_EQ(stateOf(job.id), ProcessingJobState::running);
@@ -258,7 +258,7 @@ TEST_F(DiarizationProcessorTest, RevisionOfAnotherInputUnderTheJobIdIsRefused) {
 
 TEST_F(DiarizationProcessorTest, PythonRuntimeThroughItsInterpreter) {
     python("speak");
-    const auto job = lease(NemotronRuntime::python());
+    const auto job = lease(DiarizationRuntime::python());
     processor().run(job, catalog);
     EXPECT_EQ(stateOf(job.id), ProcessingJobState::succeeded);
     const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
@@ -274,7 +274,7 @@ TEST_F(DiarizationProcessorTest, FailuresLeaveNoRevisionAndNoWorkFolder) {
     struct Case {
         std::string name;
         std::function<void(DiarizationProcessorTest&)> prepare;
-        const NemotronRuntime* runtime;
+        const DiarizationRuntime* runtime;
         std::string failure;
     };
     const std::vector<Case> cases{
@@ -284,28 +284,28 @@ TEST_F(DiarizationProcessorTest, FailuresLeaveNoRevisionAndNoWorkFolder) {
              file.seekp(100);
              file.put('\x55');
          },
-         &NemotronRuntime::coreML(), "Original media hash mismatch"},
-        {"output too large", [](DiarizationProcessorTest& t) { t.python("huge"); }, &NemotronRuntime::python(),
+         &DiarizationRuntime::coreML(), "Original media hash mismatch"},
+        {"output too large", [](DiarizationProcessorTest& t) { t.python("huge"); }, &DiarizationRuntime::python(),
          "Diarization output is too large"},
         {"output of another runtime", [](DiarizationProcessorTest& t) { t.python("other-model"); },
-         &NemotronRuntime::python(), "Diarization result came from a different model"},
+         &DiarizationRuntime::python(), "Diarization result came from a different model"},
         {"user correction while the job ran",
          [](DiarizationProcessorTest& t) {
              t.python("correct " + t.directory.string() + " " + t.input.id);
          },
-         &NemotronRuntime::python(), "Transcript changed during diarization; a new job will use the latest revision"},
+         &DiarizationRuntime::python(), "Transcript changed during diarization; a new job will use the latest revision"},
         {"runtime not installed",
          [](DiarizationProcessorTest& t) {
              t.python("speak");
              fs::remove(t.model / "mirvak-model.json");
          },
-         &NemotronRuntime::python(),
+         &DiarizationRuntime::python(),
          "Install the optional Nemotron runtime with script/setup_nemotron.py, then choose its Python executable and "
          "model folder in Processing settings."},
-        {"worker script missing", [](DiarizationProcessorTest&) {}, &NemotronRuntime::python(),
+        {"worker script missing", [](DiarizationProcessorTest&) {}, &DiarizationRuntime::python(),
          "Nemotron worker resource is missing"},
-        {"runtime fails", [](DiarizationProcessorTest& t) { t.python("fail"); }, &NemotronRuntime::python(),
-         "fake-nemotron-python exited 3: the model could not be loaded\n"},
+        {"runtime fails", [](DiarizationProcessorTest& t) { t.python("fail"); }, &DiarizationRuntime::python(),
+         "fake-diarizer-python exited 3: the model could not be loaded\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,10 +325,10 @@ TEST_F(DiarizationProcessorTest, FailuresLeaveNoRevisionAndNoWorkFolder) {
 }
 
 TEST_F(DiarizationProcessorTest, RefusesAJobNamingNoRuntime) {
-    const auto job = lease(NemotronRuntime::coreML());
+    const auto job = lease(DiarizationRuntime::coreML());
     // The Python model with the on-device fingerprint names no runtime.
     auto mixed = job;
-    mixed.request.model = NemotronRuntime::python().model;
+    mixed.request.model = DiarizationRuntime::python().model;
     EXPECT_EQ(failureOf(mixed, processor()), "Invalid diarization job");
     auto unleased = job;
     unleased.leaseToken.reset();
@@ -340,7 +340,7 @@ TEST_F(DiarizationProcessorTest, RefusesAJobNamingNoRuntime) {
 }
 
 TEST_F(DiarizationProcessorTest, CancelledRunStopsAtItsFirstCheckpoint) {
-    const auto job = lease(NemotronRuntime::coreML());
+    const auto job = lease(DiarizationRuntime::coreML());
     const auto control = ProcessingControl::make();
     control->cancel();
     DiarizationProcessor cancelled(settings, ffmpeg, control, fs::path(MIRVAK_EXECUTABLE));
@@ -351,7 +351,7 @@ TEST_F(DiarizationProcessorTest, CancelledRunStopsAtItsFirstCheckpoint) {
 
 TEST_F(DiarizationProcessorTest, IndexingFailureIsAWarningOnTheSucceededJob) {
     python("speak");
-    const auto job = lease(NemotronRuntime::python());
+    const auto job = lease(DiarizationRuntime::python());
     // Another revision of the source in the catalog, unknown to the folder:
     // the lineage is no longer the catalog's whole history of the source.
     auto stray = input;

@@ -563,7 +563,7 @@ TEST_F(ProcessingWorkerTest, ParakeetRuntimeAnswersThroughTheBatchSpool) {
         ProcessingPreferences preferences;
         preferences.transcriptionEngine = TranscriptionEngine::parakeet;
         preferences.ffmpegPath = "/usr/bin/ffmpeg";
-        preferences.parakeet = ParakeetPreferences();
+        preferences.parakeet = LiveTranscriptionPreferences();
         preferences.parakeet->pythonPath = runtime.string();
         preferences.parakeet->modelPath = manifest.string();
 

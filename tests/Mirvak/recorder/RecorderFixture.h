@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/detection/ChatCapture.h"
@@ -89,7 +89,7 @@ class ScriptedCalendars : public CalendarCoordinator {
 public:
     explicit ScriptedCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
+                              std::make_shared<EvolutionCalendarSource>(), test::withInertAccounts()) {}
     bool appleEnabled() const override { return enabled; }
     std::shared_future<void> refresh() override {
         ++refreshes;

@@ -5,7 +5,7 @@
 
 #include "tests/Mirvak/recorder/WorkerFixture.h"
 
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "tests/support/PrivateCalendarService.h"
 #include "tests/support/app/InertCalendarAccounts.h"
 
@@ -30,7 +30,7 @@ protected:
         calendarMatcher = std::make_shared<CalendarMatcher>();
         makeCalendars = [this](const fs::path& supportRoot) {
             coordinator = std::make_shared<CalendarCoordinator>(supportRoot, defaults,
-                                                                std::make_shared<AppleCalendarSource>(),
+                                                                std::make_shared<EvolutionCalendarSource>(),
                                                                 withInertAccounts());
             return coordinator;
         };

@@ -8,11 +8,11 @@
 #include "Mirvak/cloud/CloudStorageDestination.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/cloud/CloudUploadState.h"
-#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/search/DesktopSearchCoordinator.h"
 #include "Mirvak/settings/ApplicationSettings.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
-#include "MirvakCore/surfaces/SpotlightIndexer.h"
+#include "MirvakCore/surfaces/DesktopSearchIndexer.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
@@ -61,17 +61,17 @@ TEST_F(WrittenBeforeTest, EveryStoredNameIsReadByTheTypeThatOwnsItNow) {
     const std::vector<Row> rows{
         {"spotlight.enabled, spotlight.includeTranscript",
          [&] {
-             const SpotlightCoordinator search(std::shared_ptr<SpotlightIndexer>(), defaults(),
-                                               SpotlightCoordinator::standardDebounce, nullptr);
+             const DesktopSearchCoordinator search(std::shared_ptr<DesktopSearchIndexer>(), defaults(),
+                                               DesktopSearchCoordinator::standardDebounce, nullptr);
              EXPECT_TRUE(search.isEnabled());
              EXPECT_FALSE(search.includesTranscript());
          }},
         {"spotlight-index.json",
          [&] {
              // The file the application's coordinator gives its indexer.
-             auto indexer = std::make_shared<SpotlightIndexer>(nullptr, support() / SpotlightIndexer::cacheFileName,
+             auto indexer = std::make_shared<DesktopSearchIndexer>(nullptr, support() / DesktopSearchIndexer::cacheFileName,
                                                                "en_US", "UTC");
-             SpotlightCoordinator search(indexer, defaults(), SpotlightCoordinator::standardDebounce, nullptr);
+             DesktopSearchCoordinator search(indexer, defaults(), DesktopSearchCoordinator::standardDebounce, nullptr);
              search.refreshStatus();
              ASSERT_TRUE(processEventsUntil([&] { return !search.hasPendingWork(); }));
              EXPECT_EQ(search.status().indexedCount, 1);

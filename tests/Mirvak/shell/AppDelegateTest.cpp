@@ -3,12 +3,12 @@
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/cloud/CloudFolderBookmark.h"
-#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
 #include "Mirvak/cloud/CloudUploadCoordinator.h"
 #include "Mirvak/cloud/CloudUploadQueue.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -249,8 +249,8 @@ TEST_F(AppDelegateTest, BecomingActiveMeasuresTheDesktopAgainOnceARecorderIsAtta
 
 TEST_F(AppDelegateTest, ALauncherActionBeforeTheRecorderWaitsForConfigure) {
     auto delegate = makeDelegate();
-    delegate->dockAction("stop-recording");
-    delegate->dockAction("new-recording"); // the latest one is kept
+    delegate->launcherAction("stop-recording");
+    delegate->launcherAction("new-recording"); // the latest one is kept
     EXPECT_EQ(opened, 0);
     auto store = makeStore();
     store->setArchivePresented(true);
@@ -332,7 +332,7 @@ TEST_F(AppDelegateTest, QuitDeactivatesProcessing) {
 // is stopped.
 class HeldFolderUploader : public CloudUploading {
 public:
-    explicit HeldFolderUploader(std::shared_ptr<ICloudFolderUploader> inner) : inner_(std::move(inner)) {}
+    explicit HeldFolderUploader(std::shared_ptr<SyncedFolderUploader> inner) : inner_(std::move(inner)) {}
     CloudUploadReceipt upload(const CloudPreparedPackage& package, const CloudUploadJob& job,
                               const Progress& progress, std::stop_token stop) override {
         return inner_->upload(
@@ -354,7 +354,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ICloudFolderUploader> inner_;
+    std::shared_ptr<SyncedFolderUploader> inner_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     bool held_ = false;
@@ -371,14 +371,14 @@ TEST_F(AppDelegateTest, QuitDuringACopyEndsWithTheJobSavedAsPendingWithItsPackag
     consented.folderConsent = true;
     test::writeFile(cloudFolder / "queue.json", consented.encode());
 
-    auto folderUploader = std::make_shared<ICloudFolderUploader>(libraryRoot());
+    auto folderUploader = std::make_shared<SyncedFolderUploader>(libraryRoot());
     auto held = std::make_shared<HeldFolderUploader>(folderUploader);
     RecorderEnvironment backedUp = environment();
     backedUp.makeCloudUploads = [&](const std::filesystem::path& root) {
-        auto secrets = std::make_shared<CloudKeychainStore>(std::make_shared<MemorySecretStore>(),
-                                                            CloudKeychainStore::defaultService);
+        auto secrets = std::make_shared<CloudKeyringStore>(std::make_shared<MemorySecretStore>(),
+                                                            CloudKeyringStore::defaultService);
         CloudUploadCoordinator::Parts parts;
-        parts.account = std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudURLSessionTransport>(),
+        parts.account = std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudCurlTransport>(),
                                                              CloudUploadClock::system());
         parts.folderUploader = folderUploader;
         parts.queue = std::make_shared<CloudUploadQueue>(

@@ -6,7 +6,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/processing/ProcessingArchiveRelocation.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/SpeakerReview.h"
 #include "tests/MirvakCore/llm/SummaryFixtures.h"
@@ -185,8 +185,8 @@ TEST_F(SummaryPlannerTest, SpeakerSummaryIsScopedAndFingerprintedApart) {
 
 TEST_F(SummaryPlannerTest, RelabelledSpeakersPreferTheRunsAlreadySummarised) {
     DiarizationEvidence evidence;
-    evidence.model = NemotronRuntime::coreML().model;
-    evidence.revision = NemotronRuntime::coreML().revision;
+    evidence.model = DiarizationRuntime::coreML().model;
+    evidence.revision = DiarizationRuntime::coreML().revision;
     evidence.turns = {SpeakerTurn{0, 0, 3}, SpeakerTurn{1, 3, 10}};
     TranscriptDocument run = test::speakerRevision(); // parent rev-a
     run.diarization = evidence;

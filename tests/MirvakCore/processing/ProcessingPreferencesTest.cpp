@@ -121,7 +121,7 @@ TEST_F(ProcessingPreferencesTest, NothingStoredGivesTheDefaults) {
     EXPECT_EQ(diarization.effectiveEngine(), DiarizationEngine::coreML);
     EXPECT_EQ(diarization.pythonPath, (folder.path() / "data/Mirvak/Nemotron/venv/bin/python").string());
     EXPECT_EQ(diarization.modelPath, (folder.path() / "data/Mirvak/Nemotron/model").string());
-    EXPECT_EQ(loaded.parakeetSettings().modelPath,
+    EXPECT_EQ(loaded.liveTranscriptionSettings().modelPath,
               (folder.path() / "data/Mirvak/Parakeet/model/parakeet-model.json").string());
     EXPECT_TRUE(logLines().empty());
 }
@@ -140,7 +140,7 @@ TEST_F(ProcessingPreferencesTest, AFullDocumentRoundTrips) {
     const ProcessingPreferences loaded = loadText(fullDocument().dump());
     EXPECT_EQ(loaded.transcriptionEngine, TranscriptionEngine::parakeet);
     EXPECT_FALSE(loaded.onDeviceSpeechLiveEnabled());
-    EXPECT_EQ(loaded.parakeetSettings().pythonPath, "/p/python");
+    EXPECT_EQ(loaded.liveTranscriptionSettings().pythonPath, "/p/python");
     EXPECT_EQ(loaded.diarizationSettings().effectiveEngine(), DiarizationEngine::python);
     EXPECT_TRUE(loaded.sentimentEnabled());
     EXPECT_EQ(loaded.summarySettings().effectiveProvider(), SummaryProvider::local);
@@ -254,7 +254,7 @@ TEST_F(ProcessingPreferencesTest, EngineResolution) {
         std::string version;
     };
     const std::string onDevice = OnDeviceSpeechModel::directory().string();
-    const std::string parakeetModel = ParakeetPreferences().modelPath;
+    const std::string parakeetModel = LiveTranscriptionPreferences().modelPath;
     const Row rows[] = {
         {"whisperFromModel", std::nullopt, "/m/ggml.bin", TranscriptionEngine::whisper, "/m/ggml.bin", "de",
          "whisper.cpp"},

@@ -27,7 +27,7 @@ ProcessingWorkerConfiguration full() {
     configuration.executables.whisper = "/usr/local/bin/whisper-cli";
     configuration.executables.ffmpeg = "/usr/bin/ffmpeg";
     configuration.executables.engineVersion = "whisper.cpp 1.7";
-    configuration.executables.parakeet = ParakeetPreferences();
+    configuration.executables.parakeet = LiveTranscriptionPreferences();
     configuration.executables.parakeet->pythonPath = "/opt/parakeet/bin/python";
     configuration.executables.llama = "/opt/llama #1/llama-server";
     DiarizationPreferences diarization;
@@ -103,7 +103,7 @@ TEST(ProcessingWorkerConfiguration, ToolsComeFromTheSettingsWithDefaultsForMissi
     EXPECT_EQ(executables.whisper, "/opt/whisper/whisper-cli");
     EXPECT_EQ(executables.ffmpeg, "/usr/bin/ffmpeg");
     EXPECT_EQ(executables.engineVersion, "whisper.cpp 1.7");
-    EXPECT_EQ(executables.parakeet, ParakeetPreferences());
+    EXPECT_EQ(executables.parakeet, LiveTranscriptionPreferences());
     EXPECT_EQ(executables.diarization, DiarizationPreferences());
     ASSERT_TRUE(executables.llama);
     // A tool that is not chosen still gives a writable configuration: the

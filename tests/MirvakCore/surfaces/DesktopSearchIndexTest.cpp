@@ -3,7 +3,7 @@
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
-#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "MirvakCore/surfaces/DesktopSearchRecordBuilder.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +28,9 @@ constexpr const char* first = "0A6B3C1E-1111-4A5B-9C8D-000000000001";
 constexpr const char* second = "0A6B3C1E-1111-4A5B-9C8D-000000000002";
 constexpr const char* third = "0A6B3C1E-1111-4A5B-9C8D-000000000003";
 
-SpotlightRecord recordOf(std::string id, std::string title, std::string text = {}, double start = 1718028300,
-                         std::string domain = std::string(SpotlightRecordBuilder::domainIdentifier)) {
-    SpotlightRecord record;
+DesktopSearchRecord recordOf(std::string id, std::string title, std::string text = {}, double start = 1718028300,
+                         std::string domain = std::string(DesktopSearchRecordBuilder::domainIdentifier)) {
+    DesktopSearchRecord record;
     record.uniqueIdentifier = std::move(id);
     record.domainIdentifier = std::move(domain);
     record.title = title;
@@ -104,7 +104,7 @@ TEST(DesktopSearchIndexTest, DeletesByIdentifierAndOnlyItsOwnDomain) {
     index->deleteIdentifiers({second, "not-there"});
     EXPECT_EQ(index->search({"budget"}), (std::vector<std::string>{first, third}));
 
-    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    index->deleteAll(std::string(DesktopSearchRecordBuilder::domainIdentifier));
     Reader reader(file);
     EXPECT_EQ(reader.column("SELECT uniqueIdentifier FROM items"), std::vector<std::string>{"other-item"});
     EXPECT_EQ(reader.column("SELECT count(*) FROM items_fts WHERE items_fts MATCH 'budget'"),
@@ -113,7 +113,7 @@ TEST(DesktopSearchIndexTest, DeletesByIdentifierAndOnlyItsOwnDomain) {
     // no error.
     index->index({});
     index->deleteIdentifiers({});
-    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    index->deleteAll(std::string(DesktopSearchRecordBuilder::domainIdentifier));
 }
 
 TEST(DesktopSearchIndexTest, AReadOnlyConnectionSeesEachCommittedRequest) {
@@ -232,7 +232,7 @@ TEST(DesktopSearchIndexTest, FindsByPrefixInAnyColumnBestFirst) {
 TEST(DesktopSearchIndexTest, GivesAtMostTwentyResults) {
     TemporaryFolder folder;
     auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
-    std::vector<SpotlightRecord> records;
+    std::vector<DesktopSearchRecord> records;
     for (int i = 0; i < 25; ++i) {
         char id[64];
         std::snprintf(id, sizeof id, "0A6B3C1E-1111-4A5B-9C8D-%012d", i);
@@ -251,7 +251,7 @@ TEST(DesktopSearchIndexTest, GivesAtMostTwentyResults) {
 TEST(DesktopSearchIndexTest, BoundsTheTermsAndTheTimeOfOneSearch) {
     TemporaryFolder folder;
     auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
-    std::vector<SpotlightRecord> records;
+    std::vector<DesktopSearchRecord> records;
     for (int i = 0; i < 200; ++i) {
         char id[64];
         std::snprintf(id, sizeof id, "0A6B3C1E-1111-4A5B-9C8D-%012d", i);
@@ -292,7 +292,7 @@ TEST(DesktopSearchIndexTest, RanksAsTheFullTextTablesOwnBm25) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % bound;
     };
-    std::vector<SpotlightRecord> records;
+    std::vector<DesktopSearchRecord> records;
     for (int i = 0; i < 60; ++i) {
         char id[64];
         std::snprintf(id, sizeof id, "0A6B3C1E-2222-4A5B-9C8D-%012d", i);
@@ -302,7 +302,7 @@ TEST(DesktopSearchIndexTest, RanksAsTheFullTextTablesOwnBm25) {
             text += words[next(14)];
             text += w % 13 == 0 ? ". " : " ";
         }
-        SpotlightRecord record = recordOf(id, std::string(words[next(14)]) + " " + words[next(14)], text,
+        DesktopSearchRecord record = recordOf(id, std::string(words[next(14)]) + " " + words[next(14)], text,
                                           1718028300 + 3600.0 * next(5));
         record.keywords = {words[next(14)], "Zoom"};
         records.push_back(std::move(record));
@@ -394,7 +394,7 @@ TEST(DesktopSearchIndexTest, KeepsTheFullTextTableInStepWithTheRows) {
         old.execute("INSERT INTO items(uniqueIdentifier, domainIdentifier, title, displayName, contentDescription,"
                     " keywords, duration, startDate, contentCreationDate, contentModificationDate, endDate,"
                     " textContent) VALUES ('" +
-                    std::string(first) + "', '" + std::string(SpotlightRecordBuilder::domainIdentifier) + "', 'Budget', 'Budget', 'About', '[]', 1, 1, 1, 1, 2, 'old words')");
+                    std::string(first) + "', '" + std::string(DesktopSearchRecordBuilder::domainIdentifier) + "', 'Budget', 'Budget', 'About', '[]', 1, 1, 1, 1, 2, 'old words')");
     }
     auto index = DesktopSearchIndex::openForWriting(file);
     const auto check = [&file](const char* step) {
@@ -410,12 +410,12 @@ TEST(DesktopSearchIndexTest, KeepsTheFullTextTableInStepWithTheRows) {
     EXPECT_EQ(index->search({"new"}), std::vector<std::string>{first});
     index->deleteIdentifiers({second, "not-there"});
     check("deleted");
-    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    index->deleteAll(std::string(DesktopSearchRecordBuilder::domainIdentifier));
     check("domain deleted beside another");
     EXPECT_EQ(index->search({"budget"}), std::vector<std::string>{});
     index->index({recordOf(first, "Budget", "again")});
     index->deleteAll("another.domain");
-    index->deleteAll(std::string(SpotlightRecordBuilder::domainIdentifier));
+    index->deleteAll(std::string(DesktopSearchRecordBuilder::domainIdentifier));
     check("everything deleted");
     Reader reader(file);
     EXPECT_EQ(reader.column("SELECT count(*) FROM items"), std::vector<std::string>{"0"});
@@ -426,7 +426,7 @@ TEST(DesktopSearchIndexTest, KeepsTheFullTextTableInStepWithTheRows) {
 TEST(DesktopSearchIndexTest, MetasNameAndDescribeKnownItemsOnly) {
     TemporaryFolder folder;
     auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
-    SpotlightRecord bare = recordOf(second, "Hiring");
+    DesktopSearchRecord bare = recordOf(second, "Hiring");
     bare.contentDescription.clear();
     index->index({recordOf(first, "Budget"), bare,
                   recordOf(third, "Elsewhere", {}, 1718028300, "another.domain")});

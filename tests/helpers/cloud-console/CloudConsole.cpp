@@ -33,15 +33,15 @@
 // client secret stay in the keyring and are never printed.
 // A failure prints its text on standard error and exits with 1.
 #include "Mirvak/cloud/CloudFolderBookmark.h"
-#include "Mirvak/cloud/CloudKeychainStore.h"
+#include "Mirvak/cloud/CloudKeyringStore.h"
 #include "Mirvak/cloud/CloudOAuthCallback.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
-#include "Mirvak/cloud/CloudURLSessionTransport.h"
+#include "Mirvak/cloud/CloudCurlTransport.h"
 #include "Mirvak/cloud/CloudUploadClock.h"
 #include "Mirvak/cloud/CloudUploadQueue.h"
 #include "Mirvak/cloud/GoogleDriveAccount.h"
 #include "Mirvak/cloud/GoogleDriveUploader.h"
-#include "Mirvak/cloud/ICloudFolderUploader.h"
+#include "Mirvak/cloud/SyncedFolderUploader.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SecretStore.h"
@@ -105,7 +105,7 @@ int copyPackage(const fs::path& packageFile, const fs::path& folder, const std::
     const CloudPreparedPackage package{packageFile, static_cast<std::int64_t>(status.st_size),
                                        CloudPackageBuilder::sha256Hex(packageFile)};
     // The library is of no concern here; only the destination's rules are.
-    ICloudFolderUploader uploader(packageFile.parent_path() / ".no-library");
+    SyncedFolderUploader uploader(packageFile.parent_path() / ".no-library");
     const CloudUploadReceipt receipt = uploader.upload(
         package, job,
         [](const CloudUploadCheckpoint& checkpoint) {
@@ -121,16 +121,16 @@ int copyPackage(const fs::path& packageFile, const fs::path& folder, const std::
 // uploader over the system keyring, the transport sent to a test server
 // when the command line says so.
 struct GoogleDrive {
-    explicit GoogleDrive(const CloudURLSessionTransport::Options& transport)
-        : secrets(std::make_shared<CloudKeychainStore>(SecretStore::system(), CloudKeychainStore::defaultService)),
-          account(std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudURLSessionTransport>(transport),
+    explicit GoogleDrive(const CloudCurlTransport::Options& transport)
+        : secrets(std::make_shared<CloudKeyringStore>(SecretStore::system(), CloudKeyringStore::defaultService)),
+          account(std::make_shared<GoogleDriveAccount>(secrets, std::make_shared<CloudCurlTransport>(transport),
                                                        CloudUploadClock::system())) {}
 
-    std::shared_ptr<CloudKeychainStore> secrets;
+    std::shared_ptr<CloudKeyringStore> secrets;
     std::shared_ptr<GoogleDriveAccount> account;
 };
 
-CloudURLSessionTransport::Options transportOptions;
+CloudCurlTransport::Options transportOptions;
 
 // An uploader telling of each report the queue accepted.
 class ReportingUploader final : public CloudUploading {
@@ -164,7 +164,7 @@ struct LibraryQueue {
                 std::make_shared<CloudPackageBuilder>(library, cloudFolder / "Packages"),
                 CloudUploadQueue::Providers{
                     {CloudStorageDestination::iCloudDrive,
-                     std::make_shared<ReportingUploader>(std::make_shared<ICloudFolderUploader>(library))},
+                     std::make_shared<ReportingUploader>(std::make_shared<SyncedFolderUploader>(library))},
                     {CloudStorageDestination::googleDrive,
                      std::make_shared<ReportingUploader>(
                          std::make_shared<GoogleDriveUploader>(drive.account, drive.secrets))}}) {}
@@ -196,7 +196,7 @@ int printStatus(const fs::path& library) {
 }
 
 int setFolder(const fs::path& library, const fs::path& folder) {
-    ICloudFolderUploader(library).validate(folder);
+    SyncedFolderUploader(library).validate(folder);
     LibraryQueue queue(library);
     queue.queue.setFolder(CloudFolderBookmark::make(folder), fs::weakly_canonical(folder).filename().string()).get();
     queue.queue.shutdown().get();

@@ -1,4 +1,4 @@
-#include "Mirvak/calendar/CalendarKeychainStore.h"
+#include "Mirvak/calendar/CalendarKeyringStore.h"
 #include "MirvakCore/platform/SecretStore.h"
 #include "tests/support/PrivateKeyring.h"
 
@@ -14,7 +14,7 @@ constexpr const char* accountID = "6F0C1A52-3B5E-4C8F-9D61-0A2B3C4D5E6F";
 TEST(CalendarKeyringTest, TokensRoundTripThroughTheKeyring) {
     test::PrivateKeyring keyring;
     ASSERT_TRUE(keyring.started());
-    CalendarKeychainStore store(CalendarKeychainStore::defaultService, SecretStore::system());
+    CalendarKeyringStore store(CalendarKeyringStore::defaultService, SecretStore::system());
     const CalendarOAuthTokens first{"access-1", std::string("refresh-1"), Date{1'741'770'000}};
     const CalendarOAuthTokens second{"access-2", std::nullopt, Date{1'741'773'600.25}};
     EXPECT_FALSE(store.readTokens(accountID));

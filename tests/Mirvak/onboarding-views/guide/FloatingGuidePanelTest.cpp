@@ -14,7 +14,7 @@
 #include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "Mirvak/onboarding-views/PermissionGuideGeometry.h"
 #include "MirvakCore/platform/ChildProcess.h"
-#include "Mirvak/calendar/AppleCalendarSource.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -137,7 +137,7 @@ class NoCalendars : public CalendarCoordinator {
 public:
     explicit NoCalendars(const std::filesystem::path& defaultsFile)
         : CalendarCoordinator({}, std::make_shared<UserDefaults>(defaultsFile),
-                              std::make_shared<AppleCalendarSource>(), test::withInertAccounts()) {}
+                              std::make_shared<EvolutionCalendarSource>(), test::withInertAccounts()) {}
     bool appleEnabled() const override { return false; }
     bool connecting() const override { return false; }
     void enableAppleCalendar() override {}

@@ -9,7 +9,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "tests/support/app/CapturedMeeting.h"
 #include "tests/support/FileContents.h"
@@ -49,7 +49,7 @@ TEST(CapturedMeetingDiarization, TwoVoicesAreTwoSpeakersRoundAfterRound) {
     catalog.upsert(meeting, directory);
     catalog.index(input);
 
-    const auto id = NemotronDiarization::enqueue(input, meeting, directory, catalog, NemotronRuntime::coreML());
+    const auto id = DiarizationRules::enqueue(input, meeting, directory, catalog, DiarizationRuntime::coreML());
     ASSERT_TRUE(id.has_value());
     const auto job = catalog.claimJob(Date::now().secondsSince1970, 600);
     ASSERT_TRUE(job.has_value());

@@ -8,7 +8,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
-#include "MirvakCore/surfaces/SpotlightIndexer.h"
+#include "MirvakCore/surfaces/DesktopSearchIndexer.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -81,7 +81,7 @@ protected:
     }
 
     void fillIndex() {
-        std::vector<SpotlightIndexEntry> entries;
+        std::vector<DesktopSearchIndexEntry> entries;
         const auto add = [&](const std::string& id, const std::string& title, const std::string& said, double start) {
             nlohmann::json manifest = Meeting(title, 0, {}).toJSON();
             manifest["id"] = id;
@@ -101,8 +101,8 @@ protected:
         add(budgetID, "Budget review", "we agreed on the numbers for Q3", 1718028300);
         add(orcamentoID, "Orçamento trimestral", "revisão das contas", 1718028300 + 86400);
         add(roadmapID, "Weekly sync", "the roadmap and the budget slipped", 1718028300 + 2 * 86400);
-        SpotlightIndexer indexer(
-            std::shared_ptr<SpotlightIndexing>(DesktopSearchIndex::openForWriting(indexFile())),
+        DesktopSearchIndexer indexer(
+            std::shared_ptr<DesktopSearchIndexing>(DesktopSearchIndex::openForWriting(indexFile())),
             folder_.path() / "spotlight-index.json", "en_US", "UTC");
         indexer.synchronize(entries, true, Date::now(), {});
     }

@@ -95,7 +95,7 @@ TEST(SingleInstanceTest, ASecondCopyHandsItsLauncherActionToActivateAction) {
     ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
     EXPECT_EQ(status->code, 0);
     // A flag without its name is no action.
-    EXPECT_EQ(SingleInstance::dockAction({"Mirvak", "--dock-action"}), std::nullopt);
+    EXPECT_EQ(SingleInstance::launcherAction({"Mirvak", "--dock-action"}), std::nullopt);
 }
 
 TEST(SingleInstanceTest, ASecondCopyHandsItsSearchActivityToActivateAction) {
@@ -119,7 +119,7 @@ TEST(SingleInstanceTest, ASecondCopyHandsItsSearchActivityToActivateAction) {
     std::optional<ExitStatus> status;
     ASSERT_TRUE(processEventsUntil([&] { return (status = second->tryWait()).has_value(); }));
     EXPECT_EQ(status->code, 0);
-    EXPECT_EQ(SingleInstance::dockAction({"Mirvak", "--search-activity", "query", "--dock-action"}), std::nullopt);
+    EXPECT_EQ(SingleInstance::launcherAction({"Mirvak", "--search-activity", "query", "--dock-action"}), std::nullopt);
     EXPECT_EQ(SingleInstance::searchActivity({"Mirvak", "--search-activity", "item"}), std::nullopt);
 }
 

@@ -3,9 +3,9 @@
 // library, and the search provider (started by a private session bus)
 // hands picked results and continued searches back to it.
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/search-views/SpotlightSettingsSection.h"
+#include "Mirvak/search-views/DesktopSearchSettingsSection.h"
 #include "Mirvak/search/DesktopSearchProvider.h"
-#include "Mirvak/search/SpotlightCoordinator.h"
+#include "Mirvak/search/DesktopSearchCoordinator.h"
 #include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
@@ -14,7 +14,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/surfaces/DesktopSearchIndex.h"
-#include "MirvakCore/surfaces/SpotlightRecordBuilder.h"
+#include "MirvakCore/surfaces/DesktopSearchRecordBuilder.h"
 #include "tests/support/CompletedSetup.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -157,7 +157,7 @@ TEST_F(DesktopSearchFlowsTest, TheIndexFollowsTheLibrary) {
         return general && general->isVisible();
     }));
     auto* general = QApplication::activeWindow()->findChild<GeneralSettingsView*>();
-    SpotlightSettingsSection* section = general->spotlightSection();
+    DesktopSearchSettingsSection* section = general->desktopSearchSection();
     ASSERT_TRUE(section);
     EXPECT_TRUE(general->sectionTitles().indexOf("Desktop Search") < general->sectionTitles().indexOf("Recording permissions"));
     if (auto* scroll = general->findChild<QScrollArea*>()) {
@@ -222,9 +222,9 @@ TEST_F(DesktopSearchFlowsTest, PickedResultsAndContinuedSearchesOpenInTheWindow)
     // index.
     const std::string gone = "0D5E2E44-7A1C-4C3F-9B7E-00000000DEAD";
     {
-        SpotlightRecord record;
+        DesktopSearchRecord record;
         record.uniqueIdentifier = gone;
-        record.domainIdentifier = std::string(SpotlightRecordBuilder::domainIdentifier);
+        record.domainIdentifier = std::string(DesktopSearchRecordBuilder::domainIdentifier);
         record.title = "Old budget meeting";
         DesktopSearchIndex::openForWriting(indexFile())->index({record});
     }

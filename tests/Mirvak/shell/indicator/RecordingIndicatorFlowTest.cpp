@@ -5,7 +5,7 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorView.h"
-#include "Mirvak/recording/indicator/RecordingMenuBarIcon.h"
+#include "Mirvak/recording/indicator/RecordingTrayIcon.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/Mirvak/shell/indicator/IconSignals.h"
@@ -137,7 +137,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     screenshot("recording-indicator-on-screen.png");
 
     // The tray: its tool tip, and the pulse while recording.
-    ASSERT_TRUE(serveUntil([&] { return app.delegate().menuBarIcon().status() == RecordingMenuBarStatus::recording; }));
+    ASSERT_TRUE(serveUntil([&] { return app.delegate().recordingTrayIcon().status() == RecordingTrayStatus::recording; }));
     EXPECT_EQ(StatusNotifierWatcher::toolTipTitle(host, item), "Mirvak \u00B7 Recording");
     const int before = newIcons.count;
     serveFor(std::chrono::milliseconds(1000));
@@ -175,7 +175,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     // Paused: the tool tip says so and the icon stands still.
     store.stop(true);
     ASSERT_TRUE(serveUntil([&] { return store.isPaused() && !store.process(); })) << store.phase();
-    ASSERT_TRUE(serveUntil([&] { return app.delegate().menuBarIcon().status() == RecordingMenuBarStatus::paused; }));
+    ASSERT_TRUE(serveUntil([&] { return app.delegate().recordingTrayIcon().status() == RecordingTrayStatus::paused; }));
     EXPECT_EQ(StatusNotifierWatcher::toolTipTitle(host, item), "Mirvak \u00B7 Paused");
     serveFor(std::chrono::milliseconds(200));
     const int paused = newIcons.count;
@@ -186,7 +186,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     store.stop(false);
     ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); })) << store.phase();
     ASSERT_TRUE(serveUntil([&] { return panel->view()->notice().status == RecordingIndicatorStatus::stopped; }));
-    EXPECT_TRUE(serveUntil([&] { return app.delegate().menuBarIcon().status() == RecordingMenuBarStatus::idle; }));
+    EXPECT_TRUE(serveUntil([&] { return app.delegate().recordingTrayIcon().status() == RecordingTrayStatus::idle; }));
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/processing/NemotronDiarization.h"
+#include "MirvakCore/processing/DiarizationRules.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 #include "tests/support/SpokenText.h"
@@ -65,7 +65,7 @@ protected:
         Catalog catalog(home.path() / "diarization.sqlite");
         catalog.upsert(meeting, folder);
         catalog.index(input);
-        const auto id = NemotronDiarization::enqueue(input, meeting, folder, catalog, NemotronRuntime::coreML());
+        const auto id = DiarizationRules::enqueue(input, meeting, folder, catalog, DiarizationRuntime::coreML());
         ASSERT_TRUE(id.has_value());
         const auto job = catalog.claimJob(Date::now().secondsSince1970, 600);
         ASSERT_TRUE(job.has_value());

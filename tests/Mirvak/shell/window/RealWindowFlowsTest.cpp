@@ -17,7 +17,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/settings/ApplicationSettings.h"
-#include "Mirvak/shell/DockMenu.h"
+#include "Mirvak/shell/LauncherMenu.h"
 #include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/shell/MainWindow.h"
@@ -189,7 +189,7 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
 
     int opened = 0;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
-    DockMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
+    LauncherMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
     // The window manager shows the same window again and gives it the focus.
     ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
     ChildProcess::Options active;

@@ -1,7 +1,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/archive/transcripts/DiarizationEvidence.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@ std::string messageOf(const DiarizationEvidence& evidence) {
 }
 
 DiarizationEvidence pinned(std::vector<SpeakerTurn> turns) {
-    const auto& runtime = NemotronRuntime::python();
+    const auto& runtime = DiarizationRuntime::python();
     return {runtime.model, runtime.revision, std::move(turns)};
 }
 
 TEST(DiarizationEvidence, OnlyPinnedRuntimesAreSupported) {
     EXPECT_EQ(messageOf(pinned({})), "(accepted)");
-    const auto& coreML = NemotronRuntime::coreML();
+    const auto& coreML = DiarizationRuntime::coreML();
     EXPECT_EQ(messageOf({coreML.model, coreML.revision, {}}), "(accepted)");
-    EXPECT_EQ(messageOf({NemotronRuntime::python().model, coreML.revision, {}}), "Unsupported diarization result");
+    EXPECT_EQ(messageOf({DiarizationRuntime::python().model, coreML.revision, {}}), "Unsupported diarization result");
     std::vector<SpeakerTurn> tooMany(1'000'001, SpeakerTurn{0, 0, 1});
     EXPECT_EQ(messageOf(pinned(tooMany)), "Unsupported diarization result");
 }
@@ -55,15 +55,15 @@ TEST(DiarizationEvidence, TurnRules) {
     }
 }
 
-TEST(NemotronRuntime, ScheduledFindsTheRuntimeByModelAndFingerprint) {
-    const auto& python = NemotronRuntime::python();
-    const auto& onDevice = NemotronRuntime::coreML();
-    EXPECT_EQ(NemotronRuntime::scheduled(python.model, python.fingerprint), python);
-    EXPECT_EQ(NemotronRuntime::scheduled(onDevice.model, onDevice.fingerprint), onDevice);
-    EXPECT_EQ(NemotronRuntime::scheduled(python.model, onDevice.fingerprint), std::nullopt);
-    EXPECT_EQ(NemotronRuntime::scheduled(onDevice.model, python.fingerprint), std::nullopt);
-    EXPECT_EQ(NemotronRuntime::scheduled(python.model, python.revision), std::nullopt);
-    EXPECT_EQ(NemotronRuntime::scheduled("NVIDIA/Nemotron-3-Diarization", python.fingerprint), std::nullopt);
+TEST(DiarizationRuntime, ScheduledFindsTheRuntimeByModelAndFingerprint) {
+    const auto& python = DiarizationRuntime::python();
+    const auto& onDevice = DiarizationRuntime::coreML();
+    EXPECT_EQ(DiarizationRuntime::scheduled(python.model, python.fingerprint), python);
+    EXPECT_EQ(DiarizationRuntime::scheduled(onDevice.model, onDevice.fingerprint), onDevice);
+    EXPECT_EQ(DiarizationRuntime::scheduled(python.model, onDevice.fingerprint), std::nullopt);
+    EXPECT_EQ(DiarizationRuntime::scheduled(onDevice.model, python.fingerprint), std::nullopt);
+    EXPECT_EQ(DiarizationRuntime::scheduled(python.model, python.revision), std::nullopt);
+    EXPECT_EQ(DiarizationRuntime::scheduled("NVIDIA/Nemotron-3-Diarization", python.fingerprint), std::nullopt);
     // The on-device fingerprint is a digest of its tuning.
     EXPECT_EQ(onDevice.fingerprint.size(), 64u);
     EXPECT_EQ(onDevice.fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);

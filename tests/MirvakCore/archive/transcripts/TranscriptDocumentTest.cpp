@@ -1,7 +1,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/archive/transcripts/NemotronRuntime.h"
+#include "MirvakCore/archive/transcripts/DiarizationRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Unsupported diarization result"},
         ValidationCase{"OverlappingDiarization",
                        [](auto& d) {
-                           const auto& runtime = NemotronRuntime::python();
+                           const auto& runtime = DiarizationRuntime::python();
                            d.diarization = DiarizationEvidence{runtime.model, runtime.revision, {{3, 0, 12.5}, {3, 12.49, 13}}};
                        },
                        "Invalid speaker interval"},
@@ -165,7 +165,7 @@ TEST(TranscriptDocument, JSONRoundTripKeepsEveryField) {
     document.engineVersion = "1.2";
     document.speakerEvidenceFingerprint = repeated("ab", 32);
     document.speakerAttributionVersion = 2;
-    const auto& runtime = NemotronRuntime::python();
+    const auto& runtime = DiarizationRuntime::python();
     document.diarization = DiarizationEvidence{runtime.model, runtime.revision, {{0, 0, 1.5}, {1, 1.5, 3}}};
 
     const nlohmann::json json = document;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
+#include "MirvakCore/calendar/CalendarSource.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct icalcomponent_impl;
+
+namespace mirvak {
+
+// The calendars of this computer: the desktop's calendar service
+// (Evolution Data Server) read through libecal. Its events are `apple`
+// events, whose calendar id is the calendar source's UID.
+//
+// The service has no permission model: access is `authorized` when the
+// session bus has, or can start, the service's source registry, and
+// `restricted` when it cannot; `requestAccess()` starts it and reads the
+// state again. Without access the lists are empty.
+//
+// Threading: one thread of its own runs a GLib main context and loop, and
+// every request runs there, one at a time, while the calling thread waits
+// (the calls block; any thread may make them). Nothing of GLib reaches the
+// caller's thread. The thread, the registry and the calendar clients are
+// made on first use, so a source that is never asked touches no bus. The
+// source keeps no events: every call reads the service afresh.
+class EvolutionCalendarSource : public CalendarSource {
+public:
+    EvolutionCalendarSource();
+    ~EvolutionCalendarSource() override;
+    EvolutionCalendarSource(const EvolutionCalendarSource&) = delete;
+    EvolutionCalendarSource& operator=(const EvolutionCalendarSource&) = delete;
+
+    CalendarProvider provider() const override { return CalendarProvider::apple; }
+    CalendarAuthorization authorizationState() override;
+    CalendarAuthorization requestAccess() override;
+    // The enabled calendars, sorted by title in the user's locale (case
+    // ignored, digit runs by their value); equal titles keep the service's
+    // order.
+    std::vector<CalendarSelection> calendars() override;
+    // Every occurrence overlapping the interval in the named, enabled
+    // calendars, in the service's order; all-day, cancelled and declined
+    // ones left out. Throws when a calendar cannot be opened.
+    std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) override;
+
+    // `changed` is called on the source's thread after each change of an
+    // event of an enabled calendar or of the list of calendars. Watching
+    // begins with the first read of the calendars after access.
+    void observeChanges(std::function<void()> changed);
+
+    // What `calendarEvent` needs to know beyond the component.
+    struct Context {
+        std::string calendarID;
+        // The user's addresses, in lower case: the calendar's own and the
+        // mail identities'.
+        std::set<std::string> userAddresses;
+    };
+    // One occurrence as the service expands a series.
+    struct Occurrence {
+        Date start;
+        Date end;
+        // The occurrence's RECURRENCE-ID in UTC ("20250310T090000Z"); set
+        // for occurrences of a series.
+        std::optional<std::string> recurrenceID;
+    };
+    // The event of one VEVENT (one occurrence when `occurrence` is given,
+    // else the component's own DTSTART and DTEND or DURATION; floating
+    // times in the machine's zone), or nothing when it is all-day,
+    // cancelled, declined by the user, or has no UID, start or end.
+    static std::optional<CalendarEvent> calendarEvent(icalcomponent_impl* component, const Context& context,
+                                                      const std::optional<Occurrence>& occurrence = std::nullopt);
+    // The address of a "mailto:" attendee or organizer value: the part
+    // before any query, percent-decoded, as written. Nothing for another
+    // scheme (compared case-sensitively) or text that is no URI.
+    static std::optional<std::string> email(std::string_view uri);
+    // Sorted as `calendars()` sorts.
+    static std::vector<CalendarSelection> sortedByTitle(std::vector<CalendarSelection> calendars);
+
+private:
+    struct Service;
+    std::unique_ptr<Service> service_;
+};
+
+} // namespace mirvak
