@@ -68,6 +68,20 @@ const Words ordinaryAfter{"be", "been", "being", "have", "has", "not", "you", "w
                           "he", "she", "it", "the", "a", "an", "this", "that", "them", "us",
                           "me", "him", "her", "those", "these", "my", "our", "your", "their"};
 
+// Whether every letter of `text` is a capital and it has two or more.
+bool allCapitals(std::string_view text) {
+    int letters = 0;
+    for (char32_t c : text::codePoints(text)) {
+        if (u_isalpha(static_cast<UChar32>(c))) {
+            if (!u_isupper(static_cast<UChar32>(c))) {
+                return false;
+            }
+            ++letters;
+        }
+    }
+    return letters >= 2;
+}
+
 bool contains(const Words& words, std::string_view word) {
     return words.find(word) != words.end();
 }
@@ -306,6 +320,12 @@ std::string TranscriptCasing::passage(std::string_view input) const {
             reading.capital = listed.capitalized;
         }
         reading.ordinary = listed.lowerCase;
+        // An abbreviation that is also an ordinary word ("US" and "us",
+        // "IT" and "it") is heard as the word: a recogniser cannot tell
+        // the letters spoken one by one from it.
+        if (reading.capital && reading.ordinary && !reading.known && allCapitals(*reading.capital)) {
+            reading.capital.reset();
+        }
         if (reading.capital && reading.ordinary && !reading.known) {
             reading.placeOrOrganization = analyser_->readsAsPlaceOrOrganization(
                 reading.capital->substr(0, reading.capital->size() - suffix.size()));

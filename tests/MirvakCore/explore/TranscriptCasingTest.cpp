@@ -44,6 +44,8 @@ const std::vector<CasingCase> casingCases{
     {"marked already", "Is it done?", {}, "Is it done?"},
     // I and its contractions.
     {"i", "yes i think so", {}, "Yes I think so."},
+    {"an abbreviation that is also a word", "let us review it before the budget", {},
+     "Let us review it before the budget."},
     {"contractions of i", "i'm sure i'll send what i've got", {}, "I'm sure I'll send what I've got."},
     {"i'd at the start", "i'd rather wait", {}, "I'd rather wait."},
     // Words the list holds only with capitals.

@@ -80,7 +80,9 @@ protected:
     // The panel sits low in the review's column: scroll it into view as a
     // user would, with the wheel over the column.
     void scrollColumn(const std::string& window) const {
-        runTool("xdotool", {"mousemove", "--window", window, "600", "600", "click", "--repeat", "25", "5"});
+        // To the column's foot, where the processing panel stands below the
+        // notes, the moments and the action items.
+        runTool("xdotool", {"mousemove", "--window", window, "600", "600", "click", "--repeat", "80", "5"});
     }
 
     fs::path folder;
