@@ -1,5 +1,6 @@
 #include "Mirvak/ui/ScrollWheelGuard.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -52,7 +53,10 @@ QWidget* ScrollWheelGuard::guarded(QObject* watched) const {
     }
     QWidget* content = area_->widget();
     for (auto* widget = static_cast<QWidget*>(watched); widget && widget != content; widget = widget->parentWidget()) {
-        if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)) {
+        // A nested list's own scroll bar keeps its wheel; a slider (the
+        // seek bar) does not, since a seek moves playback under the user.
+        const bool slider = qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget);
+        if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) || slider) {
             return content && content->isAncestorOf(widget) ? widget : nullptr;
         }
     }

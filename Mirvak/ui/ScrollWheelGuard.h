@@ -8,11 +8,12 @@ class QWidget;
 namespace mirvak {
 
 // Makes the mouse wheel scroll a scroll area even while the pointer passes
-// over a picker or a number field inside it. Such a field changes its value
+// over a picker, a number field or a slider inside it. Such a field changes its value
 // by the wheel only once the user has put the focus in it (by a click or
 // the keyboard), and the wheel no longer hands it the focus: a picker's
 // change often starts work (another transcription model queues every
-// eligible recording again, another speed changes playback), and scrolling
+// eligible recording again, another speed changes playback, the seek bar
+// moves it), and scrolling
 // past one must never choose for the user. Owned by the scroll area.
 class ScrollWheelGuard : public QObject {
 public:
@@ -22,7 +23,7 @@ public:
 
 private:
     explicit ScrollWheelGuard(QScrollArea* area);
-    // The picker or number field inside the area's content that `watched`
+    // The picker, number field or slider inside the area's content that `watched`
     // is or lies in; none otherwise.
     QWidget* guarded(QObject* watched) const;
 

@@ -1,5 +1,5 @@
 // The wheel over a scroll area scrolls it, whatever field the pointer
-// passes over; a picker or number field changes by the wheel only once it
+// passes over; a picker, number field or slider changes by the wheel only once it
 // has the focus, and fields outside the area are left alone.
 #include "Mirvak/ui/ScrollWheelGuard.h"
 
@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -28,8 +29,8 @@ void turnWheelDownOver(QWidget* widget) {
     QApplication::sendEvent(widget, &down);
 }
 
-// A short area over a tall column: a picker and a number field, then room
-// enough to scroll.
+// A short area over a tall column: a picker, a number field and a seek
+// bar, then room enough to scroll.
 struct Pane {
     Pane() {
         area->resize(320, 160);
@@ -39,8 +40,12 @@ struct Pane {
         picker->addItems({"Local model", "AI provider", "Off"});
         number = new QSpinBox(content);
         number->setValue(50);
+        seek = new QSlider(Qt::Horizontal, content);
+        seek->setRange(0, 1000);
+        seek->setValue(500);
         column->addWidget(picker);
         column->addWidget(number);
+        column->addWidget(seek);
         column->addSpacing(1200);
         area->setWidget(content);
         ScrollWheelGuard::install(area.get());
@@ -52,6 +57,7 @@ struct Pane {
     std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
     QComboBox* picker = nullptr;
     QSpinBox* number = nullptr;
+    QSlider* seek = nullptr;
 };
 
 TEST(ScrollWheelGuardTest, TheWheelScrollsTheAreaAndChangesAFieldOnlyWhileItHasTheFocus) {
@@ -72,6 +78,10 @@ TEST(ScrollWheelGuardTest, TheWheelScrollsTheAreaAndChangesAFieldOnlyWhileItHasT
          true, true, false},
         {"a number field the user chose", [](Pane& p) { return p.number; },
          [](Pane& p) { return p.number->value(); }, true, true, false},
+        {"a seek bar passed over", [](Pane& p) { return p.seek; }, [](Pane& p) { return p.seek->value(); }, false,
+         false, true},
+        {"a seek bar the user chose", [](Pane& p) { return p.seek; }, [](Pane& p) { return p.seek->value(); }, true,
+         true, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

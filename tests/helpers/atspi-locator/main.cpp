@@ -16,6 +16,15 @@
 // finds a showing table of that name instead and prints one line per row:
 // the screen rectangle of its first cell, then each cell's text, separated
 // by tabs ("x y width height\tMon 5 Jan\t12 minutes").
+//
+//   atspi-locator --in-view <application> <role name> <accessible name> [seconds]
+//
+// is for a click: it prints only the part of the control that the
+// containers holding it show (a scrolled column clips it), waits while
+// none of it is in view, and answers once two readings a moment apart
+// agree, so that a column still scrolling or laying itself out under load
+// is not clicked where the control was. Qt calls a control "showing" even
+// when it is scrolled out of its view.
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -30,6 +39,8 @@ namespace {
 
 struct Found {
     bool found = false;
+    // The control itself, with --in-view (a reference the caller drops).
+    AtspiAccessible* node = nullptr;
     AtspiRect rect{};
     // The table's rows, with --table.
     std::vector<std::string> rows;
@@ -49,6 +60,53 @@ bool showing(AtspiAccessible* node) {
     const bool result = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
     g_object_unref(states);
     return result;
+}
+
+bool extents(AtspiAccessible* node, AtspiRect& into) {
+    bool known = false;
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
+        if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
+            into = *rect;
+            known = true;
+            g_free(rect);
+        }
+        g_object_unref(component);
+    }
+    return known;
+}
+
+// The part of `rect` that the widgets holding `node` show. Qt clips a
+// widget to its parent, and a scrolled column is a parent smaller than its
+// content, so every container above the control up to its window clips it.
+// A window, a menu or a picker above ends the walk: a pop-up list or menu
+// names its opener as its parent though it stands outside it.
+AtspiRect inView(AtspiAccessible* node, AtspiRect rect) {
+    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(node));
+    for (int depth = 0; depth < 64; ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(current, nullptr);
+        g_object_unref(current);
+        if (!parent) {
+            return rect;
+        }
+        current = parent;
+        const AtspiRole role = atspi_accessible_get_role(current, nullptr);
+        if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
+            role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_COMBO_BOX ||
+            role == ATSPI_ROLE_APPLICATION) {
+            break;
+        }
+        AtspiRect view{};
+        if (!extents(current, view) || view.width <= 0 || view.height <= 0) {
+            continue;
+        }
+        const int left = std::max(rect.x, view.x);
+        const int top = std::max(rect.y, view.y);
+        const int right = std::min(rect.x + rect.width, view.x + view.width);
+        const int bottom = std::min(rect.y + rect.height, view.y + view.height);
+        rect = {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    }
+    g_object_unref(current);
+    return rect;
 }
 
 // Depth-first, bounded, since a broken tree may repeat itself.
@@ -108,15 +166,9 @@ void search(AtspiAccessible* node, const std::string& role, const std::string& n
         }
     } else if ((role == "*" || take(atspi_accessible_get_role_name(node, nullptr)) == role) &&
                named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node)) {
-        if (AtspiComponent* component = atspi_accessible_get_component_iface(node)) {
-            if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr)) {
-                found.found = rect->width > 0 && rect->height > 0;
-                found.rect = *rect;
-                g_free(rect);
-            }
-            g_object_unref(component);
-        }
+        found.found = extents(node, found.rect) && found.rect.width > 0 && found.rect.height > 0;
         if (found.found) {
+            found.node = static_cast<AtspiAccessible*>(g_object_ref(node));
             return;
         }
     }
@@ -151,14 +203,16 @@ Found locate(const std::string& application, const std::string& role, const std:
 
 int main(int argc, char** argv) {
     const bool table = argc > 1 && std::string(argv[1]) == "--table";
-    std::vector<std::string> arguments(argv + (table ? 2 : 1), argv + argc);
+    const bool clicking = argc > 1 && std::string(argv[1]) == "--in-view";
+    std::vector<std::string> arguments(argv + (table || clicking ? 2 : 1), argv + argc);
     if (table) {
         // The table's role stands in the place of the control's.
         arguments.insert(arguments.begin() + std::min<std::size_t>(1, arguments.size()), "table");
     }
     if (arguments.size() < 3 || arguments.size() > 4) {
         std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n"
-                             "       atspi-locator --table <application> <name> [seconds]\n");
+                             "       atspi-locator --table <application> <name> [seconds]\n"
+                             "       atspi-locator --in-view <application> <role> <name> [seconds]\n");
         return 2;
     }
     const double seconds = arguments.size() == 4 ? std::atof(arguments[3].c_str()) : 10;
@@ -167,10 +221,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // With --in-view, the visible part seen at the previous reading.
+    bool seenBefore = false;
+    AtspiRect before{};
+    const char* missing = "";
     while (true) {
         // The tree has no event for "this control now exists" that a fresh
         // client could wait on reliably, so it is read again until found.
-        const Found found = locate(arguments[0], arguments[1], arguments[2], table);
+        Found found = locate(arguments[0], arguments[1], arguments[2], table);
+        if (found.node) {
+            if (clicking) {
+                found.rect = inView(found.node, found.rect);
+            }
+            g_object_unref(found.node);
+            found.node = nullptr;
+        }
+        if (clicking && found.found) {
+            const AtspiRect now = found.rect;
+            const bool visible = now.width > 0 && now.height > 0;
+            const bool still = seenBefore && now.x == before.x && now.y == before.y && now.width == before.width &&
+                               now.height == before.height;
+            missing = visible ? " that stood still" : " in view";
+            found.found = visible && still;
+            seenBefore = visible;
+            before = now;
+        }
         if (found.found) {
             if (table) {
                 for (const std::string& row : found.rows) {
@@ -182,10 +257,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "atspi-locator: no showing %s named \"%s\" in %s\n", arguments[1].c_str(),
-                         arguments[2].c_str(), arguments[0].c_str());
+            std::fprintf(stderr, "atspi-locator: no showing %s named \"%s\"%s in %s\n", arguments[1].c_str(),
+                         arguments[2].c_str(), missing, arguments[0].c_str());
             return 1;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A reading for a click waits longer, so that two that agree mean
+        // the control stands still rather than that nothing was repainted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(clicking ? 400 : 200));
     }
 }

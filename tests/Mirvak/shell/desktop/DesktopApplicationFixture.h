@@ -177,12 +177,15 @@ protected:
         EXPECT_TRUE(ChildProcess::run(options).status.succeeded());
     }
     // Clicks the showing control of this role and name at the middle of the
-    // rectangle the accessibility bus reports for it; with `fromRight`, that
+    // part of the rectangle the accessibility bus reports for it that its
+    // scrolled views show; with `fromRight`, that
     // many pixels left of its trailing edge (a control drawn inside a row).
     testing::AssertionResult click(const std::string& role, const std::string& name, int fromRight = -1) const {
         ChildProcess::Options locate;
         locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
-        locate.arguments = {"Mirvak", role, name, "30"};
+        // The part in view, once it stands still: a column that still
+        // scrolls or lays itself out would take the click elsewhere.
+        locate.arguments = {"--in-view", "Mirvak", role, name, "30"};
         locate.environment = environment();
         const auto located = ChildProcess::run(locate);
         std::istringstream rectangle(located.standardOutput);
