@@ -45,29 +45,41 @@ test_require_display_server() {
     fi
 }
 
+# Runs `condition ...` every 50 ms until it succeeds. Fails, saying that
+# `what` did not start and showing `log`, once process `pid` has ended or a
+# minute has passed.
+test_await() {
+    local what="$1" pid="$2" log="$3" deadline=$((SECONDS + 60))
+    shift 3
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+            echo "test: $what did not start" >&2
+            cat "$log" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# Xvfb writes the number and a line feed into `report` once it accepts
+# connections; sets `test_display_number` then.
+test_display_reported() {
+    { read -r test_display_number <"$1" && [[ -n "$test_display_number" ]]; } 2>/dev/null
+}
+
 # Starts Xvfb with the extensions capture needs in `runtime` (its log goes
 # there) and waits until it reports the display number it took. Sets
 # `test_display_number` and `test_display_pid`; exports DISPLAY only once
 # the server is proven to be the one that answers there.
 test_start_display() {
-    local runtime="$1" report="$1/xvfb.display" number=""
+    local runtime="$1" report="$1/xvfb.display"
     : >"$report"
     Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension Composite +extension DAMAGE \
         +extension XFIXES -nolisten tcp -noreset 3>"$report" >"$runtime/xvfb.log" 2>&1 &
     test_display_pid=$!
-    # Xvfb writes the number and a line feed once it accepts connections.
-    local deadline=$((SECONDS + 60))
-    while ! { read -r number <"$report" && [[ -n "$number" ]]; } 2>/dev/null; do
-        if ! kill -0 "$test_display_pid" 2>/dev/null || ((SECONDS > deadline)); then
-            echo "test: Xvfb did not start" >&2
-            cat "$runtime/xvfb.log" >&2
-            return 1
-        fi
-        sleep 0.05
-    done
-    test_display_number="$number"
-    test_require_display_server "$number" "$test_display_pid" || return 1
-    export DISPLAY=":$number"
+    test_await Xvfb "$test_display_pid" "$runtime/xvfb.log" test_display_reported "$report" || return 1
+    test_require_display_server "$test_display_number" "$test_display_pid" || return 1
+    export DISPLAY=":$test_display_number"
     if ! xdpyinfo >/dev/null 2>&1; then
         echo "test: the X server on $DISPLAY does not answer" >&2
         cat "$runtime/xvfb.log" >&2
@@ -75,33 +87,28 @@ test_start_display() {
     fi
 }
 
+# Whether a sound server answers on the socket file `socket`.
+test_sound_server_answers() {
+    [[ -S "$1" ]] && pactl --server="unix:$1" info >/dev/null 2>&1
+}
+
 # Waits until process `pid` listens on the socket file `socket` and the
 # sound server answers there. The socket lies in the suite's private
 # folder, so only this process can hold it; the check still tells a daemon
 # that failed to load its configuration from one that never started.
 test_await_sound_server() {
-    local socket="$1" pid="$2" log="$3" deadline=$((SECONDS + 60))
-    until [[ -S "$socket" ]] && pactl --server="unix:$socket" info >/dev/null 2>&1; do
-        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
-            echo "test: pulseaudio did not start" >&2
-            cat "$log" >&2
-            return 1
-        fi
-        sleep 0.05
-    done
+    local socket="$1" pid="$2" log="$3"
+    test_await pulseaudio "$pid" "$log" test_sound_server_answers "$socket" || return 1
     test_require_listener "sound server" "$socket" "$pid"
+}
+
+# Whether a window manager has announced itself on the display.
+test_window_manager_announced() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
 # Waits until a window manager has announced itself on the display, so that
 # the first test's windows are managed like every later one's.
 test_await_window_manager() {
-    local pid="$1" log="$2" deadline=$((SECONDS + 60))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-        if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
-            echo "test: the window manager did not start" >&2
-            cat "$log" >&2
-            return 1
-        fi
-        sleep 0.05
-    done
+    test_await "the window manager" "$1" "$2" test_window_manager_announced
 }
