@@ -32,6 +32,8 @@
 
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/RunTool.h"
+#include "bench/support/ScratchFolder.h"
+#include "bench/support/WordErrors.h"
 
 #include "Mirvak/explore/ExploreService.h"
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
@@ -63,59 +65,23 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace mirvak;
+using bench::editDistance;
+using bench::wordsOf;
 
 constexpr std::size_t rate = 16000;
 constexpr std::size_t segmentSamples = 30 * rate;
 constexpr const char* userVoice = "slt";
 
-struct WorkFolder {
-    fs::path path = fs::temp_directory_path() / ("mirvak-transcript-meetings-bench-" + std::to_string(::getpid()));
-    WorkFolder() { fs::create_directories(path); }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
+// One folder per process, so that variants can run side by side; removed
+// when the process ends.
 const fs::path& workFolder() {
-    static const WorkFolder folder;
-    return folder.path;
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> result;
-    std::string word;
-    for (const char c : text + " ") {
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || (c == '\'' && !word.empty())) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!word.empty()) {
-            result.push_back(word);
-            word.clear();
-        }
-    }
-    return result;
-}
-
-std::size_t editDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<std::size_t> previous(b.size() + 1);
-    std::vector<std::size_t> current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) {
-        previous[j] = j;
-    }
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] != b[j - 1])});
-        }
-        std::swap(previous, current);
-    }
-    return previous.back();
+    static const bench::ScratchFolder folder("mirvak-transcript-meetings-bench");
+    return folder.path();
 }
 
 // One track of a meeting: its script words, its converted 30-s segments.
