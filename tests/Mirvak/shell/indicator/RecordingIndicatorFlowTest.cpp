@@ -61,21 +61,26 @@ void serveFor(std::chrono::milliseconds span) {
     serveUntil([&] { return std::chrono::steady_clock::now() >= until; });
 }
 
-// The active window once the window manager has settled its focus (the
-// same answer for half a second): right after a window maps, the manager
-// may still be moving the focus to it, and a reading then would blame
-// whichever window gets it next.
-std::string settledActiveWindow() {
-    std::string last = xdotoolOutput({"getactivewindow"});
+// What `read` answers once it gives the same for half a second, the event
+// loop served meanwhile: right after a window maps, or is dropped after a
+// drag, the window manager may still be moving the focus or the frame, and
+// a reading then would see a passing state.
+template <typename Read>
+auto settled(Read read) {
+    auto last = read();
     int same = 0;
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (same < 5 && std::chrono::steady_clock::now() < bound) {
         serveFor(std::chrono::milliseconds(100));
-        const std::string now = xdotoolOutput({"getactivewindow"});
+        auto now = read();
         same = now == last ? same + 1 : 0;
-        last = now;
+        last = std::move(now);
     }
     return last;
+}
+
+std::string settledActiveWindow() {
+    return settled([] { return xdotoolOutput({"getactivewindow"}); });
 }
 
 TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTrayPulses) {
@@ -147,15 +152,16 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     const QPoint grip = placed.center();
     ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(grip.x()), std::to_string(grip.y()), "mousedown",
                             "1"}));
+    // The panel hands the move to the window manager when it reads the
+    // press; a loaded machine reads it late, and moves made before would
+    // belong to no drag.
+    ASSERT_TRUE(serveUntil([] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); }));
     for (int step = 1; step <= 10; ++step) {
         runXdotool({"mousemove", "--sync", std::to_string(grip.x() - 30 * step), std::to_string(grip.y() + 20 * step)});
     }
     ASSERT_TRUE(runXdotool({"mouseup", "1"}));
-    QRect dragged;
-    ASSERT_TRUE(serveUntil([&] {
-        dragged = geometryOf(panels[0]);
-        return dragged.topLeft() != placed.topLeft();
-    }));
+    // Where the manager dropped it, not a place it passed on the way.
+    const QRect dragged = settled([&] { return geometryOf(panels[0]); });
     EXPECT_LT(dragged.x(), placed.x() - 100);
     EXPECT_GT(dragged.y(), placed.y() + 60);
     EXPECT_EQ(xdotoolOutput({"getactivewindow"}), active) << "pressing the panel leaves the focus where it was";
