@@ -58,7 +58,15 @@ void ReviewDocuments::apply(DerivedArtifactReview review) {
         return document.id == selectedTranscriptID;
     });
     if (!kept) {
-        selectedTranscriptID = transcripts.empty() ? std::string() : transcripts.back().id;
+        // The newest revision that holds speech: a track where nobody spoke
+        // (the meeting's audio of a call the user only spoke into) would
+        // open on "No speech was found" beside a track that has words.
+        const auto spoken = std::find_if(transcripts.rbegin(), transcripts.rend(), [](const TranscriptDocument& document) {
+            return !document.utterances.empty();
+        });
+        selectedTranscriptID = spoken != transcripts.rend() ? spoken->id
+                               : transcripts.empty()        ? std::string()
+                                                            : transcripts.back().id;
     }
     artifactsLoaded = true;
 }

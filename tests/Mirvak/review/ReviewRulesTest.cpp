@@ -272,6 +272,8 @@ TEST(ReviewDocumentsTest, TheSelectionFollowsTheNewestRevisionOfItsTrack) {
     const TranscriptDocument appFirst = revision("app-1", "application_audio");
     const TranscriptDocument micSpeakers = revision("mic-2", "microphone");
     const TranscriptDocument appSpeakers = revision("app-2", "application_audio");
+    TranscriptDocument micSpoken = revision("mic-said", "microphone");
+    micSpoken.utterances.push_back(TranscriptUtterance{});
 
     // selected before, revisions of the next load → selected after
     const struct {
@@ -286,6 +288,8 @@ TEST(ReviewDocumentsTest, TheSelectionFollowsTheNewestRevisionOfItsTrack) {
         {"another track's new revision leaves it", "mic-1", {micFirst, appFirst}, {micFirst, appFirst, appSpeakers}, "mic-1"},
         {"an earlier revision picked by hand stays", "mic-1", {micFirst, appFirst, micSpeakers}, {micFirst, appFirst, micSpeakers, appSpeakers}, "mic-1"},
         {"a vanished selection falls back to the newest", "mic-2", {micFirst, micSpeakers}, {appFirst}, "app-1"},
+        {"opening passes over a newer track where nobody spoke", "", {}, {micSpoken, appFirst}, "mic-said"},
+        {"a vanished selection falls back to the newest with speech", "mic-2", {micFirst, micSpeakers}, {micSpoken, appFirst}, "mic-said"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
