@@ -115,6 +115,18 @@ std::unique_ptr<RecorderStore> RecorderFixture::makeStore(std::shared_ptr<Onboar
     return store;
 }
 
+std::unique_ptr<RecorderStore> RecorderFixture::makeStoreWithRefreshedCatalog() {
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), environment(), nullptr);
+    // Connected before any event is served, so the refresh cannot pass
+    // unseen; only the refresh schedules a search that keeps saved notes.
+    bool refreshed = false;
+    QObject::connect(store.get(), &RecorderStore::searchScheduled,
+                     [&refreshed](bool refreshingSavedNotes) { refreshed = refreshed || !refreshingSavedNotes; });
+    EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded() && refreshed; }));
+    QObject::disconnect(store.get(), &RecorderStore::searchScheduled, nullptr, nullptr);
+    return store;
+}
+
 void RecorderFixture::reloadAndWait(RecorderStore& store) {
     bool landed = false;
     store.reloadArchive(false, [&landed] { landed = true; });

@@ -183,6 +183,10 @@ protected:
     RecorderEnvironment environment();
     // A store over the library once its first listing has landed.
     std::unique_ptr<RecorderStore> makeStore(std::shared_ptr<OnboardingCoordinator> onboarding = {});
+    // A store whose first listing has landed and whose search index has been
+    // refreshed after it: that refresh searches again, which clears hits a
+    // test plants, at a moment a loaded machine chooses.
+    std::unique_ptr<RecorderStore> makeStoreWithRefreshedCatalog();
     // Reloads the listing and waits until the new rows have landed.
     static void reloadAndWait(RecorderStore& store);
     // Counts the store's changed() signals from now on.

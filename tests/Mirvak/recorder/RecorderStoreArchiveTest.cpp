@@ -172,7 +172,7 @@ TEST_F(RecorderArchive, AnUnreadableLibraryKeepsTheRowsTheHitsAndTheRevision) {
 TEST_F(RecorderArchive, AVanishedSelectionIsLeftAndHitsArePruned) {
     const auto stays = addMeeting("Stays", SessionState::finalized);
     const auto goes = addMeeting("Goes", SessionState::finalized, -10);
-    auto store = makeStore();
+    auto store = makeStoreWithRefreshedCatalog();
     const std::string staysID = store->entries().at(0).id();
     const std::string goesID = store->entries().at(1).id();
     TranscriptSearchHit first;
@@ -187,12 +187,19 @@ TEST_F(RecorderArchive, AVanishedSelectionIsLeftAndHitsArePruned) {
     ASSERT_FALSE(store->archivePresented());
 
     std::filesystem::remove_all(goes);
-    reloadAndWait(*store);
-    EXPECT_EQ(store->selection(), std::nullopt);
-    EXPECT_EQ(store->playbackRequest(), std::nullopt);
-    EXPECT_TRUE(store->archivePresented());
-    ASSERT_EQ(store->searchHits().size(), 1u);
-    EXPECT_EQ(store->searchHits()[0].text, "two");
+    // Read where the listing lands: the catalog's refresh that follows this
+    // load too searches again, and with no search text rightly clears the
+    // hits planted here.
+    std::optional<std::vector<TranscriptSearchHit>> hits;
+    store->reloadArchive(false, [&] {
+        hits = store->searchHits();
+        EXPECT_EQ(store->selection(), std::nullopt);
+        EXPECT_EQ(store->playbackRequest(), std::nullopt);
+        EXPECT_TRUE(store->archivePresented());
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return hits.has_value(); }));
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ(hits->front().text, "two");
     (void)stays;
 }
 
