@@ -478,17 +478,24 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     ASSERT_TRUE(clickOn(panel->followToggle()));
     ASSERT_TRUE(serveUntil([&] { return panel->follow().isFollowing() && panel->follow().currentSelection(); }));
     EXPECT_FALSE(panel->findField()->hasFocus()) << "following takes the focus out of the find field";
-    ASSERT_TRUE(serveUntil([&] { return !panel->passageList()->isScrollAnimating(); }));
-    const std::optional<TranscriptFindSelection> first = panel->follow().currentSelection();
-    EXPECT_TRUE(showsPassage(panel->passageList(), first));
+    // The list scrolls after the lit passage moves on, a turn or more of
+    // the loop later on a loaded machine: the passage playing is awaited in
+    // view, not read at one instant.
+    const auto playingInView = [&](std::optional<TranscriptFindSelection>& playing) {
+        return serveUntil([&] {
+            playing = panel->follow().currentSelection();
+            return !panel->passageList()->isScrollAnimating() && showsPassage(panel->passageList(), playing);
+        });
+    };
+    std::optional<TranscriptFindSelection> first;
+    EXPECT_TRUE(playingInView(first));
     screenshot(name("transcript-following-1"));
     const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     serveUntil([&] { return std::chrono::steady_clock::now() >= later; });
-    ASSERT_TRUE(serveUntil([&] { return !panel->passageList()->isScrollAnimating(); }));
-    const std::optional<TranscriptFindSelection> second = panel->follow().currentSelection();
+    std::optional<TranscriptFindSelection> second;
+    EXPECT_TRUE(playingInView(second));
     EXPECT_TRUE(panel->follow().isFollowing());
     EXPECT_NE(first, second) << "another passage plays five seconds later";
-    EXPECT_TRUE(showsPassage(panel->passageList(), second));
     screenshot(name("transcript-following-2"));
 
     // The earlier revision, picked as a user picks it.
