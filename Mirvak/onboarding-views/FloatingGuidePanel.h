@@ -64,6 +64,9 @@ public:
     bool handoff() const { return handoff_; }
     bool userPositioned() const { return userPositioned_; }
     bool positioning() const { return positioning_; }
+    // Whether the panel still waits for the window manager to confirm where
+    // it was put; moves heard meanwhile are taken as the manager's.
+    bool awaitingPlacement() const { return awaitingPlacement_; }
     const std::optional<std::string>& companion() const { return companion_; }
     PermissionCompanionView* companionView() const;
     // The frame the panel moved to last.

@@ -322,7 +322,10 @@ TEST_F(FloatingGuidePanelTest, ItFollowsTheSettingsWindowUntilTheUserMovesItAndH
 
     // The settings window moves: the panel follows on its next tick.
     settings.move(300, 200);
-    ASSERT_TRUE(processEventsUntil([&] { return besideSettings() && !panel->positioning(); }));
+    // Settled: until the window manager confirms the new place, a move is
+    // taken for its answer and not for the user's drag.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return besideSettings() && !panel->positioning() && !panel->awaitingPlacement(); }));
     screenshot("guide-5-followed.png");
 
     // The user drags the panel away: it stays there from now on.
