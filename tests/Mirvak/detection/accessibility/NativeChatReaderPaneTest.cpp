@@ -104,14 +104,19 @@ TEST_F(NativeChatReaderPaneTest, OfAThousandRowsTheLast300AreRead) {
     const std::int32_t pid = window->processID();
     ASSERT_TRUE(window->send("chat-pane 1"));
     ASSERT_TRUE(window->send("rows 1000"));
-    // Once the reader's own search finds the pane, one reading without its
-    // time limits: listing a thousand children over the bus takes tens of
-    // seconds on a loaded machine, and which rows are read does not depend
-    // on how long it takes.
-    ASSERT_TRUE(eventually([&] { return rows(pid).has_value(); }));
-    Rows read = rows(pid, true);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->size(), 300u);
+    // Read without the reader's time limits until the bus lists the rows
+    // (the first readings may come before the list's children are there).
+    // One reading of a thousand children takes 10-25 s on a loaded machine,
+    // so the bound is far above that: which rows are read does not depend
+    // on how long the reading takes, and the bound only stops a hang.
+    Rows read;
+    ASSERT_TRUE(eventually(
+        [&] {
+            read = rows(pid, true);
+            return read && read->size() == 300;
+        },
+        std::chrono::minutes(5)))
+        << (read ? read->size() : 0);
     EXPECT_EQ(read->front().texts, (std::vector<std::string>{"Sam", "message 701"}));
     EXPECT_EQ(read->back().texts, (std::vector<std::string>{"Sam", "message 1000"}));
 
