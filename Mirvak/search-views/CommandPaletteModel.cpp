@@ -26,10 +26,12 @@ CommandPaletteModel::CommandPaletteModel(RecorderStore& store, PaletteReviewCont
       performAction_(std::move(performAction)), dismiss_(std::move(dismiss)), options_(std::move(options)),
       interpreted_(PaletteQuery::plain("")), executor_(std::make_unique<SerialExecutor>()) {
     if (!options_.ranking) {
-        options_.ranking = [ranker = standardRanker()](const std::vector<PaletteCandidate>& candidates,
-                                                       const PaletteQuery& query, Date now, std::size_t limit,
-                                                       std::stop_token stop) {
-            return ranker.rank(candidates, query, now, limit, std::move(stop));
+        // The memo is only touched on the model's serial executor; each
+        // keystroke then tries the meetings the previous text matched.
+        options_.ranking = [ranker = standardRanker(), memo = std::make_shared<PaletteMatchMemo>()](
+                               const std::vector<PaletteCandidate>& candidates, const PaletteQuery& query, Date now,
+                               std::size_t limit, std::stop_token stop) {
+            return ranker.rank(candidates, query, now, limit, std::move(stop), memo.get());
         };
     }
     if (options_.locale.empty()) {
@@ -213,14 +215,19 @@ std::vector<PaletteCommandMatch> CommandPaletteModel::commandMatches(const std::
         return matches;
     }
     std::map<std::string, const PaletteCommand*> lookup;
-    std::vector<PaletteCandidate> candidates;
-    candidates.reserve(table.size());
     for (const PaletteCommand& command : table) {
         lookup.emplace(command.id, &command);
-        candidates.emplace_back(command.id, command.title, command.keywords);
+    }
+    if (table != matchedTable_) {
+        commandCandidates_.clear();
+        commandCandidates_.reserve(table.size());
+        for (const PaletteCommand& command : table) {
+            commandCandidates_.emplace_back(command.id, command.title, command.keywords);
+        }
+        matchedTable_ = table;
     }
     const std::vector<PaletteRankedResult> ranked =
-        standardRanker().rank(candidates, PaletteQuery::plain(text), now(), std::nullopt);
+        standardRanker().rank(commandCandidates_, PaletteQuery::plain(text), now(), std::nullopt);
     for (const PaletteRankedResult& result : ranked) {
         if (auto found = lookup.find(result.id); found != lookup.end()) {
             matches.push_back({*found->second, result.titleRanges, result.score});

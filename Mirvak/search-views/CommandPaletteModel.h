@@ -147,6 +147,10 @@ private:
     std::stop_source rankingStop_;
     bool submitPending_ = false;
     std::vector<std::string> lastSignature_;
+    // The command table last matched and its candidates: folding the
+    // titles and keywords is the costly part, and the table seldom changes.
+    mutable std::vector<PaletteCommand> matchedTable_;
+    mutable std::vector<PaletteCandidate> commandCandidates_;
     std::int64_t droppedRankings_ = 0;
     std::unique_ptr<SerialExecutor> executor_;
 };

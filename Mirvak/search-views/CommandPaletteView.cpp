@@ -267,12 +267,12 @@ void CommandPaletteView::updateSelection() {
 }
 
 void CommandPaletteView::updateListHeight() {
-    const int height = model_.isPreparing() && model_.sections().empty() ? minimumListHeight
-                                                                         : listHeight(contentHeight());
+    // Measuring asks the delegate for every row: once per update is enough.
+    const int content = contentHeight();
+    const int height = model_.isPreparing() && model_.sections().empty() ? minimumListHeight : listHeight(content);
     if (list_->height() != height || list_->minimumHeight() != height) {
         list_->setFixedHeight(height);
-        list_->setVerticalScrollBarPolicy(contentHeight() > maximumListHeight ? Qt::ScrollBarAsNeeded
-                                                                              : Qt::ScrollBarAlwaysOff);
+        list_->setVerticalScrollBarPolicy(content > maximumListHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         adjustSize();
     }
 }

@@ -35,13 +35,20 @@ icu::Locale localeOf(const std::string& locale) {
 // The title's user-perceived characters, as UTF-8 strings.
 std::vector<std::string> characters(const std::string& title) {
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(title);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // Every matched row is split on every paint; making the iterator costs
+    // far more than using it, so each thread keeps one.
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    }();
     std::vector<std::string> result;
-    if (U_FAILURE(status)) {
+    if (!iterator) {
         result.push_back(title);
         return result;
     }
+    icu::BreakIterator* breaks = iterator.get();
     breaks->setText(text);
     int32_t start = breaks->first();
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {

@@ -47,10 +47,18 @@ std::optional<FuzzyMatch> match(const FuzzyQuery& query, const FuzzyText& text) 
         return std::nullopt;
     }
 
+    // The palette matches every candidate on every keystroke: the tables
+    // live in buffers of the thread, grown as needed and never shrunk, so
+    // that a call allocates nothing but its answer.
+    thread_local std::vector<std::size_t> first;
+    thread_local std::vector<std::size_t> last;
+    thread_local std::vector<std::int64_t> score;
+    thread_local std::vector<std::int32_t> from;
+
     // Earliest and latest feasible position of each query unit; the
-    // forward scan also rejects non-matches before any table exists.
-    std::vector<std::size_t> first(m);
-    std::vector<std::size_t> last(m);
+    // forward scan also rejects non-matches before any table is filled.
+    first.resize(std::max(first.size(), m));
+    last.resize(std::max(last.size(), m));
     std::size_t position = 0;
     for (std::size_t i = 0; i < m; ++i) {
         while (position < n && t[position] != q[i]) {
@@ -69,8 +77,8 @@ std::optional<FuzzyMatch> match(const FuzzyQuery& query, const FuzzyText& text) 
         last[i] = back;
     }
 
-    std::vector<std::int64_t> score(m * n, noScore);
-    std::vector<std::int32_t> from(m * n, -1);
+    score.assign(m * n, noScore);
+    from.assign(m * n, -1);
     const auto cell = [n](std::size_t i, std::size_t j) { return i * n + j; };
 
     for (std::size_t j = first[0]; j <= last[0]; ++j) {

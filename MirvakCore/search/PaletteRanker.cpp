@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <unordered_set>
@@ -32,6 +33,37 @@ std::string toString(Reason reason) {
     return "recent";
 }
 
+void PaletteMatchMemo::follow(const std::vector<PaletteCandidate>& candidates) {
+    if (candidates.data() != list_ || candidates.size() != size_) {
+        entries_.clear();
+        list_ = candidates.data();
+        size_ = candidates.size();
+    }
+}
+
+const std::vector<std::uint32_t>* PaletteMatchMemo::narrowing(const std::vector<PaletteCandidate>& candidates,
+                                                              const std::vector<std::uint32_t>& units) {
+    follow(candidates);
+    const Entry* best = nullptr;
+    for (const Entry& entry : entries_) {
+        if (entry.units.size() <= units.size() && std::equal(entry.units.begin(), entry.units.end(), units.begin()) &&
+            (best == nullptr || entry.units.size() > best->units.size())) {
+            best = &entry;
+        }
+    }
+    return best != nullptr ? &best->matches : nullptr;
+}
+
+void PaletteMatchMemo::remember(const std::vector<PaletteCandidate>& candidates, std::vector<std::uint32_t> units,
+                                std::vector<std::uint32_t> matches) {
+    follow(candidates);
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.units == units; });
+    if (entries_.size() >= capacity) {
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back({std::move(units), std::move(matches)});
+}
+
 double PaletteRanker::recency(std::optional<Date> date, Date now) const {
     if (!date || !(recencyHalfLifeDays > 0)) {
         return 0;
@@ -42,7 +74,8 @@ double PaletteRanker::recency(std::optional<Date> date, Date now) const {
 
 std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCandidate>& candidates,
                                                      const PaletteQuery& query, Date now,
-                                                     std::optional<std::size_t> limit, std::stop_token stop) const {
+                                                     std::optional<std::size_t> limit, std::stop_token stop,
+                                                     PaletteMatchMemo* memo) const {
     const auto scoreAll = [&](const std::vector<const PaletteCandidate*>& list, const FuzzyQuery& fuzzy, Reason reason,
                               std::vector<Scored>& into) {
         if (fuzzy.isEmpty()) {
@@ -89,6 +122,27 @@ std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCa
     if (!query.dateRange) {
         if (fuzzy.isEmpty()) {
             byRecency(all, Reason::recent, results);
+        } else if (memo != nullptr) {
+            // Candidates come in list order either way, so the ties of the
+            // sort below fall as without the memo.
+            std::vector<const PaletteCandidate*> tried;
+            if (const std::vector<std::uint32_t>* narrowed = memo->narrowing(candidates, fuzzy.units)) {
+                tried.reserve(narrowed->size());
+                for (const std::uint32_t index : *narrowed) {
+                    tried.push_back(&candidates[index]);
+                }
+            } else {
+                tried = all;
+            }
+            scoreAll(tried, fuzzy, Reason::text, results);
+            if (!stop.stop_requested()) {
+                std::vector<std::uint32_t> matches;
+                matches.reserve(results.size());
+                for (const Scored& result : results) {
+                    matches.push_back(static_cast<std::uint32_t>(result.candidate - candidates.data()));
+                }
+                memo->remember(candidates, fuzzy.units, std::move(matches));
+            }
         } else {
             scoreAll(all, fuzzy, Reason::text, results);
         }
@@ -122,19 +176,30 @@ std::vector<PaletteRankedResult> PaletteRanker::rank(const std::vector<PaletteCa
         const double date = s.candidate->date ? s.candidate->date->secondsSince1970 : -std::numeric_limits<double>::infinity();
         return std::make_tuple(-s.score, -date, s.candidate->title.characterCount);
     };
-    std::stable_sort(results.begin(), results.end(), [&](const Scored& a, const Scored& b) {
+    // Results were collected in list order within each group (dated
+    // before the rest), and a candidate's address follows that order, so
+    // the address as the last key orders equal results as a stable sort
+    // would; with a total order only the first `limit` need sorting.
+    const auto before = [&](const Scored& a, const Scored& b) {
         const auto ka = sortKey(a);
         const auto kb = sortKey(b);
         if (ka != kb) {
             return ka < kb;
         }
-        return a.candidate->id < b.candidate->id;
-    });
+        if (a.candidate->id != b.candidate->id) {
+            return a.candidate->id < b.candidate->id;
+        }
+        return std::less<>()(a.candidate, b.candidate);
+    };
+    if (limit && *limit < results.size()) {
+        const auto kept = results.begin() + static_cast<std::ptrdiff_t>(*limit);
+        std::partial_sort(results.begin(), kept, results.end(), before);
+        results.erase(kept, results.end());
+    } else {
+        std::sort(results.begin(), results.end(), before);
+    }
     if (stop.stop_requested()) {
         return {};
-    }
-    if (limit && *limit < results.size()) {
-        results.resize(*limit);
     }
 
     std::vector<PaletteRankedResult> ranked;

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -31,6 +32,10 @@ namespace mirvak {
 namespace {
 
 constexpr auto kBusyTimeout = std::chrono::milliseconds(1000);
+// A fresh server lists the revisions of every meeting: a thread per this
+// many meetings, at most `maximumListers`.
+constexpr std::size_t meetingsPerLister = 500;
+constexpr std::size_t maximumListers = 6;
 
 std::string_view columnView(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
@@ -444,22 +449,26 @@ std::optional<std::vector<bool>> MCPCatalogFilter::meetingsToScan(const std::vec
                                                                   const std::vector<std::string>& tokens,
                                                                   const MCPLibraryView& view) {
     // The revisions of the meetings whose folders were not listed yet (on
-    // the first call, every one) are listed while the catalog is read. The
-    // listing touches only those meetings' own records, which nothing else
-    // reads until it has finished.
+    // the first call, every one) are listed while the catalog is read, on
+    // a few threads when there are many: each listing touches only its own
+    // meeting's record, which nothing else reads until all have finished.
     std::vector<const MCPStoredMeeting*> unlisted;
     for (const MCPMeetingEntry& entry : entries) {
         if (!entry.stored->revisionIDs) {
             unlisted.push_back(entry.stored.get());
         }
     }
-    std::jthread lister;
-    if (!unlisted.empty()) {
-        lister = std::jthread([&] {
-            for (const MCPStoredMeeting* stored : unlisted) {
-                view.revisionIDs(*stored);
-            }
-        });
+    std::atomic<std::size_t> nextUnlisted{0};
+    const auto listRevisions = [&] {
+        for (std::size_t index = nextUnlisted++; index < unlisted.size(); index = nextUnlisted++) {
+            view.revisionIDs(*unlisted[index]);
+        }
+    };
+    std::vector<std::jthread> listers;
+    const std::size_t listerCount =
+        std::min<std::size_t>((unlisted.size() + meetingsPerLister - 1) / meetingsPerLister, maximumListers);
+    for (std::size_t lister = 0; lister < listerCount; ++lister) {
+        listers.emplace_back(listRevisions);
     }
     if (pending_.valid()) {
         pending_.get();
@@ -476,9 +485,7 @@ std::optional<std::vector<bool>> MCPCatalogFilter::meetingsToScan(const std::vec
         snapshot_.reset();
         return std::nullopt;
     }
-    if (lister.joinable()) {
-        lister.join();
-    }
+    listers.clear(); // joined
     if (!matching) {
         return std::nullopt;
     }

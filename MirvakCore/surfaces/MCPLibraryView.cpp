@@ -8,10 +8,12 @@
 #include "MirvakCore/surfaces/MCPText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,7 +40,124 @@ bool isWithin(const fs::path& path, const fs::path& base) {
     return mismatch.first == base.end();
 }
 
+// Meetings sit a few folders down (year, month, …): the walk goes down
+// level by level until a level has this many folders to hand out, or it
+// reached `deepestSplit`; fewer folders than this are walked on one thread.
+constexpr std::size_t foldersForThreads = 32;
+constexpr std::size_t deepestSplit = 4;
+constexpr unsigned maximumWalkThreads = 8;
+
+// The decoded manifest of `path` with its folded title; none when it is
+// missing or unreadable (not a meeting the client sees).
+std::shared_ptr<const MCPStoredMeeting> loadMeeting(const fs::path& path) {
+    try {
+        Meeting meeting = Archive::read(path);
+        std::string title = mcp::folded(meeting.title());
+        return std::make_shared<const MCPStoredMeeting>(
+            MCPStoredMeeting{path, std::move(meeting), std::move(title), std::nullopt, std::nullopt});
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
+
+// One walk's shared state. Opening folders, adding their watches and
+// decoding their manifests is nearly all of a fresh server's first call,
+// and the subtrees below the root are independent, so a full walk hands
+// them to several threads; each collects what it found, taken in once all
+// are done. Safe across threads: the watch count is claimed atomically
+// and the kernel serialises the watches of one inotify descriptor.
+struct MCPLibraryView::Walker {
+    using Found = std::vector<std::pair<fs::path, Folder>>;
+    using Pending = std::vector<std::pair<fs::path, std::size_t>>; // folders and their depths
+
+    int inotify = -1;
+    bool watching = false;
+    std::size_t maximumWatches = 0;
+    std::atomic<std::size_t> watches{0};
+    std::atomic<bool> outOfWatches{false};
+
+    // A watch within the limit, or none (the limit or the kernel's reached).
+    bool claimWatch() {
+        std::size_t count = watches.load();
+        while (count < maximumWatches) {
+            if (watches.compare_exchange_weak(count, count + 1)) {
+                return true;
+            }
+        }
+        outOfWatches = true;
+        return false;
+    }
+
+    // Watches and lists `path` at `depth`, then its subfolders in turn, or
+    // into `deferred` when given. Answers the error of a listing that
+    // failed at the root (below it, an unreadable folder is passed over,
+    // as the library walk does), else 0.
+    int walk(const fs::path& path, std::size_t depth, Found& found, Pending* deferred) {
+        Folder folder;
+        if (watching && !outOfWatches && claimWatch()) {
+            // The watch comes before the listing, so that an entry made after
+            // the listing is reported and none falls between the two.
+            const std::uint32_t mask = depth == 0 ? folderEvents : (folderEvents | IN_DONT_FOLLOW);
+            folder.watch = ::inotify_add_watch(inotify, path.c_str(), mask);
+            if (folder.watch < 0) {
+                if (errno == ENOSPC || errno == ENOMEM) {
+                    outOfWatches = true; // the user's watch limit: full walks from now on
+                }
+                --watches;
+            }
+        }
+        DIR* listing = ::opendir(path.c_str());
+        if (listing == nullptr) {
+            const int code = errno;
+            if (folder.watch >= 0) {
+                ::inotify_rm_watch(inotify, folder.watch);
+                --watches;
+            }
+            return depth == 0 ? code : 0;
+        }
+        bool hasManifest = false;
+        std::vector<std::string> subfolders;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == ".." || (depth == 0 && name == trashName)) {
+                continue;
+            }
+            if (name == manifestName) {
+                hasManifest = true;
+                continue;
+            }
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat status {};
+                if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+                type = S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
+            }
+            if (type == DT_DIR) {
+                subfolders.emplace_back(name);
+            }
+        }
+        ::closedir(listing);
+        if (hasManifest) {
+            folder.meeting = loadMeeting(path);
+        }
+        found.emplace_back(path, std::move(folder));
+        if (depth + 1 > Archive::maximumWalkDepth) {
+            return 0;
+        }
+        for (const std::string& name : subfolders) {
+            if (deferred != nullptr) {
+                deferred->emplace_back(path / name, depth + 1);
+            } else {
+                walk(path / name, depth + 1, found, nullptr);
+            }
+        }
+        return 0;
+    }
+};
 
 MCPLibraryView::MCPLibraryView(fs::path root, std::size_t maximumWatches) : maximumWatches_(maximumWatches) {
     std::error_code error;
@@ -50,6 +169,30 @@ MCPLibraryView::~MCPLibraryView() {
     if (inotify_ >= 0) {
         ::close(inotify_);
     }
+}
+
+namespace {
+
+// Folders with the key they sort by: the path with each separator as the
+// lowest byte, which orders these absolute, normal paths as the map does
+// (component by component) with one byte comparison.
+template <class Entry>
+std::vector<std::pair<std::string, Entry>> keyedByPath(std::vector<Entry>&& entries) {
+    std::vector<std::pair<std::string, Entry>> keyed;
+    keyed.reserve(entries.size());
+    for (Entry& entry : entries) {
+        std::string key = entry.first.native();
+        std::replace(key.begin(), key.end(), '/', '\0');
+        keyed.emplace_back(std::move(key), std::move(entry));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return keyed;
+}
+
+} // namespace
+
+MCPLibraryView::Keyed MCPLibraryView::sortedByPath(std::vector<std::pair<fs::path, Folder>>&& found) {
+    return keyedByPath(std::move(found));
 }
 
 void MCPLibraryView::stopWatching() {
@@ -132,74 +275,109 @@ void MCPLibraryView::fullWalk() {
     if (!S_ISDIR(status.st_mode)) {
         throw PosixError(ENOTDIR, root_.string(), "Cannot read library");
     }
-    walk(root_, 0);
+    Walker walker;
+    walker.inotify = inotify_;
+    walker.watching = watching_;
+    walker.maximumWatches = maximumWatches_;
+    Walker::Found found;
+    Walker::Pending below;
+    if (const int code = walker.walk(root_, 0, found, &below); code != 0) {
+        throw PosixError(code, root_.string(), "Cannot read library");
+    }
+    for (std::size_t level = 1; level < deepestSplit && !below.empty() && below.size() < foldersForThreads; ++level) {
+        Walker::Pending next;
+        for (const auto& [path, depth] : below) {
+            walker.walk(path, depth, found, &next);
+        }
+        below = std::move(next);
+    }
+    const unsigned threads =
+        below.size() < foldersForThreads ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, maximumWalkThreads);
+    std::vector<Walker::Found> parts(threads);
+    std::vector<Keyed> keyed(threads);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(threads);
+    const auto work = [&](unsigned part) {
+        try {
+            for (std::size_t index = next++; index < below.size(); index = next++) {
+                walker.walk(below[index].first, below[index].second, parts[part], nullptr);
+            }
+            keyed[part] = sortedByPath(std::move(parts[part]));
+        } catch (...) {
+            failures[part] = std::current_exception();
+            next = below.size();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned helper = 1; helper < threads; ++helper) {
+            helpers.emplace_back(work, helper);
+        }
+        work(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure); // the next refresh walks again, on a new descriptor
+        }
+    }
+    // The folders come to the map in its own order, each taken in at its
+    // end: sorted on their threads, the parts are merged here.
+    keyed.push_back(sortedByPath(std::move(found)));
+    while (keyed.size() > 1) {
+        std::vector<Keyed> merged;
+        for (std::size_t index = 0; index + 1 < keyed.size(); index += 2) {
+            Keyed both;
+            both.reserve(keyed[index].size() + keyed[index + 1].size());
+            std::merge(std::make_move_iterator(keyed[index].begin()), std::make_move_iterator(keyed[index].end()),
+                       std::make_move_iterator(keyed[index + 1].begin()),
+                       std::make_move_iterator(keyed[index + 1].end()), std::back_inserter(both),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+            merged.push_back(std::move(both));
+        }
+        if (keyed.size() % 2 == 1) {
+            merged.push_back(std::move(keyed.back()));
+        }
+        keyed = std::move(merged);
+    }
+    for (auto& [key, entry] : keyed.front()) {
+        auto& [path, folder] = entry;
+        if (folder.watch >= 0) {
+            watches_.emplace(folder.watch, path);
+        }
+        // A hint that turned out wrong costs only the usual search.
+        folders_.emplace_hint(folders_.end(), std::move(path), std::move(folder));
+    }
+    changed_ = true;
+    if (walker.outOfWatches) {
+        stopWatching();
+    }
     fullWalkNeeded_ = false;
 }
 
-void MCPLibraryView::walk(const fs::path& path, std::size_t depth) {
-    Folder folder;
-    if (watching_) {
-        // The watch comes before the listing, so that an entry made after
-        // the listing is reported and none falls between the two.
-        const std::uint32_t mask = depth == 0 ? folderEvents : (folderEvents | IN_DONT_FOLLOW);
-        if (watches_.size() >= maximumWatches_) {
-            stopWatching();
-        } else {
-            folder.watch = ::inotify_add_watch(inotify_, path.c_str(), mask);
-            if (folder.watch < 0 && (errno == ENOSPC || errno == ENOMEM)) {
-                stopWatching(); // the user's watch limit: full walks from now on
-            }
-        }
-    }
-    DIR* listing = ::opendir(path.c_str());
-    if (listing == nullptr) {
-        const int code = errno;
+void MCPLibraryView::adopt(Walker& walker, std::vector<std::pair<fs::path, Folder>>& found) {
+    for (auto& [path, folder] : found) {
         if (folder.watch >= 0) {
-            ::inotify_rm_watch(inotify_, folder.watch);
+            watches_[folder.watch] = path;
         }
-        if (depth == 0) {
-            throw PosixError(code, path.string(), "Cannot read library");
-        }
-        return; // an unreadable subfolder is passed over, as the library walk does
+        folders_[path] = std::move(folder);
     }
-    if (folder.watch >= 0) {
-        watches_[folder.watch] = path;
+    if (!found.empty()) {
+        changed_ = true;
     }
-    folders_[path] = std::move(folder);
-    changed_ = true;
-    bool hasManifest = false;
-    std::vector<std::string> subfolders;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || (depth == 0 && name == trashName)) {
-            continue;
-        }
-        if (name == manifestName) {
-            hasManifest = true;
-            continue;
-        }
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat status {};
-            if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            type = S_ISDIR(status.st_mode) ? DT_DIR : DT_REG;
-        }
-        if (type == DT_DIR) {
-            subfolders.emplace_back(name);
-        }
+    if (walker.outOfWatches) {
+        stopWatching();
     }
-    ::closedir(listing);
-    if (hasManifest) {
-        readManifest(path);
-    }
-    if (depth + 1 > Archive::maximumWalkDepth) {
-        return;
-    }
-    for (const std::string& name : subfolders) {
-        walk(path / name, depth + 1);
-    }
+}
+
+void MCPLibraryView::walk(const fs::path& path, std::size_t depth) {
+    Walker walker;
+    walker.inotify = inotify_;
+    walker.watching = watching_;
+    walker.maximumWatches = maximumWatches_;
+    walker.watches = watches_.size();
+    Walker::Found found;
+    walker.walk(path, depth, found, nullptr);
+    adopt(walker, found);
 }
 
 void MCPLibraryView::forget(const fs::path& subtree) {
@@ -216,14 +394,7 @@ void MCPLibraryView::forget(const fs::path& subtree) {
 void MCPLibraryView::readManifest(const fs::path& path) {
     Folder& folder = folders_[path];
     changed_ = true;
-    try {
-        Meeting meeting = Archive::read(path);
-        std::string title = mcp::folded(meeting.title());
-        folder.meeting = std::make_shared<const MCPStoredMeeting>(MCPStoredMeeting{path, std::move(meeting),
-                                                                                   std::move(title), std::nullopt, std::nullopt});
-    } catch (const std::exception&) {
-        folder.meeting.reset(); // missing or unreadable: not a meeting the client sees
-    }
+    folder.meeting = loadMeeting(path);
 }
 
 void MCPLibraryView::dropFingerprint(const fs::path& path) {

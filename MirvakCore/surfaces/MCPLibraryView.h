@@ -101,9 +101,15 @@ private:
         int watch = -1;
         std::shared_ptr<const MCPStoredMeeting> meeting;
     };
+    struct Walker;
+    using Keyed = std::vector<std::pair<std::string, std::pair<std::filesystem::path, Folder>>>;
+    static Keyed sortedByPath(std::vector<std::pair<std::filesystem::path, Folder>>&& found);
 
     void fullWalk();
     void walk(const std::filesystem::path& folder, std::size_t depth);
+    // Takes in what a walker found; stops watching when it ran out of
+    // watches.
+    void adopt(Walker& walker, std::vector<std::pair<std::filesystem::path, Folder>>& found);
     void forget(const std::filesystem::path& subtree);
     void readManifest(const std::filesystem::path& folder);
     void drainEvents();

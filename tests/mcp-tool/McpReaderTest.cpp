@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace mirvak {
@@ -224,6 +226,64 @@ TEST(McpReader, WithoutEnoughWatchesEveryCallWalksTheLibrary) {
     Archive(folder.path()).renameMeeting(first, "first", "Kickoff", "Kickoff v2");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Weekly sync", "Kickoff v2"}));
     EXPECT_EQ(view.fullWalkCount(), 2);
+}
+
+// A library of many day folders is walked on several threads: whatever
+// the watch limit, the view lists what the archive lists, and with watches
+// it follows a change in any of those folders without walking again.
+TEST(McpReader, AWalkOverManyFoldersListsWhatTheArchiveLists) {
+    TemporaryFolder folder;
+    McpLibrary library(folder.path());
+    std::vector<std::filesystem::path> folders;
+    for (int day = 0; day < 48; ++day) {
+        const Date start{Date::parseISO8601("2026-08-01T09:00:00Z").secondsSince1970 + day * 86'400.0};
+        folders.push_back(library.add({.id = "m" + std::to_string(day),
+                                       .title = "Meeting " + std::to_string(day),
+                                       .startedAt = start.iso8601(),
+                                       .state = day % 11 == 5 ? SessionState::recording : SessionState::finalized}));
+    }
+    test::writeFile(folders[7] / "manifest.json", "{ not a manifest");
+    std::vector<std::string> expected;
+    const auto passOver = [](const std::filesystem::path&, const Error&) {}; // the broken manifest
+    for (const Archive::Session& session : Archive(folder.path()).sessions(passOver)) {
+        expected.push_back(session.second.id());
+    }
+    ASSERT_EQ(expected.size(), 47U) << "the broken manifest is no meeting";
+
+    const struct {
+        const char* name;
+        std::size_t maximumWatches;
+        bool watching;
+    } cases[] = {
+        {"with watches", std::numeric_limits<std::size_t>::max(), true},
+        {"out of watches half-way", 60, false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        MCPLibraryView view(folder.path(), item.maximumWatches);
+        const auto listed = [&] {
+            view.refresh();
+            std::vector<std::string> result;
+            for (const auto& stored : view.meetings()) {
+                result.push_back(stored->meeting.id());
+            }
+            std::sort(result.begin(), result.end());
+            return result;
+        };
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(listed(), sorted);
+        EXPECT_EQ(view.isWatching(), item.watching);
+
+        Archive(folder.path())
+            .renameMeeting(folders[30], "m30", Archive::read(folders[30]).title(), "Renamed " + std::string(item.name));
+        view.refresh();
+        const auto renamed = std::find_if(view.meetings().begin(), view.meetings().end(),
+                                          [](const auto& stored) { return stored->meeting.id() == "m30"; });
+        ASSERT_NE(renamed, view.meetings().end());
+        EXPECT_EQ((*renamed)->meeting.title(), "Renamed " + std::string(item.name));
+        EXPECT_EQ(view.fullWalkCount(), item.watching ? 1 : 2);
+    }
 }
 
 TEST(McpReader, ActionItemsAreTheSavedListOrExtractedWithoutWritingAnything) {

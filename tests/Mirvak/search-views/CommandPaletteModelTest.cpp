@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -297,6 +298,36 @@ TEST_F(CommandPaletteModelTest, ARankingOfAnEarlierQueryIsNeverApplied) {
     }
     EXPECT_EQ(model->selectedID(), "meeting:" + budget);
     EXPECT_EQ(model->droppedRankings(), 1);
+}
+
+// The commands a typed text matches follow the recorder's state: after a
+// pause the same text finds Resume where it found Pause.
+TEST_F(CommandPaletteModelTest, ATypedTextMatchesTheCommandsOfTheCurrentState) {
+    state = PaletteCommandTable::State::of(*store);
+    state->isRecording = true;
+    state->hasProcess = true;
+    auto model = makeModel();
+    const auto commandIDs = [&] {
+        std::vector<std::string> ids;
+        for (const PaletteRow& row : model->rows()) {
+            if (const PaletteCommand* command = row.asCommand()) {
+                ids.push_back(command->id);
+            }
+        }
+        return ids;
+    };
+    model->setQuery("recording");
+    EXPECT_THAT(commandIDs(), ::testing::Contains("pause"));
+    EXPECT_THAT(commandIDs(), ::testing::Not(::testing::Contains("resume")));
+
+    state->isPaused = true;
+    model->followStore();
+    EXPECT_THAT(commandIDs(), ::testing::Contains("resume"));
+    EXPECT_THAT(commandIDs(), ::testing::Not(::testing::Contains("pause")));
+
+    model->setQuery("recordin");
+    EXPECT_THAT(commandIDs(), ::testing::Contains("resume"));
+    EXPECT_THAT(commandIDs(), ::testing::Not(::testing::Contains("pause")));
 }
 
 TEST_F(CommandPaletteModelTest, AStaleRowRefreshesInsteadOfActing) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -144,6 +147,101 @@ TEST_F(PaletteRanking, AStoppedRankingAnswersNothing) {
     stop.request_stop();
     EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain("alp"), now, std::nullopt, stop.get_token()).empty());
     EXPECT_TRUE(palette.rank(candidates, PaletteQuery::plain(""), now, std::nullopt, stop.get_token()).empty());
+}
+
+// Titles with shared words, ties in score and date, keywords, folded
+// letters and an id given twice: what typing in a large library meets.
+std::vector<PaletteCandidate> typingLibrary(Date now) {
+    const std::vector<std::string> topics{"Budget", "Design", "Orçamento", "Release", "Weekly", "Hiring"};
+    const std::vector<std::string> kinds{"review", "sync", "interview", "reunião", "retro"};
+    std::vector<PaletteCandidate> candidates;
+    for (std::size_t index = 0; index < 60; ++index) {
+        const std::string title = topics[index % topics.size()] + " " + kinds[index / topics.size() % kinds.size()];
+        const std::optional<std::string> keywords =
+            index % 7 == 0 ? std::optional<std::string>("revenue planning") : std::nullopt;
+        // Every fourth pair shares a date, so that only title and id part them.
+        const Date date{now.secondsSince1970 - static_cast<double>(index / 2 * 2) * 3600};
+        candidates.emplace_back("m" + std::to_string(index), title, keywords, date);
+    }
+    candidates.emplace_back("twice", "Weekly review", std::nullopt, now);
+    candidates.emplace_back("twice", "Weekly review", std::nullopt, now);
+    candidates.emplace_back("undated", "Review the release");
+    return candidates;
+}
+
+// A memo only skips candidates that cannot match: along typing, backspace,
+// a fresh word and case or accent changes, every answer is the one a scan
+// of every candidate gives, with or without a limit.
+TEST_F(PaletteRanking, TheMemoNarrowsTypingWithoutChangingTheAnswer) {
+    const std::vector<PaletteCandidate> candidates = typingLibrary(now);
+    PaletteMatchMemo memo;
+    const std::vector<std::string> typed{"r", "re", "rev", "revi", "review", "revie", "rev", "re view",
+                                         "REVIEW", "x", "xy", "", "or", "orc", "orça", "orçamento r",
+                                         "w", "we", "wee", "weekly r", "weekly re", "weekly", "rvn", "rvnp"};
+    for (const std::string& text : typed) {
+        for (const std::optional<std::size_t> limit : {std::optional<std::size_t>(), std::optional<std::size_t>(5)}) {
+            SCOPED_TRACE(text + (limit ? " (limit 5)" : ""));
+            const auto plain = palette.rank(candidates, PaletteQuery::plain(text), now, limit);
+            const auto memoised = palette.rank(candidates, PaletteQuery::plain(text), now, limit, {}, &memo);
+            EXPECT_EQ(memoised, plain);
+        }
+    }
+}
+
+TEST_F(PaletteRanking, TheMemoKeepsWhatEachQueryMatchedForOneList) {
+    const std::vector<PaletteCandidate> candidates = typingLibrary(now);
+    PaletteMatchMemo memo;
+    const FuzzyQuery rev("rev");
+    const FuzzyQuery review("review");
+    EXPECT_EQ(memo.narrowing(candidates, review.units), nullptr) << "nothing remembered yet";
+
+    palette.rank(candidates, PaletteQuery::plain("rev"), now, 3, {}, &memo);
+    std::vector<std::uint32_t> matching;
+    for (std::uint32_t index = 0; index < candidates.size(); ++index) {
+        if (FuzzyMatcher::match(rev, candidates[index].title) ||
+            (candidates[index].keywords && FuzzyMatcher::match(rev, *candidates[index].keywords))) {
+            matching.push_back(index);
+        }
+    }
+    ASSERT_LT(matching.size(), candidates.size());
+    const std::vector<std::uint32_t>* narrowed = memo.narrowing(candidates, review.units);
+    ASSERT_NE(narrowed, nullptr);
+    EXPECT_EQ(*narrowed, matching) << "every match, not only the three answered";
+    EXPECT_EQ(memo.narrowing(candidates, FuzzyQuery("re").units), nullptr) << "a shorter query is not narrowed";
+
+    // A stopped ranking teaches nothing.
+    std::stop_source stop;
+    stop.request_stop();
+    palette.rank(candidates, PaletteQuery::plain("revi"), now, std::nullopt, stop.get_token(), &memo);
+    EXPECT_EQ(memo.narrowing(candidates, review.units), narrowed);
+
+    // Another list (another length here) starts afresh.
+    std::vector<PaletteCandidate> more = candidates;
+    more.emplace_back("new", "Reverb check");
+    EXPECT_EQ(memo.narrowing(more, review.units), nullptr);
+    EXPECT_EQ(palette.rank(more, PaletteQuery::plain("rev"), now, std::nullopt, {}, &memo),
+              palette.rank(more, PaletteQuery::plain("rev"), now));
+
+    // Only the last queries are kept.
+    for (std::size_t index = 0; index < PaletteMatchMemo::capacity; ++index) {
+        palette.rank(more, PaletteQuery::plain(std::string(index + 1, 'z')), now, std::nullopt, {}, &memo);
+    }
+    EXPECT_EQ(memo.narrowing(more, review.units), nullptr) << "\"rev\" was the oldest and gave way";
+}
+
+// With a limit only the best are sorted; they are the first of the whole
+// order, ties included.
+TEST_F(PaletteRanking, ALimitKeepsTheHeadOfTheWholeOrder) {
+    const std::vector<PaletteCandidate> candidates = typingLibrary(now);
+    for (const std::string text : {"", "e", "review"}) {
+        const auto all = palette.rank(candidates, PaletteQuery::plain(text), now);
+        for (const std::size_t limit : {1, 2, 5, 17}) {
+            SCOPED_TRACE(text + " limit " + std::to_string(limit));
+            const std::vector<PaletteRankedResult> head(all.begin(),
+                                                        all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+            EXPECT_EQ(palette.rank(candidates, PaletteQuery::plain(text), now, limit), head);
+        }
+    }
 }
 
 } // namespace
