@@ -67,7 +67,7 @@ ListedLibrary& listed() {
 
 // Loads `entries` under a key of its own and serves until the build landed;
 // answers the seconds from the call until then.
-double loadAndWait(ExploreModel& model, const std::vector<ArchiveEntry>& entries, const std::string& key) {
+double loadAndWait(ExploreModel& model, const ExploreService::Listing& entries, const std::string& key) {
     const auto start = Clock::now();
     model.load(entries, key);
     if (model.isLoading()) {
@@ -90,13 +90,13 @@ std::string nextKey() { return "bench-" + std::to_string(++keys); }
 void LoadOnTheGuiThread(benchmark::State& state) {
     ListedLibrary& library = listed();
     ExploreModel model;
-    loadAndWait(model, library.store->entries(), nextKey()); // the cache filled
+    loadAndWait(model, library.store->sharedEntries(), nextKey()); // the cache filled
     for (auto _ : state) {
         // The call that hands the listing over, then the turns until the
         // snapshot is taken: the GUI thread's processor time between them,
         // which leaves out its idle wait for the build.
         const double before = bench::threadCpuSeconds();
-        loadAndWait(model, library.store->entries(), nextKey());
+        loadAndWait(model, library.store->sharedEntries(), nextKey());
         const double inside = bench::threadCpuSeconds() - before;
         state.SetIterationTime(inside);
         state.counters["guiMs"] = inside * 1e3;
@@ -125,8 +125,8 @@ void Builds(benchmark::State& state) {
     for (auto _ : state) {
         const double residentBefore = bench::residentMegabytes();
         ExploreModel model;
-        const double cold = loadAndWait(model, library.store->entries(), nextKey());
-        const double warm = loadAndWait(model, library.store->entries(), nextKey());
+        const double cold = loadAndWait(model, library.store->sharedEntries(), nextKey());
+        const double warm = loadAndWait(model, library.store->sharedEntries(), nextKey());
         // One meeting's transcript said again with another line, as a
         // revision of its own (a kept library already holds those of
         // earlier runs).
@@ -134,7 +134,7 @@ void Builds(benchmark::State& state) {
         TranscriptDocument transcript = bench::exploreTranscript(changed.meeting, 1, "microphone", true);
         transcript.id += "-" + std::to_string(Clock::now().time_since_epoch().count());
         TranscriptArtifacts::save(transcript, changed.directory);
-        const double afterOne = loadAndWait(model, library.store->entries(), nextKey());
+        const double afterOne = loadAndWait(model, library.store->sharedEntries(), nextKey());
         state.counters["coldSeconds"] = cold;
         state.counters["warmSeconds"] = warm;
         state.counters["afterOneChangedSeconds"] = afterOne;
@@ -151,7 +151,7 @@ BENCHMARK(Builds)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 ExploreModel& loadedModel() {
     static ExploreModel* model = [] {
         auto* made = new ExploreModel;
-        loadAndWait(*made, listed().store->entries(), nextKey());
+        loadAndWait(*made, listed().store->sharedEntries(), nextKey());
         return made;
     }();
     return *model;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <malloc.h>
+
 namespace mirvak::bench {
 namespace {
 
@@ -27,22 +29,35 @@ std::vector<ExploreCorpusLoader::Session> firstSessions(std::int64_t count) {
     return {all.begin(), all.begin() + std::min<std::int64_t>(count, static_cast<std::int64_t>(all.size()))};
 }
 
+// The bytes the allocator has handed out and not had back, in every arena.
+double heapInUseBytes() {
+    const struct mallinfo2 figures = ::mallinfo2();
+    return static_cast<double>(figures.uordblks + figures.hblkhd);
+}
+
 // Arguments: meetings, threads.
 void BM_ColdBuild(benchmark::State& state) {
     const auto library = firstSessions(state.range(0));
     double held = 0;
+    double heap = 0;
     for (auto _ : state) {
         const double before = residentMegabytes();
+        const double heapBefore = heapInUseBytes();
         ExploreCorpusLoader::Cache cache;
         const ExploreCorpus corpus =
             ExploreCorpusLoader::corpus(library, cache, true, {}, static_cast<unsigned>(state.range(1)));
         benchmark::DoNotOptimize(corpus.meetings().size());
         held = residentMegabytes() - before;
+        heap = heapInUseBytes() - heapBefore;
     }
+    const auto meetings = static_cast<double>(std::max<std::size_t>(1, library.size()));
     state.counters["meetings"] = static_cast<double>(library.size());
     state.counters["peak_rss_mb"] = peakRssMegabytes();
-    // What the corpus and its cache hold once built, per meeting.
-    state.counters["held_kib_per_meeting"] = held * 1024 / static_cast<double>(std::max<std::size_t>(1, library.size()));
+    // What the corpus and its cache hold once built, per meeting: the
+    // process's growth (with the pages freed but kept by the allocator) and
+    // the heap in use.
+    state.counters["held_kib_per_meeting"] = held * 1024 / meetings;
+    state.counters["heap_kib_per_meeting"] = heap / 1024 / meetings;
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_ColdBuild)

@@ -69,7 +69,7 @@ struct LoadedLibrary {
         serveUntil([&] {
             return store->archiveLoaded() && store->entries().size() >= static_cast<std::size_t>(count);
         });
-        store->explore().load(store->entries(), "rhythm-bench");
+        store->explore().load(store->sharedEntries(), "rhythm-bench");
         serveUntil([&] { return !store->explore().isLoading() && store->explore().snapshot(); });
     }
 };

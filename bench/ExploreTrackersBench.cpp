@@ -112,7 +112,7 @@ const std::vector<ExploreTrackerReport>& computedReports() {
 // reports worked out already; its proposals are the real ones.
 class ReadyTrackersService : public ExploreService {
 public:
-    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions, Names, Date, ZonedCalendar,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing, Names, Date, ZonedCalendar,
                                                               std::stop_token) override {
         std::promise<std::shared_ptr<const ExploreSnapshot>> promise;
         promise.set_value(librarySnapshot());
@@ -152,7 +152,7 @@ struct TrackersHost {
                                                   [] { return benchNow(); });
         };
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
-        store->explore().load(store->entries(), "trackers-bench");
+        store->explore().load(store->sharedEntries(), "trackers-bench");
         bench::serveUntil([&] { return store->explore().snapshot() != nullptr; });
     }
 };

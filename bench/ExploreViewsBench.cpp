@@ -458,7 +458,7 @@ public:
     explicit ReadyExploreService(std::shared_ptr<const ExploreSnapshot> snapshot)
         : ExploreService(1), snapshot_(std::move(snapshot)) {}
 
-    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions, Names, Date, ZonedCalendar,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing, Names, Date, ZonedCalendar,
                                                               std::stop_token) override {
         std::promise<std::shared_ptr<const ExploreSnapshot>> promise;
         promise.set_value(snapshot_);

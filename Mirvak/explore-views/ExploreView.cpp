@@ -211,7 +211,7 @@ void ExploreView::refresh() {
 void ExploreView::load() {
     const std::string key = loadKey();
     requestedKey_ = key;
-    store_.explore().load(store_.entries(), key);
+    store_.explore().load(store_.sharedEntries(), key);
 }
 
 void ExploreView::updateHeader() {

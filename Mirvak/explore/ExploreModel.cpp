@@ -77,7 +77,7 @@ void ExploreModel::whenReady(std::future<T> future, std::function<void(T&&, std:
     });
 }
 
-void ExploreModel::load(const std::vector<ArchiveEntry>& entries, const std::string& key) {
+void ExploreModel::load(ExploreService::Listing entries, const std::string& key) {
     if (loadedKey_ == key) {
         return;
     }
@@ -88,15 +88,10 @@ void ExploreModel::load(const std::vector<ArchiveEntry>& entries, const std::str
     if (inflight_) {
         inflight_->stop.request_stop();
     }
-    ExploreService::Sessions sessions;
-    sessions.reserve(entries.size());
-    for (const ArchiveEntry& entry : entries) {
-        sessions.push_back({entry.directory, entry.meeting});
-    }
     auto build = std::make_shared<Inflight>();
     build->key = key;
     inflight_ = build;
-    auto future = service_->build(std::move(sessions), selfNames_, now(), calendar(), build->stop.get_token());
+    auto future = service_->build(std::move(entries), selfNames_, now(), calendar(), build->stop.get_token());
     setLoading(true);
     whenReady<std::shared_ptr<const ExploreSnapshot>>(
         std::move(future), [this, build](std::shared_ptr<const ExploreSnapshot>&& snapshot, std::exception_ptr failure) {

@@ -55,9 +55,10 @@ public:
     const ExploreService::Names& selfNames() const { return selfNames_; }
 
     // Builds the snapshot for `key` from the finished meetings among
-    // `entries`, unless it is on show already or building. Returns at once;
-    // the result lands in `snapshot`, `isLoading` and `problem`.
-    void load(const std::vector<ArchiveEntry>& entries, const std::string& key);
+    // `entries` (the recorder's shared listing; null for none), unless it
+    // is on show already or building. Returns at once, without reading the
+    // entries; the result lands in `snapshot`, `isLoading` and `problem`.
+    void load(ExploreService::Listing entries, const std::string& key);
     // One report per tracker over the snapshot's corpus, delivered on the
     // GUI thread; an empty list without a snapshot or when cancelled.
     void reports(const std::vector<ExploreTracker>& trackers,

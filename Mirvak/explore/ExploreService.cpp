@@ -9,6 +9,7 @@
 #include "MirvakCore/explore/QuoteBoard.h"
 #include "MirvakCore/explore/TopicTrends.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FreedMemory.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
 #include <future>
@@ -86,16 +87,41 @@ std::future<std::shared_ptr<const ExploreSnapshot>> ExploreService::build(Sessio
                                                                           ZonedCalendar calendar,
                                                                           std::stop_token stop) {
     return executor_.submit([this, sessions = std::move(sessions), selfNames = std::move(selfNames), now,
-                             calendar = std::move(calendar),
-                             stop = std::move(stop)]() -> std::shared_ptr<const ExploreSnapshot> {
-        auto snapshot = makeSnapshot();
-        snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
-        throwIfStopped(stop);
-        buildBoards(*snapshot, selfNames, now, calendar);
-        throwIfStopped(stop);
-        snapshot->builtAt = now;
-        return snapshot;
+                             calendar = std::move(calendar), stop = std::move(stop)] {
+        return make(sessions, selfNames, now, calendar, stop);
     });
+}
+
+std::future<std::shared_ptr<const ExploreSnapshot>> ExploreService::build(Listing entries, Names selfNames, Date now,
+                                                                          ZonedCalendar calendar,
+                                                                          std::stop_token stop) {
+    return executor_.submit([this, entries = std::move(entries), selfNames = std::move(selfNames), now,
+                             calendar = std::move(calendar), stop = std::move(stop)] {
+        Sessions sessions;
+        if (entries) {
+            sessions.reserve(entries->size());
+            for (const ArchiveEntry& entry : *entries) {
+                sessions.push_back({entry.directory, entry.meeting});
+            }
+        }
+        return make(sessions, selfNames, now, calendar, stop);
+    });
+}
+
+std::shared_ptr<const ExploreSnapshot> ExploreService::make(const Sessions& sessions, const Names& selfNames, Date now,
+                                                            const ZonedCalendar& calendar,
+                                                            const std::stop_token& stop) {
+    auto snapshot = makeSnapshot();
+    snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
+    throwIfStopped(stop);
+    buildBoards(*snapshot, selfNames, now, calendar);
+    // What the readers' threads and the boards' builders worked with
+    // (parsed transcripts, each thread's analysers, partial boards) has
+    // been let go; the allocator would keep its pages.
+    releaseFreedMemory();
+    throwIfStopped(stop);
+    snapshot->builtAt = now;
+    return snapshot;
 }
 
 std::future<std::vector<ExploreTrackerReport>>

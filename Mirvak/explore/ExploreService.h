@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreRhythm.h"
@@ -25,13 +26,16 @@ namespace mirvak {
 // per-meeting cache (meeting id to fingerprint and meeting read) is touched
 // only there and needs no lock; it lives as long as the service and makes a
 // rebuild read only new or changed meetings. Each operation takes plain
-// values copied by the caller and returns a future.
+// values copied by the caller (or the recorder's listing, shared and never
+// changed) and returns a future.
 //
 // Virtual so that the model's tests can script builds.
 class ExploreService {
 public:
     using Sessions = std::vector<ExploreCorpusLoader::Session>;
     using Names = std::set<std::string, std::less<>>;
+    // The archive's listing as the recorder shares it (null: no entries).
+    using Listing = std::shared_ptr<const std::vector<ArchiveEntry>>;
 
     // `readThreads`: the corpus loader's threads (0: one per hardware thread).
     explicit ExploreService(unsigned readThreads = 0);
@@ -44,7 +48,13 @@ public:
     // read one another side by side on threads of the build's own. Fails with the corpus
     // loader's error, or with CancellationError when `stop` is requested
     // before a meeting is read or at either of the two checks after.
-    virtual std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,
+                                                              ZonedCalendar calendar, std::stop_token stop);
+    // The same over the sessions of the listing's entries, taken from it on
+    // the executor: the model hands the listing over as it is, since copying
+    // the manifests of a large library would hold the GUI thread for tens of
+    // milliseconds.
+    virtual std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing entries, Names selfNames, Date now,
                                                                       ZonedCalendar calendar, std::stop_token stop);
     // One report per tracker, in order, over the last 12 weeks; an empty list
     // when `stop` is requested before any of them.
@@ -69,6 +79,9 @@ public:
     std::map<std::string, std::string> cachedFingerprints();
 
 private:
+    std::shared_ptr<const ExploreSnapshot> make(const Sessions& sessions, const Names& selfNames, Date now,
+                                                const ZonedCalendar& calendar, const std::stop_token& stop);
+
     unsigned readThreads_;
     ExploreCorpusLoader::Cache cache_;
     // The vocabulary of the snapshot last asked for suggestions; touched

@@ -53,8 +53,16 @@ void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUt
 } // namespace
 
 std::vector<ExploreUtterance> utterances(const Meeting& meeting, const std::vector<TranscriptDocument>& transcripts) {
+    const MeetingInsightsInput input = MeetingInsightsInput::of(meeting, transcripts);
+    // Sized once: a library's meetings stay in memory as long as Explore
+    // does, and a vector grown by doubling keeps up to half its room unused.
+    std::size_t count = 0;
+    for (const MeetingInsightsInput::Track& track : input.tracks) {
+        count += track.utterances.size();
+    }
     std::vector<ExploreUtterance> result;
-    for (const MeetingInsightsInput::Track& track : MeetingInsightsInput::of(meeting, transcripts).tracks) {
+    result.reserve(count);
+    for (const MeetingInsightsInput::Track& track : input.tracks) {
         appendTrack(track, result);
     }
     return result;

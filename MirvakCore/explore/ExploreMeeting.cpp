@@ -18,6 +18,45 @@ bool sameValue(const Pointer& a, const Pointer& b) {
     return a == b || (a && b && *a == *b);
 }
 
+template <typename Vector>
+void shrink(Vector& values) {
+    if (values.capacity() > values.size()) {
+        values.shrink_to_fit();
+    }
+}
+
+// A made meeting is kept, unchanged, for as long as Explore holds the
+// library: the room its vectors grew into while they were filled is given
+// back. None of these vectors is pointed into (the moments live in blocks
+// of their own), so moving their elements is safe.
+void releaseSpareRoom(ExploreMeeting& meeting) {
+    shrink(meeting.utterances);
+    shrink(meeting.problems);
+    shrink(meeting.features.entities);
+    for (auto& [key, term] : meeting.features.terms) {
+        shrink(term.utterances);
+    }
+    ExploreMeeting::PreparedText& prepared = meeting.prepared;
+    shrink(prepared.decisions);
+    shrink(prepared.summaryDecisions);
+    if (prepared.quotes) {
+        shrink(*prepared.quotes);
+    }
+    if (prepared.topics) {
+        shrink(*prepared.topics);
+    }
+    ExploreBoardParts& boards = prepared.boards;
+    shrink(boards.questions);
+    shrink(boards.speakers);
+    for (ExploreBoardParts::Speaker& speaker : boards.speakers) {
+        shrink(speaker.lines);
+        shrink(speaker.terms);
+    }
+    shrink(boards.lineMoments);
+    shrink(boards.attendees);
+    shrink(boards.participants);
+}
+
 } // namespace
 
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
@@ -38,13 +77,22 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     meeting.prepared.sentences.reserve(meeting.utterances.size());
     for (const ExploreUtterance& utterance : meeting.utterances) {
         meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
-        meeting.prepared.sentences.push_back(ExploreLanguage::sentenceSpans(utterance.text));
+        std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(utterance.text);
+        // Most utterances are one sentence, the whole text: kept as no
+        // ranges, which `sentences` reads as the whole text too, so that
+        // they cost no allocation each.
+        if (spans.size() == 1 && spans.front().begin == 0 && spans.front().end == utterance.text.size()) {
+            spans.clear();
+            spans.shrink_to_fit();
+        }
+        meeting.prepared.sentences.push_back(std::move(spans));
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
     meeting.prepared.summaryDecisions = DecisionLedger::summaryDecisions(meeting);
     meeting.prepared.quotes = QuoteBoard::sentences(meeting);
     meeting.prepared.topics = TopicTrends::mentions(meeting);
     meeting.prepared.boards = ExploreBoardParts::of(meeting);
+    releaseSpareRoom(meeting);
     return meeting;
 }
 

@@ -36,7 +36,7 @@ struct ExploreMeeting {
     struct PreparedText {
         // KeywordTrackers::fold of each text.
         std::vector<std::string> folded;
-        // ExploreLanguage::sentenceSpans of each text.
+        // ExploreLanguage::sentenceSpans of each text; none for a whole-text one.
         std::vector<std::vector<text::ByteRange>> sentences;
         // The sentences that announce a decision (DecisionLedger::classify),
         // in utterance and sentence order, each with its content words and

@@ -7,6 +7,8 @@ namespace mirvak {
 std::vector<std::shared_ptr<const ExploreMoment>> ExploreMomentBlock::share(std::vector<ExploreMoment> moments) {
     auto block = std::make_shared<ExploreMomentBlock>();
     block->moments = std::move(moments);
+    // The block lives as long as the meeting it was made for: no spare room.
+    block->moments.shrink_to_fit();
     std::vector<std::shared_ptr<const ExploreMoment>> result;
     result.reserve(block->moments.size());
     for (const ExploreMoment& moment : block->moments) {
@@ -18,6 +20,7 @@ std::vector<std::shared_ptr<const ExploreMoment>> ExploreMomentBlock::share(std:
 std::vector<ExploreMomentBlock::WithID> ExploreMomentBlock::shareWithIDs(std::vector<ExploreMoment> moments) {
     auto block = std::make_shared<ExploreMomentBlock>();
     block->moments = std::move(moments);
+    block->moments.shrink_to_fit();
     block->ids.reserve(block->moments.size());
     for (const ExploreMoment& moment : block->moments) {
         block->ids.push_back(moment.id());

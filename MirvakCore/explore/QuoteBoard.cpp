@@ -147,8 +147,12 @@ double scoreOf(std::string_view sentence, std::string_view folded, const std::ve
         total -= 0.5;
     }
     if (total >= 0.5) {
-        const SentimentLexicon& lexicon = SentimentLexicon::builtIn();
-        const SentimentSignalScores tone = SentimentLexicon::scores(lexicon.matches(sentence));
+        // Preparing the lexicon cuts each of its phrases into tokens and
+        // sorts them: done once, not for every sentence scored.
+        static const SentimentLexicon::Prepared lexicon =
+            SentimentLexicon::prepare(SentimentLexicon::builtIn().entries, SentimentLexicon::builtIn().negators);
+        const SentimentSignalScores tone = SentimentLexicon::scores(
+            SentimentLexicon::match(lexicon, sentence, SentimentLexicon::builtIn().negationWindow));
         total += std::min(1.5, 1.2 * (tone.concern + tone.frustration + tone.excitement));
     }
     return total;

@@ -122,7 +122,7 @@ protected:
 TEST_F(ExplorePeopleViewTest, ALibraryWithoutPeopleShowsOnlyTheEmptyState) {
     // The library's two meetings have no transcripts or attendees: the
     // model's real build finds nobody.
-    store->explore().load(store->entries(), "people");
+    store->explore().load(store->sharedEntries(), "people");
     ASSERT_TRUE(serveUntil([&] { return store->explore().snapshot() != nullptr; }));
     ASSERT_TRUE(store->explore().snapshot()->people.empty());
 

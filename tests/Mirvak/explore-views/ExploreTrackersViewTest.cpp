@@ -53,10 +53,10 @@ public:
     // The corpus every build gives, when set; else the real build.
     std::optional<ExploreCorpus> corpus;
 
-    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names selfNames, Date now,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing entries, Names selfNames, Date now,
                                                               ZonedCalendar calendar, std::stop_token stop) override {
         if (!corpus) {
-            return ExploreService::build(std::move(sessions), std::move(selfNames), now, std::move(calendar),
+            return ExploreService::build(std::move(entries), std::move(selfNames), now, std::move(calendar),
                                          std::move(stop));
         }
         auto snapshot = std::make_shared<ExploreSnapshot>();
@@ -121,7 +121,7 @@ protected:
     }
 
     void loadSnapshot() {
-        store->explore().load(store->entries(), "trackers");
+        store->explore().load(store->sharedEntries(), "trackers");
         ASSERT_TRUE(serveUntil([&] { return store->explore().snapshot() != nullptr; }));
     }
     void setTrackers(const std::vector<ExploreTracker>& trackers) {

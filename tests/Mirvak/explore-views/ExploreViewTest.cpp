@@ -31,7 +31,7 @@ class CountingExploreService : public ExploreService {
 public:
     CountingExploreService() : ExploreService(1) {}
 
-    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions, Names, Date, ZonedCalendar,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing, Names, Date, ZonedCalendar,
                                                               std::stop_token) override {
         promises.emplace_back();
         return promises.back().get_future();

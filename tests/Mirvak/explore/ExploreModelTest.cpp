@@ -20,14 +20,16 @@ class ScriptedService : public ExploreService {
 public:
     struct Build {
         std::size_t sessions = 0;
+        ExploreService::Listing entries;
         std::stop_token stop;
         std::promise<std::shared_ptr<const ExploreSnapshot>> result;
     };
 
-    std::future<std::shared_ptr<const ExploreSnapshot>> build(Sessions sessions, Names, Date now, ZonedCalendar,
+    std::future<std::shared_ptr<const ExploreSnapshot>> build(Listing entries, Names, Date now, ZonedCalendar,
                                                               std::stop_token stop) override {
         auto& made = builds.emplace_back(std::make_unique<Build>());
-        made->sessions = sessions.size();
+        made->sessions = entries ? entries->size() : 0;
+        made->entries = entries;
         made->stop = stop;
         builtAt.push_back(now);
         return made->result.get_future();
@@ -93,6 +95,19 @@ TEST_F(ExploreModelLoads, TheSameKeyJoinsTheBuildInFlight) {
     model.load({}, "A");
     EXPECT_EQ(service->builds.size(), 1u) << "the key on show costs nothing";
     EXPECT_EQ(changes, 3) << "loading, the snapshot, loaded";
+}
+
+TEST_F(ExploreModelLoads, TheListingIsHandedToTheBuildAsItIs) {
+    auto listing = std::make_shared<std::vector<ArchiveEntry>>();
+    for (int index = 0; index < 3; ++index) {
+        Meeting meeting("Sync " + std::to_string(index), 0, {{"mic", "Desk", "microphone"}}, "mic");
+        listing->emplace_back(folder.path() / std::to_string(index), std::move(meeting));
+    }
+    const ExploreService::Listing shared = listing;
+    model.load(shared, "A");
+    ASSERT_EQ(service->builds.size(), 1u);
+    EXPECT_EQ(service->builds[0]->entries, shared) << "the recorder's listing, not a copy made on the GUI thread";
+    EXPECT_EQ(service->builds[0]->sessions, 3u);
 }
 
 TEST_F(ExploreModelLoads, AnotherKeyCancelsTheBuildAndItsLateResultIsDropped) {

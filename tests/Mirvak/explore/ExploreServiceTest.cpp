@@ -44,6 +44,27 @@ protected:
     Date now{1780000000};
 };
 
+TEST_F(ExploreServiceTest, AListingBuildsWhatItsSessionsBuild) {
+    const ExploreService::Sessions sessions{
+        meeting("Budget", now.secondsSince1970 - 86400, "We agreed to send the budget"),
+        meeting("Roadmap", now.secondsSince1970 - 3600, "What is the roadmap?")};
+    auto listing = std::make_shared<std::vector<ArchiveEntry>>();
+    for (const ExploreCorpusLoader::Session& session : sessions) {
+        listing->emplace_back(session.directory, session.meeting);
+    }
+    const auto fromSessions = build(sessions);
+    ExploreService other{1};
+    const auto fromListing =
+        other.build(ExploreService::Listing(listing), {"ana"}, now, ZonedCalendar::current(), {}).get();
+    EXPECT_EQ(fromListing->corpus, fromSessions->corpus);
+    EXPECT_EQ(fromListing->questions.size(), fromSessions->questions.size());
+    EXPECT_EQ(other.cachedFingerprints(), service.cachedFingerprints());
+
+    const auto none = other.build(ExploreService::Listing(), {"ana"}, now, ZonedCalendar::current(), {}).get();
+    EXPECT_TRUE(none->corpus.meetings().empty()) << "no listing, no meetings";
+    EXPECT_TRUE(other.cachedFingerprints().empty());
+}
+
 TEST_F(ExploreServiceTest, ARebuildReadsOnlyChangedMeetingsAndForgetsRemovedOnes) {
     ExploreService::Sessions sessions{meeting("Budget", now.secondsSince1970 - 86400, "We agreed to send the budget"),
                                       meeting("Roadmap", now.secondsSince1970 - 3600, "What is the roadmap?")};

@@ -134,6 +134,33 @@ TEST(ExploreMeeting, ContextWindowsAndTalkTime) {
     EXPECT_FALSE(silent.isTranscribed());
 }
 
+// A made meeting keeps the sentence ranges of most texts (one sentence, the
+// whole text) as none; each utterance must still split as its text does.
+TEST(ExploreMeeting, PreparedSentencesSplitAsTheTextsDo) {
+    const std::vector<std::string> texts{
+        "We agreed on the budget.",
+        "We agreed. Ship it!  Really?",
+        "no break here",
+        "Ship it.  ",
+        "  Leading space. Then more.",
+        "Caf\xc3\xa9 com leite? Sim.",
+        "Broken \xff byte. Second one.",
+        "!",
+    };
+    std::vector<ExploreUtterance> lines;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        lines.push_back(line("u" + std::to_string(i), static_cast<double>(i), static_cast<double>(i) + 1, texts[i]));
+    }
+    const ExploreMeeting meeting = meetingOf("M", 0, lines);
+    ASSERT_TRUE(meeting.isPrepared());
+    for (std::size_t i = 0; i < meeting.utterances.size(); ++i) {
+        const std::string& text = meeting.utterances[i].text;
+        EXPECT_EQ(meeting.sentences(i), ExploreLanguage::sentences(text)) << text;
+    }
+    EXPECT_TRUE(meeting.prepared.sentences[0].empty()) << "one sentence over the whole text keeps no range";
+    EXPECT_EQ(meeting.prepared.sentences[1].size(), 3u);
+}
+
 TEST(ExploreMeeting, DisplayTitleCleansTheEventTitleOrTheMeetingsOwn) {
     ExploreMeeting meeting = meetingOf("M", 0);
     EXPECT_EQ(meeting.displayTitle(), "Weekly sync");
