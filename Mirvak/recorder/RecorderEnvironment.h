@@ -35,6 +35,7 @@ class LiveAssistantSession;
 class LiveInsightsSession;
 class MeetingBriefModel;
 class MirvakUpdater;
+class NoticeTimers;
 class ProcessingCoordinator;
 class RecorderStore;
 class SavedNoteSearchService;
@@ -89,6 +90,9 @@ struct RecorderEnvironment {
     std::function<std::shared_ptr<CalendarCoordinator>(const std::filesystem::path& supportRoot)> makeCalendars;
     std::shared_ptr<CalendarMatcher> calendarMatcher;
     std::function<std::shared_ptr<DesktopSearchCoordinator>(const Archive&)> makeDesktopSearch;
+    // The clock the recording indicator's notices end on; single-shot
+    // monotonic timers when empty.
+    std::shared_ptr<NoticeTimers> indicatorTimers;
     std::function<std::shared_ptr<SavedNoteSearchService>(const std::filesystem::path& root)> makeSavedNoteSearch;
     std::function<std::shared_ptr<MirvakUpdater>()> makeUpdater;
     std::shared_ptr<TrackerNotifier> trackerNotifier;

@@ -177,7 +177,7 @@ void RecorderStore::construct(std::shared_ptr<OnboardingCoordinator> onboarding,
     widgetShowMeetingTitles_ = settings.boolean(widgetTitlesKey).value_or(false);
     momentShortcut_ = MomentShortcut::load(settings);
     captureAccessCheck_ = environment_.captureAccessCheck;
-    recordingIndicator_ = new RecordingIndicator({}, this);
+    recordingIndicator_ = new RecordingIndicator(environment_.indicatorTimers, this);
 
     loginItem_ = loginItem ? std::move(loginItem) : std::make_shared<LoginItemController>();
     const bool onboardingGiven = onboarding != nullptr;

@@ -183,18 +183,23 @@ inline MainWindow* launchOnScreen(MirvakApp& app, std::chrono::seconds bound = s
 // The application object on a fresh home inside `folder`: its library at
 // `library`, ready at once, its defaults and application support there too,
 // recording with the real capture worker; no tray, the light scheme.
+// `adjust` changes the recorder's environment before the store is made.
 inline MirvakApp::Options recordingApplicationOptions(const TemporaryFolder& folder,
                                                       const std::filesystem::path& library,
-                                                      const std::shared_ptr<UserDefaults>& defaults) {
+                                                      const std::shared_ptr<UserDefaults>& defaults,
+                                                      std::function<void(RecorderEnvironment&)> adjust = {}) {
     MirvakApp::Options options;
     options.defaults = defaults;
     options.preparation = std::make_shared<ReadyLibrary>(library);
-    options.makeStore = [&folder, defaults](const std::filesystem::path& root) {
+    options.makeStore = [&folder, defaults, adjust](const std::filesystem::path& root) {
         RecorderEnvironment environment;
         environment.makeCloudUploads = test::memoryCloudBackup();
         environment.defaults = defaults;
         environment.applicationSupportRoot = folder.path() / "support";
         environment.workerExecutable = MIRVAK_EXECUTABLE;
+        if (adjust) {
+            adjust(environment);
+        }
         return std::make_unique<RecorderStore>(Archive(root), environment);
     };
     options.trayAvailable = false;
@@ -212,7 +217,9 @@ struct RecordingHome {
         std::filesystem::create_directories(library);
     }
 
-    MirvakApp::Options applicationOptions() const { return recordingApplicationOptions(folder, library, defaults); }
+    MirvakApp::Options applicationOptions(std::function<void(RecorderEnvironment&)> adjust = {}) const {
+        return recordingApplicationOptions(folder, library, defaults, std::move(adjust));
+    }
 
     TemporaryFolder folder;
     std::filesystem::path library = folder.path() / "Library";

@@ -150,6 +150,24 @@ TEST(RecordingIndicatorPanelTest, APanelNotShownIgnoresADismissal) {
     EXPECT_FALSE(panel.isVisible());
 }
 
+// A position chosen by dragging stays for as long as the panel is up; a
+// panel presented anew is placed in its corner again.
+TEST(RecordingIndicatorPanelTest, ANoticeWhileUpKeepsAMovedPanelAndANewPresentationPlacesItAgain) {
+    RecordingIndicatorPanel panel;
+    panel.reduceMotion = [] { return true; };
+    panel.display(notice(Status::recording));
+    const QPoint placed = panel.pos();
+    panel.move(placed + QPoint(-300, 200)); // where a drag left it
+    const QPoint moved = panel.pos();
+    ASSERT_NE(moved, placed);
+    panel.display(notice(Status::paused));
+    EXPECT_EQ(panel.pos(), moved) << "a new notice while it is up";
+    panel.display(std::nullopt);
+    ASSERT_FALSE(panel.isPresented());
+    panel.display(notice(Status::recording));
+    EXPECT_EQ(panel.pos(), placed) << "presented anew";
+}
+
 // The eight statuses and a marked moment, light and dark, each on a
 // backdrop of the window colour, for a person to look at.
 TEST(RecordingIndicatorPanelTest, Pictures) {

@@ -12,6 +12,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/XdotoolSearch.h"
+#include "tests/support/qt/ManualNoticeTimers.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QDBusConnection>
@@ -102,7 +103,11 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     TestWindow& meetingWindow = home.meetingWindow;
     runXdotool({"windowmove", "--sync", std::to_string(meetingWindow.windowID()), "900", "500"});
 
-    MirvakApp app(home.applicationOptions());
+    // The notices end when the test moves their clock: each shows for
+    // 2.5 s, which a loaded machine can spend between two steps.
+    const auto indicatorTimers = std::make_shared<ManualNoticeTimers>();
+    MirvakApp app(home.applicationOptions(
+        [&](RecorderEnvironment& environment) { environment.indicatorTimers = indicatorTimers; }));
     MainWindow* window = launchOnScreen(app);
     ASSERT_TRUE(window);
     RecorderStore& store = *app.startup().store();
@@ -175,6 +180,7 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     screenshot("recording-indicator-moment.png");
 
     // Its display time over, the panel fades out and is unmapped.
+    indicatorTimers->advance(RecorderStore::momentNoticeDuration);
     ASSERT_TRUE(serveUntil([&] { return shownWindowsNamed("Mirvak \u2014 Recording").empty(); }));
     EXPECT_FALSE(panel->isPresented());
 
