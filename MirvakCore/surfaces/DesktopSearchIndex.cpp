@@ -42,6 +42,10 @@ constexpr int cacheKibibytes = 64 * 1024;
 // most of its time; sixteen merge about half as often, and a query reads a
 // few more, mostly small, segments.
 constexpr int automergeSegments = 16;
+// Bytes the write-ahead log keeps once checkpointed. A merge writes
+// hundreds of megabytes in one transaction, and SQLite keeps a log file as
+// long as it ever grew unless told otherwise.
+constexpr std::int64_t walBytesKept = 16 * 1024 * 1024;
 
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS items("
@@ -416,6 +420,7 @@ std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForWriting(const std
         try {
             database.execute("PRAGMA journal_mode=WAL");
             database.execute("PRAGMA synchronous=NORMAL");
+            database.execute("PRAGMA journal_size_limit=" + std::to_string(walBytesKept));
             SQLiteTransaction transaction(database);
             for (const char* statement : schema) {
                 database.execute(statement);
