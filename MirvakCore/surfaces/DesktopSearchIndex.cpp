@@ -46,6 +46,10 @@ constexpr int automergeSegments = 16;
 // hundreds of megabytes in one transaction, and SQLite keeps a log file as
 // long as it ever grew unless told otherwise.
 constexpr std::int64_t walBytesKept = 16 * 1024 * 1024;
+// Pages the log takes before it is copied into the database (SQLite's
+// default is 1,000): every copy syncs both files, and a rebuild writes about
+// a gigabyte.
+constexpr int walPagesBeforeCheckpoint = 16384;
 
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS items("
@@ -421,6 +425,7 @@ std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForWriting(const std
             database.execute("PRAGMA journal_mode=WAL");
             database.execute("PRAGMA synchronous=NORMAL");
             database.execute("PRAGMA journal_size_limit=" + std::to_string(walBytesKept));
+            database.execute("PRAGMA wal_autocheckpoint=" + std::to_string(walPagesBeforeCheckpoint));
             SQLiteTransaction transaction(database);
             for (const char* statement : schema) {
                 database.execute(statement);
