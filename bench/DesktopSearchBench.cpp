@@ -10,7 +10,7 @@
 // - FullRebuild/transcript:0|1: removeAll, then a run; wall and CPU time,
 //   "index_MB", "peak_RSS_MB", and "cache_write_s", the share spent
 //   writing the whole cache at each commit; "documents_read_s" adds up the
-//   reading threads' times.
+//   reading threads' times; "load" is the machine's load average.
 // - InitialResultSet/<query> and ResultMetas in process and over one real
 //   session-bus round trip to the provider process ("Mirvak
 //   --search-provider"); p90 over the repetitions.
@@ -239,6 +239,7 @@ void FullRebuild(benchmark::State& state) {
     state.counters["cache_write_s"] = seconds(indexer->cacheTime);
     state.counters["index_write_s"] = seconds(indexer->index().indexTime);
     state.counters["documents_read_s"] = seconds(indexer->readTime);
+    state.counters["load"] = bench::loadAverage();
 }
 BENCHMARK(FullRebuild)->ArgName("transcript")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -307,6 +308,7 @@ void InitialResultSet(benchmark::State& state) {
         found = reader->search(terms).size();
     }
     state.counters["results"] = static_cast<double>(found);
+    state.counters["load"] = bench::loadAverage();
 }
 BENCHMARK(InitialResultSet)->ArgName("query")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(20)
     ->ComputeStatistics("p90", p90)->ReportAggregatesOnly();

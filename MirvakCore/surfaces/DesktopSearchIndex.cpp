@@ -30,6 +30,26 @@ namespace {
 
 constexpr auto busyTimeout = std::chrono::seconds(5);
 constexpr int schemaVersion = 2;
+// Pages one connection keeps, in KiB (SQLite's default is 2 MiB). A query
+// for short prefixes reads the position lists of most meetings, some tens
+// of megabytes; with the default cache each query read them from the file
+// again. The writer's merges reread the segments they combine. The writer
+// gives its pages back after each request.
+constexpr int cacheKibibytes = 64 * 1024;
+// Segments of one size the full-text table gathers before merging them
+// into one (FTS5's default is 4). Every committed request adds a segment,
+// and with four a rebuild rewrote each term's postings level after level,
+// most of its time; sixteen merge about half as often, and a query reads a
+// few more, mostly small, segments.
+constexpr int automergeSegments = 16;
+// Bytes the write-ahead log keeps once checkpointed. A merge writes
+// hundreds of megabytes in one transaction, and SQLite keeps a log file as
+// long as it ever grew unless told otherwise.
+constexpr std::int64_t walBytesKept = 16 * 1024 * 1024;
+// Pages the log takes before it is copied into the database (SQLite's
+// default is 1,000): every copy syncs both files, and a rebuild writes about
+// a gigabyte.
+constexpr int walPagesBeforeCheckpoint = 16384;
 
 constexpr const char* schema[] = {
     "CREATE TABLE IF NOT EXISTS items("
@@ -47,6 +67,10 @@ constexpr const char* schema[] = {
     " endDate REAL NOT NULL,"
     " textContent TEXT)",
     "CREATE INDEX IF NOT EXISTS items_domain ON items(domainIdentifier)",
+    // What a search reads of each matching row, in rows of their own: a row
+    // of `items` fills a page with the start of its text, so a query that
+    // matches every meeting read thousands of pages for three small values.
+    "CREATE INDEX IF NOT EXISTS items_found ON items(rowid, domainIdentifier, startDate, uniqueIdentifier)",
     // The provider searches every term as a prefix while the user types:
     // prefix indexes of one to three characters keep short prefixes from
     // scanning the whole vocabulary.
@@ -169,9 +193,18 @@ bool nextVarint(const unsigned char*& at, const unsigned char* end, std::uint64_
     return false;
 }
 
-// The varints in [from, to): each ends at its one byte below 0x80.
+// The varints in [from, to): each ends at its one byte below 0x80. A
+// broad query counts megabytes of position lists, so eight bytes are
+// counted at a time: the bytes whose high bit is clear.
 std::int64_t varintsIn(const unsigned char* from, const unsigned char* to) {
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
     std::int64_t ends = 0;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, sizeof word);
+        // One bit a byte, summed into the top byte by the multiplication.
+        ends += static_cast<std::int64_t>((((~word & highBits) >> 7) * 0x0101010101010101ull) >> 56);
+    }
     for (; from < to; ++from) {
         ends += (*from & 0x80) == 0 ? 1 : 0;
     }
@@ -366,6 +399,13 @@ std::filesystem::path DesktopSearchIndex::location(const std::filesystem::path& 
 
 DesktopSearchIndex::DesktopSearchIndex(SQLiteDatabase database) : database_(std::move(database)) {
     registerRanking(database_.handle());
+    database_.execute("PRAGMA cache_size=-" + std::to_string(cacheKibibytes));
+    // A file the application has not opened since the index was added is
+    // searched without it.
+    SQLiteStatement found =
+        database_.prepare("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'items_found')");
+    found.step();
+    hasFoundIndex_ = found.columnInt64(0) != 0;
 }
 
 DesktopSearchIndex::~DesktopSearchIndex() = default;
@@ -384,9 +424,18 @@ std::unique_ptr<DesktopSearchIndex> DesktopSearchIndex::openForWriting(const std
         try {
             database.execute("PRAGMA journal_mode=WAL");
             database.execute("PRAGMA synchronous=NORMAL");
+            database.execute("PRAGMA journal_size_limit=" + std::to_string(walBytesKept));
+            database.execute("PRAGMA wal_autocheckpoint=" + std::to_string(walPagesBeforeCheckpoint));
             SQLiteTransaction transaction(database);
             for (const char* statement : schema) {
                 database.execute(statement);
+            }
+            SQLiteStatement automerge =
+                database.prepare("SELECT v FROM items_fts_config WHERE k = 'automerge'");
+            if (!automerge.step() || automerge.columnInt64(0) != automergeSegments) {
+                automerge.reset();
+                const std::string value = std::to_string(automergeSegments);
+                database.execute("INSERT INTO items_fts(items_fts, rank) VALUES ('automerge', " + value + ")");
             }
             database.execute("PRAGMA user_version=" + std::to_string(schemaVersion));
             transaction.commit();
@@ -529,6 +578,7 @@ void DesktopSearchIndex::index(const std::vector<DesktopSearchRecord>& records) 
         writer.put(record);
     }
     transaction.commit();
+    releaseCache();
 }
 
 void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& identifiers) {
@@ -542,6 +592,7 @@ void DesktopSearchIndex::deleteIdentifiers(const std::vector<std::string>& ident
         writer.remove(identifier);
     }
     transaction.commit();
+    releaseCache();
 }
 
 void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
@@ -568,6 +619,13 @@ void DesktopSearchIndex::deleteAll(const std::string& domainIdentifier) {
         }
     }
     transaction.commit();
+    releaseCache();
+}
+
+void DesktopSearchIndex::releaseCache() noexcept {
+    // The application holds its writer for as long as it runs; the pages of
+    // a rebuild need not stay with it.
+    sqlite3_db_release_memory(database_.handle());
 }
 
 std::string DesktopSearchIndex::matchExpression(const std::vector<std::string>& terms) {
@@ -615,8 +673,11 @@ std::vector<std::string> DesktopSearchIndex::search(const std::vector<std::strin
         deadline.connection, 64,
         [](void* context) { return std::chrono::steady_clock::now() >= static_cast<Deadline*>(context)->at ? 1 : 0; },
         &deadline);
-    std::string sql = "SELECT items.uniqueIdentifier FROM items_fts JOIN items ON items.rowid = items_fts.rowid"
-                      " WHERE items_fts MATCH ?1 AND items.domainIdentifier = ?2";
+    std::string sql = "SELECT items.uniqueIdentifier FROM items_fts JOIN items";
+    if (hasFoundIndex_) {
+        sql += " INDEXED BY items_found";
+    }
+    sql += " ON items.rowid = items_fts.rowid WHERE items_fts MATCH ?1 AND items.domainIdentifier = ?2";
     if (within) {
         sql += " AND items.uniqueIdentifier IN (SELECT value FROM json_each(?4))";
     }

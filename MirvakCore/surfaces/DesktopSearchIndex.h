@@ -27,7 +27,8 @@ namespace mirvak {
 // the text content, NULL when there is none); `items_fts`, an FTS5 table
 // over title, display name, description, keywords and text content whose
 // content is `items` (kept in step by every write request), tokenised by
-// `unicode61 remove_diacritics 2` so that "orcamento" finds "Orçamento".
+// `unicode61 remove_diacritics 2` so that "orcamento" finds "Orçamento";
+// `items_found`, an index of what a search reads of each matching row.
 //
 // The file holds transcript text: its folder is made 0700 and the file (and
 // SQLite's -wal and -shm files, which copy its mode) 0600. The database
@@ -101,9 +102,12 @@ private:
     class Writer;
 
     explicit DesktopSearchIndex(SQLiteDatabase database);
+    // Frees the pages the connection caches; called after each write request.
+    void releaseCache() noexcept;
 
     std::mutex mutex_;
     SQLiteDatabase database_;
+    bool hasFoundIndex_ = false;
 };
 
 } // namespace mirvak

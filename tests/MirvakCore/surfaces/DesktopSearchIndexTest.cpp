@@ -423,6 +423,49 @@ TEST(DesktopSearchIndexTest, KeepsTheFullTextTableInStepWithTheRows) {
               std::vector<std::string>{"0"});
 }
 
+// Searches read the matching rows through an index of their own. A file
+// written before that index was added is searched as it is by a reader (the
+// provider may open it before the application does), and gains the index
+// when the application opens it, with the same results either way.
+TEST(DesktopSearchIndexTest, SearchesAFileMadeBeforeTheRowLookupIndex) {
+    TemporaryFolder folder;
+    const auto file = DesktopSearchIndex::location(folder.path());
+    const auto hasIndex = [&file] {
+        const auto count = Reader(file).column("SELECT count(*) FROM sqlite_master WHERE name = 'items_found'");
+        return count == std::vector<std::string>{"1"};
+    };
+    {
+        auto index = DesktopSearchIndex::openForWriting(file);
+        index->index({recordOf(first, "Budget", "numbers", 1718028300),
+                      recordOf(second, "Weekly sync", "the budget was agreed", 1718028300 + 86400),
+                      recordOf(third, "Budget elsewhere", "budget", 1718028300, "another.domain")});
+        EXPECT_TRUE(hasIndex());
+        SQLiteDatabase(file, SQLITE_OPEN_READWRITE).execute("DROP INDEX items_found");
+    }
+    const std::vector<std::string> expected{first, second};
+    const std::vector<std::string> within{second};
+    // Columns: the step, whether it opens the file for writing, whether the
+    // file has the index afterwards.
+    struct Step {
+        const char* name;
+        bool writing;
+        bool indexed;
+    };
+    const Step steps[] = {
+        {"read before the application opened the file", false, false},
+        {"opened by the application", true, true},
+        {"read after the application opened the file", false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto index = step.writing ? DesktopSearchIndex::openForWriting(file) : DesktopSearchIndex::openForReading(file);
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->search({"budget"}), expected);
+        EXPECT_EQ(index->search({"budget"}, std::vector<std::string>{second, third}), within);
+        EXPECT_EQ(hasIndex(), step.indexed);
+    }
+}
+
 TEST(DesktopSearchIndexTest, MetasNameAndDescribeKnownItemsOnly) {
     TemporaryFolder folder;
     auto index = DesktopSearchIndex::openForWriting(DesktopSearchIndex::location(folder.path()));
