@@ -108,6 +108,10 @@ TEST_F(ExploreModelLoads, TheListingIsHandedToTheBuildAsItIs) {
     ASSERT_EQ(service->builds.size(), 1u);
     EXPECT_EQ(service->builds[0]->entries, shared) << "the recorder's listing, not a copy made on the GUI thread";
     EXPECT_EQ(service->builds[0]->sessions, 3u);
+    // The scripted build ends only when told: left open, the model's worker
+    // would wait on it while the test tears the model down.
+    service->succeed(0);
+    ASSERT_TRUE(settle([&] { return !model.isLoading(); }));
 }
 
 TEST_F(ExploreModelLoads, AnotherKeyCancelsTheBuildAndItsLateResultIsDropped) {
