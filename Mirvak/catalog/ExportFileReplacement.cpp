@@ -1,4 +1,5 @@
 #include "Mirvak/catalog/ExportFileReplacement.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/AtomicFile.h"
@@ -21,12 +22,6 @@ namespace {
 
 int knownErrno(int code) {
     return code > 0 ? code : EIO;
-}
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
 }
 
 // Removes the temporary file on every way out once it exists. After the

@@ -1,4 +1,5 @@
 #include "Mirvak/catalog/PlaybackPositionService.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/store/CatalogError.h"
@@ -37,12 +38,6 @@ bool validMicrophoneText(const std::optional<std::string>& microphoneID) {
     }
     const std::int64_t characters = text::characterCount(*microphoneID);
     return characters >= 1 && characters <= 1024;
-}
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
 }
 
 [[noreturn]] void invalid(const char* message) {

@@ -1,4 +1,5 @@
 #include "Mirvak/cloud/CloudPackageBuilder.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "Mirvak/catalog/MeetingFolderWalk.h"
 #include "Mirvak/cloud/CloudUploadError.h"
@@ -51,12 +52,6 @@ const char* const packageChanged =
     "The prepared copy is unavailable or changed. Cancel this job and upload a new snapshot.";
 
 constexpr std::size_t chunkSize = 1 << 20;
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
-}
 
 // One file of a meeting folder as the inventory sees it. Two inventories
 // that differ in any field mean the meeting changed between them.

@@ -1,4 +1,5 @@
 #include "Mirvak/cloud/SyncedFolderUploader.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "Mirvak/cloud/CloudFolderBookmark.h"
 #include "Mirvak/cloud/CloudPackageBuilder.h"
@@ -40,12 +41,6 @@ const char* const generic =
     "The backup could not complete. Check the destination, then retry. Your local recording is unchanged.";
 
 constexpr std::int64_t chunkSize = 1 << 20;
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
-}
 
 // Whether every component of `prefix` begins `path`.
 bool beginsWith(const fs::path& path, const fs::path& prefix) {

@@ -1,4 +1,5 @@
 #include "MirvakCore/processing/OriginalMediaReadIO.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Json.h"
@@ -31,12 +32,6 @@ constexpr auto folderChanged = "The meeting moved or changed while checking. Run
 
 constexpr int folderFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 constexpr int fileFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
-}
 
 int currentErrno() {
     return errno != 0 ? errno : EIO;

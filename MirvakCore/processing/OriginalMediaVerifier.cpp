@@ -1,4 +1,5 @@
 #include "MirvakCore/processing/OriginalMediaVerifier.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Json.h"
@@ -43,12 +44,6 @@ constexpr auto changedDetail = "The file changed while checking. Run verificatio
 constexpr auto changedAfterFailureDetail = "The file changed while checking.";
 
 constexpr auto progressInterval = std::chrono::milliseconds(100);
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
-}
 
 void validate(const Meeting& meeting, const std::string& meetingID, Date startedAt) {
     bool sameStart = false;

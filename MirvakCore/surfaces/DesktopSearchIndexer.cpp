@@ -1,4 +1,5 @@
 #include "MirvakCore/surfaces/DesktopSearchIndexer.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
@@ -24,12 +25,6 @@
 namespace mirvak {
 
 namespace {
-
-void checkCancellation(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw CancellationError();
-    }
-}
 
 std::string readFailure(std::string_view what, const std::string& title, const std::exception& error) {
     return std::string("The ") + std::string(what) + " of \u201c" + title + "\u201d could not be read: " + error.what();

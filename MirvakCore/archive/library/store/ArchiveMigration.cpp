@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/store/ArchiveMigration.h"
+#include "MirvakCore/platform/Cancellation.h"
 
 #include "MirvakCore/archive/library/store/ArchiveMigrationError.h"
 #include "MirvakCore/platform/AtomicFile.h"
@@ -89,12 +90,6 @@ std::string messageNotPrepared(const fs::path& destination) {
 [[noreturn]] void throwPosix(const fs::path& path) {
     int code = errno;
     throw PosixError(code, path.string());
-}
-
-void checkCancellation(const std::stop_token& token) {
-    if (token.stop_requested()) {
-        throw CancellationError();
-    }
 }
 
 // --- file descriptors -------------------------------------------------------
