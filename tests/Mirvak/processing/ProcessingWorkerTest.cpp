@@ -389,14 +389,19 @@ TEST_F(ProcessingWorkerTest, StopPauseAndResumeReachTheWork) {
     EXPECT_EQ(jobWithID(job.id).attempts, 0);
 }
 
-// Every process below `pid`, from /proc, children before their own.
+// Every process below `pid`, from /proc, children before their own. Each
+// thread lists only the children it started itself, and the worker starts
+// its tool from a thread of its own, so every thread's list is read.
 std::vector<pid_t> descendantsOf(pid_t pid) {
     std::vector<pid_t> found;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    for (pid_t child = 0; file >> child;) {
-        found.push_back(child);
-        for (pid_t below : descendantsOf(child)) {
-            found.push_back(below);
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(task.path() / "children");
+        for (pid_t child = 0; file >> child;) {
+            found.push_back(child);
+            for (pid_t below : descendantsOf(child)) {
+                found.push_back(below);
+            }
         }
     }
     return found;
@@ -430,6 +435,7 @@ TEST_F(ProcessingWorkerTest, TheWorkFolderOfAKilledWorkerIsSweptAndOnlyThen) {
     EXPECT_TRUE(fs::exists(work / "input.wav")) << "the worker still runs";
 
     const std::vector<pid_t> tools = descendantsOf(worker.pid());
+    ASSERT_FALSE(tools.empty()) << "the tool runs below the worker";
     worker.kill();
     worker.wait();
     for (pid_t tool : tools) {
