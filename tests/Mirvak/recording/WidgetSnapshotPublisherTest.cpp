@@ -202,6 +202,10 @@ TEST_F(WidgetSnapshotPublisherTest, AFailedWriteIsTheWidgetProblemUntilAWriteSuc
 }
 
 TEST_F(WidgetSnapshotPublisherTest, TheFirstEightFinishedMeetingsWithTheirProcessingLabels) {
+    // The store's first listing repairs unfinished sessions no recorder
+    // claims: on a busy machine it can land after the meetings below are
+    // made and mark "Running" incomplete, which counts as finished.
+    ASSERT_TRUE(serveUntil([&] { return store().archiveLoaded(); }));
     for (int i = 0; i < 10; ++i) {
         Archive(library()).create([&] {
             Meeting meeting("Meeting " + std::to_string(i), 10, {{"microphone", "Microphone", "microphone"}},
