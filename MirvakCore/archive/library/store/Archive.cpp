@@ -229,6 +229,9 @@ struct Walk {
         std::vector<Kind> kinds{};
         Identity identity{};
         bool keep = false;
+        // A copy of `folder` that the folders set aside from it share, made
+        // at the first of them.
+        std::shared_ptr<const FileDescriptor> shared{};
     };
 
     const LibraryFolders& folders;
@@ -244,10 +247,13 @@ struct Walk {
     std::size_t decoded = 0;
     // With a depth to split at, folders at that depth are not entered but
     // set aside, in walk order, each with the number of sessions found
-    // before it.
+    // before it. A set-aside folder is opened only when it is walked: the
+    // folders above the split are few, but those at it can be thousands,
+    // more than the process may hold open at once.
     std::optional<std::size_t> splitDepth{};
     struct SetAside {
-        FileDescriptor folder;
+        std::shared_ptr<const FileDescriptor> parent;
+        std::string name;
         fs::path path;
         std::size_t sessionsBefore = 0;
     };
@@ -439,27 +445,61 @@ struct Walk {
             }
             learn(Kind::folder);
         }
-        FileDescriptor child;
-        if (const int code = folders.open(frame.folder.get(), name, location, child)) {
-            frame.keep = false;
-            if (code == ENOENT || code == ELOOP || code == ENOTDIR) {
-                return true; // replaced since it was examined
-            }
-            return problem(location, std::make_exception_ptr(PosixError(code, location.string(), "Cannot open")),
-                           false);
-        }
         const std::size_t depth = frame.depth + 1;
+        if (splitDepth && depth == *splitDepth && depth <= Archive::maximumWalkDepth) {
+            if (!frame.shared) {
+                FileDescriptor copy(::fcntl(frame.folder.get(), F_DUPFD_CLOEXEC, 0));
+                if (!copy) {
+                    const int code = errno;
+                    frame.keep = false;
+                    return problem(frame.path,
+                                   std::make_exception_ptr(PosixError(code, frame.path.string(), "Cannot open")),
+                                   false);
+                }
+                frame.shared = std::make_shared<const FileDescriptor>(std::move(copy));
+            }
+            setAside.push_back(SetAside{frame.shared, name, location, sessions.size()});
+            return true;
+        }
+        FileDescriptor child;
+        if (!openFolder(frame.folder.get(), name, location, child)) {
+            frame.keep = false;
+            return !failure;
+        }
         if (depth > Archive::maximumWalkDepth) {
             frame.keep = false;
             return problem(location,
                            std::make_exception_ptr(PosixError(ENAMETOOLONG, location.string(), "Cannot open")),
                            false);
         }
-        if (splitDepth && depth == *splitDepth) {
-            setAside.push_back(SetAside{std::move(child), location, sessions.size()});
-            return true;
-        }
         return enter(stack, std::move(child), location, depth); // `frame` may move here
+    }
+
+    // Opens the folder `name` inside `parent` into `child`. False when it
+    // was not opened: either it was replaced since it was examined (nothing
+    // to walk; `child` is left empty and `failure` unset) or opening it is
+    // the walk's problem, which `problem` has taken.
+    bool openFolder(int parent, const std::string& name, const fs::path& location, FileDescriptor& child) {
+        if (const int code = folders.open(parent, name, location, child)) {
+            if (code == ENOENT || code == ELOOP || code == ENOTDIR) {
+                return false;
+            }
+            problem(location, std::make_exception_ptr(PosixError(code, location.string(), "Cannot open")), false);
+            return false;
+        }
+        return true;
+    }
+
+    // Walks a folder set aside by a walk above it.
+    void run(const SetAside& folder, std::size_t depth) {
+        FileDescriptor child;
+        if (!openFolder(folder.parent->get(), folder.name, folder.path, child)) {
+            return;
+        }
+        std::vector<Frame> stack;
+        if (enter(stack, std::move(child), folder.path, depth)) {
+            run(stack);
+        }
     }
 
     void run(FileDescriptor root, const fs::path& path) {
@@ -804,11 +844,7 @@ std::optional<std::vector<Archive::SharedSession>> Archive::listSessions(const R
         auto work = [&] {
             for (std::size_t part = next++; part < parts.size(); part = next++) {
                 try {
-                    Walk::SetAside& folder = walk.setAside[part];
-                    std::vector<Walk::Frame> stack;
-                    if (parts[part].enter(stack, std::move(folder.folder), folder.path, *walk.splitDepth)) {
-                        parts[part].run(stack);
-                    }
+                    parts[part].run(walk.setAside[part], *walk.splitDepth);
                 } catch (...) {
                     errors[part] = std::current_exception();
                 }

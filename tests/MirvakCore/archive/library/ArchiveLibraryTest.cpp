@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,44 @@ TEST_F(ArchiveLibrary, ALargeLibraryListsAsOneWalkAndFailsOnTheFirstDamage) {
     damage("m310", "m120");
     EXPECT_THROW(archive.sessions({}, cache), CatalogError);
     EXPECT_THROW(archive.sessions(), CatalogError);
+}
+
+// The listing walks a large library on several threads, but holds open no
+// more than a few folders per thread: a library of more meeting folders at
+// one level than the process may open at once lists as the one walk does.
+TEST_F(ArchiveLibrary, ALargeLibraryListsWithinTheOpenFileLimit) {
+    for (int index = 0; index < 400; ++index) {
+        char name[8];
+        std::snprintf(name, sizeof name, "m%03d", index);
+        place(root / name, meetingAt(name, "2024-03-05T10:00:00Z"));
+    }
+    std::vector<Report> reports;
+    const std::vector<std::string> walked = ids(listWithReports(reports));
+    ASSERT_EQ(walked.size(), 400u);
+
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min<rlim_t>(before.rlim_cur, open + 96);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<std::string> listed;
+    std::vector<std::string> listedWithCache;
+    std::string failure;
+    try {
+        listed = ids(archive.sessions());
+        Archive::ManifestCache cache;
+        listedWithCache = ids(archive.sessions({}, cache));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(listed, walked);
+    EXPECT_EQ(listedWithCache, walked);
 }
 
 // Meetings in folders by date lie four folders down; the listing splits
