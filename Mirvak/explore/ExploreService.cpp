@@ -121,7 +121,7 @@ std::filesystem::path ExploreService::defaultCacheFile(const std::filesystem::pa
 
 void ExploreService::readCacheFile(const std::stop_token& stop) {
     const auto start = std::chrono::steady_clock::now();
-    ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(cacheFile_, cacheKey_, stop);
+    ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(cacheFile_, cacheKey_, stop, readThreads_);
     cacheFileRead_ = true;
     using Outcome = ExploreCorpusCacheFile::Outcome;
     switch (reading.outcome) {

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include <elf.h>
@@ -1075,6 +1077,68 @@ std::string executableStamp() {
     return fmt::format("{}-{}.{}", status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
 }
 
+// Entries are decoded a batch at a time on several threads: decoding (the
+// allocation of every string and vector) is what a read spends its time
+// on, while the blocks themselves are read in order on the calling thread.
+// A batch bounds the payloads held beside the cache.
+constexpr std::size_t batchSize = 256;
+// Past a few threads, decoding waits on the allocator more than it works:
+// each thread's arena grows its heap a page run at a time, and every
+// growth takes the process's one lock of its memory map.
+constexpr unsigned mostDecodingThreads = 4;
+
+struct Decoded {
+    std::string id;
+    std::string fingerprint;
+    ExploreCorpus::MeetingPointer meeting;
+    std::optional<std::string> damage;
+};
+
+Decoded decode(std::string_view payload) {
+    Decoded result;
+    try {
+        In entry(payload);
+        result.id = entry.text();
+        result.fingerprint = entry.text();
+        result.meeting = std::make_shared<const ExploreMeeting>(MeetingReader(entry).read());
+        if (!entry.atEnd()) {
+            entry.fail("the entry's end");
+        }
+        if (result.meeting->id != result.id) {
+            result.damage = "another meeting than its id";
+        }
+    } catch (const Damage& damage) {
+        result.damage = damage.what;
+    } catch (const std::bad_alloc&) {
+        result.damage = "a value too large to hold";
+    }
+    return result;
+}
+
+void decodeAll(const std::vector<std::string>& payloads, std::vector<Decoded>& decoded, unsigned threads) {
+    decoded.clear();
+    decoded.resize(payloads.size());
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, payloads.size()));
+    if (workers <= 1) {
+        for (std::size_t k = 0; k < payloads.size(); ++k) {
+            decoded[k] = decode(payloads[k]);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < payloads.size(); k = next++) {
+            decoded[k] = decode(payloads[k]);
+        }
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(workers - 1);
+    for (unsigned t = 1; t < workers; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+}
+
 } // namespace
 
 const std::string& programIdentity() {
@@ -1092,7 +1156,7 @@ const std::string& programIdentity() {
     return identity;
 }
 
-Reading read(const fs::path& file, const Key& key, std::stop_token stop) {
+Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigned threads) {
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         const int error = errno;
@@ -1100,6 +1164,9 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop) {
             return failed(Outcome::missing, {});
         }
         return failed(Outcome::unreadable, std::strerror(error));
+    }
+    if (threads == 0) {
+        threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostDecodingThreads);
     }
     FileIn in(fd.get(), file);
     try {
@@ -1136,25 +1203,30 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop) {
             return failed(Outcome::foreign, "another language setting");
         }
         Reading result;
-        for (std::uint64_t i = 0; i < entries; ++i) {
+        std::vector<std::string> batch;
+        std::vector<Decoded> decoded;
+        for (std::uint64_t first = 0; first < entries;) {
             if (stop.stop_requested()) {
                 throw CancellationError();
             }
-            In entry(in.block());
-            std::string id = entry.text();
-            std::string fingerprint = entry.text();
-            auto meeting = std::make_shared<const ExploreMeeting>(MeetingReader(entry).read());
-            if (!entry.atEnd()) {
-                entry.fail("the entry's end");
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(batchSize, entries - first));
+            batch.resize(count);
+            for (std::string& payload : batch) {
+                payload.assign(in.block());
             }
-            if (meeting->id != id) {
-                throw Damage{fmt::format("entry {} holds another meeting", i)};
+            decodeAll(batch, decoded, threads);
+            for (std::size_t k = 0; k < count; ++k) {
+                Decoded& entry = decoded[k];
+                if (entry.damage) {
+                    throw Damage{fmt::format("entry {}: {}", first + k, *entry.damage)};
+                }
+                const auto [at, added] = result.cache.emplace(
+                    std::move(entry.id), ExploreCorpusLoader::CacheEntry{std::move(entry.fingerprint), std::move(entry.meeting)});
+                if (!added) {
+                    throw Damage{fmt::format("entry {} repeats a meeting", first + k)};
+                }
             }
-            const auto [at, added] = result.cache.emplace(std::move(id), ExploreCorpusLoader::CacheEntry{
-                                                                             std::move(fingerprint), std::move(meeting)});
-            if (!added) {
-                throw Damage{fmt::format("entry {} repeats a meeting", i)};
-            }
+            first += count;
         }
         if (!in.atEnd()) {
             return failed(Outcome::damaged, "bytes after the last entry");

@@ -28,8 +28,8 @@ namespace mirvak {
 // read back shared as they were written, the moments and ids of a meeting
 // in one block.
 //
-// Reading and writing stream one entry at a time: neither holds the whole
-// file in memory beside the cache. Both are plain functions of their
+// Writing streams one entry at a time and reading a batch of entries at a
+// time: neither holds the whole file in memory beside the cache. Both are plain functions of their
 // arguments and may run on any thread.
 namespace ExploreCorpusCacheFile {
 
@@ -69,9 +69,11 @@ struct Reading {
     std::string detail;
 };
 
-// The file's entries when it holds `key`'s; never throws but
-// CancellationError, tested before each entry.
-Reading read(const std::filesystem::path& file, const Key& key, std::stop_token stop = {});
+// The file's entries when it holds `key`'s, decoded on `threads` threads
+// (0: up to four) a few hundred at a time; never throws but
+// CancellationError, tested before each batch. One damaged entry refuses
+// the whole file.
+Reading read(const std::filesystem::path& file, const Key& key, std::stop_token stop = {}, unsigned threads = 0);
 
 // Replaces `file` with the entries of `cache` (those with a meeting) under
 // `key`: written to a temporary file in the same folder (mode 0600: the
