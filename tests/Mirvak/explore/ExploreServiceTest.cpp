@@ -163,6 +163,12 @@ protected:
         sessions = {meeting("Budget", now.secondsSince1970 - 86400,
                             "We agreed to send the budget to Ana Souza on Friday. Can Maria review it?"),
                     meeting("Roadmap", now.secondsSince1970 - 3600, "What is the roadmap for the Lisbon office?")};
+        CalendarEvent event;
+        event.id = "e1";
+        event.calendarID = "work";
+        event.title = "Roadmap";
+        event.attendees = {{"Bo", "bo@example.com", false}};
+        sessions[1].meeting.calendarEvent = event;
     }
 
     // A service as a new start of the program makes it.
@@ -245,10 +251,23 @@ TEST_F(ExploreServiceCacheFileTest, ABuildAfterAStartTakesTheFileAndEqualsABuild
     line.text = "The budget ships in May";
     TranscriptArtifacts::save(TranscriptDocument("r2", sessions[0].meeting.id(), "mic", "m", "en", {line}),
                               sessions[0].directory);
+    // The manifest's own parts, which the fingerprint leaves out: the start,
+    // and the title and attendees of the same linked event.
+    sessions[1].meeting.startedAt = Date{now.secondsSince1970 - 7200};
+    sessions[1].meeting.calendarEvent->title = "Roadmap review";
+    sessions[1].meeting.calendarEvent->attendees.push_back({"Cy", "cy@example.com", false});
+
     auto afterChange = started();
     const auto changed = buildOn(*afterChange);
     afterChange->waitForCacheFile();
     EXPECT_TRUE(changed->corpus.problems().empty()) << "the changed meeting was read again";
+    const auto roadmap = std::find_if(changed->corpus.meetings().begin(), changed->corpus.meetings().end(),
+                                      [&](const auto& m) { return m->id == sessions[1].meeting.id(); });
+    ASSERT_NE(roadmap, changed->corpus.meetings().end());
+    EXPECT_EQ((*roadmap)->startedAt, sessions[1].meeting.startedAt);
+    EXPECT_EQ((*roadmap)->calendarTitle, "Roadmap review");
+    EXPECT_EQ((*roadmap)->attendees.size(), 2u);
+    // So does this run's service, whose own cache read it before the change.
     expectSameBoards(*changed, *buildOn(service));
     const ExploreCorpusCacheFile::Reading rewritten = ExploreCorpusCacheFile::read(cacheFile, key());
     ASSERT_EQ(rewritten.outcome, ExploreCorpusCacheFile::Outcome::loaded);
