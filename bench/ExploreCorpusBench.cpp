@@ -2,16 +2,30 @@
 // threads, warm rebuilds, one new meeting, the features of one meeting and
 // a language call. Sizes: MIRVAK_EXPLORE_MEETINGS (default 10,000) is the
 // largest library; keep it between runs with MIRVAK_BENCH_FOLDER.
+//
+// The cache file, each best run in a process of its own for its peak
+// memory (--benchmark_filter): CacheFileWrite writes the file of the whole
+// library beside it (goal: off the GUI thread, so only reported);
+// CacheFileRead reads it alone; FirstBuildAfterAStartWithTheCacheFile is
+// the service's first build of a new start, the file read and every board
+// built (goal: under 5 s). The last two need the file of this very build
+// of the bench: run CacheFileWrite first.
 
 #include "support/ExploreLibrary.h"
 
+#include "Mirvak/explore/ExploreService.h"
+#include "MirvakCore/explore/ExploreCorpusCacheFile.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/LanguageRecognizer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <malloc.h>
 
@@ -128,6 +142,101 @@ void BM_LanguageLoadingEachCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LanguageLoadingEachCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// --- The cache file ----------------------------------------------------------
+
+std::filesystem::path libraryRoot() { return exploreLibrary(exploreMeetingCount()).root(); }
+
+// Beside the library's folder, not in it, so that a kept library stays as
+// it was generated.
+std::filesystem::path cacheFile() {
+    return libraryRoot().parent_path().parent_path() / ("explore-cache-" + std::to_string(exploreMeetingCount())) /
+           "library.corpus";
+}
+
+// As the service names the library and the program.
+ExploreCorpusCacheFile::Key cacheKey() {
+    return {std::filesystem::weakly_canonical(libraryRoot()).string(), ExploreCorpusCacheFile::programIdentity(),
+            true};
+}
+
+// Whether the file is this build's, by its header alone: a read stopped
+// before its first entry.
+bool cacheFileIsUsable() {
+    std::stop_source stopped;
+    stopped.request_stop();
+    try {
+        return ExploreCorpusCacheFile::read(cacheFile(), cacheKey(), stopped.get_token()).outcome ==
+               ExploreCorpusCacheFile::Outcome::loaded;
+    } catch (const CancellationError&) {
+        return true;
+    }
+}
+
+double fileMegabytes(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? static_cast<double>(status.st_size) / (1024.0 * 1024.0) : 0;
+}
+
+void BM_CacheFileWrite(benchmark::State& state) {
+    ExploreCorpusLoader::Cache cache;
+    ExploreCorpusLoader::corpus(sessions(), cache, true);
+    for (auto _ : state) {
+        ExploreCorpusCacheFile::write(cacheFile(), cacheKey(), cache);
+    }
+    state.counters["meetings"] = static_cast<double>(cache.size());
+    state.counters["file_mib"] = fileMegabytes(cacheFile());
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_CacheFileWrite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CacheFileRead(benchmark::State& state) {
+    if (!cacheFileIsUsable()) {
+        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        return;
+    }
+    std::size_t meetings = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        const double heapBefore = heapInUseBytes();
+        const ExploreCorpusCacheFile::Reading reading =
+            ExploreCorpusCacheFile::read(cacheFile(), cacheKey(), {}, static_cast<unsigned>(state.range(0)));
+        meetings = reading.cache.size();
+        heap = heapInUseBytes() - heapBefore;
+    }
+    state.counters["meetings"] = static_cast<double>(meetings);
+    state.counters["heap_mib"] = heap / (1024.0 * 1024.0);
+    state.counters["file_mib"] = fileMegabytes(cacheFile());
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["load1"] = loadAverage();
+}
+// Argument: threads (0: one per hardware thread, as the service reads).
+BENCHMARK(BM_CacheFileRead)->ArgName("threads")->Arg(0)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From a new service, as a start of the program makes it, to the snapshot
+// with every board; the manifests are listed already, as the recorder's
+// listing is before Explore is first shown.
+void BM_FirstBuildAfterAStartWithTheCacheFile(benchmark::State& state) {
+    const auto& library = sessions();
+    if (!cacheFileIsUsable()) {
+        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        return;
+    }
+    const double rssBefore = residentMegabytes();
+    std::size_t meetings = 0;
+    for (auto _ : state) {
+        ExploreService service(0, libraryRoot(), cacheFile());
+        const auto snapshot =
+            service.build(library, {"ana"}, Date{1'780'000'000}, exploreCalendar(), {}).get();
+        meetings = snapshot->corpus.meetings().size();
+    }
+    state.counters["meetings"] = static_cast<double>(meetings);
+    state.counters["listing_rss_mb"] = rssBefore;
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["load1"] = loadAverage();
+}
+BENCHMARK(BM_FirstBuildAfterAStartWithTheCacheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace mirvak::bench

@@ -146,7 +146,7 @@ struct PageHost {
         environment.applicationSupportRoot = folder.path() / "support";
         environment.captureAccessCheck = [] { return false; };
         environment.microphoneAuthorized = [] { return false; };
-        environment.makeExplore = [defaults = environment.defaults] {
+        environment.makeExplore = [defaults = environment.defaults](const std::filesystem::path&) {
             return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), nullptr,
                                                   [] { return now(); });
         };

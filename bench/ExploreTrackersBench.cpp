@@ -147,7 +147,7 @@ struct TrackersHost {
         environment.captureAccessCheck = [] { return false; };
         environment.microphoneAuthorized = [] { return false; };
         auto service = std::make_shared<ReadyTrackersService>();
-        environment.makeExplore = [defaults = environment.defaults, service] {
+        environment.makeExplore = [defaults = environment.defaults, service](const std::filesystem::path&) {
             return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), service,
                                                   [] { return benchNow(); });
         };

@@ -495,7 +495,7 @@ struct ExploreBenchStore {
         environment.captureAccessCheck = [] { return false; };
         environment.microphoneAuthorized = [] { return false; };
         auto service = std::make_shared<ReadyExploreService>(std::move(snapshot));
-        environment.makeExplore = [defaults = environment.defaults, service] {
+        environment.makeExplore = [defaults = environment.defaults, service](const std::filesystem::path&) {
             return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), service);
         };
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);

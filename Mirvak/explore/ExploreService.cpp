@@ -11,7 +11,13 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FreedMemory.h"
 #include "MirvakCore/platform/SerialExecutor.h"
+#include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/SystemLog.h"
+#include "MirvakCore/platform/XdgPaths.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <future>
 #include <vector>
 
@@ -77,9 +83,127 @@ void buildBoards(ExploreSnapshot& snapshot, const ExploreService::Names& selfNam
     }
 }
 
+const SystemLog& cacheLog() {
+    static const SystemLog* const log = new SystemLog("ExploreCache");
+    return *log;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The library's folder as one text, whichever way its path was spelt.
+std::string libraryName(const std::filesystem::path& root) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(root, error);
+    if (error) {
+        resolved = std::filesystem::absolute(root, error).lexically_normal();
+    }
+    return (error ? root : resolved).string();
+}
+
+// Whether a meeting read earlier still has what the loader takes from the
+// manifest itself (the title, the start, the linked event's title and
+// attendees). The loader's fingerprint names the event only by its
+// identity and leaves out the start, so a cached meeting (of this run or
+// of the cache file) that disagrees is dropped before a build and read
+// again.
+bool agreesWithManifest(const ExploreMeeting& meeting, const Meeting& manifest) {
+    std::optional<std::string> calendarTitle;
+    std::vector<CalendarAttendee> attendees;
+    if (manifest.calendarEvent) {
+        calendarTitle = manifest.calendarEvent->title;
+        for (const CalendarAttendee& attendee : manifest.calendarEvent->attendees) {
+            if (!attendee.isSelf) {
+                attendees.push_back(attendee);
+            }
+        }
+    }
+    return meeting.title == manifest.title() && meeting.startedAt.secondsSince1970 == manifest.startedAt.secondsSince1970 &&
+           meeting.calendarTitle == calendarTitle && meeting.attendees == attendees;
+}
+
 } // namespace
 
-ExploreService::ExploreService(unsigned readThreads) : readThreads_(readThreads) {}
+ExploreService::ExploreService(unsigned readThreads, std::filesystem::path libraryRoot,
+                               std::filesystem::path cacheFile)
+    : readThreads_(readThreads), cacheFile_(std::move(cacheFile)) {
+    if (!cacheFile_.empty()) {
+        cacheKey_.library = libraryName(libraryRoot);
+        cacheKey_.program = ExploreCorpusCacheFile::programIdentity();
+        // The service's builds always analyse language.
+        cacheKey_.analyzesLanguage = true;
+    }
+}
+
+std::filesystem::path ExploreService::defaultCacheFile(const std::filesystem::path& libraryRoot) {
+    return xdg::cacheHome() / "Mirvak" / "Explore" / (sha256Hex(libraryName(libraryRoot)).substr(0, 24) + ".corpus");
+}
+
+void ExploreService::readCacheFile(const std::stop_token& stop) {
+    const auto start = std::chrono::steady_clock::now();
+    ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(cacheFile_, cacheKey_, stop, readThreads_);
+    cacheFileRead_ = true;
+    using Outcome = ExploreCorpusCacheFile::Outcome;
+    switch (reading.outcome) {
+    case Outcome::loaded:
+        cacheLog().info(fmt::format("Read {} meetings from the Explore cache in {:.0f} ms.", reading.cache.size(),
+                                    millisecondsSince(start)));
+        for (auto& [id, entry] : reading.cache) {
+            written_.emplace(id, std::pair(entry.fingerprint, static_cast<const void*>(entry.meeting.get())));
+            cache_.emplace(id, std::move(entry));
+        }
+        return;
+    case Outcome::missing:
+        return;
+    case Outcome::foreign:
+        // As after every update of the program: expected, not a fault.
+        cacheLog().info(fmt::format("The Explore cache is not this build's ({}); its meetings are read again.",
+                                    reading.detail));
+        return;
+    case Outcome::damaged:
+    case Outcome::unreadable:
+        cacheLog().error(fmt::format("The Explore cache was not used ({}: {}); its meetings are read again.",
+                                     toString(reading.outcome), reading.detail));
+        return;
+    }
+}
+
+void ExploreService::writeCacheFile() {
+    const bool unchanged =
+        written_.size() == cache_.size() && std::equal(cache_.begin(), cache_.end(), written_.begin(), [](const auto& a, const auto& b) {
+            return a.first == b.first && a.second.fingerprint == b.second.first &&
+                   static_cast<const void*>(a.second.meeting.get()) == b.second.second;
+        });
+    if (unchanged) {
+        return;
+    }
+    written_.clear();
+    for (const auto& [id, entry] : cache_) {
+        written_.emplace(id, std::pair(entry.fingerprint, static_cast<const void*>(entry.meeting.get())));
+    }
+    // A copy of the map only: the meetings are shared, never changed.
+    const std::uint64_t number = ++*newestWrite_;
+    (void)writer_.submit([cache = cache_, file = cacheFile_, key = cacheKey_, newest = newestWrite_,
+                          number](std::stop_token stop) {
+        if (newest->load() != number) {
+            return; // a newer write follows
+        }
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            ExploreCorpusCacheFile::write(file, key, cache, stop);
+            cacheLog().info(
+                fmt::format("Wrote {} meetings to the Explore cache in {:.0f} ms.", cache.size(), millisecondsSince(start)));
+        } catch (const CancellationError&) {
+        } catch (const std::exception& error) {
+            cacheLog().error("The Explore cache could not be written: " + describe(error));
+        }
+    });
+}
+
+void ExploreService::waitForCacheFile() {
+    writer_.submit([] {}).get();
+}
 
 ExploreService::~ExploreService() = default;
 
@@ -112,8 +236,21 @@ std::shared_ptr<const ExploreSnapshot> ExploreService::make(const Sessions& sess
                                                             const ZonedCalendar& calendar,
                                                             const std::stop_token& stop) {
     auto snapshot = makeSnapshot();
-    snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, true, stop, readThreads_);
+    if (!cacheFile_.empty() && !cacheFileRead_) {
+        readCacheFile(stop);
+    }
+    for (const ExploreCorpusLoader::Session& session : sessions) {
+        const auto found = cache_.find(session.meeting.id());
+        if (found != cache_.end() && found->second.meeting &&
+            !agreesWithManifest(*found->second.meeting, session.meeting)) {
+            cache_.erase(found);
+        }
+    }
+    snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, cacheKey_.analyzesLanguage, stop, readThreads_);
     throwIfStopped(stop);
+    if (!cacheFile_.empty()) {
+        writeCacheFile();
+    }
     buildBoards(*snapshot, selfNames, now, calendar);
     // What the readers' threads and the boards' builders worked with
     // (parsed transcripts, each thread's analysers, partial boards) has

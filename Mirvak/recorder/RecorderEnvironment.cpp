@@ -216,7 +216,12 @@ RecorderEnvironment RecorderEnvironment::completed() const {
         };
     }
     if (!result.makeExplore) {
-        result.makeExplore = [defaults = result.defaults] { return std::make_shared<ExploreModel>(defaults); };
+        // Over the library's own cache file, beside the application's other caches.
+        result.makeExplore = [defaults = result.defaults](const std::filesystem::path& root) {
+            return std::make_shared<ExploreModel>(
+                defaults, ExploreClipPlayer::Services::standard(),
+                std::make_shared<ExploreService>(0, root, ExploreService::defaultCacheFile(root)));
+        };
     }
     if (!result.makeLiveAssistant) {
         // Over the store, with the store's settings; told of every change of

@@ -130,7 +130,7 @@ struct RecorderEnvironment {
     // Neighbours made on first use.
     std::function<std::shared_ptr<CloudUploadCoordinator>(const std::filesystem::path& root)> makeCloudUploads;
     std::function<std::shared_ptr<SemanticSearchModel>(const std::filesystem::path& root)> makeSemanticSearch;
-    std::function<std::shared_ptr<ExploreModel>()> makeExplore;
+    std::function<std::shared_ptr<ExploreModel>(const std::filesystem::path& root)> makeExplore;
     std::function<std::shared_ptr<LiveAssistantSession>(RecorderStore&)> makeLiveAssistant;
     std::function<std::shared_ptr<LiveInsightsSession>(RecorderStore&)> makeLiveInsights;
     std::function<std::shared_ptr<MeetingBriefModel>(RecorderStore&)> makeBriefs;

@@ -425,7 +425,7 @@ SemanticSearchModel& RecorderStore::semanticSearch() {
 
 ExploreModel& RecorderStore::explore() {
     if (!explore_) {
-        explore_ = environment_.makeExplore();
+        explore_ = environment_.makeExplore(archive_.root());
     }
     return *explore_;
 }

@@ -3,6 +3,7 @@
 // The generated library of a benchmark over the recorder: where it lives,
 // when it is made again, and the recorder's environment beside it.
 
+#include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/archive/library/store/Archive.h"
@@ -90,6 +91,11 @@ public:
             options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
             options.lister = [] { return std::vector<CapturableWindow>(); };
             return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
+        };
+        // Explore without its cache file, so that every run's first build
+        // reads the meetings and the user's cache folder stays untouched.
+        environment.makeExplore = [defaults = environment.defaults](const std::filesystem::path&) {
+            return std::make_shared<ExploreModel>(defaults);
         };
         return environment;
     }

@@ -63,7 +63,7 @@ ExploreViewsFixture::ExploreViewsFixture() : defaults(std::make_shared<UserDefau
         return std::make_shared<DetectionCoordinator>(std::move(preferences), std::move(journal), std::move(recorder),
                                                       std::move(services));
     };
-    environment.makeExplore = [this] {
+    environment.makeExplore = [this](const std::filesystem::path&) {
         return std::make_shared<ExploreModel>(defaults, clips.services(), exploreService,
                                               exploreClock ? exploreClock : ExploreModel::Clock(Date::now));
     };

@@ -81,7 +81,7 @@ protected:
                                                           std::move(recording), std::move(services));
         };
         // The standard player and compositions, with the builds counted.
-        recorder.makeExplore = [this] {
+        recorder.makeExplore = [this](const std::filesystem::path&) {
             ExploreClipPlayer::Services services = ExploreClipPlayer::Services::standard();
             services.makeItem = [this, make = services.makeItem](const ArchiveEntry& entry,
                                                                  const std::optional<std::string>& microphone) {

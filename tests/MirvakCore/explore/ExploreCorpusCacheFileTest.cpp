@@ -1,0 +1,358 @@
+// The corpus cache on disk over meetings the loader read from real meeting
+// folders in a temporary library.
+#include "MirvakCore/explore/ExploreCorpusCacheFile.h"
+#include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
+#include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/llm/SummaryArtifacts.h"
+#include "MirvakCore/platform/Error.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace mirvak {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TemporaryFolder;
+using Outcome = ExploreCorpusCacheFile::Outcome;
+
+TranscriptUtterance line(std::string id, double start, double end, std::string text,
+                         std::optional<std::string> speaker = std::nullopt) {
+    TranscriptUtterance result;
+    result.id = std::move(id);
+    result.start = start;
+    result.end = end;
+    result.text = std::move(text);
+    result.speaker = std::move(speaker);
+    return result;
+}
+
+SummaryClaim claim(std::string text, const std::string& transcript, const std::string& utterance, double start,
+                   double end, std::string quote) {
+    SummaryClaim result;
+    result.text = std::move(text);
+    result.evidence.push_back(SummaryCitation{transcript, "app", utterance, start, end, std::move(quote)});
+    return result;
+}
+
+// Three finished meetings that between them fill every part of a loaded
+// meeting: both tracks, a sentence said twice in one utterance, a question
+// and its answer, names and places, Portuguese, a linked event with
+// attendees, a summary with decisions, questions and topics, a marked
+// moment, action items, and a document that cannot be read.
+class ExploreCorpusCacheFileTest : public ::testing::Test {
+protected:
+    ExploreCorpusCacheFileTest() {
+        sessions.push_back(pricingReview());
+        sessions.push_back(planning());
+        sessions.push_back(retro());
+        key = {library.path().string(), "program 1", true};
+        file = cacheFolder.path() / "Explore" / "library.corpus";
+    }
+
+    ExploreCorpusLoader::Session finished(const std::string& title, double startedAt) {
+        Meeting meeting(title, 0, {{"mic", "Desk", "microphone"}, {"app", "Zoom", "application"}}, "mic");
+        meeting.state = SessionState::finalized;
+        meeting.startedAt = Date{startedAt};
+        const fs::path folder = library.path() / title;
+        fs::create_directories(folder);
+        return {folder, std::move(meeting)};
+    }
+
+    ExploreCorpusLoader::Session pricingReview() {
+        ExploreCorpusLoader::Session session = finished("Pricing review - Google Chrome", 1'780'000'000.5);
+        CalendarEvent event;
+        event.id = "event-1";
+        event.calendarID = "work";
+        event.title = "Pricing review";
+        event.attendees = {{"Me", "me@example.com", true},
+                           {"Ana Souza", "ana@example.com", false},
+                           {std::nullopt, "room-4@resource.calendar.example.com", false}};
+        session.meeting.calendarEvent = event;
+        const std::string id = session.meeting.id();
+        TranscriptArtifacts::save(
+            TranscriptDocument("r-mic", id, "mic", "m", "en",
+                               {line("m1", 1, 6,
+                                     "We decided to ship the billing API in March. We decided to ship the billing "
+                                     "API in March."),
+                                line("m2", 12, 15, "Yes, Maria Silva will send it on Friday from Lisbon.")}),
+            session.directory);
+        TranscriptArtifacts::save(
+            TranscriptDocument("r-app", id, "app", "m", "en",
+                               {line("a1", 7, 11, "Can Maria send the revised pricing proposal to Microsoft?", "Ana"),
+                                line("a2", 16, 20, "I think the onboarding flow is too long for new customers.",
+                                     "Speaker 2")}),
+            session.directory);
+        SummaryDocument summary;
+        summary.id = "s1";
+        summary.meetingID = id;
+        summary.createdAt = Date::parseISO8601("2026-05-01T10:00:00Z");
+        summary.model = "local";
+        summary.promptVersion = "summary/4";
+        summary.transcriptIDs = {"r-app", "r-mic"};
+        summary.title = "Pricing";
+        summary.overview.text = "Pricing and billing";
+        summary.decisions = {claim("Ship the billing API in March", "r-mic", "m1", 1, 6, "ship the billing API")};
+        summary.decisions.back().owner = "Maria";
+        summary.questions = {claim("Who sends the proposal?", "r-app", "a1", 7, 11, "revised pricing proposal")};
+        summary.topics = {claim("Onboarding", "r-app", "a2", 16, 20, "onboarding flow")};
+        SummaryArtifacts::save(summary, session.directory);
+        MomentMarker marker;
+        marker.id = "k1";
+        marker.offset = 8;
+        marker.title = "Proposal";
+        marker.note = "Check the numbers";
+        MomentArtifacts::save({marker}, session.directory, id);
+        ActionItem item;
+        item.id = "i1";
+        item.origin = ActionItem::Origin::extracted;
+        item.text = "Send the revised pricing proposal";
+        item.owner = "Maria";
+        item.sourceID = "app";
+        item.offset = 7;
+        item.matchKey = "send proposal";
+        item.dueDate = Date::parseISO8601("2026-05-08T17:00:00Z");
+        item.createdAt = Date::parseISO8601("2026-05-01T10:00:00Z");
+        item.priority = ActionItemPriority::high;
+        item.notes = "Before the board meeting";
+        ActionItemArtifacts::save(ActionItemsDocument(id, 1, std::nullopt, {}, {item}), session.directory);
+        return session;
+    }
+
+    ExploreCorpusLoader::Session planning() {
+        ExploreCorpusLoader::Session session = finished("Reunião de planejamento", 1'780'086'400);
+        const std::string id = session.meeting.id();
+        TranscriptArtifacts::save(
+            TranscriptDocument(
+                "r-app-2", id, "app", "m", "pt",
+                {line("p1", 0, 4, "Decidimos mudar o lançamento para março e a Maria Silva cuida da implantação.",
+                      "Bruno"),
+                 line("p2", 4, 9, "Quem vai enviar a proposta de preços revisada para a Microsoft?", "Bruno")}),
+            session.directory);
+        test::writeFile(session.directory / "summaries" / "broken" / "summary.json", "{");
+        return session;
+    }
+
+    ExploreCorpusLoader::Session retro() {
+        ExploreCorpusLoader::Session session = finished("Retro", 1'780'172'800);
+        TranscriptArtifacts::save(TranscriptDocument("r-mic-3", session.meeting.id(), "mic", "m", "en",
+                                                     {line("t1", 2, 3, "Okay, thanks everyone.")}),
+                                  session.directory);
+        return session;
+    }
+
+    ExploreCorpusLoader::Cache loaded() {
+        ExploreCorpusLoader::Cache cache;
+        ExploreCorpusLoader::corpus(sessions, cache, true, {}, 1);
+        return cache;
+    }
+
+    TemporaryFolder library;
+    TemporaryFolder cacheFolder;
+    std::vector<ExploreCorpusLoader::Session> sessions;
+    ExploreCorpusCacheFile::Key key;
+    fs::path file;
+};
+
+// Which of the meeting's shared values are one and the same: each pointer,
+// in a fixed walk, as the number of the first one it equals (0 for null).
+std::vector<std::size_t> sharing(const ExploreMeeting& meeting) {
+    std::map<const void*, std::size_t> numbers;
+    std::vector<std::size_t> result;
+    const auto add = [&](const void* pointer) {
+        result.push_back(pointer ? numbers.try_emplace(pointer, numbers.size() + 1).first->second : 0);
+    };
+    for (const auto& decision : meeting.prepared.decisions) {
+        add(decision.words.get());
+        add(decision.moment.get());
+        add(decision.momentID.get());
+    }
+    for (const auto& decision : meeting.prepared.summaryDecisions) {
+        add(decision.words.get());
+        add(decision.moment.get());
+        add(decision.momentID.get());
+    }
+    for (const auto& question : meeting.prepared.boards.questions) {
+        add(question.words.get());
+        add(question.moment.get());
+        add(question.replyMoment.get());
+    }
+    for (const auto& lineMoment : meeting.prepared.boards.lineMoments) {
+        add(lineMoment.moment.get());
+    }
+    return result;
+}
+
+TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWere) {
+    const ExploreCorpusLoader::Cache cache = loaded();
+    ASSERT_EQ(cache.size(), 3u);
+    const ExploreMeeting& pricing = *cache.at(sessions[0].meeting.id()).meeting;
+    // The fixture must reach the parts it is meant to fill.
+    ASSERT_TRUE(pricing.summary && pricing.features.language && !pricing.features.entities.empty());
+    ASSERT_EQ(pricing.prepared.decisions.size(), 2u);
+    ASSERT_EQ(pricing.prepared.decisions[0].words, pricing.prepared.decisions[1].words) << "a sentence said twice";
+    ASSERT_FALSE(pricing.prepared.summaryDecisions.empty());
+    ASSERT_FALSE(pricing.prepared.boards.questions.empty());
+    ASSERT_FALSE(pricing.prepared.boards.lineMoments.empty());
+    ASSERT_FALSE(pricing.actionItems.empty());
+    ASSERT_FALSE(pricing.moments.empty());
+    ASSERT_FALSE(cache.at(sessions[1].meeting.id()).meeting->problems.empty());
+
+    ExploreCorpusCacheFile::write(file, key, cache);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file holds transcripts";
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+    ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
+    ASSERT_EQ(reading.cache.size(), cache.size());
+    for (const auto& [id, entry] : cache) {
+        SCOPED_TRACE(entry.meeting->title);
+        const ExploreCorpusLoader::CacheEntry& read = reading.cache.at(id);
+        EXPECT_EQ(read.fingerprint, entry.fingerprint);
+        ASSERT_TRUE(read.meeting);
+        EXPECT_EQ(*read.meeting, *entry.meeting);
+        EXPECT_EQ(sharing(*read.meeting), sharing(*entry.meeting));
+    }
+
+    // An entry without a meeting is left out; an empty cache is a file too.
+    ExploreCorpusLoader::Cache partial = cache;
+    partial.at(sessions[2].meeting.id()).meeting = nullptr;
+    ExploreCorpusCacheFile::write(file, key, partial);
+    EXPECT_EQ(ExploreCorpusCacheFile::read(file, key).cache.size(), 2u);
+    ExploreCorpusCacheFile::write(file, key, {});
+    const ExploreCorpusCacheFile::Reading empty = ExploreCorpusCacheFile::read(file, key);
+    EXPECT_EQ(empty.outcome, Outcome::loaded);
+    EXPECT_TRUE(empty.cache.empty());
+}
+
+// Entries read back from the file serve a build as the loader's own do:
+// what is unchanged is taken as read, a changed folder is read again.
+TEST_F(ExploreCorpusCacheFileTest, AFolderChangedSinceTheFileWasWrittenIsReadAgain) {
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    TranscriptArtifacts::save(TranscriptDocument("r-mic-4", sessions[2].meeting.id(), "mic", "m", "en",
+                                                 {line("t2", 5, 6, "The budget ships in May.")}),
+                              sessions[2].directory);
+
+    ExploreCorpusLoader::Cache cache = ExploreCorpusCacheFile::read(file, key).cache;
+    const auto before = cache;
+    const ExploreCorpus corpus = ExploreCorpusLoader::corpus(sessions, cache, true, {}, 1);
+    ExploreCorpusLoader::Cache fresh;
+    EXPECT_EQ(corpus, ExploreCorpusLoader::corpus(sessions, fresh, true, {}, 1)) << "as a build without the file";
+    const std::string changed = sessions[2].meeting.id();
+    EXPECT_NE(cache.at(changed).meeting, before.at(changed).meeting);
+    ASSERT_EQ(cache.at(changed).meeting->utterances.size(), 1u);
+    EXPECT_EQ(cache.at(changed).meeting->utterances[0].text, "The budget ships in May.") << "the newest revision";
+    for (const std::size_t unchanged : {0u, 1u}) {
+        const std::string id = sessions[unchanged].meeting.id();
+        EXPECT_EQ(cache.at(id).meeting, before.at(id).meeting) << "taken from the file, not read again";
+    }
+}
+
+TEST_F(ExploreCorpusCacheFileTest, AFileOfAnotherKindOrKeyIsNotRead) {
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    const std::string written = test::readFile(file);
+    EXPECT_EQ(ExploreCorpusCacheFile::read(cacheFolder.path() / "none.corpus", key).outcome, Outcome::missing);
+
+    // Columns: what differs, the file's bytes, the key it is read under.
+    const auto withKey = [&](std::function<void(ExploreCorpusCacheFile::Key&)> change) {
+        ExploreCorpusCacheFile::Key other = key;
+        change(other);
+        return other;
+    };
+    std::string otherVersion = written;
+    otherVersion[8] = static_cast<char>(otherVersion[8] + 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+        ExploreCorpusCacheFile::Key key;
+        Outcome outcome;
+    } rows[] = {
+        {"another library", written, withKey([](auto& k) { k.library += "-other"; }), Outcome::foreign},
+        {"another program", written, withKey([](auto& k) { k.program = "program 2"; }), Outcome::foreign},
+        {"language not analysed", written, withKey([](auto& k) { k.analyzesLanguage = false; }), Outcome::foreign},
+        {"another format version", otherVersion, key, Outcome::foreign},
+        {"not a cache file", "{\"meetings\": []}", key, Outcome::foreign},
+        {"an empty file", "", key, Outcome::foreign},
+        {"bytes after the last entry", written + "x", key, Outcome::damaged},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(file, row.bytes);
+        const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, row.key);
+        EXPECT_EQ(reading.outcome, row.outcome) << reading.detail;
+        EXPECT_TRUE(reading.cache.empty());
+        EXPECT_FALSE(reading.detail.empty());
+    }
+}
+
+// However the file was cut short or changed, the read never yields a
+// meeting, let alone a wrong one, and never fails.
+TEST_F(ExploreCorpusCacheFileTest, EveryCutAndEveryChangedByteIsDetected) {
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    const std::string written = test::readFile(file);
+    ASSERT_GT(written.size(), 1000u);
+    const fs::path damaged = cacheFolder.path() / "damaged.corpus";
+    const auto expectRefused = [&](const std::string& bytes, const std::string& what) {
+        test::writeFile(damaged, bytes);
+        const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(damaged, key);
+        EXPECT_NE(reading.outcome, Outcome::loaded) << what;
+        EXPECT_TRUE(reading.cache.empty()) << what;
+    };
+    // Every byte of the format mark and the first block's head, then a few
+    // hundred places spread over the rest.
+    const std::size_t step = std::max<std::size_t>(1, written.size() / 300);
+    for (std::size_t size = 0; size < written.size(); size += (size < 64 ? 1 : step)) {
+        expectRefused(written.substr(0, size), "cut to " + std::to_string(size) + " bytes");
+    }
+    expectRefused(written.substr(0, written.size() - 1), "the last byte cut");
+    for (std::size_t at = 0; at < written.size(); at += (at < 64 ? 1 : step)) {
+        std::string changed = written;
+        changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        expectRefused(changed, "byte " + std::to_string(at) + " changed");
+    }
+}
+
+// A write that cannot finish leaves the file as it was and no temporary
+// file beside it.
+TEST_F(ExploreCorpusCacheFileTest, AWriteThatFailsOrIsStoppedLeavesTheOldFile) {
+    const ExploreCorpusLoader::Cache cache = loaded();
+    ExploreCorpusLoader::Cache one{*cache.begin()};
+    ExploreCorpusCacheFile::write(file, key, one);
+    const std::string before = test::readFile(file);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(ExploreCorpusCacheFile::write(file, key, cache, stopped.get_token()), CancellationError);
+    EXPECT_EQ(test::readFile(file), before);
+
+    const fs::path folderInTheWay = file.parent_path() / "taken.corpus";
+    fs::create_directories(folderInTheWay / "inside");
+    EXPECT_THROW(ExploreCorpusCacheFile::write(folderInTheWay, key, cache), Error);
+    test::writeFile(cacheFolder.path() / "a-file", "x");
+    EXPECT_THROW(ExploreCorpusCacheFile::write(cacheFolder.path() / "a-file" / "x.corpus", key, cache), Error)
+        << "a folder that cannot be made";
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"library.corpus", "taken.corpus"}));
+}
+
+} // namespace
+} // namespace mirvak
