@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -49,18 +50,21 @@ public:
         if (last_ < known_.size() && inside(known_[last_], at)) {
             return known_[last_].first;
         }
-        for (std::size_t index = 0; index < known_.size(); ++index) {
-            if (inside(known_[index], at)) {
-                last_ = index;
-                return known_[index].first;
-            }
+        // The known months in order of their starts; the one starting last
+        // at or before `at` is the only one that may hold it.
+        auto next = std::upper_bound(known_.begin(), known_.end(), at,
+                                     [](double date, const auto& interval) {
+                                         return date < interval.first.secondsSince1970;
+                                     });
+        if (next != known_.begin() && inside(*std::prev(next), at)) {
+            last_ = static_cast<std::size_t>(std::prev(next) - known_.begin());
+            return known_[last_].first;
         }
         const auto interval = calendar_.monthInterval(decision.moment->meetingStartedAt);
         if (!interval) {
             return Date{ExploreDecisionsRules::distantPast};
         }
-        last_ = known_.size();
-        known_.push_back(*interval);
+        last_ = static_cast<std::size_t>(known_.insert(next, *interval) - known_.begin());
         return interval->first;
     }
 
