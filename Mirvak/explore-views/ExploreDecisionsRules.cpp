@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -36,6 +37,82 @@ std::string longDate(Date date, const std::string& locale) {
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+// The month starts of meeting starts: a start inside a month already asked
+// for takes that month's start without asking the calendar again.
+class MonthStarts {
+public:
+    explicit MonthStarts(const ZonedCalendar& calendar) : calendar_(calendar) {}
+
+    Date of(const ExploreDecision& decision) {
+        const double at = decision.moment->meetingStartedAt.secondsSince1970;
+        if (last_ < known_.size() && inside(known_[last_], at)) {
+            return known_[last_].first;
+        }
+        // The known months in order of their starts; the one starting last
+        // at or before `at` is the only one that may hold it.
+        auto next = std::upper_bound(known_.begin(), known_.end(), at,
+                                     [](double date, const auto& interval) {
+                                         return date < interval.first.secondsSince1970;
+                                     });
+        if (next != known_.begin() && inside(*std::prev(next), at)) {
+            last_ = static_cast<std::size_t>(std::prev(next) - known_.begin());
+            return known_[last_].first;
+        }
+        const auto interval = calendar_.monthInterval(decision.moment->meetingStartedAt);
+        if (!interval) {
+            return Date{ExploreDecisionsRules::distantPast};
+        }
+        last_ = static_cast<std::size_t>(known_.insert(next, *interval) - known_.begin());
+        return interval->first;
+    }
+
+private:
+    static bool inside(const std::pair<Date, Date>& interval, double at) {
+        return interval.first.secondsSince1970 <= at && at < interval.second.secondsSince1970;
+    }
+
+    const ZonedCalendar& calendar_;
+    std::vector<std::pair<Date, Date>> known_;
+    std::size_t last_ = 0;
+};
+
+// The place of a decision's thread among the threads numbered so far, in
+// order of first appearance. Decisions of one thread share the id's
+// string, so most are placed by its address; an id of equal text at
+// another address (a snapshot put together by hand) is placed by its text.
+class ThreadNumbers {
+public:
+    // The thread's number and whether it is new.
+    std::pair<std::size_t, bool> of(const ExploreDecision& decision) {
+        const std::string* id = decision.threadID.get();
+        const auto known = byAddress_.find(id);
+        if (known != byAddress_.end()) {
+            return {known->second, false};
+        }
+        const auto [found, added] = byText_.emplace(*id, byText_.size());
+        byAddress_.emplace(id, found->second);
+        return {found->second, added};
+    }
+    std::size_t size() const { return byText_.size(); }
+
+private:
+    std::unordered_map<const std::string*, std::size_t> byAddress_;
+    std::unordered_map<std::string_view, std::size_t> byText_;
+};
+
+bool dropped(const ExploreDecision& decision, const ExploreUserState& state, ExploreDecisionsRules::Source source,
+             bool showsPossible) {
+    using Source = ExploreDecisionsRules::Source;
+    if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(*decision.threadID) > 0) {
+        return true;
+    }
+    if (decision.confidence == ExploreDecision::Confidence::possible && !showsPossible) {
+        return true;
+    }
+    return (source == Source::summary && decision.origin != ExploreDecision::Origin::summary) ||
+           (source == Source::said && decision.origin != ExploreDecision::Origin::transcript);
 }
 
 } // namespace
@@ -119,19 +196,13 @@ std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::arrange(const Ex
                                                                         const ZonedCalendar& calendar) {
     std::vector<Item> items;
     items.reserve(snapshot.decisions.size());
-    // A meeting's decisions share its start: one calendar question each.
-    std::unordered_map<double, Date> months;
-    std::unordered_map<std::string_view, std::size_t> threads;
+    MonthStarts months(calendar);
+    ThreadNumbers threads;
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
         item.decision = &decision;
-        const double start = decision.moment->meetingStartedAt.secondsSince1970;
-        auto month = months.find(start);
-        if (month == months.end()) {
-            month = months.emplace(start, monthStart(decision, calendar)).first;
-        }
-        item.month = month->second;
-        item.thread = threads.emplace(*decision.threadID, threads.size()).first->second;
+        item.month = months.of(decision);
+        item.thread = threads.of(decision).first;
         items.push_back(std::move(item));
     }
     return items;
@@ -174,14 +245,7 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
     std::vector<std::size_t> rowOfThread(threads, none);
     for (const Item& item : items) {
         const ExploreDecision& decision = *item.decision;
-        if (!state.hiddenDecisions.empty() && state.hiddenDecisions.count(*decision.threadID) > 0) {
-            continue;
-        }
-        if (decision.confidence == ExploreDecision::Confidence::possible && !showsPossible) {
-            continue;
-        }
-        if ((source == Source::summary && decision.origin != ExploreDecision::Origin::summary) ||
-            (source == Source::said && decision.origin != ExploreDecision::Origin::transcript)) {
+        if (dropped(decision, state, source, showsPossible)) {
             continue;
         }
         if (!needle.empty() && !contains(item.text, needle) && !contains(item.title, needle) &&
@@ -195,6 +259,32 @@ std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::v
         } else {
             ++rows[row].count;
         }
+    }
+    return rows;
+}
+
+std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const ExploreSnapshot& snapshot,
+                                                                    const ZonedCalendar& calendar,
+                                                                    const ExploreUserState& state, Source source,
+                                                                    bool showsPossible) {
+    std::vector<Row> rows;
+    ThreadNumbers threads;
+    // Thread number → row; a thread is numbered only once kept, so its
+    // number is the place of its row.
+    for (const ExploreDecision& decision : snapshot.decisions) {
+        if (dropped(decision, state, source, showsPossible)) {
+            continue;
+        }
+        const auto [thread, added] = threads.of(decision);
+        if (added) {
+            rows.push_back({&decision, 1, Date{}});
+        } else {
+            ++rows[thread].count;
+        }
+    }
+    MonthStarts months(calendar);
+    for (Row& row : rows) {
+        row.month = months.of(*row.decision);
     }
     return rows;
 }

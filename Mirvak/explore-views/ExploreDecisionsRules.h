@@ -86,6 +86,12 @@ struct ExploreDecisionsRules {
     // the meeting title or the owner) does not find.
     static std::vector<Row> rows(const std::vector<Item>& items, const ExploreUserState& state, Source source,
                                  bool showsPossible, std::string_view search);
+    // The same rows for a blank search, read from the snapshot itself: no
+    // item is made for the hundreds of thousands of decisions, a thread is
+    // found by its shared id before its text, and the calendar is asked
+    // once per month of the rows.
+    static std::vector<Row> rows(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar,
+                                 const ExploreUserState& state, Source source, bool showsPossible);
 
     // The start of the month holding the decision's meeting start; the
     // distant past when the calendar has no such month.

@@ -275,6 +275,7 @@ void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
     Prepared prepared = preparing_.get();
     items_ = std::move(prepared.items);
     byID_ = std::move(prepared.byID);
+    isPrepared_ = true;
 }
 
 const ExploreUserState& ExploreDecisionsView::userState() const {
@@ -290,15 +291,16 @@ void ExploreDecisionsView::build() {
     preparer_ = std::jthread();
     preparing_ = {};
     lastFound_ = nullptr;
-    ZonedCalendar calendar = store_.explore().calendar();
-    items_ = ExploreDecisionsRules::arrange(*snapshot_, calendar);
+    calendar_ = store_.explore().calendar();
+    items_.clear();
     byID_.clear();
-    if (!items_.empty()) {
+    isPrepared_ = false;
+    if (!snapshot_->decisions.empty()) {
         std::promise<Prepared> promise;
         preparing_ = promise.get_future();
-        // The thread arranges its own items rather than copying the page's:
-        // hundreds of thousands of them, and this is the GUI thread.
-        preparer_ = std::jthread([calendar = std::move(calendar), snapshot = snapshot_,
+        // Hundreds of thousands of items and a table of every id: none of
+        // it is made on the GUI thread.
+        preparer_ = std::jthread([calendar = *calendar_, snapshot = snapshot_,
                                   promise = std::move(promise)](std::stop_token stop) mutable {
             try {
                 Prepared prepared;
@@ -444,9 +446,10 @@ void ExploreDecisionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
-    // Only a search reads the folded fields.
+    // Only a search needs the prepared items.
     finishPreparing(text::trimmed(search_).empty());
-    rows_ = ExploreDecisionsRules::rows(items_, userState(), source_, showsPossible_, search_);
+    rows_ = isPrepared_ ? ExploreDecisionsRules::rows(items_, userState(), source_, showsPossible_, search_)
+                        : ExploreDecisionsRules::rows(*snapshot_, *calendar_, userState(), source_, showsPossible_);
     model_->reset();
     showSelectionInList();
     const bool none = rows_.empty();

@@ -2,6 +2,7 @@
 
 #include "Mirvak/explore-views/ExploreDecisionsRules.h"
 #include "Mirvak/ui/Theme.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <QWidget>
 
@@ -117,15 +118,18 @@ private:
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
-    // The list without a search needs only the arranged items; their
-    // folded fields and the decisions by id are made on `preparer_` while
-    // the first rows are painted, and taken over at the first search or
-    // lookup by id that needs them.
+    // The list without a search is read from the snapshot itself; the
+    // items with their folded fields and the decisions by id are made on
+    // `preparer_` while the first rows are painted, and taken over at the
+    // first search or lookup by id that needs them.
     struct Prepared {
         std::vector<ExploreDecisionsRules::Item> items;
         std::unordered_map<std::string, const ExploreDecision*> byID;
     };
     mutable std::vector<ExploreDecisionsRules::Item> items_;
+    mutable bool isPrepared_ = false;
+    // The calendar the rows' months are worked out in.
+    std::optional<ZonedCalendar> calendar_;
     mutable std::unordered_map<std::string, const ExploreDecision*> byID_;
     mutable std::future<Prepared> preparing_;
     // The decision found last, so that selecting the first row needs no

@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace mirvak {
 
@@ -41,6 +42,31 @@ bool isResolved(const ExploreQuestionsRules::Item& item, const std::set<std::str
     }
     return mayHold(resolved, *item.question) && resolved.count(item.question->id()) > 0;
 }
+
+// Whether questions read in snapshot order are resolved: a meeting's
+// questions come together, so the look for its prefix among the ids is
+// made once for the run of them.
+class ResolvedCheck {
+public:
+    explicit ResolvedCheck(const std::set<std::string>& resolved) : resolved_(resolved) {}
+
+    bool operator()(const ExploreQuestion& question) {
+        if (resolved_.empty()) {
+            return false;
+        }
+        const std::string& meeting = question.moment->meetingID;
+        if (!meeting_ || *meeting_ != meeting) {
+            meeting_ = &meeting;
+            mayHold_ = mayHold(resolved_, question);
+        }
+        return mayHold_ && resolved_.count(question.id()) > 0;
+    }
+
+private:
+    const std::set<std::string>& resolved_;
+    const std::string* meeting_ = nullptr;
+    bool mayHold_ = false;
+};
 
 } // namespace
 
@@ -220,9 +246,81 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepare
     return result;
 }
 
+std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const ExploreSnapshot& snapshot, Filter filter,
+                                                                   bool onlyMine,
+                                                                   const std::set<std::string>& resolved) {
+    std::vector<const ExploreQuestion*> result;
+    const auto keep = [&](const ExploreQuestion& question) {
+        if (onlyMine && !question.askedByYou()) {
+            return;
+        }
+        result.push_back(&question);
+    };
+    if (filter == Filter::recurring) {
+        for (const std::vector<ExploreQuestion>& group : snapshot.recurringQuestions) {
+            if (result.size() >= rowLimit) {
+                break;
+            }
+            if (!group.empty()) {
+                keep(group.front());
+            }
+        }
+        return result;
+    }
+    ResolvedCheck isResolved(resolved);
+    for (const ExploreQuestion& question : snapshot.questions) {
+        if (result.size() >= rowLimit) {
+            break;
+        }
+        // The resolved set is asked only where the filter's rule needs it.
+        bool shown = true;
+        switch (filter) {
+        case Filter::open:
+            shown = !question.isAnswered() && !isResolved(question);
+            break;
+        case Filter::answered:
+            shown = question.isAnswered() && !isResolved(question);
+            break;
+        case Filter::resolved:
+            shown = isResolved(question);
+            break;
+        case Filter::recurring:
+        case Filter::all:
+            break;
+        }
+        if (shown) {
+            keep(question);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+std::string countsText(std::int64_t open, std::int64_t answered, std::size_t groups, const std::string& locale) {
+    return localizedWholeNumber(open, locale) + " open · " + localizedWholeNumber(answered, locale) +
+           " answered · " + localizedWholeNumber(static_cast<std::int64_t>(groups), locale) + " recurring";
+}
+
+} // namespace
+
 std::string ExploreQuestionsRules::countsLine(const ExploreSnapshot& snapshot, const std::set<std::string>& resolved,
                                               const std::string& locale) {
-    return countsLine(prepare(snapshot), snapshot.recurringQuestions.size(), resolved, locale);
+    // Straight from the snapshot's questions: the counts need no item.
+    std::int64_t open = 0;
+    std::int64_t answered = 0;
+    ResolvedCheck isResolved(resolved);
+    for (const ExploreQuestion& question : snapshot.questions) {
+        if (question.origin != ExploreQuestion::Origin::transcript) {
+            continue;
+        }
+        if (question.isAnswered()) {
+            ++answered;
+        } else if (!isResolved(question)) {
+            ++open;
+        }
+    }
+    return countsText(open, answered, snapshot.recurringQuestions.size(), locale);
 }
 
 std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::size_t groups,
@@ -239,8 +337,7 @@ std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::siz
             ++open;
         }
     }
-    return localizedWholeNumber(open, locale) + " open · " + localizedWholeNumber(answered, locale) +
-           " answered · " + localizedWholeNumber(static_cast<std::int64_t>(groups), locale) + " recurring";
+    return countsText(open, answered, groups, locale);
 }
 
 std::string ExploreQuestionsRules::copyList(const std::vector<const ExploreQuestion*>& questions) {
@@ -269,12 +366,72 @@ const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSn
 const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared,
                                                                  const ExploreQuestion& question) {
-    const auto found = prepared.groupOf.find(keyOf(question));
-    if (found == prepared.groupOf.end() || found->second >= snapshot.recurringQuestions.size()) {
+    return group(snapshot, prepared.groupOf, question);
+}
+
+const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+                                                                 const GroupIndex& index,
+                                                                 const ExploreQuestion& question) {
+    const auto found = index.find(keyOf(question));
+    if (found == index.end() || found->second >= snapshot.recurringQuestions.size()) {
         return nullptr;
     }
     const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[found->second];
     return group.size() >= 2 ? &group : nullptr;
+}
+
+ExploreQuestionsRules::GroupIndex ExploreQuestionsRules::groupIndex(const ExploreSnapshot& snapshot,
+                                                                    const std::vector<const ExploreQuestion*>& wanted) {
+    GroupIndex index;
+    if (wanted.empty()) {
+        return index;
+    }
+    // The wanted keys by their moments alone: most grouped questions are
+    // passed over on a pointer look, the origin asked only of a hit.
+    std::unordered_map<const ExploreMoment*, std::vector<GroupKey>> byMoment;
+    byMoment.reserve(wanted.size());
+    for (const ExploreQuestion* question : wanted) {
+        std::vector<GroupKey>& keys = byMoment[question->moment.get()];
+        if (std::find(keys.begin(), keys.end(), keyOf(*question)) == keys.end()) {
+            keys.push_back(keyOf(*question));
+        }
+    }
+    std::size_t left = 0;
+    for (const auto& [moment, keys] : byMoment) {
+        left += keys.size();
+    }
+    // A bit per slot of the moments' addresses, hashed: the walk passes
+    // over hundreds of thousands of grouped questions, nearly all of them
+    // unwanted, with one look into a table that stays in the cache.
+    int bits = 10;
+    while ((std::size_t{1} << bits) < byMoment.size() * 16) {
+        ++bits;
+    }
+    const auto slotOf = [bits](const ExploreMoment* moment) {
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(moment);
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    };
+    std::vector<bool> marked(std::size_t{1} << bits, false);
+    for (const auto& [moment, keys] : byMoment) {
+        marked[slotOf(moment)] = true;
+    }
+    for (std::size_t number = 0; number < snapshot.recurringQuestions.size() && left > 0; ++number) {
+        for (const ExploreQuestion& question : snapshot.recurringQuestions[number]) {
+            if (!marked[slotOf(question.moment.get())]) {
+                continue;
+            }
+            const auto found = byMoment.find(question.moment.get());
+            if (found == byMoment.end()) {
+                continue;
+            }
+            const GroupKey key = keyOf(question);
+            if (std::find(found->second.begin(), found->second.end(), key) != found->second.end() &&
+                index.emplace(key, number).second && --left == 0) {
+                break;
+            }
+        }
+    }
+    return index;
 }
 
 const ExploreQuestion* ExploreQuestionsRules::find(const ExploreSnapshot& snapshot, const std::string& id) {

@@ -97,6 +97,11 @@ struct ExploreQuestionsRules {
     static std::vector<const ExploreQuestion*> visible(const Prepared& prepared, Filter filter, bool onlyMine,
                                                        std::string_view search,
                                                        const std::set<std::string>& resolved);
+    // The same list for a blank search, read from the snapshot itself: no
+    // item is made for the hundreds of thousands of questions, and the walk
+    // stops at `rowLimit`.
+    static std::vector<const ExploreQuestion*> visible(const ExploreSnapshot& snapshot, Filter filter, bool onlyMine,
+                                                       const std::set<std::string>& resolved);
     // Whether the filter's rule keeps the question (the recurring filter
     // takes group heads instead and keeps every one).
     static bool kept(Filter filter, const ExploreQuestion& question, bool resolved);
@@ -122,6 +127,15 @@ struct ExploreQuestionsRules {
                                                      const std::string& id);
     // The same for one of the snapshot's questions, without its id.
     static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+                                                     const ExploreQuestion& question);
+    using GroupIndex = std::unordered_map<GroupKey, std::size_t, GroupKeyHash>;
+    // The first group holding each of the `wanted` questions, for those some
+    // group holds: what `groupOf` says of them, in one walk over the groups
+    // and without a table of every grouped question.
+    static GroupIndex groupIndex(const ExploreSnapshot& snapshot, const std::vector<const ExploreQuestion*>& wanted);
+    // The group of `question` by `index` (a group index past the end reads
+    // as none), when it has at least two questions.
+    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const GroupIndex& index,
                                                      const ExploreQuestion& question);
     static const ExploreQuestion* find(const ExploreSnapshot& snapshot, const std::string& id);
     // Whether `id` is the question's; its id (a hash of its text) is made

@@ -143,7 +143,7 @@ public:
         row.name = QString::fromStdString(ExploreQuestionsRules::speakerOrSummary(question));
         row.title = QString::fromStdString(question.moment->meetingTitle);
         row.day = QString::fromStdString(day(question.moment->meetingStartedAt));
-        if (const auto* group = ExploreQuestionsRules::group(*view_.snapshot_, view_.prepared_, question)) {
+        if (const auto* group = view_.groupOf(question)) {
             row.trailingBadge = ExploreListRow::Badge{QString::number(group->size()) + "×", purple(view_.theme_)};
         }
         return row;
@@ -186,28 +186,42 @@ void ExploreQuestionsView::finishPreparing(bool onlyIfReady) {
         (onlyIfReady && preparing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
         return;
     }
-    Folded folded = preparing_.get();
-    prepared_.questions = std::move(folded.questions);
-    prepared_.groupHeads = std::move(folded.groupHeads);
+    prepared_ = preparing_.get();
+    isPrepared_ = true;
+    shownGroups_.clear();
+}
+
+const std::vector<ExploreQuestion>* ExploreQuestionsView::groupOf(const ExploreQuestion& question) {
+    finishPreparing(true);
+    if (isPrepared_) {
+        return ExploreQuestionsRules::group(*snapshot_, prepared_, question);
+    }
+    const ExploreQuestionsRules::GroupKey key{question.moment.get(), question.origin};
+    if (shownGroups_.find(key) == shownGroups_.end()) {
+        const auto found = ExploreQuestionsRules::groupIndex(*snapshot_, {&question});
+        shownGroups_.emplace(key, found.empty() ? snapshot_->recurringQuestions.size() : found.begin()->second);
+    }
+    return ExploreQuestionsRules::group(*snapshot_, shownGroups_, question);
 }
 
 void ExploreQuestionsView::build() {
     // A thread still folding the previous snapshot is stopped first.
     preparer_ = std::jthread();
     preparing_ = {};
-    prepared_ = ExploreQuestionsRules::arrange(*snapshot_);
-    if (!prepared_.questions.empty()) {
-        std::promise<Folded> promise;
+    prepared_ = {};
+    isPrepared_ = false;
+    shownGroups_.clear();
+    if (!snapshot_->questions.empty()) {
+        std::promise<ExploreQuestionsRules::Prepared> promise;
         preparing_ = promise.get_future();
-        // The thread arranges its own items rather than copying the page's:
-        // hundreds of thousands of them, and this is the GUI thread.
+        // Hundreds of thousands of items and a table of every grouped
+        // question: none of it is made on the GUI thread.
         preparer_ = std::jthread([snapshot = snapshot_, promise = std::move(promise)](std::stop_token stop) mutable {
             try {
-                ExploreQuestionsRules::Prepared arranged = ExploreQuestionsRules::arrange(*snapshot, false);
-                Folded folded{std::move(arranged.questions), std::move(arranged.groupHeads)};
-                if (ExploreQuestionsRules::fold(folded.questions, stop) &&
-                    ExploreQuestionsRules::fold(folded.groupHeads, stop)) {
-                    promise.set_value(std::move(folded));
+                ExploreQuestionsRules::Prepared prepared = ExploreQuestionsRules::arrange(*snapshot);
+                if (ExploreQuestionsRules::fold(prepared.questions, stop) &&
+                    ExploreQuestionsRules::fold(prepared.groupHeads, stop)) {
+                    promise.set_value(std::move(prepared));
                 }
             } catch (...) {
                 promise.set_exception(std::current_exception());
@@ -340,10 +354,28 @@ void ExploreQuestionsView::recompute(bool everything) {
     if (!split_) {
         return;
     }
-    // Only a search reads the folded fields.
+    // Only a search needs the prepared items.
     finishPreparing(text::trimmed(search_).empty());
     const ExploreUserState& state = userState();
-    visible_ = ExploreQuestionsRules::visible(prepared_, filter_, onlyMine_, search_, state.resolvedQuestions);
+    if (isPrepared_) {
+        visible_ = ExploreQuestionsRules::visible(prepared_, filter_, onlyMine_, search_, state.resolvedQuestions);
+    } else {
+        visible_ = ExploreQuestionsRules::visible(*snapshot_, filter_, onlyMine_, state.resolvedQuestions);
+        // The rows' groups in one walk, rather than one walk each as they
+        // are painted.
+        std::vector<const ExploreQuestion*> unknown;
+        for (const ExploreQuestion* question : visible_) {
+            if (shownGroups_.find({question->moment.get(), question->origin}) == shownGroups_.end()) {
+                unknown.push_back(question);
+            }
+        }
+        const auto found = ExploreQuestionsRules::groupIndex(*snapshot_, unknown);
+        for (const ExploreQuestion* question : unknown) {
+            const ExploreQuestionsRules::GroupKey key{question->moment.get(), question->origin};
+            const auto group = found.find(key);
+            shownGroups_.emplace(key, group == found.end() ? snapshot_->recurringQuestions.size() : group->second);
+        }
+    }
     model_->reset();
     showSelectionInList();
     const bool none = visible_.empty();
@@ -351,8 +383,10 @@ void ExploreQuestionsView::recompute(bool everything) {
     listStack_->setCurrentWidget(none ? static_cast<QWidget*>(listPlaceholder_) : list_);
     copy_->setEnabled(!none);
     if (everything) {
-        counts_->setText(
-            QString::fromStdString(ExploreQuestionsRules::countsLine(prepared_, snapshot_->recurringQuestions.size(), state.resolvedQuestions)));
+        counts_->setText(QString::fromStdString(
+            isPrepared_ ? ExploreQuestionsRules::countsLine(prepared_, snapshot_->recurringQuestions.size(),
+                                                            state.resolvedQuestions)
+                        : ExploreQuestionsRules::countsLine(*snapshot_, state.resolvedQuestions)));
         rebuildDetail();
     }
 }
@@ -561,7 +595,7 @@ void ExploreQuestionsView::rebuildDetail() {
 
         parts.push_back(new ExploreContextView(theme_, store_, snapshot_->corpus, moment, 3));
 
-        if (const auto* group = ExploreQuestionsRules::group(*snapshot_, prepared_, *question)) {
+        if (const auto* group = groupOf(*question)) {
             std::vector<ExploreMomentRows::Entry> entries;
             const std::size_t listed = std::min(group->size(), ExploreMomentRows::listLimit);
             entries.reserve(listed);

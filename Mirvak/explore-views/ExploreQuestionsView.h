@@ -106,22 +106,26 @@ private:
     void watchUndoStack();
     QUndoStack* undoStack() const;
     const ExploreUserState& userState() const;
-    // Takes the folded items from the preparing thread, waiting for it
+    // Takes the prepared items from the preparing thread, waiting for it
     // unless `onlyIfReady`.
     void finishPreparing(bool onlyIfReady = false);
+    // The group of similar questions the row or the detail shows for
+    // `question`, while the items are prepared too.
+    const std::vector<ExploreQuestion>* groupOf(const ExploreQuestion& question);
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
-    // The list without a search needs only the arranged items; their
-    // folded fields are made on `preparer_` while the first rows are
-    // painted, and taken over at the first search.
+    // The list without a search is read from the snapshot itself; the
+    // items with their folded fields and the table of the groups are made
+    // on `preparer_` while the first rows are painted, and taken over once
+    // ready or at the first search. Until then `shownGroups_` holds the
+    // groups of the rows shown and of the selection (an index past the
+    // groups for a question in none).
     ExploreQuestionsRules::Prepared prepared_;
-    struct Folded {
-        std::vector<ExploreQuestionsRules::Item> questions;
-        std::vector<ExploreQuestionsRules::Item> groupHeads;
-    };
-    std::future<Folded> preparing_;
+    bool isPrepared_ = false;
+    ExploreQuestionsRules::GroupIndex shownGroups_;
+    std::future<ExploreQuestionsRules::Prepared> preparing_;
     std::string search_;
     std::optional<std::string> selection_;
     Filter filter_;

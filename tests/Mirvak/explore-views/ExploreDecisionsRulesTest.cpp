@@ -131,6 +131,56 @@ TEST(ExploreDecisionsRulesTest, MonthSectionsRunNewestFirst) {
     EXPECT_EQ(sections[2].month.secondsSince1970, 1735689600) << "2025-01-01";
 }
 
+// The page shows its rows before the items are prepared: read straight
+// from the snapshot, they are what the prepared items give for a blank
+// search, months included.
+TEST(ExploreDecisionsRulesTest, TheSnapshotsOwnRowsAreThoseOfThePreparedItems) {
+    ExploreSnapshot snapshot;
+    snapshot.decisions = sample();
+    // A second either side of the start of March in UTC (both in March in
+    // Kolkata), and a thread whose statements share one id rather than
+    // holding equal ones.
+    constexpr double march1 = 1740787200; // 2025-03-01 00:00 UTC
+    snapshot.decisions.push_back(decision("T5", "E", "Late", march1 - 1, 5, "We decided to stay late.",
+                                          Origin::transcript, Confidence::strong));
+    snapshot.decisions.push_back(decision("T6", "F", "Early", march1, 5, "We decided to start early.",
+                                          Origin::transcript, Confidence::strong));
+    const auto sharedThread = ExploreDecision::shareID("T7");
+    for (double at : {march4, january10, march4 + 60}) {
+        ExploreDecision restated = decision("T7", "G", "Sync", at, 1, "We decided to keep the sync.",
+                                            Origin::transcript, Confidence::strong);
+        restated.threadID = sharedThread;
+        snapshot.decisions.push_back(std::move(restated));
+    }
+    // name, hidden threads.
+    const std::vector<std::pair<const char*, std::set<std::string>>> hides = {
+        {"nothing hidden", {}}, {"a thread hidden", {"T1"}}, {"the shared thread hidden", {"T7"}}};
+    for (const char* zone : {"UTC", "Europe/Lisbon", "Asia/Kolkata"}) {
+        const ZonedCalendar calendar = ZonedCalendar::gregorian(zone);
+        const auto items = ExploreDecisionsRules::prepare(snapshot, calendar);
+        for (const auto& [name, hidden] : hides) {
+            ExploreUserState state;
+            state.hiddenDecisions = hidden;
+            for (Source source : ExploreDecisionsRules::sources) {
+                for (bool possible : {false, true}) {
+                    SCOPED_TRACE(std::string(zone) + ", " + name + ", " +
+                                 std::string(ExploreDecisionsRules::title(source)) + (possible ? ", possible" : ""));
+                    const auto expected = ExploreDecisionsRules::rows(items, state, source, possible, "");
+                    const auto rows = ExploreDecisionsRules::rows(snapshot, calendar, state, source, possible);
+                    ASSERT_EQ(rows.size(), expected.size());
+                    for (std::size_t index = 0; index < rows.size(); ++index) {
+                        EXPECT_EQ(rows[index].decision, expected[index].decision);
+                        EXPECT_EQ(rows[index].count, expected[index].count);
+                        EXPECT_EQ(rows[index].month, expected[index].month);
+                        EXPECT_EQ(rows[index].month,
+                                  ExploreDecisionsRules::monthStart(*rows[index].decision, calendar));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ExploreDecisionsRulesTest, AStoredSourceThatIsNoRawValueReadsAsAll) {
     TemporaryFolder folder;
     UserDefaults defaults(folder.path() / "defaults.json");

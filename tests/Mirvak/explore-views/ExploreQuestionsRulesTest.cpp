@@ -106,6 +106,74 @@ TEST(ExploreQuestionsRulesTest, FiltersMineAndSearchKeepTheirQuestionsInOrder) {
     }
 }
 
+// The page shows its list before the items are prepared: read straight
+// from the snapshot, the list and the rows' groups are what the prepared
+// items give for a blank search.
+TEST(ExploreQuestionsRulesTest, TheSnapshotsOwnListAndGroupsAreThoseOfThePreparedItems) {
+    Sample sample;
+    // A third group that holds the first question again: its first group
+    // is the one that counts.
+    sample.snapshot.recurringQuestions.push_back({sample.snapshot.questions[0], sample.snapshot.questions[4]});
+    ExploreSnapshot many;
+    for (int index = 0; index < 600; ++index) {
+        many.questions.push_back(question(index % 3 == 0 ? "A" : "B", "Planning", index + 1,
+                                          "Question " + std::to_string(index) + "?", std::string("You"),
+                                          index % 4 == 0));
+    }
+    many.recurringQuestions = {{many.questions[5], many.questions[7]}};
+    std::set<std::string> manyResolved;
+    for (int index = 0; index < 600; index += 7) {
+        manyResolved.insert(many.questions[static_cast<std::size_t>(index)].id());
+    }
+    // name, snapshot, resolved questions.
+    struct Case {
+        const char* name;
+        const ExploreSnapshot* snapshot;
+        std::set<std::string> resolved;
+    };
+    const std::vector<Case> cases = {
+        {"none resolved", &sample.snapshot, {}},
+        {"two resolved, meetings taking turns", &sample.snapshot, sample.resolved},
+        {"an id of no question", &sample.snapshot, {"P@99#zz" + std::string("transcript")}},
+        {"past the row cap", &many, manyResolved},
+    };
+    for (const Case& each : cases) {
+        const auto prepared = ExploreQuestionsRules::prepare(*each.snapshot);
+        for (Filter filter : ExploreQuestionsRules::filters) {
+            for (bool mine : {false, true}) {
+                SCOPED_TRACE(std::string(each.name) + ", " + std::string(ExploreQuestionsRules::label(filter)) +
+                             (mine ? ", asked by me" : ""));
+                EXPECT_EQ(ExploreQuestionsRules::visible(*each.snapshot, filter, mine, each.resolved),
+                          ExploreQuestionsRules::visible(prepared, filter, mine, "", each.resolved));
+            }
+        }
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(ExploreQuestionsRules::countsLine(*each.snapshot, each.resolved, "en_US"),
+                  ExploreQuestionsRules::countsLine(prepared, each.snapshot->recurringQuestions.size(), each.resolved,
+                                                    "en_US"));
+        std::vector<const ExploreQuestion*> all;
+        for (const ExploreQuestion& asked : each.snapshot->questions) {
+            all.push_back(&asked);
+        }
+        const auto index = ExploreQuestionsRules::groupIndex(*each.snapshot, all);
+        for (const ExploreQuestion* asked : all) {
+            SCOPED_TRACE(asked->moment->text);
+            const auto* expected = ExploreQuestionsRules::group(*each.snapshot, prepared, *asked);
+            EXPECT_EQ(ExploreQuestionsRules::group(*each.snapshot, index, *asked), expected);
+            const auto alone = ExploreQuestionsRules::groupIndex(*each.snapshot, {asked});
+            EXPECT_EQ(ExploreQuestionsRules::group(*each.snapshot, alone, *asked), expected) << "looked up alone";
+        }
+    }
+    const auto& groups = sample.snapshot.recurringQuestions;
+    EXPECT_EQ(ExploreQuestionsRules::group(sample.snapshot, ExploreQuestionsRules::groupIndex(sample.snapshot, {}),
+                                           sample.snapshot.questions[0]),
+              nullptr)
+        << "nothing asked, nothing found";
+    EXPECT_EQ(ExploreQuestionsRules::group(sample.snapshot, ExploreQuestionsRules::prepare(sample.snapshot),
+                                           sample.snapshot.questions[0]),
+              &groups[0]);
+}
+
 TEST(ExploreQuestionsRulesTest, SixHundredMatchesShowFiveHundredRowsAndCopyAHundredLines) {
     ExploreSnapshot snapshot;
     for (int index = 0; index < 600; ++index) {
