@@ -478,7 +478,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     timestamp->setFont(textFont(font(), TextStyle::headline));
     tintText(timestamp, tint);
     heading->addWidget(timestamp, 0, Qt::AlignTop);
-    auto* title = panelText(QString::fromStdString(marker.displayTitle(suggestion)), row);
+    auto* title = fixedPanelText(QString::fromStdString(marker.displayTitle(suggestion)), row);
     title->setObjectName("markedMomentTitle");
     title->setFont(textFont(font(), TextStyle::body, QFont::Medium));
     // Both texts start at the top, so their first lines share a baseline.
@@ -486,12 +486,12 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
     heading->addWidget(title, 1);
     texts->addLayout(heading);
     if (marker.title.empty() && suggestion) {
-        auto* suggested = panelText("Suggested from transcript", row, TextStyle::caption2, true);
+        auto* suggested = fixedPanelText("Suggested from transcript", row, TextStyle::caption2, true);
         suggested->setObjectName("markedMomentSuggested");
         texts->addWidget(suggested);
     }
     if (suggestion) {
-        auto* quote = panelText(QString::fromStdString(suggestion->quote), row, TextStyle::callout, true);
+        auto* quote = fixedPanelText(QString::fromStdString(suggestion->quote), row, TextStyle::callout, true);
         quote->setObjectName("markedMomentQuote");
         quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At most three lines.
@@ -499,14 +499,14 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         texts->addWidget(quote);
     }
     if (!marker.note.empty()) {
-        auto* note = panelText(QString::fromStdString(marker.note), row, TextStyle::callout);
+        auto* note = fixedPanelText(QString::fromStdString(marker.note), row, TextStyle::callout);
         note->setObjectName("markedMomentNote");
         note->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(note);
     }
     const MomentPlayback playback = playbackOf(marker);
     if (callbacks_.play && !playback.hasMedia) {
-        auto* noMedia = panelText(noMediaText, row, TextStyle::caption, true);
+        auto* noMedia = fixedPanelText(noMediaText, row, TextStyle::caption, true);
         noMedia->setObjectName("markedMomentNoMedia");
         texts->addWidget(noMedia);
     }

@@ -3,14 +3,51 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
 
+#include <map>
+
 namespace mirvak {
 
-QLabel* panelText(const QString& text, QWidget* parent, TextStyle style, bool secondary) {
-    auto* label = new QLabel(text, parent);
+namespace {
+
+class FixedTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override {
+        if (const auto found = heights_.find(width); found != heights_.end()) {
+            return found->second;
+        }
+        // A few widths are asked for in one pass; a resize asks for new ones.
+        if (heights_.size() >= 8) {
+            heights_.clear();
+        }
+        return heights_.emplace(width, QLabel::heightForWidth(width)).first->second;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+            heights_.clear();
+            break;
+        default:
+            break;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable std::map<int, int> heights_;
+};
+
+QLabel* styledPanelText(QLabel* label, TextStyle style, bool secondary) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(textFont(label->font(), style));
@@ -18,6 +55,16 @@ QLabel* panelText(const QString& text, QWidget* parent, TextStyle style, bool se
         label->setForegroundRole(QPalette::PlaceholderText);
     }
     return label;
+}
+
+} // namespace
+
+QLabel* panelText(const QString& text, QWidget* parent, TextStyle style, bool secondary) {
+    return styledPanelText(new QLabel(text, parent), style, secondary);
+}
+
+QLabel* fixedPanelText(const QString& text, QWidget* parent, TextStyle style, bool secondary) {
+    return styledPanelText(new FixedTextLabel(text, parent), style, secondary);
 }
 
 QToolButton* panelIconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent) {

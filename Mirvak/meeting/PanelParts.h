@@ -20,6 +20,14 @@ namespace mirvak {
 // colour when asked.
 QLabel* panelText(const QString& text, QWidget* parent, TextStyle style = TextStyle::body, bool secondary = false);
 
+// The same for a text that stays as made (a row that is built again when its
+// text changes): its height for a width is measured once per width and font.
+// Qt measures a wrapping label again on every query, in a text document when
+// it is selectable, and a layout pass asks each label several times; a long
+// meeting's note rows made every layout of the column slow.
+QLabel* fixedPanelText(const QString& text, QWidget* parent, TextStyle style = TextStyle::body,
+                       bool secondary = false);
+
 // An icon-only borderless button with its name for assistive technology
 // and its help text; the name shows where the icon theme has no icon. The
 // theme's symbolic form is preferred and drawn in the text colour, so the
