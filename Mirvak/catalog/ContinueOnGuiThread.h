@@ -19,6 +19,13 @@ void runWaiter(std::function<void()> wait);
 // continuations are posted to it, so a waiter never posts to an object
 // that is being destroyed, not even while the application shuts down.
 QObject* guiThreadRelay();
+// Posts `call` to the relay as one queued call, unless the application has
+// begun to close: its event loop is then being taken down, and a wake-up
+// sent to it meanwhile can reach a main context already freed. Such a call
+// is dropped; nobody is left to receive its result.
+void postToGuiThread(QObject* relay, std::function<void()> call);
+// Returns once every wait started so far has ended.
+void waitForWaiters();
 } // namespace detail
 
 // Waits for `future` off the GUI thread, then calls `then` with the ready
@@ -34,15 +41,12 @@ void continueOnGuiThread(QObject* context, std::future<T> future, Then then) {
     auto continuation = std::make_shared<Then>(std::move(then));
     detail::runWaiter([relay, guard, shared, continuation]() mutable {
         shared->wait();
-        QMetaObject::invokeMethod(
-            relay,
-            [guard, shared, continuation]() {
-                if (guard.isNull()) {
-                    return;
-                }
-                (*continuation)(std::move(*shared));
-            },
-            Qt::QueuedConnection);
+        detail::postToGuiThread(relay, [guard, shared, continuation]() {
+            if (guard.isNull()) {
+                return;
+            }
+            (*continuation)(std::move(*shared));
+        });
     });
 }
 

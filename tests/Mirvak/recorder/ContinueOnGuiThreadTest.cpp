@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cstdlib>
 #include <thread>
 
 namespace mirvak::test {
@@ -42,6 +43,33 @@ TEST(ContinueOnGuiThread, PassesTheServicesErrorOn) {
     promise.set_exception(std::make_exception_ptr(CatalogError::invalid("The catalog is closed.")));
     ASSERT_TRUE(RecorderFixture::processEventsUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(*failure, "The catalog is closed.");
+}
+
+// A service that answers while the application closes (at quit, or in a
+// test program's end) must not post into the event loop being taken down:
+// the wake-up of a freed main context crashed the process on its way out.
+// The answer is dropped, and an application made later never runs it.
+// Ends the process: 0 when the continuation never ran.
+[[noreturn]] void answerAfterTheApplicationCloses() {
+    auto* context = new QObject();
+    std::promise<int> promise;
+    bool ran = false;
+    continueOnGuiThread(context, promise.get_future(), [&](std::future<int>) { ran = true; });
+    delete QCoreApplication::instance();
+    promise.set_value(7);
+    detail::waitForWaiters();
+    static int argc = 1;
+    static char name[] = "later";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    std::_Exit(ran ? 3 : 0);
+}
+
+TEST(ContinueOnGuiThread, AnAnswerAfterTheApplicationClosedIsDropped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(answerAfterTheApplicationCloses(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
