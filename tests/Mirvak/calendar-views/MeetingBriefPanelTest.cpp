@@ -113,19 +113,24 @@ TEST_F(MeetingBriefPanelTest, WhileTheBriefIsBuiltASpinnerReadsEarlierMeetings) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ASSERT_TRUE(content.grab().save(QString::fromStdString(testArtifact("meeting-brief-loading.png").string()), "PNG"));
 
-    // The row goes at once, its widgets with the next turn of the loop.
-    ASSERT_TRUE(serveUntil([&] {
-        const auto* spinner = content.findChild<LoadingSpinner*>();
-        return !spinner || !spinner->isVisibleTo(&content);
-    }));
-    bool briefShown = false;
+    // The row goes at once, its widgets with a later turn of the loop: the
+    // brief is awaited, and then nothing of the loading row is left.
+    const auto briefShown = [&] {
+        for (const QLabel* label : content.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&content) && label->text() == QString::fromUtf8("Who\u2019s on the call")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(serveUntil(briefShown));
+    const auto* spinner = content.findChild<LoadingSpinner*>();
+    EXPECT_TRUE(!spinner || !spinner->isVisibleTo(&content));
     for (const QLabel* label : content.findChildren<QLabel*>()) {
         if (label->isVisibleTo(&content)) {
             EXPECT_NE(label->text(), "Reading earlier meetings\u2026");
-            briefShown = briefShown || label->text() == QString::fromUtf8("Who\u2019s on the call");
         }
     }
-    EXPECT_TRUE(briefShown);
 }
 
 // A title's "&" is the title's own, not a mnemonic: the toggle and the
