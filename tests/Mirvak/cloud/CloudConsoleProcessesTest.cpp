@@ -234,10 +234,14 @@ TEST(CloudConsoleProcessesTest, RequestsOfManyProcessesAtOnceAreAllKept) {
         const std::string errors = client->readAllStandardError();
         EXPECT_TRUE(client->wait().succeeded()) << errors;
     }
+    // Each request starts the queue's drain until its process shuts the
+    // queue down; on a busy machine a drain can copy a job or two first. A
+    // request is kept whether or not its job has run yet.
     const CloudUploadState state = queued.onDisk();
     std::set<std::string> sources;
     for (const CloudUploadJob& job : state.jobs) {
-        EXPECT_EQ(job.phase, CloudUploadPhase::pending);
+        EXPECT_TRUE(job.phase == CloudUploadPhase::pending || job.phase == CloudUploadPhase::uploaded)
+            << toString(job.phase);
         sources.insert(job.source.string());
     }
     EXPECT_EQ(state.jobs.size(), 16U);
