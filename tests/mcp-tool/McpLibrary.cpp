@@ -9,6 +9,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/search/ArchiveCollections.h"
 #include "MirvakCore/surfaces/MCPSettings.h"
+#include "tests/support/TranscriptLine.h"
 
 namespace mirvak::test {
 
@@ -45,13 +46,7 @@ std::filesystem::path McpLibrary::add(const MeetingSpec& spec) {
 
 TranscriptUtterance McpLibrary::line(std::string id, double start, double end, std::string text,
                                      std::optional<std::string> speaker) {
-    TranscriptUtterance result;
-    result.id = std::move(id);
-    result.start = start;
-    result.end = end;
-    result.text = std::move(text);
-    result.speaker = std::move(speaker);
-    return result;
+    return test::line(std::move(id), start, end, std::move(text), std::move(speaker));
 }
 
 void McpLibrary::transcript(const std::filesystem::path& folder, const std::string& meetingID,

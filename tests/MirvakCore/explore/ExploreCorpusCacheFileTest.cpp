@@ -11,6 +11,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TranscriptLine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,7 @@ namespace fs = std::filesystem;
 using test::TemporaryFolder;
 using Outcome = ExploreCorpusCacheFile::Outcome;
 
-TranscriptUtterance line(std::string id, double start, double end, std::string text,
-                         std::optional<std::string> speaker = std::nullopt) {
-    TranscriptUtterance result;
-    result.id = std::move(id);
-    result.start = start;
-    result.end = end;
-    result.text = std::move(text);
-    result.speaker = std::move(speaker);
-    return result;
-}
+using test::line;
 
 SummaryClaim claim(std::string text, const std::string& transcript, const std::string& utterance, double start,
                    double end, std::string quote) {

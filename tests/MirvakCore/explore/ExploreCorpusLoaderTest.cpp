@@ -10,6 +10,7 @@
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TranscriptLine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,7 @@ namespace {
 
 using test::TemporaryFolder;
 
-TranscriptUtterance line(std::string id, double start, double end, std::string text,
-                         std::optional<std::string> speaker = std::nullopt) {
-    TranscriptUtterance result;
-    result.id = std::move(id);
-    result.start = start;
-    result.end = end;
-    result.text = std::move(text);
-    result.speaker = std::move(speaker);
-    return result;
-}
+using test::line;
 
 TEST(ExploreCorpusLoader, ReadsTheNewestRevisionOfTheUsersMicrophoneAndTheOtherSide) {
     Meeting meeting("Weekly sync", 0,
