@@ -102,27 +102,6 @@ std::string libraryName(const std::filesystem::path& root) {
     return (error ? root : resolved).string();
 }
 
-// Whether a meeting read earlier still has what the loader takes from the
-// manifest itself (the title, the start, the linked event's title and
-// attendees). The loader's fingerprint names the event only by its
-// identity and leaves out the start, so a cached meeting (of this run or
-// of the cache file) that disagrees is dropped before a build and read
-// again.
-bool agreesWithManifest(const ExploreMeeting& meeting, const Meeting& manifest) {
-    std::optional<std::string> calendarTitle;
-    std::vector<CalendarAttendee> attendees;
-    if (manifest.calendarEvent) {
-        calendarTitle = manifest.calendarEvent->title;
-        for (const CalendarAttendee& attendee : manifest.calendarEvent->attendees) {
-            if (!attendee.isSelf) {
-                attendees.push_back(attendee);
-            }
-        }
-    }
-    return meeting.title == manifest.title() && meeting.startedAt.secondsSince1970 == manifest.startedAt.secondsSince1970 &&
-           meeting.calendarTitle == calendarTitle && meeting.attendees == attendees;
-}
-
 } // namespace
 
 ExploreService::ExploreService(unsigned readThreads, std::filesystem::path libraryRoot,
@@ -238,13 +217,6 @@ std::shared_ptr<const ExploreSnapshot> ExploreService::make(const Sessions& sess
     auto snapshot = makeSnapshot();
     if (!cacheFile_.empty() && !cacheFileRead_) {
         readCacheFile(stop);
-    }
-    for (const ExploreCorpusLoader::Session& session : sessions) {
-        const auto found = cache_.find(session.meeting.id());
-        if (found != cache_.end() && found->second.meeting &&
-            !agreesWithManifest(*found->second.meeting, session.meeting)) {
-            cache_.erase(found);
-        }
     }
     snapshot->corpus = ExploreCorpusLoader::corpus(sessions, cache_, cacheKey_.analyzesLanguage, stop, readThreads_);
     throwIfStopped(stop);

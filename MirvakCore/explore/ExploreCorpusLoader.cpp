@@ -234,6 +234,40 @@ struct Work {
     bool cancelled = false;
 };
 
+// Whether a meeting read earlier still has what `load` takes from the
+// manifest itself beside the fingerprint: the start, and the linked event's
+// title and attendees. The fingerprint names the event only by its identity
+// and leaves out the start, so an event renamed or a start corrected in the
+// manifest would otherwise keep the meeting of the old one.
+bool agreesWithManifest(const ExploreMeeting& meeting, const Meeting& manifest) {
+    if (meeting.startedAt.secondsSince1970 != manifest.startedAt.secondsSince1970) {
+        return false;
+    }
+    if (!manifest.calendarEvent) {
+        return !meeting.calendarTitle && meeting.attendees.empty();
+    }
+    if (meeting.calendarTitle != manifest.calendarEvent->title) {
+        return false;
+    }
+    std::size_t next = 0;
+    for (const CalendarAttendee& attendee : manifest.calendarEvent->attendees) {
+        if (attendee.isSelf) {
+            continue;
+        }
+        if (next == meeting.attendees.size() || !(meeting.attendees[next] == attendee)) {
+            return false;
+        }
+        ++next;
+    }
+    return next == meeting.attendees.size();
+}
+
+// Whether a cache entry still stands for this session's folder and manifest.
+bool isCurrent(const CacheEntry& entry, const Work& item) {
+    return entry.meeting && entry.fingerprint == item.fingerprint &&
+           agreesWithManifest(*entry.meeting, item.session->meeting);
+}
+
 unsigned threadCount(unsigned asked, std::size_t jobs) {
     unsigned threads = asked > 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(jobs, 1)));
@@ -300,7 +334,7 @@ ExploreCorpus corpus(const std::vector<Session>& sessions, Cache& cache, bool an
         }
         item.fingerprint = fingerprint(item.session->meeting, item.session->directory);
         const auto found = before.find(item.session->meeting.id());
-        if (found != before.end() && found->second.fingerprint == item.fingerprint) {
+        if (found != before.end() && isCurrent(found->second, item)) {
             item.meeting = found->second.meeting;
             item.fromCache = true;
         }
@@ -343,7 +377,7 @@ ExploreCorpus corpus(const std::vector<Session>& sessions, Cache& cache, bool an
     for (Work& item : work) {
         const Meeting& manifest = item.session->meeting;
         CacheEntry& entry = cache[manifest.id()];
-        if (!entry.meeting || entry.fingerprint != item.fingerprint) {
+        if (!isCurrent(entry, item)) {
             if (seen.contains(manifest.id()) && item.fromCache) {
                 // The pointer came from the entry an earlier session of
                 // this id has replaced since.

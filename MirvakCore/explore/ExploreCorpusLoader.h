@@ -42,9 +42,11 @@ using Cache = std::map<std::string, CacheEntry>;
 
 // The corpus of the finished (finalized or incomplete) sessions, in corpus
 // order, with each meeting's problems as "<manifest title>: <problem>" in
-// session order. A meeting whose fingerprint equals its cache entry's is
-// taken from the cache (whatever `analyzesLanguage` was when it was read);
-// every other one is read again and stored. Entries of ids not met in this
+// session order. A meeting whose fingerprint equals its cache entry's, and
+// whose cached meeting still has the manifest's start and linked event
+// (title and attendees), is taken from the cache (whatever
+// `analyzesLanguage` was when it was read); every other one is read again
+// and stored. Entries of ids not met in this
 // build are removed afterwards.
 //
 // Fingerprints and reads run on `threads` threads (0: one per hardware

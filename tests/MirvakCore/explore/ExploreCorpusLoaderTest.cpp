@@ -242,6 +242,12 @@ TEST(ExploreCorpusLoaderCorpus, AnUnchangedFolderIsTakenFromTheCacheAndEachChang
              event.calendarID = "work";
              s.meeting.calendarEvent = event;
          }},
+        // What the fingerprint leaves out of the manifest, and a load
+        // still takes from it.
+        {"the start corrected", [](Session& s) { s.meeting.startedAt = Date{900}; }},
+        {"the event renamed", [](Session& s) { s.meeting.calendarEvent->title = "Weekly sync (moved)"; }},
+        {"an attendee joined the event",
+         [](Session& s) { s.meeting.calendarEvent->attendees.push_back({"Ada", "ada@example.com", false}); }},
         {"a segment added", [](Session& s) { s.meeting.segments.push_back(Segment{}); }},
         {"a source folder added",
          [](Session& s) { std::filesystem::create_directories(s.directory / "transcripts" / "r-new"); }},
