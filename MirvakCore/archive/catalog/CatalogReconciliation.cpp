@@ -189,6 +189,36 @@ void readMeeting(LibraryMeeting& entry, const MeetingSummaries* summaries = null
     }
 }
 
+// Lets a meeting's documents go once what the catalog is compared with has
+// been worked out of them. A whole library's transcripts held until the
+// catalog is written come to hundreds of megabytes on a large library, and
+// the allocator keeps most of that memory for the rest of the run; the
+// meetings to write are read again, a few at a time, as they are written.
+// A meeting with a problem keeps its documents: the problem is raised
+// where the catalog work reaches it.
+void setRevisionsAside(LibraryMeeting& entry) {
+    if (entry.summaryOnly || entry.problem || entry.readError) {
+        return;
+    }
+    entry.revisions = {};
+    entry.fingerprints = {};
+    entry.latestOfSource = {};
+    entry.summaryOnly = true;
+}
+
+// Reads in full, side by side, the meetings among `entries` that hold only
+// their summary. Their errors are kept in them, to be raised where the
+// catalog work reaches each meeting.
+void readInFull(const std::vector<LibraryMeeting*>& entries) {
+    std::vector<LibraryMeeting*> reads;
+    for (LibraryMeeting* entry : entries) {
+        if (entry->summaryOnly) {
+            reads.push_back(entry);
+        }
+    }
+    parallelFor(reads.size(), [&](std::size_t index) { readMeeting(*reads[index]); });
+}
+
 } // namespace
 
 struct Catalog::ReadingCache {
@@ -217,7 +247,10 @@ std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::Reading
         library[index].meeting = std::move(sessions[index].second);
     }
     const MeetingSummaries* summaries = reuse ? &cache.meetings : nullptr;
-    parallelFor(library.size(), [&](std::size_t index) { readMeeting(library[index], summaries); });
+    parallelFor(library.size(), [&](std::size_t index) {
+        readMeeting(library[index], summaries);
+        setRevisionsAside(library[index]);
+    });
     for (const LibraryMeeting& entry : library) {
         if (entry.readError) {
             std::rethrow_exception(entry.readError);
@@ -482,7 +515,7 @@ void Catalog::rebuild(const Archive& archive) {
         }
         cache = readingCache_;
     }
-    const std::vector<LibraryMeeting> library = readLibrary(archive, *cache, false);
+    std::vector<LibraryMeeting> library = readLibrary(archive, *cache, false);
     // Everything that would refuse the library is found before the first
     // batch is written.
     std::map<std::string, std::string> fingerprintOf;
@@ -549,29 +582,44 @@ void Catalog::rebuild(const Archive& archive) {
     };
     while (next < library.size()) {
         std::size_t reached = next;
+        std::size_t cost = 0;
+        std::vector<LibraryMeeting*> meetings;
+        do {
+            const LibraryMeeting& entry = library[reached];
+            cost += kMeetingCost;
+            for (const auto& [revisionID, utterances] : entry.utteranceCounts) {
+                cost += static_cast<std::size_t>(utterances);
+            }
+            meetings.push_back(&library[reached]);
+            ++reached;
+        } while (reached < library.size() && cost < kBatchCost);
+        // The batch's documents are read again before its transaction, so
+        // that the write lock is held only for writing.
+        readInFull(meetings);
+        for (const LibraryMeeting* entry : meetings) {
+            if (entry->readError) {
+                std::rethrow_exception(entry->readError);
+            }
+            if (entry->problem) {
+                std::rethrow_exception(entry->problem);
+            }
+        }
         batch([&](SQLiteDatabase& database) {
-            reached = next;
-            std::size_t cost = 0;
-            do {
-                const LibraryMeeting& entry = library[reached];
-                const std::string& id = entry.meeting->id();
+            for (const LibraryMeeting* entry : meetings) {
+                const std::string& id = entry->meeting->id();
                 removeRows(database, id);
-                upsert(*entry.meeting, entry.folder);
-                for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
+                upsert(*entry->meeting, entry->folder);
+                for (std::size_t index = 0; index < entry->revisions.size(); ++index) {
                     // A rebuild forgets what the catalog held under the id.
-                    execute("DELETE FROM transcripts WHERE id=?", {Value::text(entry.revisions[index].id)});
-                    insertRevision(entry.revisions[index], entry.fingerprints[index],
-                                   freshUtteranceRows(entry, index, rows, database));
+                    execute("DELETE FROM transcripts WHERE id=?", {Value::text(entry->revisions[index].id)});
+                    insertRevision(entry->revisions[index], entry->fingerprints[index],
+                                   freshUtteranceRows(*entry, index, rows, database));
                 }
-                cost += kMeetingCost;
-                for (const auto& [revisionID, utterances] : entry.utteranceCounts) {
-                    cost += static_cast<std::size_t>(utterances);
-                }
-                ++reached;
-            } while (reached < library.size() && cost < kBatchCost);
+            }
         });
-        for (std::size_t index = next; index < reached; ++index) {
-            libraryIDs.insert(library[index].meeting->id());
+        for (LibraryMeeting* entry : meetings) {
+            libraryIDs.insert(entry->meeting->id());
+            setRevisionsAside(*entry);
         }
         next = reached;
     }
@@ -692,7 +740,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
 
             const std::map<std::string, std::string> noRevisions;
             const std::map<std::string, std::int64_t> noCounts;
-            for (LibraryMeeting& entry : library) {
+            auto writeMeeting = [&](LibraryMeeting& entry) {
                 if (entry.problem) {
                     std::rethrow_exception(entry.problem);
                 }
@@ -712,18 +760,18 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 const auto& before = knownRevisions != catalogued.end() ? knownRevisions->second : noRevisions;
                 const auto& beforeCounts = knownCounts != counted.end() ? knownCounts->second : noCounts;
                 if (entry.fingerprintByRevision == before && entry.utteranceCounts == beforeCounts) {
-                    continue;
+                    return;
                 }
                 if (entry.summaryOnly) {
                     // The catalog differs from a folder that did not change:
                     // its revisions are read now to write them again.
                     readMeeting(entry);
-                    if (entry.readError) {
-                        std::rethrow_exception(entry.readError);
-                    }
-                    if (entry.problem) {
-                        std::rethrow_exception(entry.problem);
-                    }
+                }
+                if (entry.readError) {
+                    std::rethrow_exception(entry.readError);
+                }
+                if (entry.problem) {
+                    std::rethrow_exception(entry.problem);
                 }
                 for (const auto& [revisionID, print] : entry.fingerprintByRevision) {
                     auto known = before.find(revisionID);
@@ -737,6 +785,55 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 for (std::size_t index = 0; index < entry.revisions.size(); ++index) {
                     insertRevision(entry.revisions[index], entry.fingerprints[index],
                                    freshUtteranceRows(entry, index, rows, database));
+                }
+            };
+            auto differsFromCatalog = [&](const LibraryMeeting& entry) {
+                const std::string& id = entry.meeting->id();
+                auto knownRevisions = catalogued.find(id);
+                auto knownCounts = counted.find(id);
+                const auto& before = knownRevisions != catalogued.end() ? knownRevisions->second : noRevisions;
+                const auto& beforeCounts = knownCounts != counted.end() ? knownCounts->second : noCounts;
+                return entry.fingerprintByRevision != before || entry.utteranceCounts != beforeCounts;
+            };
+            // The meetings to write are read again a chunk at a time, side by
+            // side, and let go once written. The next chunk is read while
+            // one is written, so that the reading adds little to the time the
+            // write lock is held.
+            constexpr std::size_t chunk = 256;
+            auto toWriteFrom = [&](std::size_t start) {
+                std::vector<LibraryMeeting*> toWrite;
+                for (std::size_t index = start; index < std::min(library.size(), start + chunk); ++index) {
+                    if (differsFromCatalog(library[index])) {
+                        toWrite.push_back(&library[index]);
+                    }
+                }
+                return toWrite;
+            };
+            // The documents written are let go on that thread too.
+            readInFull(toWriteFrom(0));
+            std::vector<std::vector<TranscriptDocument>> written;
+            for (std::size_t start = 0; start < library.size(); start += chunk) {
+                const std::size_t end = std::min(library.size(), start + chunk);
+                // Joined before this block is left, whichever way.
+                std::future<void> ahead;
+                if (end < library.size() || !written.empty()) {
+                    ahead = std::async(std::launch::async,
+                                       [next = end < library.size() ? toWriteFrom(end) : std::vector<LibraryMeeting*>(),
+                                        done = std::move(written)]() mutable {
+                                           done.clear();
+                                           readInFull(next);
+                                       });
+                }
+                written = {};
+                for (std::size_t index = start; index < end; ++index) {
+                    writeMeeting(library[index]);
+                    if (!library[index].revisions.empty()) {
+                        written.push_back(std::move(library[index].revisions));
+                    }
+                    setRevisionsAside(library[index]);
+                }
+                if (ahead.valid()) {
+                    ahead.get();
                 }
             }
         } catch (const SQLiteError& error) {
