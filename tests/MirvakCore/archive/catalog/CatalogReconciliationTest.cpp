@@ -5,6 +5,7 @@
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 #include "tests/support/NamedPipe.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -173,6 +174,56 @@ TEST_F(CatalogReconciliation, FailuresLeaveTheCatalogAsItWas) {
     }
     catalog->refresh(archive);
     EXPECT_EQ(snapshot(), before);
+}
+
+// Meetings are written a few hundred at a time, each read again just
+// before; a library longer than that is catalogued whole, changes on either
+// side of a boundary are followed, and a failure late in the library still
+// leaves the catalog as it was.
+TEST_F(CatalogReconciliation, ALibraryOfManyMeetingsIsCataloguedWhole) {
+    constexpr int meetings = 600;
+    std::vector<Meeting> library;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::string> expected;
+    // Numbers of one width, so that the texts sort as the catalog lists them.
+    auto number = [](int index) {
+        std::string n = std::to_string(index);
+        return std::string(3 - n.size(), '0') + n;
+    };
+    for (int index = 0; index < meetings; ++index) {
+        const std::string n = number(index);
+        library.push_back(meeting("Meeting " + n, 1000 + index));
+        folders.push_back(add(library.back(), {revision("r" + n, library.back().id(), "mic", {"words of " + n}, 10)}));
+        expected.push_back("r" + n + ":words of " + n);
+    }
+    std::sort(expected.begin(), expected.end());
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts"), meetings);
+
+    // New revisions on both sides of each boundary the library may be cut at.
+    for (int index : {0, 255, 256, 511, 512, meetings - 1}) {
+        const std::string n = number(index);
+        TranscriptArtifacts::save(
+            revision("later" + n, library[index].id(), "mic", {"newer words of " + n}, 20, "r" + n), folders[index]);
+        std::replace(expected.begin(), expected.end(), "r" + n + ":words of " + n,
+                     "later" + n + ":newer words of " + n);
+    }
+    std::sort(expected.begin(), expected.end());
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), expected);
+    const std::vector<std::string> refreshed = snapshot();
+
+    TranscriptArtifacts::save(revision("foreign", library[0].id(), "mic", {"foreign"}, 10), folders[meetings - 2]);
+    for (bool rebuilding : {false, true}) {
+        EXPECT_THROW(rebuilding ? catalog->rebuild(archive) : catalog->refresh(archive), CatalogError);
+        EXPECT_EQ(snapshot(), refreshed) << (rebuilding ? "rebuild" : "refresh");
+    }
+    std::filesystem::remove_all(folders[meetings - 2] / "transcripts" / "foreign");
+    catalog->rebuild(archive);
+    EXPECT_EQ(texts(), expected);
+    catalog->refresh(archive);
+    EXPECT_EQ(texts(), expected);
 }
 
 TEST_F(CatalogReconciliation, RebuildStartsAfreshButKeepsJobs) {
