@@ -116,7 +116,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     };
     loaders.sentiment = [&service](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                    std::stop_token stop) {
-        return service.sentiment(entry, *transcripts, stop);
+        return service.sentiment(entry, std::move(transcripts), stop);
     };
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
