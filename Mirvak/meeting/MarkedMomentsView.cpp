@@ -203,18 +203,27 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
         refresh();
 
         auto transcripts = startedCall<std::vector<TranscriptDocument>>([&] { return loaders_.transcripts(entry); });
-        continueOnGuiThread(this, std::move(transcripts), [this, generation, stop, entry, loaded, finished](auto read) {
+        // The titles are made by whoever waits for the revisions (a waiter
+        // of `continueOnGuiThread`), which also frees them: the revisions of
+        // a long meeting take milliseconds to walk and to free, too long for
+        // the GUI thread.
+        auto suggesting = std::async(
+            std::launch::deferred, [transcripts = std::move(transcripts), loaded, meetingID = entry.id()]() mutable {
+                const std::vector<TranscriptDocument> revisions = transcripts.get();
+                std::map<std::string, MomentSuggestion> made;
+                for (const MomentMarker& marker : loaded) {
+                    if (std::optional<MomentSuggestion> suggestion =
+                            MomentSuggestion::make(marker, meetingID, revisions)) {
+                        made.emplace(marker.id, std::move(*suggestion));
+                    }
+                }
+                return made;
+            });
+        continueOnGuiThread(this, std::move(suggesting), [this, generation, stop, finished](auto read) {
             const bool current = loadGeneration_ == generation;
             try {
-                const std::vector<TranscriptDocument> revisions = read.get();
+                std::map<std::string, MomentSuggestion> made = read.get();
                 if (!stop.stop_requested() && current) {
-                    std::map<std::string, MomentSuggestion> made;
-                    for (const MomentMarker& marker : loaded) {
-                        if (std::optional<MomentSuggestion> suggestion =
-                                MomentSuggestion::make(marker, entry.id(), revisions)) {
-                            made.emplace(marker.id, std::move(*suggestion));
-                        }
-                    }
                     suggestions_ = std::move(made);
                     suggestionProblem_.reset();
                 }
