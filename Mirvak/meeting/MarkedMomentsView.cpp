@@ -13,12 +13,14 @@
 #include "MirvakCore/platform/Error.h"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,6 +30,9 @@ namespace mirvak {
 namespace {
 
 constexpr const char* readProblemPrefix = "Moments could not be read: ";
+// The time one batch of rows may take: several batches fit in a frame, and
+// a note's row takes a fraction of a millisecond.
+constexpr std::chrono::milliseconds rowBatchBudget{4};
 constexpr const char* removeProblemPrefix = "Moment could not be removed: ";
 
 } // namespace
@@ -95,6 +100,11 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
     footnote_ = panelText(footnoteText, section_, TextStyle::caption, true);
     footnote_->setObjectName("markedMomentsFootnote");
     column->addWidget(footnote_);
+
+    rowBatches_ = new QTimer(this);
+    rowBatches_->setSingleShot(true);
+    rowBatches_->setInterval(0);
+    connect(rowBatches_, &QTimer::timeout, this, [this] { makeRows(rowBatchBudget); });
 
     connect(review_, &MomentReviewModel::revealRequestChanged, this, &MarkedMomentsView::revealChanged);
     connect(review_, &MomentReviewModel::selectedMarkerIDChanged, this, &MarkedMomentsView::refresh);
@@ -193,18 +203,27 @@ void MarkedMomentsView::runLoad(std::stop_token stop, std::function<void()> fini
         refresh();
 
         auto transcripts = startedCall<std::vector<TranscriptDocument>>([&] { return loaders_.transcripts(entry); });
-        continueOnGuiThread(this, std::move(transcripts), [this, generation, stop, entry, loaded, finished](auto read) {
+        // The titles are made by whoever waits for the revisions (a waiter
+        // of `continueOnGuiThread`), which also frees them: the revisions of
+        // a long meeting take milliseconds to walk and to free, too long for
+        // the GUI thread.
+        auto suggesting = std::async(
+            std::launch::deferred, [transcripts = std::move(transcripts), loaded, meetingID = entry.id()]() mutable {
+                const std::vector<TranscriptDocument> revisions = transcripts.get();
+                std::map<std::string, MomentSuggestion> made;
+                for (const MomentMarker& marker : loaded) {
+                    if (std::optional<MomentSuggestion> suggestion =
+                            MomentSuggestion::make(marker, meetingID, revisions)) {
+                        made.emplace(marker.id, std::move(*suggestion));
+                    }
+                }
+                return made;
+            });
+        continueOnGuiThread(this, std::move(suggesting), [this, generation, stop, finished](auto read) {
             const bool current = loadGeneration_ == generation;
             try {
-                const std::vector<TranscriptDocument> revisions = read.get();
+                std::map<std::string, MomentSuggestion> made = read.get();
                 if (!stop.stop_requested() && current) {
-                    std::map<std::string, MomentSuggestion> made;
-                    for (const MomentMarker& marker : loaded) {
-                        if (std::optional<MomentSuggestion> suggestion =
-                                MomentSuggestion::make(marker, entry.id(), revisions)) {
-                            made.emplace(marker.id, std::move(*suggestion));
-                        }
-                    }
                     suggestions_ = std::move(made);
                     suggestionProblem_.reset();
                 }
@@ -357,6 +376,7 @@ QWidget* MarkedMomentsView::row(const MomentReviewAnchor& anchor) const {
 }
 
 QWidget* MarkedMomentsView::row(const std::string& markerID) const {
+    finishRows();
     const auto found = rowByID_.find(markerID);
     return found == rowByID_.end() ? nullptr : found->second;
 }
@@ -410,21 +430,68 @@ void MarkedMomentsView::rebuildRows() {
     if (rowsShown_ && *rowsShown_ == shown) {
         return;
     }
-    rowsShown_ = shown;
+    rowsShown_ = std::move(shown);
     rowByID_.clear();
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+    // Every row standing is replaced: those of the last change and those of
+    // the change before that it had not replaced yet.
+    staleRows_.clear();
+    for (int i = 0; i < rowsLayout_->count(); ++i) {
+        if (QWidget* widget = rowsLayout_->itemAt(i)->widget()) {
+            staleRows_.push_back(widget);
         }
-        delete item;
     }
-    for (const MomentMarker& marker : shown.markers) {
+    nextRow_ = 0;
+    if (!rowsShown_->markers.empty()) {
+        // Shown before its rows arrive, so that each batch shows only its own.
+        rows_->show();
+    }
+    makeRows(rowBatchBudget);
+}
+
+void MarkedMomentsView::makeRows(std::chrono::nanoseconds budget) {
+    rowBatches_->stop();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::vector<MomentMarker>& markers = rowsShown_->markers;
+    bool madeOne = false;
+    while (nextRow_ < markers.size() && (!madeOne || std::chrono::nanoseconds(elapsed.nsecsElapsed()) < budget)) {
+        const MomentMarker& marker = markers[nextRow_];
         QWidget* row = makeRow(marker, rows_);
-        rowsLayout_->addWidget(row);
+        // Before the old rows, which start right after the new ones.
+        rowsLayout_->insertWidget(static_cast<int>(nextRow_), row);
+        // Shown now, within the batch, rather than all together when the
+        // layout's own show comes round.
+        row->show();
         rowByID_.emplace(marker.id, row);
+        ++nextRow_;
+        madeOne = true;
+        if (!staleRows_.empty()) {
+            QWidget* stale = staleRows_.front();
+            staleRows_.erase(staleRows_.begin());
+            rowsLayout_->removeWidget(stale);
+            stale->hide();
+            stale->deleteLater();
+        }
     }
-    rows_->setVisible(!shown.markers.empty());
+    if (nextRow_ < markers.size()) {
+        rowBatches_->start();
+        return;
+    }
+    for (QWidget* stale : staleRows_) {
+        rowsLayout_->removeWidget(stale);
+        stale->hide();
+        stale->deleteLater();
+    }
+    staleRows_.clear();
+    rows_->setVisible(!markers.empty());
+}
+
+void MarkedMomentsView::finishRows() const {
+    if (makesRows()) {
+        // Logically const: the rows asked for are those the view already
+        // stands for, only not all made yet. The view is never a const object.
+        const_cast<MarkedMomentsView*>(this)->makeRows(std::chrono::nanoseconds::max());
+    }
 }
 
 MomentPlayback MarkedMomentsView::playbackOf(const MomentMarker& marker) const {

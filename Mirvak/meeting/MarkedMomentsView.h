@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -28,6 +29,7 @@
 class QLabel;
 class QMessageBox;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace mirvak {
@@ -43,6 +45,11 @@ class ReviewSection;
 // play, link, clip, edit and remove. It also carries out a request to open
 // one saved note: it selects the row, marks it "Found saved note" and asks
 // the host to bring the row into view, or says why it cannot.
+//
+// The rows of a long list are made a few at a time, one batch per turn of
+// the event loop, each new row taking the place of the old one at its
+// position: opening a meeting with many notes never holds the GUI thread
+// for the whole list. Asking for a row (`row`) makes the rest at once.
 //
 // Loads are keyed by the meeting, the host's revision and the review
 // request: a new key cancels the running load and starts another. Loads
@@ -136,9 +143,12 @@ public:
     void removeConfirmed();
 
     // Pieces, for the host's scrolling, tests and the real-window checks.
+    // A row asked for is there: the rows still to be made are made first.
     ReviewSection* section() const { return section_; }
     QWidget* row(const MomentReviewAnchor& anchor) const;
     QWidget* row(const std::string& markerID) const;
+    // Rows of the last change still to be made on later turns.
+    bool makesRows() const { return rowsShown_ && (nextRow_ < rowsShown_->markers.size() || !staleRows_.empty()); }
     MomentEditorView* editor() const;
     QMessageBox* removalDialog() const;
     QLabel* emptyLabel() const { return empty_; }
@@ -160,6 +170,11 @@ private:
     void revealChanged();
     void refresh();
     void rebuildRows();
+    // Makes the next rows, in place of the old ones at their positions,
+    // until `budget` has passed (one row at least); the last batch removes
+    // the old rows left over. `makesRows()` false: nothing to do.
+    void makeRows(std::chrono::nanoseconds budget);
+    void finishRows() const;
     QWidget* makeRow(const MomentMarker& marker, QWidget* parent);
     MomentPlayback playbackOf(const MomentMarker& marker) const;
 
@@ -201,6 +216,11 @@ private:
     QLabel* footnote_ = nullptr;
     std::map<std::string, QWidget*> rowByID_;
     std::optional<RowsShown> rowsShown_;
+    // The rows being replaced, in their order, and the next marker of
+    // `rowsShown_` to make a row for; a zero timer makes the next batch.
+    std::vector<QWidget*> staleRows_;
+    std::size_t nextRow_ = 0;
+    QTimer* rowBatches_ = nullptr;
     QPointer<MomentEditorView> editor_;
     QPointer<QMessageBox> removal_;
 };

@@ -201,16 +201,16 @@ MeetingChaptersView::~MeetingChaptersView() {
     tracker_->stop();
 }
 
-void MeetingChaptersView::setInputs(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
+void MeetingChaptersView::setInputs(const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                     bool playbackAvailable) {
-    // The review hands its inputs on every change it sees; copying the
-    // transcripts is worth it only when they are others.
+    // The review hands its inputs on every change it sees; only other
+    // transcripts replace those held.
     const bool sameTranscripts = std::equal(
         transcripts.begin(), transcripts.end(), transcripts_.begin(), transcripts_.end(),
         [](const TranscriptDocument& a, const TranscriptDocument& b) { return a.id == b.id; });
     entry_ = entry;
     if (!sameTranscripts) {
-        transcripts_ = transcripts;
+        transcripts_ = std::move(transcripts);
     }
     startLoad();
     playbackAvailable_ = playbackAvailable;

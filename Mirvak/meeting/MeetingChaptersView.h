@@ -11,6 +11,7 @@
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/MeetingChapter.h"
+#include "MirvakCore/platform/Shared.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,9 +98,9 @@ public:
     ~MeetingChaptersView() override;
 
     // What the review hands in as it changes; a new meeting or another list
-    // of transcript ids reloads.
-    void setInputs(const ArchiveEntry& entry, const std::vector<TranscriptDocument>& transcripts,
-                   bool playbackAvailable);
+    // of transcript ids reloads. The transcripts are shared with the review,
+    // not copied: a long meeting's revisions are a few megabytes.
+    void setInputs(const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts, bool playbackAvailable);
     void setTheme(const Theme& theme);
 
     // The row actions, as the rows call them.
@@ -166,7 +167,7 @@ private:
     Theme theme_;
     ArchiveEntry entry_;
     Service service_;
-    std::vector<TranscriptDocument> transcripts_;
+    SharedList<TranscriptDocument> transcripts_;
     const ChapterPlaybackTracker::Player& player_;
     bool playbackAvailable_;
     Callbacks callbacks_;

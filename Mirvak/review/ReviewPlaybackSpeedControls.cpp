@@ -93,7 +93,7 @@ bool ReviewPlaybackSpeedControls::canSkipSilence() const {
     return Rules::canSkipSilence(silence_->plan(), playback_ && playback_->repeatRange().has_value());
 }
 
-void ReviewPlaybackSpeedControls::setTranscripts(std::vector<TranscriptDocument> transcripts) {
+void ReviewPlaybackSpeedControls::setTranscripts(SharedList<TranscriptDocument> transcripts) {
     transcripts_ = std::move(transcripts);
     planIfNeeded();
 }

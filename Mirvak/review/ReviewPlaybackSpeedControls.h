@@ -5,6 +5,7 @@
 #include "Mirvak/review/ReviewPlaybackSpeedRules.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Shared.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +48,9 @@ public:
                                 std::shared_ptr<UserDefaults> defaults, QWidget* parent = nullptr);
     ~ReviewPlaybackSpeedControls() override;
 
-    void setTranscripts(std::vector<TranscriptDocument> transcripts);
+    // Shared with the review, not copied: a long meeting's revisions are a
+    // few megabytes, and they arrive on the GUI thread.
+    void setTranscripts(SharedList<TranscriptDocument> transcripts);
     bool commandsEnabled() const { return commandsEnabled_; }
     void setCommandsEnabled(bool enabled);
 
@@ -79,7 +82,7 @@ private:
 
     QPointer<ReviewPlaybackModel> playback_;
     Meeting meeting_;
-    std::vector<TranscriptDocument> transcripts_;
+    SharedList<TranscriptDocument> transcripts_;
     bool commandsEnabled_ = false;
     std::shared_ptr<UserDefaults> defaults_;
     SilenceSkipController* silence_ = nullptr;

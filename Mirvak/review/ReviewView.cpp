@@ -116,7 +116,7 @@ ReviewView::Loaders ReviewView::Loaders::of(CatalogService& service) {
     };
     loaders.sentiment = [&service](const ArchiveEntry& entry, SharedList<TranscriptDocument> transcripts,
                                    std::stop_token stop) {
-        return service.sentiment(entry, *transcripts, stop);
+        return service.sentiment(entry, std::move(transcripts), stop);
     };
     loaders.saveMoment = [&service](MomentMarker marker, ArchiveEntry entry) {
         return service.addNote(std::move(marker), std::move(entry));
@@ -198,7 +198,10 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
         connect(inputs_.positionStore, &PlaybackPositionStore::changed, this, &ReviewView::refresh);
     }
     followComposer();
-    followItem();
+    // The player's readiness as it stands, then one refresh: following the
+    // item would refresh a second time for the same state.
+    const std::optional<std::uint64_t> item = playback_->currentItem();
+    playerReady_ = item && playback_->isItemReady(*item);
     refresh();
 }
 

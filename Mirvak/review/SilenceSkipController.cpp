@@ -71,7 +71,7 @@ void SilenceSkipController::stopObserving() {
     lastObservation_.reset();
 }
 
-void SilenceSkipController::preparePlan(const Meeting& meeting, std::vector<TranscriptDocument> transcripts,
+void SilenceSkipController::preparePlan(const Meeting& meeting, SharedList<TranscriptDocument> transcripts,
                                         std::optional<std::string> microphoneID) {
     if (!isPlanning_) {
         isPlanning_ = true;

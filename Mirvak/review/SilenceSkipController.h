@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Shared.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "MirvakCore/search/SilenceSkipPlan.h"
 #include "MirvakCore/search/SilenceSkipTracker.h"
@@ -60,7 +61,7 @@ public:
     // Computes the plan of the meeting for its transcripts and the selected
     // microphone (none for no microphone track) off the GUI thread, and
     // publishes it unless a later preparation started meanwhile.
-    void preparePlan(const Meeting& meeting, std::vector<TranscriptDocument> transcripts,
+    void preparePlan(const Meeting& meeting, SharedList<TranscriptDocument> transcripts,
                      std::optional<std::string> microphoneID);
 
     // Installs a computed plan (the tracker keeps a suppressed stretch the

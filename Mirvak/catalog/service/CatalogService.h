@@ -21,6 +21,7 @@
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/catalog/ProcessingJob.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Shared.h"
 #include "MirvakCore/archive/transcripts/TranscriptSearchHit.h"
 #include "MirvakCore/artifacts/ActionItemChange.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
@@ -322,7 +323,7 @@ public:
     // track ("The signals belong to a different meeting or track."),
     // becomes "Sentiment signals for revision <id>: <description>" and the
     // rest still counts. Fails only when cancelled.
-    std::future<MeetingSentiment> sentiment(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
+    std::future<MeetingSentiment> sentiment(ArchiveEntry entry, SharedList<TranscriptDocument> transcripts,
                                             std::stop_token stop = {});
 
     // --- Speaker profiles ----------------------------------------------------

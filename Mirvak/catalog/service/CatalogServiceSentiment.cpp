@@ -15,7 +15,7 @@ constexpr std::size_t summaryMomentLimit = 20;
 
 } // namespace
 
-std::future<MeetingSentiment> CatalogService::sentiment(ArchiveEntry entry, std::vector<TranscriptDocument> transcripts,
+std::future<MeetingSentiment> CatalogService::sentiment(ArchiveEntry entry, SharedList<TranscriptDocument> transcripts,
                                                         std::stop_token stop) {
     return perform(std::move(stop), [this, entry = std::move(entry),
                                      transcripts = std::move(transcripts)](const Cancellation& cancellation) {

@@ -70,7 +70,9 @@ TranscriptPassageList::TranscriptPassageList(TranscriptFindModel* find, Transcri
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
     setLayoutMode(QListView::Batched);
-    setBatchSize(200);
+    // A batch is laid out per turn of the event loop: forty passages take a
+    // few milliseconds and more than fill the pane's first screen.
+    setBatchSize(40);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);

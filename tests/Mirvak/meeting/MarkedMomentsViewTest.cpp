@@ -7,12 +7,14 @@
 #include "tests/Mirvak/meeting/MeetingFixture.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -155,6 +157,49 @@ TEST_F(MarkedMomentsViewTest, RowsShowTitlesSuggestionsNotesAndMissingMedia) {
     EXPECT_EQ(quiet->row("late")->findChild<QWidget*>("markedMomentPlay"), nullptr);
     EXPECT_EQ(quiet->row("late")->findChild<QWidget*>("markedMomentClip"), nullptr);
     EXPECT_EQ(quiet->row("late")->findChild<QWidget*>("markedMomentNoMedia"), nullptr);
+}
+
+// A long list is made over several turns, each new row replacing the old one
+// at its position: once done, exactly the listed markers' rows stand, in the
+// list's order, shown, with what the last change gave them (the suggested
+// titles that land after the markers); a row asked for meanwhile is there at
+// once.
+TEST_F(MarkedMomentsViewTest, ALongListEndsWithEveryRowInTheListsOrder) {
+    std::vector<MomentMarker> markers;
+    std::vector<std::pair<double, std::string>> said;
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        const double offset = 10.0 * ((i * 7) % 60) + 1;
+        markers.push_back({id, offset, i % 2 ? "" : "Titled " + id, ""});
+        said.push_back({offset - 1, "Said near " + id + "."});
+    }
+    store(markers);
+    std::sort(said.begin(), said.end());
+    transcribe(said);
+    auto view = panel(reviewCallbacks());
+    ASSERT_TRUE(processEventsUntil([&] { return view->markers().size() == markers.size(); }));
+    ASSERT_NE(view->row(view->markers().back().id), nullptr) << "asked for, the rest are made first";
+    EXPECT_FALSE(view->makesRows());
+
+    ASSERT_TRUE(processEventsUntil([&] { return settled(*view) && !view->suggestions().empty() && !view->makesRows(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* rows = view->findChild<QWidget*>("markedMomentsRows");
+    ASSERT_TRUE(rows);
+    const std::vector<MomentMarker>& listed = view->markers();
+    ASSERT_EQ(rows->layout()->count(), static_cast<int>(listed.size()));
+    EXPECT_EQ(rows->findChildren<QWidget*>("markedMomentRow", Qt::FindDirectChildrenOnly).size(),
+              static_cast<qsizetype>(listed.size()))
+        << "the replaced rows are gone";
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed[i].id);
+        QWidget* row = rows->layout()->itemAt(static_cast<int>(i))->widget();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->property("markerID").toString().toStdString(), listed[i].id);
+        EXPECT_EQ(row, view->row(listed[i].id));
+        EXPECT_TRUE(row->isVisibleTo(view.get()));
+        const std::string title = row->findChild<QLabel*>("markedMomentTitle")->text().toStdString();
+        EXPECT_EQ(title, listed[i].title.empty() ? "Said near " + listed[i].id + "." : listed[i].title);
+    }
 }
 
 TEST_F(MarkedMomentsViewTest, UnreadableTranscriptsLeaveTheMomentsListedWithoutTitles) {
