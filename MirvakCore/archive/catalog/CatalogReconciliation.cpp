@@ -796,44 +796,20 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 return entry.fingerprintByRevision != before || entry.utteranceCounts != beforeCounts;
             };
             // The meetings to write are read again a chunk at a time, side by
-            // side, and let go once written. The next chunk is read while
-            // one is written, so that the reading adds little to the time the
-            // write lock is held.
+            // side, and let go once written.
             constexpr std::size_t chunk = 256;
-            auto toWriteFrom = [&](std::size_t start) {
+            for (std::size_t start = 0; start < library.size(); start += chunk) {
+                const std::size_t end = std::min(library.size(), start + chunk);
                 std::vector<LibraryMeeting*> toWrite;
-                for (std::size_t index = start; index < std::min(library.size(), start + chunk); ++index) {
+                for (std::size_t index = start; index < end; ++index) {
                     if (differsFromCatalog(library[index])) {
                         toWrite.push_back(&library[index]);
                     }
                 }
-                return toWrite;
-            };
-            // The documents written are let go on that thread too.
-            readInFull(toWriteFrom(0));
-            std::vector<std::vector<TranscriptDocument>> written;
-            for (std::size_t start = 0; start < library.size(); start += chunk) {
-                const std::size_t end = std::min(library.size(), start + chunk);
-                // Joined before this block is left, whichever way.
-                std::future<void> ahead;
-                if (end < library.size() || !written.empty()) {
-                    ahead = std::async(std::launch::async,
-                                       [next = end < library.size() ? toWriteFrom(end) : std::vector<LibraryMeeting*>(),
-                                        done = std::move(written)]() mutable {
-                                           done.clear();
-                                           readInFull(next);
-                                       });
-                }
-                written = {};
+                readInFull(toWrite);
                 for (std::size_t index = start; index < end; ++index) {
                     writeMeeting(library[index]);
-                    if (!library[index].revisions.empty()) {
-                        written.push_back(std::move(library[index].revisions));
-                    }
                     setRevisionsAside(library[index]);
-                }
-                if (ahead.valid()) {
-                    ahead.get();
                 }
             }
         } catch (const SQLiteError& error) {
