@@ -46,8 +46,8 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1352);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 456);
+static_assert(sizeof(ExploreMeeting) == 1408);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 512);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 96);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 48);
 static_assert(sizeof(ExploreBoardParts) == 296);
@@ -365,13 +365,17 @@ private:
     }
 
     void prepared(Out& out, const ExploreMeeting::PreparedText& prepared) {
-        out.each(prepared.folded, [&](const std::string& folded) { out.text(folded); });
-        out.each(prepared.sentences, [&](const std::vector<text::ByteRange>& spans) {
-            out.each(spans, [&](const text::ByteRange& span) {
+        out.count(prepared.folded.size());
+        for (std::size_t i = 0; i < prepared.folded.size(); ++i) {
+            out.text(prepared.folded[i]);
+        }
+        out.count(prepared.sentences.size());
+        for (std::size_t i = 0; i < prepared.sentences.size(); ++i) {
+            out.each(prepared.sentences[i], [&](const text::ByteRange& span) {
                 out.count(span.begin);
                 out.count(span.end);
             });
-        });
+        }
         out.each(prepared.decisions, [&](const ExploreMeeting::PreparedText::DecisionSentence& decision) {
             out.count(decision.utterance);
             out.text(decision.sentence);
@@ -815,15 +819,23 @@ private:
     ExploreMeeting::PreparedText prepared(const ExploreMeeting& meeting) {
         using PreparedText = ExploreMeeting::PreparedText;
         PreparedText prepared;
-        prepared.folded = in_.each([&] { return in_.text(); });
-        prepared.sentences = in_.each([&] {
-            return in_.each([&] {
+        const std::size_t texts = in_.size();
+        prepared.folded.reserve(texts, 0);
+        for (std::size_t i = 0; i < texts; ++i) {
+            prepared.folded.push_back(in_.text());
+        }
+        prepared.folded.shrink_to_fit();
+        const std::size_t lists = in_.size();
+        prepared.sentences.reserve(lists);
+        for (std::size_t i = 0; i < lists; ++i) {
+            prepared.sentences.push_back(in_.each([&] {
                 text::ByteRange span;
                 span.begin = in_.index();
                 span.end = in_.index();
                 return span;
-            });
-        });
+            }));
+        }
+        prepared.sentences.shrink_to_fit();
         prepared.decisions = in_.each([&] {
             PreparedText::DecisionSentence decision;
             decision.utterance = in_.index();

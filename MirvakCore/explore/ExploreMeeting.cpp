@@ -37,6 +37,8 @@ void releaseSpareRoom(ExploreMeeting& meeting) {
         shrink(term.utterances);
     }
     ExploreMeeting::PreparedText& prepared = meeting.prepared;
+    prepared.folded.shrink_to_fit();
+    prepared.sentences.shrink_to_fit();
     shrink(prepared.decisions);
     shrink(prepared.summaryDecisions);
     if (prepared.quotes) {
@@ -73,19 +75,23 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     sortUtterances(meeting.utterances);
     meeting.features = features ? std::move(*features) : ExploreLanguage::features(meeting.utterances);
     meeting.prepared = {};
-    meeting.prepared.folded.reserve(meeting.utterances.size());
+    std::size_t bytes = 0;
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        bytes += utterance.text.size();
+    }
+    // Folding mostly keeps a text's length; the block is shrunk to its
+    // size once filled.
+    meeting.prepared.folded.reserve(meeting.utterances.size(), bytes);
     meeting.prepared.sentences.reserve(meeting.utterances.size());
     for (const ExploreUtterance& utterance : meeting.utterances) {
         meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
         std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(utterance.text);
         // Most utterances are one sentence, the whole text: kept as no
-        // ranges, which `sentences` reads as the whole text too, so that
-        // they cost no allocation each.
+        // ranges, which `sentences` reads as the whole text too.
         if (spans.size() == 1 && spans.front().begin == 0 && spans.front().end == utterance.text.size()) {
             spans.clear();
-            spans.shrink_to_fit();
         }
-        meeting.prepared.sentences.push_back(std::move(spans));
+        meeting.prepared.sentences.push_back(spans);
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
     meeting.prepared.summaryDecisions = DecisionLedger::summaryDecisions(meeting);
@@ -103,7 +109,7 @@ std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
     if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
         return ExploreLanguage::sentences(whole);
     }
-    const std::vector<text::ByteRange>& spans = prepared.sentences[index];
+    const std::span<const text::ByteRange> spans = prepared.sentences[index];
     if (spans.empty()) {
         return {whole};
     }

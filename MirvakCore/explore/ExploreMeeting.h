@@ -8,6 +8,8 @@
 #include "MirvakCore/explore/ExploreFeatures.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreQuoteSentence.h"
+#include "MirvakCore/explore/ExploreRangeList.h"
+#include "MirvakCore/explore/ExploreTextList.h"
 #include "MirvakCore/explore/ExploreTopicMention.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
@@ -34,10 +36,10 @@ struct ExploreMeeting {
     // so that no board folds or splits them again. Entry i belongs to
     // utterance i.
     struct PreparedText {
-        // KeywordTrackers::fold of each text.
-        std::vector<std::string> folded;
+        // KeywordTrackers::fold of each text, in one block.
+        ExploreTextList folded;
         // ExploreLanguage::sentenceSpans of each text; none for a whole-text one.
-        std::vector<std::vector<text::ByteRange>> sentences;
+        ExploreRangeList sentences;
         // The sentences that announce a decision (DecisionLedger::classify),
         // in utterance and sentence order, each with its content words and
         // its moment: what the decision ledger needs of a meeting, worked

@@ -535,8 +535,8 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
         if (words < bestLineMinimumWords || (speaker.bestLine && speaker.bestLineWords >= words)) {
             continue;
         }
-        const bool greeting =
-            isGreeting(prepared ? meeting.prepared.folded[j] : KeywordTrackers::fold(utterance.text));
+        const bool greeting = prepared ? isGreeting(meeting.prepared.folded[j])
+                                       : isGreeting(KeywordTrackers::fold(utterance.text));
         if (!greeting) {
             speaker.bestLine = j;
             speaker.bestLineWords = words;
