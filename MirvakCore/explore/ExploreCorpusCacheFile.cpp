@@ -324,7 +324,7 @@ private:
         out.each(boards.questions, [&](const ExploreBoardParts::Question& question) {
             out.flag(question.fromSummary);
             out.count(question.source);
-            out.text(question.text);
+            out.text(question.wording());
             out.number(question.offset);
             out.optional(question.end, [&](double end) { out.number(end); });
             out.u8(static_cast<std::uint8_t>(question.form));
@@ -378,7 +378,7 @@ private:
         }
         out.each(prepared.decisions, [&](const ExploreMeeting::PreparedText::DecisionSentence& decision) {
             out.count(decision.utterance);
-            out.text(decision.sentence);
+            out.text(decision.wording());
             out.u8(static_cast<std::uint8_t>(decision.confidence));
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
@@ -771,6 +771,10 @@ private:
             question.words = shared(words_);
             question.moment = shared(moments_);
             question.replyMoment = shared(moments_);
+            // As made: a moment that holds the wording leaves `text` empty.
+            if (question.moment && question.moment->text == question.text) {
+                std::string().swap(question.text);
+            }
             return question;
         });
         boards.speakers = in_.each([&] {
@@ -844,6 +848,9 @@ private:
             decision.words = shared(words_);
             decision.moment = shared(moments_);
             decision.momentID = shared(ids_);
+            if (decision.moment && decision.moment->text == decision.sentence) {
+                std::string().swap(decision.sentence);
+            }
             return decision;
         });
         prepared.summaryDecisions = in_.each([&] {

@@ -61,8 +61,12 @@ void releaseSpareRoom(ExploreMeeting& meeting) {
 
 } // namespace
 
+std::string_view ExploreMeeting::PreparedText::DecisionSentence::wording() const {
+    return moment ? std::string_view(moment->text) : std::string_view(sentence);
+}
+
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
-    return utterance == other.utterance && sentence == other.sentence && confidence == other.confidence &&
+    return utterance == other.utterance && wording() == other.wording() && confidence == other.confidence &&
            sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -47,6 +48,8 @@ struct ExploreMeeting {
         // moment and words of its first time.
         struct DecisionSentence {
             std::size_t utterance = 0;
+            // Left empty once the moment is made: the moment holds the
+            // sentence then (see `wording`).
             std::string sentence;
             ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
             // ExploreLanguage::contentWords of `sentence`; never null.
@@ -56,7 +59,11 @@ struct ExploreMeeting {
             // ledger; null on a sentence put together by hand.
             std::shared_ptr<const ExploreMoment> moment;
             std::shared_ptr<const std::string> momentID;
-            // Equal fields, the words and moments compared by value.
+            // The sentence: the moment's text when there is a moment, else
+            // `sentence`.
+            std::string_view wording() const;
+            // Equal fields (the wording, not `sentence`), the words and
+            // moments compared by value.
             bool operator==(const DecisionSentence& other) const;
         };
         std::vector<DecisionSentence> decisions;
