@@ -70,6 +70,19 @@ bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSe
            sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
 }
 
+std::shared_ptr<const ExploreMoment>
+ExploreMeeting::PreparedText::decisionMomentEqualTo(std::size_t utterance, const ExploreMoment& moment) const {
+    // In utterance order.
+    const auto first = std::lower_bound(decisions.begin(), decisions.end(), utterance,
+                                        [](const DecisionSentence& d, std::size_t u) { return d.utterance < u; });
+    for (auto d = first; d != decisions.end() && d->utterance == utterance; ++d) {
+        if (d->moment && *d->moment == moment) {
+            return d->moment;
+        }
+    }
+    return nullptr;
+}
+
 bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
     return sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
 }

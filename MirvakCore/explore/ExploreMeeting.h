@@ -67,6 +67,11 @@ struct ExploreMeeting {
             bool operator==(const DecisionSentence& other) const;
         };
         std::vector<DecisionSentence> decisions;
+        // The moment of a decision sentence of utterance `utterance` that
+        // equals `moment`, else null: a whole utterance that is a decision
+        // and also a reply or a person's line is held once.
+        std::shared_ptr<const ExploreMoment> decisionMomentEqualTo(std::size_t utterance,
+                                                                   const ExploreMoment& moment) const;
         // The decision claims of the summary, in its order, each at its
         // first piece of evidence: the same for the summary's decisions.
         struct SummaryDecision {

@@ -504,7 +504,10 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
     std::vector<ExploreMoment> moments;
     std::vector<std::optional<std::size_t>> momentOf(found.size());
     std::vector<std::optional<std::size_t>> replyOf(found.size());
+    // Replies that are decisions of the meeting as well take the decision's moment.
+    std::vector<ExploreQuestion::Moment> decisionReply(found.size());
     std::unordered_map<std::size_t, std::size_t> replies;
+    std::unordered_map<std::size_t, ExploreQuestion::Moment> decisionReplies;
     for (std::size_t q = 0; q < found.size(); ++q) {
         const ExploreBoardParts::Question& part = found[q];
         std::optional<ExploreMoment> moment = questionMomentOf(meeting, title, part);
@@ -516,11 +519,23 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
         if (part.fromSummary || !part.reply || *part.reply >= meeting.utterances.size()) {
             continue;
         }
-        const auto [slot, isNew] = replies.try_emplace(*part.reply, moments.size());
-        if (isNew) {
-            moments.push_back(*replyMomentOf(meeting, title, part));
+        if (const auto known = decisionReplies.find(*part.reply); known != decisionReplies.end()) {
+            decisionReply[q] = known->second;
+            continue;
         }
-        replyOf[q] = slot->second;
+        if (const auto slot = replies.find(*part.reply); slot != replies.end()) {
+            replyOf[q] = slot->second;
+            continue;
+        }
+        ExploreMoment reply = *replyMomentOf(meeting, title, part);
+        if (ExploreQuestion::Moment decision = meeting.prepared.decisionMomentEqualTo(*part.reply, reply)) {
+            decisionReplies.emplace(*part.reply, decision);
+            decisionReply[q] = std::move(decision);
+            continue;
+        }
+        replies.emplace(*part.reply, moments.size());
+        replyOf[q] = moments.size();
+        moments.push_back(std::move(reply));
     }
     const std::vector<ExploreQuestion::Moment> shared = ExploreMomentBlock::share(std::move(moments));
     for (std::size_t q = 0; q < found.size(); ++q) {
@@ -532,6 +547,8 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
         }
         if (replyOf[q]) {
             part.replyMoment = shared[*replyOf[q]];
+        } else if (decisionReply[q]) {
+            part.replyMoment = std::move(decisionReply[q]);
         }
     }
     return found;
