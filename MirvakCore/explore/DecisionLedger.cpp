@@ -193,12 +193,12 @@ void addTranscriptDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal
             if (!title) {
                 title = titleOf(meeting);
             }
-            decision.moment = ExploreDecision::share(ExploreMoment::of(meeting, *title, utterance, sentence.sentence));
+            decision.moment = ExploreDecision::share(ExploreMoment::of(meeting, *title, utterance, sentence.wording()));
             decision.threadID = ExploreDecision::shareID(decision.moment->id());
         }
         const WordSet* words = sentence.words ? (prepared ? sentence.words.get() : collected.own(sentence.words))
                                               : collected.own(std::make_shared<const WordSet>(
-                                                    ExploreLanguage::contentWords(sentence.sentence)));
+                                                    ExploreLanguage::contentWords(sentence.wording())));
         collected.add(std::move(decision), words, ordinal);
     }
 }
@@ -464,6 +464,8 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].moment = shared[momentOf[i]].moment;
         result[i].momentID = shared[momentOf[i]].id;
+        // The moment holds the sentence now.
+        std::string().swap(result[i].sentence);
     }
     return result;
 }

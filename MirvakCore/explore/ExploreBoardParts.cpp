@@ -12,10 +12,14 @@
 
 namespace mirvak {
 
+std::string_view ExploreBoardParts::Question::wording() const {
+    return moment ? std::string_view(moment->text) : std::string_view(text);
+}
+
 bool ExploreBoardParts::Question::operator==(const Question& other) const {
     const auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
     return same(words, other.words) && same(moment, other.moment) && same(replyMoment, other.replyMoment) &&
-           fromSummary == other.fromSummary && source == other.source && text == other.text &&
+           fromSummary == other.fromSummary && source == other.source && wording() == other.wording() &&
            offset == other.offset && end == other.end && form == other.form && reply == other.reply;
 }
 

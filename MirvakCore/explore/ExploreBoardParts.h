@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -28,7 +29,8 @@ struct ExploreBoardParts {
         // The utterance's index, or the entry's index in the summary's
         // questions.
         std::size_t source = 0;
-        // The sentence, or the summary entry's text.
+        // The sentence, or the summary entry's text, until the moment is made:
+        // then the moment holds it and this is left empty (see `wording`).
         std::string text;
         // Where the moment of the question starts and ends.
         double offset = 0;
@@ -43,7 +45,12 @@ struct ExploreBoardParts {
         std::shared_ptr<const ExploreMoment> moment;
         std::shared_ptr<const ExploreMoment> replyMoment;
 
-        // Equal fields, the words and moments compared by value.
+        // The sentence or entry text: the moment's text when there is a
+        // moment, else `text`.
+        std::string_view wording() const;
+
+        // Equal fields (the wording, not `text`), the words and moments
+        // compared by value.
         bool operator==(const Question& other) const;
     };
 

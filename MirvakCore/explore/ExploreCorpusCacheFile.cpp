@@ -46,8 +46,8 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1352);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 456);
+static_assert(sizeof(ExploreMeeting) == 1408);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 512);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 96);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 48);
 static_assert(sizeof(ExploreBoardParts) == 296);
@@ -324,7 +324,7 @@ private:
         out.each(boards.questions, [&](const ExploreBoardParts::Question& question) {
             out.flag(question.fromSummary);
             out.count(question.source);
-            out.text(question.text);
+            out.text(question.wording());
             out.number(question.offset);
             out.optional(question.end, [&](double end) { out.number(end); });
             out.u8(static_cast<std::uint8_t>(question.form));
@@ -365,16 +365,20 @@ private:
     }
 
     void prepared(Out& out, const ExploreMeeting::PreparedText& prepared) {
-        out.each(prepared.folded, [&](const std::string& folded) { out.text(folded); });
-        out.each(prepared.sentences, [&](const std::vector<text::ByteRange>& spans) {
-            out.each(spans, [&](const text::ByteRange& span) {
+        out.count(prepared.folded.size());
+        for (std::size_t i = 0; i < prepared.folded.size(); ++i) {
+            out.text(prepared.folded[i]);
+        }
+        out.count(prepared.sentences.size());
+        for (std::size_t i = 0; i < prepared.sentences.size(); ++i) {
+            out.each(prepared.sentences[i], [&](const text::ByteRange& span) {
                 out.count(span.begin);
                 out.count(span.end);
             });
-        });
+        }
         out.each(prepared.decisions, [&](const ExploreMeeting::PreparedText::DecisionSentence& decision) {
             out.count(decision.utterance);
-            out.text(decision.sentence);
+            out.text(decision.wording());
             out.u8(static_cast<std::uint8_t>(decision.confidence));
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
@@ -767,6 +771,10 @@ private:
             question.words = shared(words_);
             question.moment = shared(moments_);
             question.replyMoment = shared(moments_);
+            // As made: a moment that holds the wording leaves `text` empty.
+            if (question.moment && question.moment->text == question.text) {
+                std::string().swap(question.text);
+            }
             return question;
         });
         boards.speakers = in_.each([&] {
@@ -815,15 +823,23 @@ private:
     ExploreMeeting::PreparedText prepared(const ExploreMeeting& meeting) {
         using PreparedText = ExploreMeeting::PreparedText;
         PreparedText prepared;
-        prepared.folded = in_.each([&] { return in_.text(); });
-        prepared.sentences = in_.each([&] {
-            return in_.each([&] {
+        const std::size_t texts = in_.size();
+        prepared.folded.reserve(texts, 0);
+        for (std::size_t i = 0; i < texts; ++i) {
+            prepared.folded.push_back(in_.text());
+        }
+        prepared.folded.shrink_to_fit();
+        const std::size_t lists = in_.size();
+        prepared.sentences.reserve(lists);
+        for (std::size_t i = 0; i < lists; ++i) {
+            prepared.sentences.push_back(in_.each([&] {
                 text::ByteRange span;
                 span.begin = in_.index();
                 span.end = in_.index();
                 return span;
-            });
-        });
+            }));
+        }
+        prepared.sentences.shrink_to_fit();
         prepared.decisions = in_.each([&] {
             PreparedText::DecisionSentence decision;
             decision.utterance = in_.index();
@@ -832,6 +848,9 @@ private:
             decision.words = shared(words_);
             decision.moment = shared(moments_);
             decision.momentID = shared(ids_);
+            if (decision.moment && decision.moment->text == decision.sentence) {
+                std::string().swap(decision.sentence);
+            }
             return decision;
         });
         prepared.summaryDecisions = in_.each([&] {

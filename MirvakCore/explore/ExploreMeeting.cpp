@@ -37,6 +37,8 @@ void releaseSpareRoom(ExploreMeeting& meeting) {
         shrink(term.utterances);
     }
     ExploreMeeting::PreparedText& prepared = meeting.prepared;
+    prepared.folded.shrink_to_fit();
+    prepared.sentences.shrink_to_fit();
     shrink(prepared.decisions);
     shrink(prepared.summaryDecisions);
     if (prepared.quotes) {
@@ -59,9 +61,26 @@ void releaseSpareRoom(ExploreMeeting& meeting) {
 
 } // namespace
 
+std::string_view ExploreMeeting::PreparedText::DecisionSentence::wording() const {
+    return moment ? std::string_view(moment->text) : std::string_view(sentence);
+}
+
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
-    return utterance == other.utterance && sentence == other.sentence && confidence == other.confidence &&
+    return utterance == other.utterance && wording() == other.wording() && confidence == other.confidence &&
            sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+}
+
+std::shared_ptr<const ExploreMoment>
+ExploreMeeting::PreparedText::decisionMomentEqualTo(std::size_t utterance, const ExploreMoment& moment) const {
+    // In utterance order.
+    const auto first = std::lower_bound(decisions.begin(), decisions.end(), utterance,
+                                        [](const DecisionSentence& d, std::size_t u) { return d.utterance < u; });
+    for (auto d = first; d != decisions.end() && d->utterance == utterance; ++d) {
+        if (d->moment && *d->moment == moment) {
+            return d->moment;
+        }
+    }
+    return nullptr;
 }
 
 bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
@@ -73,19 +92,23 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     sortUtterances(meeting.utterances);
     meeting.features = features ? std::move(*features) : ExploreLanguage::features(meeting.utterances);
     meeting.prepared = {};
-    meeting.prepared.folded.reserve(meeting.utterances.size());
+    std::size_t bytes = 0;
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        bytes += utterance.text.size();
+    }
+    // Folding mostly keeps a text's length; the block is shrunk to its
+    // size once filled.
+    meeting.prepared.folded.reserve(meeting.utterances.size(), bytes);
     meeting.prepared.sentences.reserve(meeting.utterances.size());
     for (const ExploreUtterance& utterance : meeting.utterances) {
         meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
         std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(utterance.text);
         // Most utterances are one sentence, the whole text: kept as no
-        // ranges, which `sentences` reads as the whole text too, so that
-        // they cost no allocation each.
+        // ranges, which `sentences` reads as the whole text too.
         if (spans.size() == 1 && spans.front().begin == 0 && spans.front().end == utterance.text.size()) {
             spans.clear();
-            spans.shrink_to_fit();
         }
-        meeting.prepared.sentences.push_back(std::move(spans));
+        meeting.prepared.sentences.push_back(spans);
     }
     meeting.prepared.decisions = DecisionLedger::decisionSentences(meeting);
     meeting.prepared.summaryDecisions = DecisionLedger::summaryDecisions(meeting);
@@ -103,7 +126,7 @@ std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
     if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
         return ExploreLanguage::sentences(whole);
     }
-    const std::vector<text::ByteRange>& spans = prepared.sentences[index];
+    const std::span<const text::ByteRange> spans = prepared.sentences[index];
     if (spans.empty()) {
         return {whole};
     }

@@ -8,6 +8,8 @@
 #include "MirvakCore/explore/ExploreFeatures.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreQuoteSentence.h"
+#include "MirvakCore/explore/ExploreRangeList.h"
+#include "MirvakCore/explore/ExploreTextList.h"
 #include "MirvakCore/explore/ExploreTopicMention.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -34,10 +37,10 @@ struct ExploreMeeting {
     // so that no board folds or splits them again. Entry i belongs to
     // utterance i.
     struct PreparedText {
-        // KeywordTrackers::fold of each text.
-        std::vector<std::string> folded;
+        // KeywordTrackers::fold of each text, in one block.
+        ExploreTextList folded;
         // ExploreLanguage::sentenceSpans of each text; none for a whole-text one.
-        std::vector<std::vector<text::ByteRange>> sentences;
+        ExploreRangeList sentences;
         // The sentences that announce a decision (DecisionLedger::classify),
         // in utterance and sentence order, each with its content words and
         // its moment: what the decision ledger needs of a meeting, worked
@@ -45,6 +48,8 @@ struct ExploreMeeting {
         // moment and words of its first time.
         struct DecisionSentence {
             std::size_t utterance = 0;
+            // Left empty once the moment is made: the moment holds the
+            // sentence then (see `wording`).
             std::string sentence;
             ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
             // ExploreLanguage::contentWords of `sentence`; never null.
@@ -54,10 +59,19 @@ struct ExploreMeeting {
             // ledger; null on a sentence put together by hand.
             std::shared_ptr<const ExploreMoment> moment;
             std::shared_ptr<const std::string> momentID;
-            // Equal fields, the words and moments compared by value.
+            // The sentence: the moment's text when there is a moment, else
+            // `sentence`.
+            std::string_view wording() const;
+            // Equal fields (the wording, not `sentence`), the words and
+            // moments compared by value.
             bool operator==(const DecisionSentence& other) const;
         };
         std::vector<DecisionSentence> decisions;
+        // The moment of a decision sentence of utterance `utterance` that
+        // equals `moment`, else null: a whole utterance that is a decision
+        // and also a reply or a person's line is held once.
+        std::shared_ptr<const ExploreMoment> decisionMomentEqualTo(std::size_t utterance,
+                                                                   const ExploreMoment& moment) const;
         // The decision claims of the summary, in its order, each at its
         // first piece of evidence: the same for the summary's decisions.
         struct SummaryDecision {

@@ -226,7 +226,7 @@ private:
             return;
         }
         const ExploreMeeting& read = meeting(m);
-        const std::vector<std::string>& folded = read.prepared.folded;
+        const ExploreTextList& folded = read.prepared.folded;
         std::uint8_t* flags = flags_.data() + firstFlags_[m];
         std::vector<PatternPlace>& places = places_[m];
         std::vector<std::size_t> wanted;
@@ -242,7 +242,7 @@ private:
             // Each text is a block of its own: reading is bound by fetching
             // them, so the next ones are asked for ahead.
             if (k + prefetchDistance < wanted.size()) {
-                const std::string& ahead = folded[wanted[k + prefetchDistance]];
+                const std::string_view ahead = folded[wanted[k + prefetchDistance]];
                 __builtin_prefetch(ahead.data(), 0, 0);
                 __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64), 0, 0);
             }

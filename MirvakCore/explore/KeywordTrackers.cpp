@@ -120,7 +120,7 @@ std::vector<PreparedTerm> preparedTerms(const ExploreTracker& tracker) {
 
 // The folded texts of a meeting's utterances: the ones prepared at load,
 // or, for a meeting put together field by field, folded here into `scratch`.
-const std::vector<std::string>& foldedTexts(const ExploreMeeting& meeting, std::vector<std::string>& scratch) {
+const ExploreTextList& foldedTexts(const ExploreMeeting& meeting, ExploreTextList& scratch) {
     if (meeting.prepared.folded.size() == meeting.utterances.size()) {
         return meeting.prepared.folded;
     }
@@ -272,10 +272,11 @@ std::vector<std::string> relatedTerms(const ExploreCorpus& corpus,
 class Candidates {
 public:
     // Joins the texts of the next meeting.
-    void join(const std::vector<std::string>& texts) {
+    void join(const ExploreTextList& texts) {
         joined_.clear();
         starts_.clear();
-        for (const std::string& text : texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const std::string_view text = texts[i];
             starts_.push_back(joined_.size());
             joined_ += text;
             joined_ += '\n';
@@ -328,12 +329,12 @@ std::vector<ChunkFindings> findings(const std::vector<ExploreCorpus::MeetingPoin
         result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
     }
     WeekCounter weekCounter(now, calendar);
-    std::vector<std::string> scratch;
+    ExploreTextList scratch;
     Candidates candidatesOf;
     std::vector<std::int64_t> positions;
     for (std::size_t index = first; index < last; ++index) {
         const ExploreMeeting& meeting = *meetings[index];
-        const std::vector<std::string>& texts = foldedTexts(meeting, scratch);
+        const ExploreTextList& texts = foldedTexts(meeting, scratch);
         candidatesOf.join(texts);
         for (std::size_t a = 0; a < asked.size(); ++a) {
             const std::vector<PreparedTerm>& terms = asked[a].terms;

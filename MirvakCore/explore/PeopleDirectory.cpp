@@ -535,8 +535,8 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
         if (words < bestLineMinimumWords || (speaker.bestLine && speaker.bestLineWords >= words)) {
             continue;
         }
-        const bool greeting =
-            isGreeting(prepared ? meeting.prepared.folded[j] : KeywordTrackers::fold(utterance.text));
+        const bool greeting = prepared ? isGreeting(meeting.prepared.folded[j])
+                                       : isGreeting(KeywordTrackers::fold(utterance.text));
         if (!greeting) {
             speaker.bestLine = j;
             speaker.bestLineWords = words;
@@ -566,20 +566,30 @@ std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& mee
             wanted[static_cast<std::size_t>(entity.utterance)] = 1;
         }
     }
+    // A line that is a decision of the meeting as well takes the decision's
+    // moment; the others are made in one block.
     std::vector<std::size_t> utterances;
+    std::vector<std::shared_ptr<const ExploreMoment>> known;
     std::vector<ExploreMoment> moments;
     for (std::size_t u = 0; u < count; ++u) {
-        if (wanted[u]) {
-            utterances.push_back(u);
-            moments.push_back(ExploreMoment::of(meeting, title, meeting.utterances[u]));
+        if (!wanted[u]) {
+            continue;
+        }
+        utterances.push_back(u);
+        ExploreMoment moment = ExploreMoment::of(meeting, title, meeting.utterances[u]);
+        known.push_back(meeting.prepared.decisionMomentEqualTo(u, moment));
+        if (!known.back()) {
+            moments.push_back(std::move(moment));
         }
     }
     std::vector<std::shared_ptr<const ExploreMoment>> shared = ExploreMomentBlock::share(std::move(moments));
     std::vector<ExploreBoardParts::LineMoment> result;
-    result.reserve(shared.size());
-    for (std::size_t k = 0; k < shared.size(); ++k) {
-        const double offset = shared[k]->offset;
-        result.push_back({utterances[k], offset, std::move(shared[k])});
+    result.reserve(utterances.size());
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < utterances.size(); ++k) {
+        std::shared_ptr<const ExploreMoment> moment = known[k] ? std::move(known[k]) : std::move(shared[next++]);
+        const double offset = moment->offset;
+        result.push_back({utterances[k], offset, std::move(moment)});
     }
     return result;
 }

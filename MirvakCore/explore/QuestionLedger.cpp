@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 
 #include "MirvakCore/explore/ExploreCharacters.h"
+#include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -169,28 +170,46 @@ struct PartMoments {
     ExploreQuestion::Moment reply;
 };
 
-std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const std::string& title,
-                                     const ExploreBoardParts::Question& part) {
+// The moment of the question itself; none when the part points outside
+// the meeting.
+std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, const std::string& title,
+                                              const ExploreBoardParts::Question& part) {
+    const std::string text(part.wording());
     if (part.fromSummary) {
         if (!meeting.summary || part.source >= meeting.summary->questions.size()) {
             return std::nullopt;
         }
         const SummaryClaim& entry = meeting.summary->questions[part.source];
-        return PartMoments{ExploreQuestion::share(ExploreMoment{
-                               meeting.id, title, meeting.startedAt,
-                               entry.evidence.empty() ? std::string() : entry.evidence.front().sourceID, part.offset,
-                               part.text, entry.owner, part.end}),
-                           nullptr};
+        return ExploreMoment{meeting.id, title, meeting.startedAt,
+                             entry.evidence.empty() ? std::string() : entry.evidence.front().sourceID,
+                             part.offset, text, entry.owner, part.end};
     }
     if (part.source >= meeting.utterances.size()) {
         return std::nullopt;
     }
     const ExploreUtterance& utterance = meeting.utterances[part.source];
-    PartMoments made{ExploreQuestion::share(ExploreMoment{meeting.id, title, meeting.startedAt, utterance.sourceID,
-                                                          part.offset, part.text, utterance.speaker, part.end}),
-                     nullptr};
-    if (part.reply && *part.reply < meeting.utterances.size()) {
-        made.reply = ExploreQuestion::share(ExploreMoment::of(meeting, title, meeting.utterances[*part.reply]));
+    return ExploreMoment{meeting.id, title, meeting.startedAt, utterance.sourceID,
+                         part.offset, text, utterance.speaker, part.end};
+}
+
+// The moment of the utterance that answered a transcript question, if any.
+std::optional<ExploreMoment> replyMomentOf(const ExploreMeeting& meeting, const std::string& title,
+                                           const ExploreBoardParts::Question& part) {
+    if (part.fromSummary || !part.reply || *part.reply >= meeting.utterances.size()) {
+        return std::nullopt;
+    }
+    return ExploreMoment::of(meeting, title, meeting.utterances[*part.reply]);
+}
+
+std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const std::string& title,
+                                     const ExploreBoardParts::Question& part) {
+    std::optional<ExploreMoment> moment = questionMomentOf(meeting, title, part);
+    if (!moment) {
+        return std::nullopt;
+    }
+    PartMoments made{ExploreQuestion::share(std::move(*moment)), nullptr};
+    if (std::optional<ExploreMoment> reply = replyMomentOf(meeting, title, part)) {
+        made.reply = ExploreQuestion::share(std::move(*reply));
     }
     return made;
 }
@@ -479,22 +498,57 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.offset < b.offset; });
-    // The moments every ledger hands out, made here once; questions
-    // answered by one utterance share its moment.
+    // The moments every ledger hands out, made here once in one block of the
+    // meeting's; questions answered by one utterance share its moment.
     const std::string title = meeting.displayTitle();
-    std::unordered_map<std::size_t, ExploreQuestion::Moment> replies;
-    for (ExploreBoardParts::Question& part : found) {
-        std::optional<PartMoments> made = momentsOf(meeting, title, part);
-        if (!made) {
+    std::vector<ExploreMoment> moments;
+    std::vector<std::optional<std::size_t>> momentOf(found.size());
+    std::vector<std::optional<std::size_t>> replyOf(found.size());
+    // Replies that are decisions of the meeting as well take the decision's moment.
+    std::vector<ExploreQuestion::Moment> decisionReply(found.size());
+    std::unordered_map<std::size_t, std::size_t> replies;
+    std::unordered_map<std::size_t, ExploreQuestion::Moment> decisionReplies;
+    for (std::size_t q = 0; q < found.size(); ++q) {
+        const ExploreBoardParts::Question& part = found[q];
+        std::optional<ExploreMoment> moment = questionMomentOf(meeting, title, part);
+        if (!moment) {
             continue;
         }
-        part.moment = std::move(made->moment);
-        if (made->reply) {
-            ExploreQuestion::Moment& shared = replies[*part.reply];
-            if (!shared) {
-                shared = std::move(made->reply);
-            }
-            part.replyMoment = shared;
+        momentOf[q] = moments.size();
+        moments.push_back(std::move(*moment));
+        if (part.fromSummary || !part.reply || *part.reply >= meeting.utterances.size()) {
+            continue;
+        }
+        if (const auto known = decisionReplies.find(*part.reply); known != decisionReplies.end()) {
+            decisionReply[q] = known->second;
+            continue;
+        }
+        if (const auto slot = replies.find(*part.reply); slot != replies.end()) {
+            replyOf[q] = slot->second;
+            continue;
+        }
+        ExploreMoment reply = *replyMomentOf(meeting, title, part);
+        if (ExploreQuestion::Moment decision = meeting.prepared.decisionMomentEqualTo(*part.reply, reply)) {
+            decisionReplies.emplace(*part.reply, decision);
+            decisionReply[q] = std::move(decision);
+            continue;
+        }
+        replies.emplace(*part.reply, moments.size());
+        replyOf[q] = moments.size();
+        moments.push_back(std::move(reply));
+    }
+    const std::vector<ExploreQuestion::Moment> shared = ExploreMomentBlock::share(std::move(moments));
+    for (std::size_t q = 0; q < found.size(); ++q) {
+        ExploreBoardParts::Question& part = found[q];
+        if (momentOf[q]) {
+            part.moment = shared[*momentOf[q]];
+            // The moment holds the wording now.
+            std::string().swap(part.text);
+        }
+        if (replyOf[q]) {
+            part.replyMoment = shared[*replyOf[q]];
+        } else if (decisionReply[q]) {
+            part.replyMoment = std::move(decisionReply[q]);
         }
     }
     return found;

@@ -341,7 +341,8 @@ std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
             // Most utterances are one sentence: their folded text is the
             // one prepared with the meeting.
             const bool isWhole = parts.size() == 1 && sentence == whole && meeting.isPrepared();
-            const std::string folded = isWhole ? meeting.prepared.folded[u] : KeywordTrackers::fold(sentence);
+            const std::string folded =
+                isWhole ? std::string(meeting.prepared.folded[u]) : KeywordTrackers::fold(sentence);
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {

@@ -38,10 +38,13 @@ std::vector<ExploreTrackerAlert> pending(const std::vector<ExploreTracker>& trac
             // A loaded meeting carries its folded texts; one put together
             // field by field is folded here.
             const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
+            std::string scratch;
             for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
                 const ExploreUtterance& utterance = meeting.utterances[u];
-                const std::string text =
-                    prepared ? meeting.prepared.folded[u] : KeywordTrackers::fold(utterance.text);
+                if (!prepared) {
+                    scratch = KeywordTrackers::fold(utterance.text);
+                }
+                const std::string_view text = prepared ? meeting.prepared.folded[u] : std::string_view(scratch);
                 const bool named = std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
                     return KeywordTrackers::containsWholeWord(text, term);
                 });

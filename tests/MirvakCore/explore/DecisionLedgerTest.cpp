@@ -377,6 +377,7 @@ TEST(DecisionLedger, DecisionsShareTheMomentsTheirMeetingMadeOnce) {
     // Parts put together by hand, without moments or words, are made here.
     ExploreMeeting byHand = meeting;
     for (auto& sentence : byHand.prepared.decisions) {
+        sentence.sentence = std::string(sentence.wording());
         sentence.moment = nullptr;
         sentence.momentID = nullptr;
         sentence.words = nullptr;

@@ -1,5 +1,7 @@
 #include "MirvakCore/explore/ExploreCorpus.h"
 #include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/explore/ExploreRangeList.h"
+#include "MirvakCore/explore/ExploreTextList.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,39 @@ TEST(ExploreMeeting, PreparedSentencesSplitAsTheTextsDo) {
     }
     EXPECT_TRUE(meeting.prepared.sentences[0].empty()) << "one sentence over the whole text keeps no range";
     EXPECT_EQ(meeting.prepared.sentences[1].size(), 3u);
+}
+
+// A meeting's folded texts and sentence ranges share one block each: every
+// entry must come back as it went in, an empty one first, between others
+// and last included, also after the spare room is given back.
+TEST(ExploreMeeting, PreparedListsHandBackEachEntryAsPushed) {
+    const std::vector<std::string> texts{"", "first", "", "caf\xc3\xa9 com leite", "x", ""};
+    const std::vector<std::vector<text::ByteRange>> ranges{{}, {{0, 3}, {4, 9}}, {}, {{2, 5}}, {}};
+    ExploreTextList folded;
+    folded.reserve(texts.size(), 4);
+    for (const std::string& text : texts) {
+        folded.push_back(text);
+    }
+    ExploreRangeList sentences;
+    for (const auto& entry : ranges) {
+        sentences.push_back(entry);
+    }
+    for (const bool shrunk : {false, true}) {
+        SCOPED_TRACE(shrunk ? "shrunk" : "as filled");
+        if (shrunk) {
+            folded.shrink_to_fit();
+            sentences.shrink_to_fit();
+        }
+        ASSERT_EQ(folded.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(folded[i], texts[i]) << "text " << i;
+        }
+        ASSERT_EQ(sentences.size(), ranges.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(std::vector<text::ByteRange>(sentences[i].begin(), sentences[i].end()), ranges[i])
+                << "ranges " << i;
+        }
+    }
 }
 
 TEST(ExploreMeeting, DisplayTitleCleansTheEventTitleOrTheMeetingsOwn) {
