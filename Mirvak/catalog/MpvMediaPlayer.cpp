@@ -29,9 +29,46 @@ constexpr std::uint64_t seekReplyBase = 1'000'000;
 // How far before an exact seek's target the frame it lands on may start
 // (a frame of a slow capture, or a keyframe-aligned audio packet).
 constexpr double seekFrameSlack = 0.25;
+constexpr const char* startFailure = "The media player could not be started.";
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
     mpv_set_option_string(mpv, name, value);
+}
+
+// Makes and starts a core with the player's options, its properties
+// observed and its wakeup going to `self`; none when libmpv refuses.
+mpv_handle* startCore(MpvMediaPlayer* self, void (*wakeup)(void*)) {
+    mpv_handle* mpv = mpv_create();
+    if (mpv == nullptr) {
+        return nullptr;
+    }
+    setOption(mpv, "config", "no");
+    setOption(mpv, "terminal", "no");
+    setOption(mpv, "msg-level", "all=error");
+    setOption(mpv, "load-scripts", "no");
+    setOption(mpv, "ytdl", "no");
+    setOption(mpv, "osc", "no");
+    setOption(mpv, "input-default-bindings", "no");
+    setOption(mpv, "input-vo-keyboard", "no");
+    setOption(mpv, "vo", "libmpv");
+    setOption(mpv, "hwdec", "no");
+    setOption(mpv, "idle", "yes");
+    setOption(mpv, "keep-open", "always");
+    setOption(mpv, "pause", "yes");
+    setOption(mpv, "hr-seek", "yes");
+    setOption(mpv, "ao", "pulse,pipewire,alsa");
+    setOption(mpv, "audio-client-name", "Mirvak");
+    setOption(mpv, "audio-pitch-correction", "yes");
+    if (mpv_initialize(mpv) < 0) {
+        mpv_terminate_destroy(mpv);
+        return nullptr;
+    }
+    mpv_observe_property(mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, pause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, speed, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(mpv, wakeup, self);
+    return mpv;
 }
 
 } // namespace
@@ -39,53 +76,40 @@ void setOption(mpv_handle* mpv, const char* name, const char* value) {
 MpvMediaPlayer::MpvMediaPlayer(QObject* parent) : MediaPlayer(parent) {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
-    if (mpv_ == nullptr) {
-        throw Error("The media player could not be started.");
-    }
-    setOption(mpv_, "config", "no");
-    setOption(mpv_, "terminal", "no");
-    setOption(mpv_, "msg-level", "all=error");
-    setOption(mpv_, "load-scripts", "no");
-    setOption(mpv_, "ytdl", "no");
-    setOption(mpv_, "osc", "no");
-    setOption(mpv_, "input-default-bindings", "no");
-    setOption(mpv_, "input-vo-keyboard", "no");
-    setOption(mpv_, "vo", "libmpv");
-    setOption(mpv_, "hwdec", "no");
-    setOption(mpv_, "idle", "yes");
-    setOption(mpv_, "keep-open", "always");
-    setOption(mpv_, "pause", "yes");
-    setOption(mpv_, "hr-seek", "yes");
-    setOption(mpv_, "ao", "pulse,pipewire,alsa");
-    setOption(mpv_, "audio-client-name", "Mirvak");
-    setOption(mpv_, "audio-pitch-correction", "yes");
-    if (mpv_initialize(mpv_) < 0) {
-        mpv_terminate_destroy(mpv_);
-        mpv_ = nullptr;
-        throw Error("The media player could not be started.");
-    }
-    mpv_observe_property(mpv_, timePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, speed, "speed", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, eofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(
-        mpv_,
-        [](void* context) {
-            auto* self = static_cast<MpvMediaPlayer*>(context);
-            // One drain queued at a time: it takes every event there is.
-            if (!self->drainQueued_.exchange(true)) {
-                QMetaObject::invokeMethod(
-                    self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
-            }
-        },
-        this);
+    // Making and initialising a core takes milliseconds the screen that
+    // makes this player needs for its first frame; libmpv allows both on
+    // any thread. The core's own threads start from there. A thread of
+    // its own, not a shared pool's: a pool may hold it behind other work.
+    auto wakeup = [](void* context) {
+        auto* self = static_cast<MpvMediaPlayer*>(context);
+        // One drain queued at a time: it takes every event there is.
+        if (!self->drainQueued_.exchange(true)) {
+            QMetaObject::invokeMethod(
+                self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
+        }
+    };
+    starting_ = std::async(std::launch::async, [this, wakeup] { return startCore(this, wakeup); });
 }
 
 MpvMediaPlayer::~MpvMediaPlayer() {
     emit renderHandleClosing();
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    mpv_terminate_destroy(mpv_);
+    if (mpv_handle* mpv = core()) {
+        mpv_set_wakeup_callback(mpv, nullptr, nullptr);
+        mpv_terminate_destroy(mpv);
+    }
+}
+
+mpv_handle* MpvMediaPlayer::core() const {
+    if (starting_.valid()) {
+        mpv_ = starting_.get();
+    }
+    return mpv_;
+}
+
+void MpvMediaPlayer::command(const char** arguments, std::uint64_t reply) {
+    if (mpv_handle* mpv = core()) {
+        mpv_command_async(mpv, reply, arguments);
+    }
 }
 
 void MpvMediaPlayer::replaceCurrentItem(Item item) {
@@ -96,7 +120,7 @@ void MpvMediaPlayer::replaceCurrentItem(Item item) {
     heldSeekTime_.reset();
     if (!item || item->url.empty()) {
         const char* stop[] = {"stop", nullptr};
-        mpv_command_async(mpv_, 0, stop);
+        command(stop);
         setItemStatus(ItemStatus::none);
         return;
     }
@@ -108,10 +132,14 @@ void MpvMediaPlayer::replaceCurrentItem(Item item) {
         options += fmt::format(",lavfi-complex=%{}%{}", item->audioGraph.size(), item->audioGraph);
     }
     const char* load[] = {"loadfile", item->url.c_str(), "replace", options.c_str(), nullptr};
+    if (core() == nullptr) {
+        setItemStatus(ItemStatus::failed, startFailure);
+        return;
+    }
     setItemStatus(ItemStatus::loading);
     // Sent without waiting: the core may be busy closing the previous
     // item. A refusal arrives as the command's reply.
-    mpv_command_async(mpv_, loadReply, load);
+    command(load, loadReply);
     loadID_ = 0; // the entry's id arrives with its start event
 }
 
@@ -131,16 +159,16 @@ void MpvMediaPlayer::setRate(double rate) {
     const double wasSpeed = speed_;
     if (!(rate > 0) || !std::isfinite(rate)) {
         paused_ = true;
-        const char* command[] = {"set", "pause", "yes", nullptr};
-        mpv_command_async(mpv_, 0, command);
+        const char* pause[] = {"set", "pause", "yes", nullptr};
+        command(pause);
     } else {
         speed_ = rate;
         paused_ = false;
         const std::string value = fmt::format("{:.6f}", rate);
         const char* setSpeed[] = {"set", "speed", value.c_str(), nullptr};
-        mpv_command_async(mpv_, 0, setSpeed);
+        command(setSpeed);
         const char* play[] = {"set", "pause", "no", nullptr};
-        mpv_command_async(mpv_, 0, play);
+        command(play);
     }
     if (wasPaused != paused_ || (!paused_ && wasSpeed != speed_)) {
         emit rateChanged();
@@ -162,9 +190,9 @@ void MpvMediaPlayer::cancelPendingSeeks() {
 
 void MpvMediaPlayer::sendSeek() {
     const std::string target = fmt::format("{:.6f}", seek_->seconds);
-    const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+    const char* seekTo[] = {"seek", target.c_str(), "absolute+exact", nullptr};
     seek_->sent = true;
-    mpv_command_async(mpv_, seekReplyBase + seek_->id, command);
+    command(seekTo, seekReplyBase + seek_->id);
 }
 
 void MpvMediaPlayer::supersedeSeek() {
@@ -189,8 +217,12 @@ void MpvMediaPlayer::complete(bool finished) {
 
 void MpvMediaPlayer::drainEvents() {
     drainQueued_ = false;
+    mpv_handle* mpv = core();
+    if (mpv == nullptr) {
+        return;
+    }
     for (;;) {
-        mpv_event* event = mpv_wait_event(mpv_, 0);
+        mpv_event* event = mpv_wait_event(mpv, 0);
         if (event->event_id == MPV_EVENT_NONE) {
             return;
         }

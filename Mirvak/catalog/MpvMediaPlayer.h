@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <optional>
 
 namespace mirvak {
@@ -11,6 +12,11 @@ namespace mirvak {
 // The media player backed by one libmpv handle: a timeline's `edl://` URL
 // with its audio graph, the picture left to a renderer of the handle
 // (`vo=libmpv`), the sound to the desktop's sound server.
+//
+// The core is made and initialised on a thread of its own, started by the
+// constructor; the first call that needs it waits for it there. A core
+// libmpv refuses to start fails every item with "The media player could
+// not be started." and takes no other command.
 //
 // mpv runs on threads of its own; its wakeup callback queues one drain of
 // its events to the GUI thread, where every state change of this object
@@ -23,7 +29,6 @@ class MpvMediaPlayer : public MediaPlayer {
     Q_OBJECT
 
 public:
-    // Throws mirvak::Error when libmpv cannot be started.
     explicit MpvMediaPlayer(QObject* parent = nullptr);
     // Tells renderers first (`renderHandleClosing`), then ends mpv.
     ~MpvMediaPlayer() override;
@@ -34,7 +39,8 @@ public:
     void setRate(double rate) override;
     void seek(double seconds, SeekCompletion completion) override;
     void cancelPendingSeeks() override;
-    mpv_handle* renderHandle() const override { return mpv_; }
+    // Waits for the core; none when it could not be started.
+    mpv_handle* renderHandle() const override { return core(); }
 
     // A player whose handle no renderer is ever attached to (a clip heard
     // in place) selects no video track of any item it loads, so mpv
@@ -51,12 +57,18 @@ private:
         bool accepted = false;
     };
 
+    // The started core, waited for on the first call; none when libmpv
+    // refused it.
+    mpv_handle* core() const;
+    // Sends `arguments` without waiting, when there is a core.
+    void command(const char** arguments, std::uint64_t reply = 0);
     void drainEvents();
     void sendSeek();
     void supersedeSeek();
     void complete(bool finished);
 
-    mpv_handle* mpv_ = nullptr;
+    mutable std::future<mpv_handle*> starting_;
+    mutable mpv_handle* mpv_ = nullptr;
     std::atomic<bool> drainQueued_{false};
     bool audioOnly_ = false;
     bool fileLoaded_ = false;

@@ -346,6 +346,10 @@ void ReviewView::build() {
     column_->setMinimumWidth(0);
     columnHost_ = new QWidget(column_);
     columnHost_->setObjectName("reviewColumnContent");
+    // The column grows while its sections arrive: only what a change
+    // uncovers is painted again, not everything above it. The content
+    // draws nothing that depends on its own size.
+    columnHost_->setAttribute(Qt::WA_StaticContents);
     stack_ = new QVBoxLayout(columnHost_);
     stack_->setSpacing(20);
     stack_->setContentsMargins(columnMargin, columnMargin, columnMargin, columnMargin);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 
 namespace mirvak {
@@ -65,13 +66,43 @@ void ProblemLabel::changeEvent(QEvent* event) {
         updateSymbol();
 }
 
+void ProblemLabel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (symbolStale_)
+        drawSymbol();
+}
+
 void ProblemLabel::updateSymbol() {
+    // The size now, as the layout reads it; the picture once the label
+    // shows: most labels of a screen stay hidden until a problem comes.
     const int side = QFontMetrics(label_->font()).height();
-    QIcon icon = SymbolIcon::icon(systemImage_);
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    icon_->setPixmap(SymbolIcon::tinted(icon, side, devicePixelRatioF(), symbolColor(isDark(palette()))));
     icon_->setFixedSize(side, side);
+    symbolStale_ = true;
+    if (isVisible())
+        drawSymbol();
+}
+
+void ProblemLabel::drawSymbol() {
+    symbolStale_ = false;
+    const int side = icon_->height();
+    const qreal ratio = devicePixelRatioF();
+    const QColor color = symbolColor(isDark(palette()));
+    // Every label of a symbol, size and colour shows the same picture:
+    // looking the symbol up in the icon theme and drawing it is done once.
+    const QString key = QStringLiteral("mirvak.problem.%1.%2.%3.%4")
+                            .arg(QString::fromStdString(systemImage_))
+                            .arg(side)
+                            .arg(ratio)
+                            .arg(color.rgba());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        QIcon icon = SymbolIcon::icon(systemImage_);
+        if (icon.isNull())
+            icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        pixmap = SymbolIcon::tinted(icon, side, ratio, color);
+        QPixmapCache::insert(key, pixmap);
+    }
+    icon_->setPixmap(pixmap);
 }
 
 } // namespace mirvak

@@ -33,13 +33,17 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateSymbol();
+    void drawSymbol();
 
     std::string systemImage_;
     QLabel* icon_;
     QLabel* label_;
+    // The symbol's picture waits for the label to show.
+    bool symbolStale_ = true;
 };
 
 } // namespace mirvak

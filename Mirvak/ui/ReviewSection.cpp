@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace mirvak {
 
@@ -60,14 +63,48 @@ QColor ReviewSection::cardStroke(const QPalette& palette) {
 
 void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette) {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = cardFill(palette);
+    const QColor stroke = cardStroke(palette);
     QPainterPath card;
     card.addRoundedRect(rect, cornerRadius, cornerRadius);
-    painter.fillPath(card, cardFill(palette));
     // Stroked inside the edge: half a pixel in from the bounds.
     QPainterPath edge;
     edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-    painter.setPen(QPen(cardStroke(palette), 1));
+    const QRect bounds = rect.toRect();
+    const int corner = static_cast<int>(std::ceil(cornerRadius));
+    if (QRectF(bounds) != rect || bounds.width() <= 2 * corner || bounds.height() <= 2 * corner) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(card, fill);
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(edge);
+        painter.restore();
+        return;
+    }
+    // Antialiasing costs per pixel of the whole path, and a card is most of
+    // a screen: the straight runs, on whole pixels, are filled plainly
+    // (the same pixels), and only the four corners are drawn antialiased.
+    const int left = bounds.left();
+    const int top = bounds.top();
+    const int width = bounds.width();
+    const int height = bounds.height();
+    const int right = left + width - corner;
+    const int bottom = top + height - corner;
+    painter.fillRect(QRect(left + corner, top, width - 2 * corner, height), fill);
+    painter.fillRect(QRect(left, top + corner, corner, height - 2 * corner), fill);
+    painter.fillRect(QRect(right, top + corner, corner, height - 2 * corner), fill);
+    painter.fillRect(QRect(left + corner, top, width - 2 * corner, 1), stroke);
+    painter.fillRect(QRect(left + corner, top + height - 1, width - 2 * corner, 1), stroke);
+    painter.fillRect(QRect(left, top + corner, 1, height - 2 * corner), stroke);
+    painter.fillRect(QRect(left + width - 1, top + corner, 1, height - 2 * corner), stroke);
+    QRegion corners(left, top, corner, corner);
+    corners += QRect(right, top, corner, corner);
+    corners += QRect(left, bottom, corner, corner);
+    corners += QRect(right, bottom, corner, corner);
+    painter.setClipRegion(corners, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(card, fill);
+    painter.setPen(QPen(stroke, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(edge);
     painter.restore();

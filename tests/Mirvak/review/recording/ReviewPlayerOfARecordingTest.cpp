@@ -390,5 +390,28 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
     }
 }
 
+// The core starts on a thread of its own, after the constructor returns:
+// players ended before theirs has started, or told at once to pause, seek
+// and load, neither hang nor crash, and the load that waited for the core
+// still reaches it (a file that is not there is told as a failure).
+TEST(MpvMediaPlayerStartTest, APlayerUsedOrEndedAtOnceWaitsForItsCore) {
+    for (int i = 0; i < 8; ++i) {
+        MpvMediaPlayer ended;
+    }
+    TemporaryFolder folder;
+    MpvMediaPlayer player;
+    player.setRate(0);
+    bool seekEnded = false;
+    player.seek(2, [&](bool) { seekEnded = true; });
+    auto missing = std::make_shared<PlaybackTimeline>();
+    missing->url = (folder.path() / "missing.mov").string();
+    missing->audioStreams = 1;
+    player.replaceCurrentItem(missing);
+    ASSERT_TRUE(processEventsUntil([&] { return player.itemStatus() == MediaPlayer::ItemStatus::failed; }, 30s));
+    EXPECT_FALSE(player.itemError().empty());
+    EXPECT_TRUE(processEventsUntil([&] { return seekEnded; }, 10s));
+    EXPECT_NE(player.renderHandle(), nullptr);
+}
+
 } // namespace
 } // namespace mirvak::test
