@@ -70,15 +70,19 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     // Stroked inside the edge: half a pixel in from the bounds.
     QPainterPath edge;
     edge.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-    const QRect bounds = rect.toRect();
-    const int corner = static_cast<int>(std::ceil(cornerRadius));
-    if (QRectF(bounds) != rect || bounds.width() <= 2 * corner || bounds.height() <= 2 * corner) {
+    // The card as a path, antialiased throughout (within any clip set).
+    const auto drawAntialiasedAndRestore = [&] {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(card, fill);
         painter.setPen(QPen(stroke, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(edge);
         painter.restore();
+    };
+    const QRect bounds = rect.toRect();
+    const int corner = static_cast<int>(std::ceil(cornerRadius));
+    if (QRectF(bounds) != rect || bounds.width() <= 2 * corner || bounds.height() <= 2 * corner) {
+        drawAntialiasedAndRestore();
         return;
     }
     // Antialiasing costs per pixel of the whole path, and a card is most of
@@ -102,12 +106,7 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     corners += QRect(left, bottom, corner, corner);
     corners += QRect(right, bottom, corner, corner);
     painter.setClipRegion(corners, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(card, fill);
-    painter.setPen(QPen(stroke, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(edge);
-    painter.restore();
+    drawAntialiasedAndRestore();
 }
 
 void ReviewSection::paintEvent(QPaintEvent*) {
