@@ -21,6 +21,10 @@ namespace mirvak {
 
 namespace {
 
+// Reads of up to this much of the file go through a memory mapping.
+constexpr const char* kMapping = "PRAGMA mmap_size=268435456";
+constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
+
 // Run at every opening, in this order. The schema is never migrated: an
 // existing table is used as it stands, and user_version is written but
 // never read.
@@ -28,7 +32,7 @@ constexpr const char* kOpeningStatements[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA foreign_keys=ON",
     "PRAGMA synchronous=FULL",
-    "PRAGMA mmap_size=268435456",
+    kMapping,
     "CREATE TABLE IF NOT EXISTS meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, directory TEXT NOT NULL, started "
     "REAL NOT NULL, provider TEXT, state TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS transcripts(id TEXT PRIMARY KEY, meeting_id TEXT NOT NULL REFERENCES meetings(id), "
@@ -155,6 +159,30 @@ Catalog::LongerBusyWait::LongerBusyWait(Catalog& catalog, std::chrono::milliseco
 }
 
 Catalog::LongerBusyWait::~LongerBusyWait() { catalog_.busyLimit_ = previous_; }
+
+// SQLite changes the mapping only while no page of it is in use (no read
+// transaction holds one), which is how the refresh uses this: around its
+// transactions. Where it cannot, reads go on as they were.
+// Reads work either way, so a refused change is logged and passed over.
+Catalog::UnmappedReads::UnmappedReads(Catalog& catalog) : catalog_(catalog), guard_(catalog.lock_) {
+    if (catalog_.database_) {
+        try {
+            catalog_.database_->execute(kNoMapping);
+        } catch (const SQLiteError& error) {
+            SystemLog("Catalog").error("The catalog file could not be unmapped: " + error.description());
+        }
+    }
+}
+
+Catalog::UnmappedReads::~UnmappedReads() {
+    if (catalog_.database_) {
+        try {
+            catalog_.database_->execute(kMapping);
+        } catch (const SQLiteError& error) {
+            SystemLog("Catalog").error("The catalog file could not be mapped again: " + error.description());
+        }
+    }
+}
 
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);

@@ -272,6 +272,24 @@ private:
     };
 
     SQLiteDatabase& connection();
+    // Stops reading the catalog file through a memory mapping for the
+    // operations of its lifetime, and maps it again afterwards; holds the
+    // lock meanwhile. A read of every row (the refresh counts each
+    // revision's utterances) would otherwise leave the whole file mapped,
+    // and counted in this process's resident memory, for as long as the
+    // connection stays open. The mapping is kept for searches, which touch
+    // few pages and gain from it.
+    class UnmappedReads {
+    public:
+        explicit UnmappedReads(Catalog& catalog);
+        ~UnmappedReads();
+        UnmappedReads(const UnmappedReads&) = delete;
+        UnmappedReads& operator=(const UnmappedReads&) = delete;
+
+    private:
+        Catalog& catalog_;
+        std::lock_guard<std::recursive_mutex> guard_;
+    };
     // Column 0 of the last row the query yields, a NULL read as empty text;
     // none when it yields no row.
     std::optional<std::string> lastText(std::string_view sql, const std::vector<Value>& values);

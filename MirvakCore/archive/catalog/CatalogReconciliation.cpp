@@ -661,7 +661,10 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
     CatalogState state;
     std::future<std::vector<LibraryMeeting>> reading;
     {
-        std::lock_guard guard(lock_);
+        // Both reads of the catalog's side may walk every utterance row:
+        // once when this process first counts them, and again under the
+        // write lock when another writer changed the catalog meanwhile.
+        UnmappedReads unmapped(*this);
         if (!readingCache_) {
             readingCache_ = std::make_shared<ReadingCache>();
         }
@@ -683,6 +686,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
         beforeWriting();
     }
 
+    UnmappedReads unmapped(*this);
     inWriteTransaction([&](SQLiteDatabase& database) {
         try {
             // Meetings whose rows another writer changed after they were
