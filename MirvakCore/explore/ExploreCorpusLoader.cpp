@@ -31,6 +31,8 @@ namespace {
 
 void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUtterance>& result) {
     const bool mine = track.role == MeetingInsights::Role::you;
+    // One copy of the source's id for all of its lines.
+    const SharedText source(track.sourceID);
     for (const TranscriptUtterance& utterance : track.utterances) {
         std::string text = text::trimmed(utterance.text);
         if (text.empty() || !std::isfinite(utterance.start)) {
@@ -45,7 +47,7 @@ void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUt
                 speaker = std::move(named);
             }
         }
-        result.push_back(ExploreUtterance{utterance.id, track.sourceID, utterance.start, end, std::move(text),
+        result.push_back(ExploreUtterance{utterance.id, source, utterance.start, end, std::move(text),
                                           std::move(speaker), mine});
     }
 }
