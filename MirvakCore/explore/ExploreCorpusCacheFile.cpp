@@ -58,8 +58,8 @@ static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
 static_assert(sizeof(ExploreFeatures) == 112);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
 static_assert(sizeof(ExploreFeatures::Entity) == 48);
-static_assert(sizeof(ExploreUtterance) == 128);
-static_assert(sizeof(ExploreMoment) == 128);
+static_assert(sizeof(ExploreUtterance) == 104);
+static_assert(sizeof(ExploreMoment) == 104);
 static_assert(sizeof(ExploreQuoteSentence) == 96);
 static_assert(sizeof(ExploreTopicMention) == 96);
 static_assert(sizeof(SummaryDocument) == 536);
@@ -212,7 +212,7 @@ private:
         out.text(moment.sourceID);
         out.number(moment.offset);
         out.text(moment.text);
-        out.optionalText(moment.speaker);
+        out.optional(moment.speaker, [&](const SharedText& speaker) { out.text(speaker); });
         out.optional(moment.end, [&](double end) { out.number(end); });
     }
 
@@ -600,15 +600,17 @@ private:
         return words;
     }
 
-    // The meeting's one copy of a source's id.
-    SharedText source(std::string id) {
-        for (const SharedText& known : sources_) {
-            if (known == id) {
-                return known;
+    // The meeting's one copy of a source's id or a speaker's label.
+    static SharedText shared(std::vector<SharedText>& known, std::string text) {
+        for (const SharedText& one : known) {
+            if (one == text) {
+                return one;
             }
         }
-        return sources_.emplace_back(std::move(id));
+        return known.emplace_back(std::move(text));
     }
+    SharedText source(std::string id) { return shared(sources_, std::move(id)); }
+    SharedText label(std::string speaker) { return shared(labels_, std::move(speaker)); }
 
     ExploreMoment moment() {
         const std::uint8_t same = in_.u8();
@@ -622,7 +624,7 @@ private:
         moment.sourceID = source(in_.text());
         moment.offset = in_.number();
         moment.text = in_.text();
-        moment.speaker = in_.optionalText();
+        moment.speaker = in_.optional([&] { return label(in_.text()); });
         moment.end = in_.optional([&] { return in_.number(); });
         return moment;
     }
@@ -674,7 +676,7 @@ private:
         utterance.start = in_.number();
         utterance.end = in_.number();
         utterance.text = in_.text();
-        utterance.speaker = in_.text();
+        utterance.speaker = label(in_.text());
         utterance.isMine = in_.flag();
         return utterance;
     }
@@ -905,6 +907,7 @@ private:
     SharedText defaultTitle_;
     Date defaultStart_;
     std::vector<SharedText> sources_;
+    std::vector<SharedText> labels_;
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
     std::vector<IDPointer> ids_;

@@ -11,7 +11,7 @@
 namespace mirvak {
 
 ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, SharedText sourceID, double offset,
-                                  std::string text, std::optional<std::string> speaker, std::optional<double> end) {
+                                  std::string text, std::optional<SharedText> speaker, std::optional<double> end) {
     if (end && *end < offset) {
         end = offset;
     }

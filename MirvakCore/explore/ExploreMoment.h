@@ -18,8 +18,8 @@ namespace mirvak {
 // by other parts as the key of starred and hidden quotes and review cards,
 // so the recipe must never change.
 //
-// The meeting's id and title and the source are shared texts: a meeting's
-// moments (and the lines they come from) hold one copy of each.
+// The meeting's id and title, the source and the speaker are shared texts:
+// a meeting's moments (and the lines they come from) hold one copy of each.
 struct ExploreMoment {
     SharedText meetingID;
     SharedText meetingTitle;
@@ -28,7 +28,7 @@ struct ExploreMoment {
     SharedText sourceID;
     double offset = 0;
     std::string text;
-    std::optional<std::string> speaker;
+    std::optional<SharedText> speaker;
     // Never less than `offset`.
     std::optional<double> end;
 
@@ -36,7 +36,7 @@ struct ExploreMoment {
     // and start, the rest as given, except that an end below the offset is
     // raised to it.
     static ExploreMoment make(const ExploreMeeting& meeting, SharedText sourceID, double offset, std::string text,
-                              std::optional<std::string> speaker, std::optional<double> end);
+                              std::optional<SharedText> speaker, std::optional<double> end);
     // The moment of a whole utterance: its source, text and speaker, from
     // its start to the larger of its end and start.
     static ExploreMoment of(const ExploreMeeting& meeting, const ExploreUtterance& utterance);

@@ -16,7 +16,8 @@ struct ExploreUtterance {
     double start = 0;
     double end = 0;
     std::string text;
-    std::string speaker;
+    // Shared by the meeting's lines of one label.
+    SharedText speaker;
     bool isMine = false;
 
     bool operator==(const ExploreUtterance&) const = default;

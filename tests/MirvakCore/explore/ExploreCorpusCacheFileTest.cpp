@@ -186,9 +186,9 @@ std::vector<std::size_t> sharing(const ExploreMeeting& meeting) {
     return result;
 }
 
-// The kept moments of a meeting that hold a copy of the meeting's id, its
-// display title or a source's id, but not the meeting's or its lines' one
-// buffer: each names its kind and field. Titles are checked with `titles`
+// The kept moments and lines of a meeting that hold a copy of the
+// meeting's id, its display title, a source's id or a speaker's label, but
+// not the meeting's or its lines' one buffer: each names its kind and field. Titles are checked with `titles`
 // only: a meeting just made holds one title per builder, its reading from
 // the file one in all.
 std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool titles) {
@@ -209,6 +209,12 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
         if (line != meeting.utterances.end() && !moment->sourceID.sharesWith(line->sourceID)) {
             result.push_back(std::string(kind) + " sourceID");
         }
+        const auto said = std::find_if(meeting.utterances.begin(), meeting.utterances.end(), [&](const ExploreUtterance& u) {
+            return moment->speaker && u.speaker == *moment->speaker;
+        });
+        if (said != meeting.utterances.end() && !moment->speaker->sharesWith(said->speaker)) {
+            result.push_back(std::string(kind) + " speaker");
+        }
     };
     for (const auto& decision : meeting.prepared.decisions) {
         check("decision", decision.moment.get());
@@ -228,6 +234,11 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
                                         [&](const ExploreUtterance& u) { return u.sourceID == utterance.sourceID; });
         if (!utterance.sourceID.sharesWith(first->sourceID)) {
             result.push_back("utterance " + utterance.id + " sourceID");
+        }
+        const auto firstSaid = std::find_if(meeting.utterances.begin(), meeting.utterances.end(),
+                                            [&](const ExploreUtterance& u) { return u.speaker == utterance.speaker; });
+        if (!utterance.speaker.sharesWith(firstSaid->speaker)) {
+            result.push_back("utterance " + utterance.id + " speaker");
         }
     }
     return result;
