@@ -17,6 +17,7 @@
 #include "MirvakCore/explore/ExploreCorpusCacheFile.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FreedMemory.h"
 #include "MirvakCore/platform/LanguageRecognizer.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,8 @@ void BM_ColdBuild(benchmark::State& state) {
     const auto library = firstSessions(state.range(0));
     double held = 0;
     double heap = 0;
+    double trimmed = 0;
+    double resident = 0;
     for (auto _ : state) {
         const double before = residentMegabytes();
         const double heapBefore = heapInUseBytes();
@@ -63,6 +66,11 @@ void BM_ColdBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(corpus.meetings().size());
         held = residentMegabytes() - before;
         heap = heapInUseBytes() - heapBefore;
+        // As the service does once a build is done: the pages the readers'
+        // threads freed go back to the system.
+        releaseFreedMemory();
+        resident = residentMegabytes();
+        trimmed = resident - before;
     }
     const auto meetings = static_cast<double>(std::max<std::size_t>(1, library.size()));
     state.counters["meetings"] = static_cast<double>(library.size());
@@ -72,6 +80,10 @@ void BM_ColdBuild(benchmark::State& state) {
     // the heap in use.
     state.counters["held_kib_per_meeting"] = held * 1024 / meetings;
     state.counters["heap_kib_per_meeting"] = heap / 1024 / meetings;
+    // The same growth once the freed pages are given back, and the whole
+    // process's resident set then.
+    state.counters["trimmed_kib_per_meeting"] = trimmed * 1024 / meetings;
+    state.counters["trimmed_rss_mb"] = resident;
     state.counters["load1"] = loadAverage();
 }
 BENCHMARK(BM_ColdBuild)

@@ -221,7 +221,7 @@ bool ExploreDecisionsRules::fold(std::vector<Item>& items, std::stop_token stop)
         const ExploreDecision& decision = *item.decision;
         item.text = KeywordTrackers::fold(decision.moment->text);
         if (!lastTitle || *lastTitle != decision.moment->meetingTitle) {
-            lastTitle = &decision.moment->meetingTitle;
+            lastTitle = &decision.moment->meetingTitle.str();
             foldedTitle = KeywordTrackers::fold(decision.moment->meetingTitle);
         }
         item.title = foldedTitle;

@@ -167,7 +167,7 @@ bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop)
         item.id = item.question->id();
         item.text = KeywordTrackers::fold(moment.text);
         if (!lastTitle || *lastTitle != moment.meetingTitle) {
-            lastTitle = &moment.meetingTitle;
+            lastTitle = &moment.meetingTitle.str();
             foldedTitle = KeywordTrackers::fold(moment.meetingTitle);
         }
         item.title = foldedTitle;

@@ -34,7 +34,8 @@ void throwIfStopped(const std::stop_token& stop) {
 // build replaces takes hundreds of milliseconds for a large library, long
 // enough to freeze the window when its last holder (the model or a page)
 // lets go of it on the GUI thread. Whoever drops it last, its memory is
-// given back on a thread of its own.
+// given back on a thread of its own, and then to the system: the pages of
+// a whole library's boards would otherwise stay with the allocator.
 SerialExecutor& releaser() {
     // Never destroyed: a snapshot may still be let go while the program exits.
     static SerialExecutor* executor = new SerialExecutor;
@@ -43,7 +44,10 @@ SerialExecutor& releaser() {
 
 std::shared_ptr<ExploreSnapshot> makeSnapshot() {
     return std::shared_ptr<ExploreSnapshot>(new ExploreSnapshot, [](ExploreSnapshot* snapshot) {
-        (void)releaser().submit([snapshot] { delete snapshot; });
+        (void)releaser().submit([snapshot] {
+            delete snapshot;
+            releaseFreedMemory();
+        });
     });
 }
 

@@ -136,7 +136,7 @@ MeetingBriefBuilder::Participants participantsOf(const ExploreMeeting& meeting, 
             })) {
             continue;
         }
-        labels.push_back(&utterance.speaker);
+        labels.push_back(&utterance.speaker.str());
         const std::optional<std::string>& key = speakerKey(utterance.speaker, cache);
         if (key && !selfNames.contains(*key)) {
             result.speakerNames.insert(*key);

@@ -127,8 +127,8 @@ void Collected::orderRun(std::size_t begin) {
 }
 
 // The title every board shows for a meeting.
-std::string titleOf(const ExploreMeeting& meeting) {
-    return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
+SharedText titleOf(const ExploreMeeting& meeting) {
+    return meeting.prepared.boards.made ? meeting.prepared.boards.displayTitle : SharedText(meeting.displayTitle());
 }
 
 // Whether the meeting's prepared summary decisions belong to its summary's
@@ -177,7 +177,7 @@ void addTranscriptDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal
         prepared ? std::vector<DecisionSentence>() : decisionSentences(meeting);
     const std::vector<DecisionSentence>& sentences = prepared ? meeting.prepared.decisions : computed;
     const auto cited = citedUtterances(meeting);
-    std::optional<std::string> title;
+    std::optional<SharedText> title;
     for (const DecisionSentence& sentence : sentences) {
         if (sentence.utterance >= meeting.utterances.size()) {
             continue;
@@ -425,7 +425,7 @@ std::optional<ExploreDecision::Confidence> classify(std::string_view sentence) {
 
 std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
     std::vector<DecisionSentence> result;
-    const std::string title = titleOf(meeting);
+    const SharedText title = titleOf(meeting);
     // A sentence said again in the meeting shares the words of the first.
     std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
     std::vector<ExploreMoment> moments;
@@ -475,17 +475,17 @@ std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
     if (!meeting.summary) {
         return result;
     }
-    const std::string title = titleOf(meeting);
+    const SharedText title = titleOf(meeting);
     std::vector<ExploreMoment> moments;
     moments.reserve(meeting.summary->decisions.size());
     result.reserve(meeting.summary->decisions.size());
     for (const SummaryClaim& claim : meeting.summary->decisions) {
-        std::string sourceID;
+        SharedText sourceID;
         double offset = 0;
         std::optional<double> end;
         if (!claim.evidence.empty()) {
             const SummaryCitation& first = claim.evidence.front();
-            sourceID = first.sourceID;
+            sourceID = meeting.sourceNamed(first.sourceID);
             offset = first.start;
             end = first.end;
         }

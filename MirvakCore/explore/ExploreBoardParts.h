@@ -2,6 +2,7 @@
 
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreQuestionForm.h"
+#include "MirvakCore/platform/SharedText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,8 +104,8 @@ struct ExploreBoardParts {
 
     // Set by `of`; a meeting put together field by field has no parts.
     bool made = false;
-    // ExploreMeeting::displayTitle.
-    std::string displayTitle;
+    // ExploreMeeting::displayTitle, shared by the part's moments.
+    SharedText displayTitle;
     // The seconds of ExploreMeeting::talkTime summed over its labels.
     double totalTalk = 0;
     // The meeting's series key (MeetingSeriesBuilder::meetingSeriesKey).

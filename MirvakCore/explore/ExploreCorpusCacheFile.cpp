@@ -46,11 +46,11 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1408);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 512);
+static_assert(sizeof(ExploreMeeting) == 1360);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 96);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 48);
-static_assert(sizeof(ExploreBoardParts) == 296);
+static_assert(sizeof(ExploreBoardParts) == 272);
 static_assert(sizeof(ExploreBoardParts::Question) == 144);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
@@ -58,8 +58,8 @@ static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
 static_assert(sizeof(ExploreFeatures) == 112);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
 static_assert(sizeof(ExploreFeatures::Entity) == 48);
-static_assert(sizeof(ExploreUtterance) == 152);
-static_assert(sizeof(ExploreMoment) == 200);
+static_assert(sizeof(ExploreUtterance) == 104);
+static_assert(sizeof(ExploreMoment) == 104);
 static_assert(sizeof(ExploreQuoteSentence) == 96);
 static_assert(sizeof(ExploreTopicMention) == 96);
 static_assert(sizeof(SummaryDocument) == 536);
@@ -212,7 +212,7 @@ private:
         out.text(moment.sourceID);
         out.number(moment.offset);
         out.text(moment.text);
-        out.optionalText(moment.speaker);
+        out.optional(moment.speaker, [&](const SharedText& speaker) { out.text(speaker); });
         out.optional(moment.end, [&](double end) { out.number(end); });
     }
 
@@ -600,19 +600,31 @@ private:
         return words;
     }
 
+    // The meeting's one copy of a source's id or a speaker's label.
+    static SharedText shared(std::vector<SharedText>& known, std::string text) {
+        for (const SharedText& one : known) {
+            if (one == text) {
+                return one;
+            }
+        }
+        return known.emplace_back(std::move(text));
+    }
+    SharedText source(std::string id) { return shared(sources_, std::move(id)); }
+    SharedText label(std::string speaker) { return shared(labels_, std::move(speaker)); }
+
     ExploreMoment moment() {
         const std::uint8_t same = in_.u8();
         if (same > 7) {
             in_.fail("a moment");
         }
         ExploreMoment moment;
-        moment.meetingID = (same & 1) ? defaultID_ : in_.text();
-        moment.meetingTitle = (same & 2) ? defaultTitle_ : in_.text();
+        moment.meetingID = (same & 1) ? defaultID_ : SharedText(in_.text());
+        moment.meetingTitle = (same & 2) ? defaultTitle_ : SharedText(in_.text());
         moment.meetingStartedAt = (same & 4) ? defaultStart_ : in_.date();
-        moment.sourceID = in_.text();
+        moment.sourceID = source(in_.text());
         moment.offset = in_.number();
         moment.text = in_.text();
-        moment.speaker = in_.optionalText();
+        moment.speaker = in_.optional([&] { return label(in_.text()); });
         moment.end = in_.optional([&] { return in_.number(); });
         return moment;
     }
@@ -660,11 +672,11 @@ private:
     ExploreUtterance utterance() {
         ExploreUtterance utterance;
         utterance.id = in_.text();
-        utterance.sourceID = in_.text();
+        utterance.sourceID = source(in_.text());
         utterance.start = in_.number();
         utterance.end = in_.number();
         utterance.text = in_.text();
-        utterance.speaker = in_.text();
+        utterance.speaker = label(in_.text());
         utterance.isMine = in_.flag();
         return utterance;
     }
@@ -756,7 +768,11 @@ private:
     ExploreBoardParts boards(const ExploreMeeting& meeting) {
         ExploreBoardParts boards;
         boards.made = in_.flag();
-        boards.displayTitle = in_.text();
+        if (std::string title = in_.text(); title == defaultTitle_) {
+            boards.displayTitle = defaultTitle_;
+        } else {
+            boards.displayTitle = std::move(title);
+        }
         boards.totalTalk = in_.number();
         boards.seriesKey = in_.text();
         boards.questions = in_.each([&] {
@@ -886,9 +902,12 @@ private:
     }
 
     In& in_;
-    std::string defaultID_;
-    std::string defaultTitle_;
+    // Shared by the meeting's moments and lines, as when it was made.
+    SharedText defaultID_;
+    SharedText defaultTitle_;
     Date defaultStart_;
+    std::vector<SharedText> sources_;
+    std::vector<SharedText> labels_;
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
     std::vector<IDPointer> ids_;

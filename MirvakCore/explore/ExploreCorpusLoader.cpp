@@ -29,8 +29,21 @@
 namespace mirvak::ExploreCorpusLoader {
 namespace {
 
-void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUtterance>& result) {
+// The meeting's one copy of a speaker's label.
+SharedText label(std::vector<SharedText>& known, std::string speaker) {
+    for (const SharedText& one : known) {
+        if (one == speaker) {
+            return one;
+        }
+    }
+    return known.emplace_back(std::move(speaker));
+}
+
+void appendTrack(const MeetingInsightsInput::Track& track, std::vector<SharedText>& labels,
+                 std::vector<ExploreUtterance>& result) {
     const bool mine = track.role == MeetingInsights::Role::you;
+    // One copy of the source's id for all of its lines.
+    const SharedText source(track.sourceID);
     for (const TranscriptUtterance& utterance : track.utterances) {
         std::string text = text::trimmed(utterance.text);
         if (text.empty() || !std::isfinite(utterance.start)) {
@@ -45,8 +58,8 @@ void appendTrack(const MeetingInsightsInput::Track& track, std::vector<ExploreUt
                 speaker = std::move(named);
             }
         }
-        result.push_back(ExploreUtterance{utterance.id, track.sourceID, utterance.start, end, std::move(text),
-                                          std::move(speaker), mine});
+        result.push_back(ExploreUtterance{utterance.id, source, utterance.start, end, std::move(text),
+                                          label(labels, std::move(speaker)), mine});
     }
 }
 
@@ -62,8 +75,9 @@ std::vector<ExploreUtterance> utterances(const Meeting& meeting, const std::vect
     }
     std::vector<ExploreUtterance> result;
     result.reserve(count);
+    std::vector<SharedText> labels;
     for (const MeetingInsightsInput::Track& track : input.tracks) {
-        appendTrack(track, result);
+        appendTrack(track, labels, result);
     }
     return result;
 }

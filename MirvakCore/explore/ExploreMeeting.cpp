@@ -119,6 +119,16 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     return meeting;
 }
 
+SharedText ExploreMeeting::sourceNamed(std::string_view id) const {
+    // A meeting has a source or two: the first line of each is soon found.
+    for (const ExploreUtterance& utterance : utterances) {
+        if (utterance.sourceID == id) {
+            return utterance.sourceID;
+        }
+    }
+    return SharedText(id);
+}
+
 std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
     const std::string& whole = utterances.at(index).text;
     // The ranges of a text that is not valid UTF-8 refer to its sanitized

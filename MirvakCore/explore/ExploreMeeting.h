@@ -14,6 +14,7 @@
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/SharedText.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <cstdint>
@@ -91,7 +92,8 @@ struct ExploreMeeting {
         bool operator==(const PreparedText&) const = default;
     };
 
-    std::string id;
+    // Shared with the meeting's moments.
+    SharedText id;
     std::string title;
     Date startedAt;
     double duration = 0;
@@ -130,6 +132,11 @@ struct ExploreMeeting {
     std::vector<std::string> sentences(std::size_t index) const;
 
     bool isTranscribed() const { return !utterances.empty(); }
+
+    // The source id `id` as the meeting's lines share it, so that a moment
+    // placed by a summary's citation holds no copy of its own; a source
+    // without lines gets a text of its own.
+    SharedText sourceNamed(std::string_view id) const;
 
     // Seconds spoken per speaker label: every utterance adds its end minus
     // its start, never less than 0, to its label.

@@ -10,8 +10,8 @@
 
 namespace mirvak {
 
-ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, std::string sourceID, double offset,
-                                  std::string text, std::optional<std::string> speaker, std::optional<double> end) {
+ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, SharedText sourceID, double offset,
+                                  std::string text, std::optional<SharedText> speaker, std::optional<double> end) {
     if (end && *end < offset) {
         end = offset;
     }
@@ -28,13 +28,13 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, const ExploreUtte
     return of(meeting, meeting.displayTitle(), utterance, sentence);
 }
 
-ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance) {
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, SharedText title, const ExploreUtterance& utterance) {
     return ExploreMoment{meeting.id, std::move(title), meeting.startedAt,
                          utterance.sourceID, utterance.start, utterance.text,
                          utterance.speaker, std::max(utterance.end, utterance.start)};
 }
 
-ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance,
+ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, SharedText title, const ExploreUtterance& utterance,
                                 std::string_view sentence) {
     const double start = utterance.start;
     const double finish = utterance.end;

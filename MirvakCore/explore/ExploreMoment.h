@@ -2,6 +2,7 @@
 
 #include "MirvakCore/explore/ExploreMeeting.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/SharedText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,23 +17,26 @@ namespace mirvak {
 // seconds from that source's start) and what was said. Its `id` is stored
 // by other parts as the key of starred and hidden quotes and review cards,
 // so the recipe must never change.
+//
+// The meeting's id and title, the source and the speaker are shared texts:
+// a meeting's moments (and the lines they come from) hold one copy of each.
 struct ExploreMoment {
-    std::string meetingID;
-    std::string meetingTitle;
+    SharedText meetingID;
+    SharedText meetingTitle;
     Date meetingStartedAt;
     // Empty when the moment has no recorded source.
-    std::string sourceID;
+    SharedText sourceID;
     double offset = 0;
     std::string text;
-    std::optional<std::string> speaker;
+    std::optional<SharedText> speaker;
     // Never less than `offset`.
     std::optional<double> end;
 
     // The moment of a meeting at `offset`: the meeting's id, display title
     // and start, the rest as given, except that an end below the offset is
     // raised to it.
-    static ExploreMoment make(const ExploreMeeting& meeting, std::string sourceID, double offset, std::string text,
-                              std::optional<std::string> speaker, std::optional<double> end);
+    static ExploreMoment make(const ExploreMeeting& meeting, SharedText sourceID, double offset, std::string text,
+                              std::optional<SharedText> speaker, std::optional<double> end);
     // The moment of a whole utterance: its source, text and speaker, from
     // its start to the larger of its end and start.
     static ExploreMoment of(const ExploreMeeting& meeting, const ExploreUtterance& utterance);
@@ -44,8 +48,8 @@ struct ExploreMoment {
                             std::string_view sentence);
     // The same two with the meeting's display title given, for builders
     // that make many moments of one meeting.
-    static ExploreMoment of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance);
-    static ExploreMoment of(const ExploreMeeting& meeting, std::string title, const ExploreUtterance& utterance,
+    static ExploreMoment of(const ExploreMeeting& meeting, SharedText title, const ExploreUtterance& utterance);
+    static ExploreMoment of(const ExploreMeeting& meeting, SharedText title, const ExploreUtterance& utterance,
                             std::string_view sentence);
 
     // meetingID "@" the offset in tenths of a second (halves away from

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/platform/SharedText.h"
+
 #include <string>
 
 namespace mirvak {
@@ -9,11 +11,13 @@ namespace mirvak {
 // own microphone, "Others" where the transcript names nobody).
 struct ExploreUtterance {
     std::string id;
-    std::string sourceID;
+    // Shared by the lines of one source.
+    SharedText sourceID;
     double start = 0;
     double end = 0;
     std::string text;
-    std::string speaker;
+    // Shared by the meeting's lines of one label.
+    SharedText speaker;
     bool isMine = false;
 
     bool operator==(const ExploreUtterance&) const = default;

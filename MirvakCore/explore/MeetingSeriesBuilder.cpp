@@ -278,9 +278,9 @@ const ExploreBoardParts* preparedParts(const ExploreMeeting& meeting) {
     return meeting.prepared.boards.made ? &meeting.prepared.boards : nullptr;
 }
 
-std::string titleOf(const ExploreMeeting& meeting) {
+SharedText titleOf(const ExploreMeeting& meeting) {
     const ExploreBoardParts* parts = preparedParts(meeting);
-    return parts ? parts->displayTitle : meeting.displayTitle();
+    return parts ? parts->displayTitle : SharedText(meeting.displayTitle());
 }
 
 // The start of the first day after `instant` that falls on `weekday`.
@@ -359,7 +359,7 @@ std::vector<ExploreSeries::Item> carryOverOf(const std::vector<const ExploreMeet
                                              const Questions& openQuestions) {
     std::vector<ExploreSeries::Item> items;
     for (auto meeting = meetings.rbegin(); meeting != meetings.rend(); ++meeting) {
-        const std::string title = titleOf(**meeting);
+        const SharedText title = titleOf(**meeting);
         for (const ActionItem& item : (*meeting)->actionItems) {
             if (item.isDone) {
                 continue;

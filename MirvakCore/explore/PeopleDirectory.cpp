@@ -419,7 +419,7 @@ ExplorePerson personOf(Build& build, const std::string& key, PersonAccumulator& 
         const auto index = static_cast<std::size_t>(m);
         const ExploreMeeting& meeting = *meetings[index];
         const ExploreBoardParts& parts = *build.parts[index].parts;
-        const std::string& title = parts.displayTitle;
+        const SharedText& title = parts.displayTitle;
         addTerms(meeting, index, parts, build.terms.meetings[index], build.terms, seen, build.scratch);
 
         for (std::size_t k = 0; k < seen.mentions.size() && k < mentionsPerMeeting; ++k) {
@@ -545,7 +545,7 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
     return result;
 }
 
-std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const std::string& title,
+std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const SharedText& title,
                                                        const std::vector<ExploreBoardParts::Speaker>& speakers) {
     const std::size_t count = meeting.utterances.size();
     std::vector<char> wanted(count, 0);

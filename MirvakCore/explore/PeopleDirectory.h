@@ -52,7 +52,7 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
 // spelling of a person among the meeting's entities. These hold a person's
 // first three mentions in the meeting whenever the person was seen as a
 // person there; `build` makes any other moment it needs itself.
-std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const std::string& title,
+std::vector<ExploreBoardParts::LineMoment> lineMoments(const ExploreMeeting& meeting, const SharedText& title,
                                                        const std::vector<ExploreBoardParts::Speaker>& speakers);
 
 // The attendees of one meeting that name somebody: the name trimmed of

@@ -172,7 +172,7 @@ struct PartMoments {
 
 // The moment of the question itself; none when the part points outside
 // the meeting.
-std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, const std::string& title,
+std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, const SharedText& title,
                                               const ExploreBoardParts::Question& part) {
     const std::string text(part.wording());
     if (part.fromSummary) {
@@ -181,7 +181,7 @@ std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, con
         }
         const SummaryClaim& entry = meeting.summary->questions[part.source];
         return ExploreMoment{meeting.id, title, meeting.startedAt,
-                             entry.evidence.empty() ? std::string() : entry.evidence.front().sourceID,
+                             entry.evidence.empty() ? SharedText() : meeting.sourceNamed(entry.evidence.front().sourceID),
                              part.offset, text, entry.owner, part.end};
     }
     if (part.source >= meeting.utterances.size()) {
@@ -193,7 +193,7 @@ std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, con
 }
 
 // The moment of the utterance that answered a transcript question, if any.
-std::optional<ExploreMoment> replyMomentOf(const ExploreMeeting& meeting, const std::string& title,
+std::optional<ExploreMoment> replyMomentOf(const ExploreMeeting& meeting, const SharedText& title,
                                            const ExploreBoardParts::Question& part) {
     if (part.fromSummary || !part.reply || *part.reply >= meeting.utterances.size()) {
         return std::nullopt;
@@ -201,7 +201,7 @@ std::optional<ExploreMoment> replyMomentOf(const ExploreMeeting& meeting, const 
     return ExploreMoment::of(meeting, title, meeting.utterances[*part.reply]);
 }
 
-std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const std::string& title,
+std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const SharedText& title,
                                      const ExploreBoardParts::Question& part) {
     std::optional<ExploreMoment> moment = questionMomentOf(meeting, title, part);
     if (!moment) {
@@ -216,7 +216,7 @@ std::optional<PartMoments> momentsOf(const ExploreMeeting& meeting, const std::s
 
 // The question of one prepared part, or none when the part points outside
 // the meeting. The part's own moments are shared when it has them.
-std::optional<ExploreQuestion> questionOf(const ExploreMeeting& meeting, const std::string& title,
+std::optional<ExploreQuestion> questionOf(const ExploreMeeting& meeting, const SharedText& title,
                                           const ExploreBoardParts::Question& part) {
     const bool inMeeting =
         part.fromSummary ? meeting.summary && part.source < meeting.summary->questions.size()
@@ -500,7 +500,7 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
                      [](const auto& a, const auto& b) { return a.offset < b.offset; });
     // The moments every ledger hands out, made here once in one block of the
     // meeting's; questions answered by one utterance share its moment.
-    const std::string title = meeting.displayTitle();
+    const SharedText title = meeting.displayTitle();
     std::vector<ExploreMoment> moments;
     std::vector<std::optional<std::size_t>> momentOf(found.size());
     std::vector<std::optional<std::size_t>> replyOf(found.size());
@@ -574,7 +574,7 @@ std::vector<ExploreQuestion> build(const ExploreCorpus& corpus) {
         const std::vector<ExploreBoardParts::Question> computed =
             prepared ? std::vector<ExploreBoardParts::Question>() : meetingQuestions(meeting);
         const std::vector<ExploreBoardParts::Question>& parts = prepared ? meeting.prepared.boards.questions : computed;
-        const std::string title = prepared ? meeting.prepared.boards.displayTitle : meeting.displayTitle();
+        const SharedText title = prepared ? meeting.prepared.boards.displayTitle : SharedText(meeting.displayTitle());
         const std::size_t meetingStart = result.size();
         for (const ExploreBoardParts::Question& part : parts) {
             if (auto question = questionOf(meeting, title, part)) {

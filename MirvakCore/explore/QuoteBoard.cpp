@@ -253,7 +253,7 @@ void addMeeting(const ExploreMeeting& meeting, std::int64_t perMeeting, std::int
         auto speaker = std::find_if(bySpeaker.begin(), bySpeaker.end(),
                                     [&](const auto& entry) { return *entry.first == utterance.speaker; });
         if (speaker == bySpeaker.end()) {
-            bySpeaker.emplace_back(&utterance.speaker, 0);
+            bySpeaker.emplace_back(&utterance.speaker.str(), 0);
             speaker = std::prev(bySpeaker.end());
         }
         if (speaker->second >= perSpeaker) {

@@ -61,7 +61,7 @@ TEST_F(ExploreMomentViewsTest, ThePlayButtonFollowsTheClipAndTheRecording) {
 
     // A moment with no place in the recording cannot be played.
     ExploreMoment placeless = momentOf(weeklyID, "Weekly sync", 0);
-    placeless.sourceID.clear();
+    placeless.sourceID = {};
     EXPECT_FALSE(ExplorePlayButton(*store, placeless, false).isEnabled());
 }
 
@@ -149,7 +149,7 @@ TEST_F(ExploreMomentViewsTest, TheMenuPlaysOpensAndCopies) {
 
     // A moment without a source opens its meeting's review.
     ExploreMoment placeless = moment;
-    placeless.sourceID.clear();
+    placeless.sourceID = {};
     ExploreMomentMenu(*store, placeless).openAction()->trigger();
     EXPECT_EQ(store->selection(), weeklyID);
 }

@@ -186,6 +186,64 @@ std::vector<std::size_t> sharing(const ExploreMeeting& meeting) {
     return result;
 }
 
+// The kept moments and lines of a meeting that hold a copy of the
+// meeting's id, its display title, a source's id or a speaker's label, but
+// not the meeting's or its lines' one buffer: each names its kind and field. Titles are checked with `titles`
+// only: a meeting just made holds one title per builder, its reading from
+// the file one in all.
+std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool titles) {
+    std::vector<std::string> result;
+    const auto check = [&](const char* kind, const ExploreMoment* moment) {
+        if (moment == nullptr) {
+            return;
+        }
+        if (moment->meetingID == meeting.id && !moment->meetingID.sharesWith(meeting.id)) {
+            result.push_back(std::string(kind) + " meetingID");
+        }
+        if (titles && moment->meetingTitle == meeting.prepared.boards.displayTitle &&
+            !moment->meetingTitle.sharesWith(meeting.prepared.boards.displayTitle)) {
+            result.push_back(std::string(kind) + " meetingTitle");
+        }
+        const auto line = std::find_if(meeting.utterances.begin(), meeting.utterances.end(),
+                                       [&](const ExploreUtterance& u) { return u.sourceID == moment->sourceID; });
+        if (line != meeting.utterances.end() && !moment->sourceID.sharesWith(line->sourceID)) {
+            result.push_back(std::string(kind) + " sourceID");
+        }
+        const auto said = std::find_if(meeting.utterances.begin(), meeting.utterances.end(), [&](const ExploreUtterance& u) {
+            return moment->speaker && u.speaker == *moment->speaker;
+        });
+        if (said != meeting.utterances.end() && !moment->speaker->sharesWith(said->speaker)) {
+            result.push_back(std::string(kind) + " speaker");
+        }
+    };
+    for (const auto& decision : meeting.prepared.decisions) {
+        check("decision", decision.moment.get());
+    }
+    for (const auto& decision : meeting.prepared.summaryDecisions) {
+        check("summary decision", decision.moment.get());
+    }
+    for (const auto& question : meeting.prepared.boards.questions) {
+        check("question", question.moment.get());
+        check("reply", question.replyMoment.get());
+    }
+    for (const auto& lineMoment : meeting.prepared.boards.lineMoments) {
+        check("line", lineMoment.moment.get());
+    }
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        const auto first = std::find_if(meeting.utterances.begin(), meeting.utterances.end(),
+                                        [&](const ExploreUtterance& u) { return u.sourceID == utterance.sourceID; });
+        if (!utterance.sourceID.sharesWith(first->sourceID)) {
+            result.push_back("utterance " + utterance.id + " sourceID");
+        }
+        const auto firstSaid = std::find_if(meeting.utterances.begin(), meeting.utterances.end(),
+                                            [&](const ExploreUtterance& u) { return u.speaker == utterance.speaker; });
+        if (!utterance.speaker.sharesWith(firstSaid->speaker)) {
+            result.push_back("utterance " + utterance.id + " speaker");
+        }
+    }
+    return result;
+}
+
 TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWere) {
     const ExploreCorpusLoader::Cache cache = loaded();
     ASSERT_EQ(cache.size(), 3u);
@@ -218,6 +276,8 @@ TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWer
         ASSERT_TRUE(read.meeting);
         EXPECT_EQ(*read.meeting, *entry.meeting);
         EXPECT_EQ(sharing(*read.meeting), sharing(*entry.meeting));
+        EXPECT_EQ(unsharedTexts(*entry.meeting, false), std::vector<std::string>());
+        EXPECT_EQ(unsharedTexts(*read.meeting, true), std::vector<std::string>());
     }
 
     // An entry without a meeting is left out; an empty cache is a file too.
