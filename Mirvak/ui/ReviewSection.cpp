@@ -160,12 +160,35 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     painter.fillRect(QRect(left + corner, top + height - 1, width - 2 * corner, 1), stroke);
     painter.fillRect(QRect(left, top + corner, 1, height - 2 * corner), stroke);
     painter.fillRect(QRect(left + width - 1, top + corner, 1, height - 2 * corner), stroke);
-    QRegion corners(left, top, corner, corner);
-    corners += QRect(right, top, corner, corner);
-    corners += QRect(left, bottom, corner, corner);
-    corners += QRect(right, bottom, corner, corner);
-    painter.setClipRegion(corners, Qt::IntersectClip);
-    drawAntialiasedAndRestore();
+    // Each corner antialiased on its own: a card of the corner's side four
+    // times over, sharing that corner, has the same path within it, and the
+    // rasteriser then works through a few rows instead of the whole card's.
+    const int side = 4 * corner;
+    const struct {
+        QRect square;
+        QRect card;
+    } corners[] = {
+        {{left, top, corner, corner}, {left, top, side, side}},
+        {{right, top, corner, corner}, {left + width - side, top, side, side}},
+        {{left, bottom, corner, corner}, {left, top + height - side, side, side}},
+        {{right, bottom, corner, corner}, {left + width - side, top + height - side, side, side}},
+    };
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& at : corners) {
+        painter.save();
+        painter.setClipRect(at.square, Qt::IntersectClip);
+        const QRectF small(at.card);
+        QPainterPath cornerFill;
+        cornerFill.addRoundedRect(small, cornerRadius, cornerRadius);
+        painter.fillPath(cornerFill, fill);
+        QPainterPath cornerEdge;
+        cornerEdge.addRoundedRect(small.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+        painter.drawPath(cornerEdge);
+        painter.restore();
+    }
+    painter.restore();
 }
 
 void ReviewSection::paintEvent(QPaintEvent*) {
