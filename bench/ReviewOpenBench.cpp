@@ -12,6 +12,9 @@
 // by 100 changes of the playback model that leave the column's inputs as
 // they were (a playing review). Targets: loads applied < 300 ms, first
 // transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
+// BM_OpenReview opens it in a process whose windows have drawn text, as the
+// main window has before a review opens; BM_OpenReviewAsFirstText, once, in
+// one that has not (the first font engines load during that open).
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -24,6 +27,10 @@
 #include "bench/support/ProcessFigures.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QStyleFactory>
 #include <QTimer>
@@ -145,8 +152,30 @@ void serveUntil(const std::function<bool()>& done) {
     }
 }
 
+// What the main window has drawn before any review opens in the
+// application: text in a label, a button and a combo box. The first text a
+// process draws loads its first font engines (10-30 ms), which a user opening
+// a review never meets; BM_OpenReviewAsFirstText measures the open that
+// pays for them.
+void drawTextOnce() {
+    static QWidget* window = [] {
+        auto* shown = new QWidget;
+        auto* column = new QVBoxLayout(shown);
+        column->addWidget(new QLabel("Meetings", shown));
+        column->addWidget(new QPushButton("New Collection", shown));
+        auto* box = new QComboBox(shown);
+        box->addItem("All meetings");
+        column->addWidget(box);
+        shown->show();
+        shown->repaint();
+        QCoreApplication::processEvents();
+        return shown;
+    }();
+    (void)window;
+}
+
 // The selection set → the review on screen → every load applied.
-void BM_OpenReview(benchmark::State& state) {
+void openReviews(benchmark::State& state) {
     application();
     std::unique_ptr<RecorderStore> store = library().makeStore();
     serveUntil([&] { return !store->entries().empty(); });
@@ -218,6 +247,18 @@ void BM_OpenReview(benchmark::State& state) {
     state.counters["firstTranscriptRows_ms"] = firstRowsMs;
     state.counters["columnUpdatesPer100Ticks"] = columnUpdatesPerTicks;
     state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
+}
+// The first open of a process that has drawn no text yet: registered
+// first, so that it runs before anything else draws.
+void BM_OpenReviewAsFirstText(benchmark::State& state) {
+    openReviews(state);
+}
+BENCHMARK(BM_OpenReviewAsFirstText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenReview(benchmark::State& state) {
+    application();
+    drawTextOnce();
+    openReviews(state);
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

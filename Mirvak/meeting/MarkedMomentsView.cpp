@@ -474,6 +474,7 @@ void MarkedMomentsView::makeRows(std::chrono::nanoseconds budget) {
         }
     }
     if (nextRow_ < markers.size()) {
+        reserveRowsRoom();
         rowBatches_->start();
         return;
     }
@@ -483,7 +484,33 @@ void MarkedMomentsView::makeRows(std::chrono::nanoseconds budget) {
         stale->deleteLater();
     }
     staleRows_.clear();
+    // The rows stand in full: they take the room they need, no more.
+    if (rows_->minimumHeight() > 0) {
+        rows_->setMinimumHeight(0);
+        rowsLayout_->setAlignment(Qt::Alignment());
+    }
     rows_->setVisible(!markers.empty());
+}
+
+void MarkedMomentsView::reserveRowsRoom() {
+    // The rows still to come take about the room of those made so far:
+    // reserving it from the first batch on keeps the section's height, and
+    // with it the column's scroll range (whose bar then repaints whole),
+    // from changing on every batch. The rows made stay packed at the top.
+    const int count = static_cast<int>(rowsShown_->markers.size());
+    const int made = static_cast<int>(nextRow_);
+    const int width = rows_->width();
+    int madeHeight = 0;
+    for (int i = 0; i < made; ++i) {
+        QLayoutItem* item = rowsLayout_->itemAt(i);
+        madeHeight += width > 0 && item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+    const int spacing = rowsLayout_->spacing();
+    const int reserve = (madeHeight + made * spacing) * count / made - spacing;
+    if (reserve > rows_->minimumHeight()) {
+        rowsLayout_->setAlignment(Qt::AlignTop);
+        rows_->setMinimumHeight(reserve);
+    }
 }
 
 void MarkedMomentsView::finishRows() const {

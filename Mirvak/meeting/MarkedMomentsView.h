@@ -175,6 +175,9 @@ private:
     // the old rows left over. `makesRows()` false: nothing to do.
     void makeRows(std::chrono::nanoseconds budget);
     void finishRows() const;
+    // While rows are still to come: the rows' area holds the room they will
+    // take once all are made.
+    void reserveRowsRoom();
     QWidget* makeRow(const MomentMarker& marker, QWidget* parent);
     MomentPlayback playbackOf(const MomentMarker& marker) const;
 

@@ -354,6 +354,9 @@ void ReviewView::build() {
     stack_->setSpacing(20);
     stack_->setContentsMargins(columnMargin, columnMargin, columnMargin, columnMargin);
     column_->setWidget(columnHost_);
+    // The column fills its window colour behind the cards (setWidget turns
+    // its filling on), so the cards write their fill plainly.
+    ReviewSection::markSolidBackdrop(columnHost_);
     ScrollWheelGuard::install(column_);
     column_->installEventFilter(this);
     split_->addWidget(column_);
@@ -1771,7 +1774,8 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
         updateCompact();
     } else if (watched == playerCard_ && event->type() == QEvent::Paint) {
         QPainter painter(playerCard_);
-        ReviewSection::paintCard(painter, QRectF(playerCard_->rect()), playerCard_->palette());
+        ReviewSection::paintCard(painter, QRectF(playerCard_->rect()), playerCard_->palette(),
+                                 ReviewSection::solidBackdrop(playerCard_));
     } else if (watched == playerCard_ && event->type() == QEvent::Resize) {
         QWidget* area = playerCard_->findChild<QWidget*>("reviewPlayerArea");
         if (area && area->property("hasVideo").toBool()) {

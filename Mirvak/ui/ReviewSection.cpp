@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPaintEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,7 +63,61 @@ QColor ReviewSection::cardStroke(const QPalette& palette) {
     return stroke;
 }
 
-void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette) {
+namespace {
+
+constexpr char solidBackdropProperty[] = "reviewSolidBackdrop";
+
+// `fill` blended over the opaque `backdrop` as the painter's target would
+// blend it: one pixel of the target's format, painted the same way.
+QColor blendedOver(const QColor& fill, const QColor& backdrop, const QPainter& painter) {
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (const QPaintEngine* engine = painter.paintEngine();
+        engine && engine->paintDevice() && engine->paintDevice()->devType() == QInternal::Image) {
+        format = static_cast<const QImage*>(engine->paintDevice())->format();
+    }
+    QImage pixel(1, 1, format);
+    pixel.fill(backdrop);
+    {
+        QPainter blend(&pixel);
+        blend.fillRect(QRect(0, 0, 1, 1), fill);
+    }
+    return pixel.pixelColor(0, 0);
+}
+
+} // namespace
+
+void ReviewSection::markSolidBackdrop(QWidget* widget) {
+    widget->setProperty(solidBackdropProperty, true);
+}
+
+std::optional<QColor> ReviewSection::solidBackdrop(const QWidget* card) {
+    // An effect draws what lies under it into a picture of its own, clear
+    // where nothing painted: there the backdrop is not under the card.
+    if (card->graphicsEffect()) {
+        return std::nullopt;
+    }
+    for (const QWidget* widget = card->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->graphicsEffect()) {
+            return std::nullopt;
+        }
+        if (!widget->autoFillBackground()) {
+            if (widget->isWindow()) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const QBrush brush = widget->palette().brush(widget->backgroundRole());
+        if (!widget->property(solidBackdropProperty).toBool() || brush.style() != Qt::SolidPattern ||
+            !brush.isOpaque()) {
+            return std::nullopt;
+        }
+        return brush.color();
+    }
+    return std::nullopt;
+}
+
+void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette,
+                              const std::optional<QColor>& backdrop) {
     painter.save();
     const QColor fill = cardFill(palette);
     const QColor stroke = cardStroke(palette);
@@ -94,24 +150,50 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     const int height = bounds.height();
     const int right = left + width - corner;
     const int bottom = top + height - corner;
-    painter.fillRect(QRect(left + corner, top, width - 2 * corner, height), fill);
-    painter.fillRect(QRect(left, top + corner, corner, height - 2 * corner), fill);
-    painter.fillRect(QRect(right, top + corner, corner, height - 2 * corner), fill);
+    const bool plain = backdrop && backdrop->alpha() == 255 &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+    const QColor runs = plain ? blendedOver(fill, *backdrop, painter) : fill;
+    painter.fillRect(QRect(left + corner, top, width - 2 * corner, height), runs);
+    painter.fillRect(QRect(left, top + corner, corner, height - 2 * corner), runs);
+    painter.fillRect(QRect(right, top + corner, corner, height - 2 * corner), runs);
     painter.fillRect(QRect(left + corner, top, width - 2 * corner, 1), stroke);
     painter.fillRect(QRect(left + corner, top + height - 1, width - 2 * corner, 1), stroke);
     painter.fillRect(QRect(left, top + corner, 1, height - 2 * corner), stroke);
     painter.fillRect(QRect(left + width - 1, top + corner, 1, height - 2 * corner), stroke);
-    QRegion corners(left, top, corner, corner);
-    corners += QRect(right, top, corner, corner);
-    corners += QRect(left, bottom, corner, corner);
-    corners += QRect(right, bottom, corner, corner);
-    painter.setClipRegion(corners, Qt::IntersectClip);
-    drawAntialiasedAndRestore();
+    // Each corner antialiased on its own: a card of the corner's side four
+    // times over, sharing that corner, has the same path within it, and the
+    // rasteriser then works through a few rows instead of the whole card's.
+    const int side = 4 * corner;
+    const struct {
+        QRect square;
+        QRect card;
+    } corners[] = {
+        {{left, top, corner, corner}, {left, top, side, side}},
+        {{right, top, corner, corner}, {left + width - side, top, side, side}},
+        {{left, bottom, corner, corner}, {left, top + height - side, side, side}},
+        {{right, bottom, corner, corner}, {left + width - side, top + height - side, side, side}},
+    };
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& at : corners) {
+        painter.save();
+        painter.setClipRect(at.square, Qt::IntersectClip);
+        const QRectF small(at.card);
+        QPainterPath cornerFill;
+        cornerFill.addRoundedRect(small, cornerRadius, cornerRadius);
+        painter.fillPath(cornerFill, fill);
+        QPainterPath cornerEdge;
+        cornerEdge.addRoundedRect(small.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+        painter.drawPath(cornerEdge);
+        painter.restore();
+    }
+    painter.restore();
 }
 
 void ReviewSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCard(painter, QRectF(rect()), palette());
+    paintCard(painter, QRectF(rect()), palette(), solidBackdrop(this));
 }
 
 void ReviewSection::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -34,9 +35,20 @@ public:
 
     // The card behind a section or the player card, for `palette`'s text
     // colour: fill inside `rect`, then the 1-px border inside its edge.
-    static void paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette);
+    // With `backdrop`, the opaque colour known to lie under the card, its
+    // straight runs are filled with the fill already blended over it: the
+    // same pixels, written plainly instead of blended one by one (a card is
+    // most of a screen, and blending it is most of a repaint).
+    static void paintCard(QPainter& painter, const QRectF& rect, const QPalette& palette,
+                          const std::optional<QColor>& backdrop = std::nullopt);
     static QColor cardFill(const QPalette& palette);
     static QColor cardStroke(const QPalette& palette);
+    // Marks `widget` as filling its background (autoFillBackground) with
+    // a solid colour that nothing else covers below the cards placed in it.
+    static void markSolidBackdrop(QWidget* widget);
+    // The solid colour under `card`: that of the nearest ancestor filling
+    // its background, when that one is marked; none otherwise.
+    static std::optional<QColor> solidBackdrop(const QWidget* card);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
