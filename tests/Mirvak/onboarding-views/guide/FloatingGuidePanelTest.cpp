@@ -420,9 +420,24 @@ TEST_F(FloatingGuidePanelTest, EachPlacementPutsTheFrameBesideTheSettingsWindow)
         ASSERT_TRUE(shown(*panel, true));
         EXPECT_TRUE(processEventsUntil(besideSettings))
             << "frame off by " << offset().x() << "," << offset().y();
-        // A few more ticks: placed again and again, it stays put.
+        // A few more ticks: placed again and again, it stays put. The frame
+        // is watched through them: a tick may place the panel again where
+        // it already stands (Qt's idea of its decoration a pixel off on a
+        // busy machine), which is in motion for a moment without moving.
+        QPoint farthest;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QPoint off = offset();
+            if (std::abs(off.x()) + std::abs(off.y()) > std::abs(farthest.x()) + std::abs(farthest.y())) {
+                farthest = off;
+            }
+        });
+        watch.start(100);
         pause(2200);
-        EXPECT_TRUE(besideSettings()) << "frame off by " << offset().x() << "," << offset().y();
+        watch.stop();
+        EXPECT_TRUE(std::abs(farthest.x()) <= 2 && std::abs(farthest.y()) <= 2)
+            << "frame moved off by " << farthest.x() << "," << farthest.y();
+        EXPECT_TRUE(processEventsUntil(besideSettings)) << "frame off by " << offset().x() << "," << offset().y();
         EXPECT_FALSE(panel->userPositioned()) << "the window manager's placement is no move of the user";
         panel->show(PermissionGuidePanel::Content::permissionCompanion, "Gnome-control-center", false,
                     "Mirvak permission guide", true);
