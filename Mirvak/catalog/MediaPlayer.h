@@ -65,7 +65,9 @@ public:
     int addBoundaryTimeObserver(std::vector<double> times, TimeObserver observer);
     void removeTimeObserver(int token);
 
-    // The mpv handle that renders the picture; none for players without one.
+    // The mpv handle that renders the picture; none for players without one
+    // and, without waiting, none while it is still being made
+    // (renderHandleOpened follows then).
     virtual mpv_handle* renderHandle() const { return nullptr; }
 
 signals:
@@ -75,6 +77,8 @@ signals:
     void itemStatusChanged();
     // The playhead of the current item jumped (a seek reached its time).
     void timeJumped();
+    // The render handle, none until now, is there: a renderer attaches now.
+    void renderHandleOpened();
     // The render handle is about to go: a renderer frees its context now.
     void renderHandleClosing();
 

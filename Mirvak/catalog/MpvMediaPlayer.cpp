@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -88,7 +89,23 @@ MpvMediaPlayer::MpvMediaPlayer(QObject* parent) : MediaPlayer(parent) {
                 self, [self] { self->drainEvents(); }, Qt::QueuedConnection);
         }
     };
-    starting_ = std::async(std::launch::async, [this, wakeup] { return startCore(this, wakeup); });
+    starting_ = std::async(std::launch::async, [this, wakeup] {
+        mpv_handle* mpv = startCore(this, wakeup);
+        if (mpv != nullptr) {
+            // The renderer of a screen made while the core starts attaches
+            // once it is up instead of holding up that screen's first frame.
+            // The future is ready a moment after this returns: core() waits
+            // out that moment.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    core();
+                    emit renderHandleOpened();
+                },
+                Qt::QueuedConnection);
+        }
+        return mpv;
+    });
 }
 
 MpvMediaPlayer::~MpvMediaPlayer() {
@@ -97,6 +114,13 @@ MpvMediaPlayer::~MpvMediaPlayer() {
         mpv_set_wakeup_callback(mpv, nullptr, nullptr);
         mpv_terminate_destroy(mpv);
     }
+}
+
+mpv_handle* MpvMediaPlayer::renderHandle() const {
+    if (starting_.valid() && starting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return nullptr;
+    }
+    return core();
 }
 
 mpv_handle* MpvMediaPlayer::core() const {

@@ -14,7 +14,8 @@ namespace mirvak {
 // (`vo=libmpv`), the sound to the desktop's sound server.
 //
 // The core is made and initialised on a thread of its own, started by the
-// constructor; the first call that needs it waits for it there. A core
+// constructor; the first call that needs it waits for it there, except the
+// renderer's, which hears of it once it is up (renderHandleOpened). A core
 // libmpv refuses to start fails every item with "The media player could
 // not be started." and takes no other command.
 //
@@ -39,8 +40,9 @@ public:
     void setRate(double rate) override;
     void seek(double seconds, SeekCompletion completion) override;
     void cancelPendingSeeks() override;
-    // Waits for the core; none when it could not be started.
-    mpv_handle* renderHandle() const override { return core(); }
+    // The core once it has started, without waiting for it; none while it
+    // starts and when it could not be started.
+    mpv_handle* renderHandle() const override;
 
     // A player whose handle no renderer is ever attached to (a clip heard
     // in place) selects no video track of any item it loads, so mpv

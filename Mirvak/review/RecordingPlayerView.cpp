@@ -335,6 +335,10 @@ void RecordingPlayerView::attach() {
     // still there.
     connections_.append(connect(&player_->media(), &MediaPlayer::renderHandleClosing, this,
                                 &RecordingPlayerView::detach, Qt::DirectConnection));
+    // A player still starting has no handle yet: the picture attaches
+    // once it has.
+    connections_.append(connect(&player_->media(), &MediaPlayer::renderHandleOpened, this,
+                                &RecordingPlayerView::attachSurface));
     attachSurface();
     update();
 }
