@@ -52,6 +52,9 @@ mpv_handle* startCore(MpvMediaPlayer* self, void (*wakeup)(void*)) {
     setOption(mpv, "input-default-bindings", "no");
     setOption(mpv, "input-vo-keyboard", "no");
     setOption(mpv, "vo", "libmpv");
+    // The picture's scaling is the software renderer's main cost; its fast
+    // scaler is good enough for a player of the window's size.
+    setOption(mpv, "sw-fast", "yes");
     setOption(mpv, "hwdec", "no");
     setOption(mpv, "idle", "yes");
     setOption(mpv, "keep-open", "always");

@@ -124,27 +124,37 @@ public:
             return;
         }
         QPointer<VideoSurface> surface(this);
-        renderer_ = std::make_unique<VideoFrameRenderer>(handle_, [this, surface] {
-            // On the renderer's thread: one repaint asked for at a time.
-            if (!repaintAsked_.exchange(true)) {
+        renderer_ = std::make_unique<VideoFrameRenderer>(
+            handle_,
+            [this, surface] {
+                // On the renderer's thread: one repaint asked for at a time.
+                if (!repaintAsked_.exchange(true)) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [surface] {
+                            if (surface) {
+                                surface->repaintAsked_ = false;
+                                surface->update();
+                            }
+                        },
+                        Qt::QueuedConnection);
+                }
+            },
+            [this, surface, handle] {
+                // On the renderer's thread, once the picture has somewhere to
+                // go: an item loaded before then has its video turned off;
+                // select it again, from here, as the handle is this thread's.
                 QMetaObject::invokeMethod(
                     this,
-                    [surface] {
-                        if (surface) {
-                            surface->repaintAsked_ = false;
-                            surface->update();
+                    [surface, handle] {
+                        if (surface && surface->handle_ == handle) {
+                            const char* select[] = {"set", "vid", "1", nullptr};
+                            mpv_command_async(handle, 0, select);
                         }
                     },
                     Qt::QueuedConnection);
-            }
-        });
-        if (renderer_->valid()) {
-            renderer_->setSize(pixelSize());
-            // An item loaded before the picture had somewhere to go has its
-            // video turned off; select it again now that it has.
-            const char* select[] = {"set", "vid", "1", nullptr};
-            mpv_command_async(handle_, 0, select);
-        }
+            });
+        renderer_->setSize(pixelSize());
         update();
     }
 

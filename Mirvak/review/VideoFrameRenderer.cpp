@@ -27,36 +27,16 @@ struct VideoFrameRenderer::Buffer {
     uchar* data;
 };
 
-VideoFrameRenderer::VideoFrameRenderer(mpv_handle* handle, std::function<void()> frameReady)
-    : frameReady_(std::move(frameReady)) {
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (handle == nullptr || mpv_render_context_create(&render_, handle, params) < 0) {
-        render_ = nullptr;
-        return;
+VideoFrameRenderer::VideoFrameRenderer(mpv_handle* handle, std::function<void()> frameReady,
+                                       std::function<void()> opened)
+    : handle_(handle), frameReady_(std::move(frameReady)), opened_(std::move(opened)) {
+    if (handle_ != nullptr) {
+        thread_ = std::thread([this] { run(); });
     }
-    // The picture's scaling is the software renderer's main cost; its fast
-    // scaler is good enough for a player of the window's size.
-    mpv_set_property_string(handle, "sw-fast", "yes");
-    // Called on mpv's threads: only wake the renderer there.
-    mpv_render_context_set_update_callback(
-        render_,
-        [](void* context) {
-            auto* self = static_cast<VideoFrameRenderer*>(context);
-            {
-                const std::lock_guard lock(self->mutex_);
-                self->pending_ = true;
-            }
-            self->wake_.notify_one();
-        },
-        this);
-    thread_ = std::thread([this] { run(); });
 }
 
 VideoFrameRenderer::~VideoFrameRenderer() {
-    if (render_ == nullptr) {
+    if (!thread_.joinable()) {
         return;
     }
     {
@@ -65,8 +45,10 @@ VideoFrameRenderer::~VideoFrameRenderer() {
     }
     wake_.notify_one();
     thread_.join();
-    mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-    mpv_render_context_free(render_);
+    if (render_ != nullptr) {
+        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        mpv_render_context_free(render_);
+    }
 }
 
 void VideoFrameRenderer::setSize(QSize pixels) {
@@ -87,6 +69,27 @@ QImage VideoFrameRenderer::frame() const {
 }
 
 void VideoFrameRenderer::run() {
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&render_, handle_, params) < 0) {
+        render_ = nullptr;
+        return;
+    }
+    // Called on mpv's threads: only wake the renderer here.
+    mpv_render_context_set_update_callback(
+        render_,
+        [](void* context) {
+            auto* self = static_cast<VideoFrameRenderer*>(context);
+            {
+                const std::lock_guard lock(self->mutex_);
+                self->pending_ = true;
+            }
+            self->wake_.notify_one();
+        },
+        this);
+    opened_();
     QSize rendered;
     std::unique_lock lock(mutex_);
     while (true) {
