@@ -445,7 +445,23 @@ void MarkedMomentsView::rebuildRows() {
         // Shown before its rows arrive, so that each batch shows only its own.
         rows_->show();
     }
+    if (rowsHeld_) {
+        rowBatches_->stop();
+        return;
+    }
     makeRows(rowBatchBudget);
+}
+
+void MarkedMomentsView::holdRows(bool held) {
+    if (held == rowsHeld_) {
+        return;
+    }
+    rowsHeld_ = held;
+    if (held) {
+        rowBatches_->stop();
+    } else if (makesRows()) {
+        rowBatches_->start();
+    }
 }
 
 void MarkedMomentsView::makeRows(std::chrono::nanoseconds budget) {

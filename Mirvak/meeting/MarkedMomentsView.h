@@ -149,6 +149,12 @@ public:
     QWidget* row(const std::string& markerID) const;
     // Rows of the last change still to be made on later turns.
     bool makesRows() const { return rowsShown_ && (nextRow_ < rowsShown_->markers.size() || !staleRows_.empty()); }
+    // While held, a change of the rows waits to make them (a row asked for
+    // is still made at once): a host whose screen has not drawn its first
+    // frame yet keeps that frame's turn free of them. Released, the rows
+    // still to make come over the next turns.
+    void holdRows(bool held);
+    bool holdsRows() const { return rowsHeld_; }
     MomentEditorView* editor() const;
     QMessageBox* removalDialog() const;
     QLabel* emptyLabel() const { return empty_; }
@@ -224,6 +230,7 @@ private:
     std::vector<QWidget*> staleRows_;
     std::size_t nextRow_ = 0;
     QTimer* rowBatches_ = nullptr;
+    bool rowsHeld_ = false;
     QPointer<MomentEditorView> editor_;
     QPointer<QMessageBox> removal_;
 };

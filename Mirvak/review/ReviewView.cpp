@@ -41,6 +41,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -714,6 +715,22 @@ void ReviewView::setInputs(Inputs inputs) {
     refresh();
 }
 
+void ReviewView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (drawn_) {
+        return;
+    }
+    drawn_ = true;
+    // The first frame paints every piece of the screen at once; the note
+    // rows come on the turns after it rather than in the same one.
+    QPointer<ReviewView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->moments_) {
+            self->moments_->holdRows(false);
+        }
+    });
+}
+
 void ReviewView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!arrived_ && playerView_) {
@@ -1314,6 +1331,8 @@ QWidget* ReviewView::makeMomentsPanel(QWidget* parent) {
         return DeepLinkCopyItems::momentLinkMenu(self->deepLinks_->action(), offset);
     };
     moments_ = new MarkedMomentsView(momentsInputs(), loaders_.moments, std::move(callbacks), parent);
+    // Its rows wait for the screen's first frame (see paintEvent).
+    moments_->holdRows(true);
     return moments_;
 }
 
@@ -1338,7 +1357,10 @@ void ReviewView::revealMoment(const MomentReviewRequest& request) {
         if (!row) {
             return;
         }
-        // Geometry as laid out now, not as the last pass left it.
+        // Geometry as laid out now, not as the last pass left it: the rows
+        // asked for may have only just been made, their sections' layouts
+        // not yet run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         self->stack_->activate();
         const int centre = row->mapTo(self->columnHost_, QPoint(0, row->height() / 2)).y();
         // The scroll bar keeps the value inside the column's range.

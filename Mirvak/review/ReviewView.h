@@ -386,6 +386,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -443,6 +444,8 @@ private:
     ReviewHeaderFormat format_;
 
     bool arrived_ = false;
+    // The screen has painted its first frame.
+    bool drawn_ = false;
     bool left_ = false;
     ReviewDocuments documents_;
     MeetingSentiment sentiment_;

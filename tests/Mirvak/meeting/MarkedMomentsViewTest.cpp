@@ -202,6 +202,57 @@ TEST_F(MarkedMomentsViewTest, ALongListEndsWithEveryRowInTheListsOrder) {
     }
 }
 
+// Held (the host's first frame is still to come), the view makes no row of
+// the markers that land and leaves no batch going; a row asked for is made
+// at once all the same. Released, the rows come by themselves, each listed
+// marker's in the list's order.
+TEST_F(MarkedMomentsViewTest, HeldRowsWaitForTheReleaseAndThenArriveInFull) {
+    std::vector<MomentMarker> markers;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        markers.push_back({id, 10.0 * i + 1, "Titled " + id, ""});
+    }
+    store(markers);
+    auto view = panel(reviewCallbacks());
+    view->holdRows(true);
+    auto* rows = view->findChild<QWidget*>("markedMomentsRows");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(processEventsUntil([&] { return view->markers().size() == markers.size() && settled(*view); }));
+    // More turns than an unheld view takes to make them all.
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(view->makesRows());
+    EXPECT_EQ(rows->findChildren<QWidget*>("markedMomentRow", Qt::FindDirectChildrenOnly).size(), 0)
+        << "no row is made while held";
+
+    view->holdRows(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->makesRows(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const std::vector<MomentMarker>& listed = view->markers();
+    ASSERT_EQ(rows->layout()->count(), static_cast<int>(listed.size()));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed[i].id);
+        QWidget* row = rows->layout()->itemAt(static_cast<int>(i))->widget();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->property("markerID").toString().toStdString(), listed[i].id);
+        EXPECT_TRUE(row->isVisibleTo(view.get()));
+    }
+
+    // Asked for while held: there at once.
+    view->holdRows(true);
+    store({markers.front()});
+    view->setInputs([&] {
+        MarkedMomentsView::Inputs inputs(entry());
+        inputs.revision = 1;
+        return inputs;
+    }());
+    ASSERT_TRUE(processEventsUntil([&] { return view->markers().size() == 1 && settled(*view); }));
+    EXPECT_TRUE(view->makesRows());
+    ASSERT_NE(view->row(markers.front().id), nullptr);
+    EXPECT_FALSE(view->makesRows());
+}
+
 TEST_F(MarkedMomentsViewTest, UnreadableTranscriptsLeaveTheMomentsListedWithoutTitles) {
     store({{"A", 11, "", ""}});
     transcribe({{10, "We agreed the budget."}});
