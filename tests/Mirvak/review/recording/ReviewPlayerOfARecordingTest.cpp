@@ -124,6 +124,20 @@ protected:
     }
 };
 
+// Samples of the picture above the controls, every 8 pixels, that are
+// saturated colours: the test picture's colour bars give many.
+int saturatedSamples(const QImage& picture) {
+    int saturated = 0;
+    for (int y = 0; y < picture.height() - RecordingPlayerView::controlsHeight; y += 8) {
+        for (int x = 0; x < picture.width(); x += 8) {
+            if (QColor(picture.pixel(x, y)).saturation() > 120) {
+                ++saturated;
+            }
+        }
+    }
+    return saturated;
+}
+
 class Review {
 public:
     explicit Review(const ArchiveEntry& entry, const fs::path& fillers)
@@ -303,16 +317,33 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         // The view as a person sees it: the picture with the controls over it.
         view.grab().save(QString::fromStdString(testArtifact("review-player-video.png").string()));
         // The test picture's colour bars: many distinct, saturated colours.
-        int saturated = 0;
-        for (int y = 0; y < picture.height() - RecordingPlayerView::controlsHeight; y += 8) {
-            for (int x = 0; x < picture.width(); x += 8) {
-                if (QColor(picture.pixel(x, y)).saturation() > 120) {
-                    ++saturated;
-                }
-            }
-        }
+        const int saturated = saturatedSamples(picture);
         EXPECT_GT(saturated, 200);
         EXPECT_EQ(view.player(), &review.model().player());
+    }
+
+    {
+        // Made at once with its player and before anything asks for the
+        // core, as the review makes it: the core is still starting (making
+        // one takes milliseconds), so the picture attaches only once the
+        // player tells it the core is up.
+        SCOPED_TRACE("a view made while its player's core starts shows the picture once it is up");
+        PlayerItemAssembly assembly(fillers);
+        ReviewPlaybackModel model(std::make_unique<MpvMediaPlayer>());
+        RecordingPlayerView view(&model.player(), entry.hasSavedVideo);
+        view.resize(640, 400);
+        view.show();
+        model.activate(entry, nullptr, std::nullopt, std::nullopt,
+                       [&](const ArchiveEntry& meeting, const std::optional<std::string>& track) {
+                           return assembly.make(meeting, track);
+                       });
+        ASSERT_TRUE(processEventsUntil([&] { return !model.isLoading(); }, 60s));
+        model.handle(PlaybackRequest::make(entry.id(), microphone, 4), false);
+        ASSERT_TRUE(processEventsUntil([&] { return !model.isLoading(); }, 60s));
+        serve(1500ms);
+        const QImage picture = view.grabPicture();
+        const int saturated = saturatedSamples(picture);
+        EXPECT_GT(saturated, 200);
     }
 
     {
@@ -345,14 +376,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         serve(500ms);
         const QImage picture = view->grabPicture();
         EXPECT_EQ(picture.size(), QSize(480, 330));
-        int saturated = 0;
-        for (int y = 0; y < picture.height() - RecordingPlayerView::controlsHeight; y += 8) {
-            for (int x = 0; x < picture.width(); x += 8) {
-                if (QColor(picture.pixel(x, y)).saturation() > 120) {
-                    ++saturated;
-                }
-            }
-        }
+        const int saturated = saturatedSamples(picture);
         EXPECT_GT(saturated, 100);
     }
 
