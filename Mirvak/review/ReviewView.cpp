@@ -355,6 +355,7 @@ void ReviewView::build() {
     stack_->setSpacing(20);
     stack_->setContentsMargins(columnMargin, columnMargin, columnMargin, columnMargin);
     column_->setWidget(columnHost_);
+    columnHost_->installEventFilter(this);
     // The column fills its window colour behind the cards (setWidget turns
     // its filling on), so the cards write their fill plainly.
     ReviewSection::markSolidBackdrop(columnHost_);
@@ -713,22 +714,6 @@ void ReviewView::setInputs(Inputs inputs) {
         runLoads();
     }
     refresh();
-}
-
-void ReviewView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (drawn_) {
-        return;
-    }
-    drawn_ = true;
-    // The first frame paints every piece of the screen at once; the note
-    // rows come on the turns after it rather than in the same one.
-    QPointer<ReviewView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->moments_) {
-            self->moments_->holdRows(false);
-        }
-    });
 }
 
 void ReviewView::showEvent(QShowEvent* event) {
@@ -1331,7 +1316,7 @@ QWidget* ReviewView::makeMomentsPanel(QWidget* parent) {
         return DeepLinkCopyItems::momentLinkMenu(self->deepLinks_->action(), offset);
     };
     moments_ = new MarkedMomentsView(momentsInputs(), loaders_.moments, std::move(callbacks), parent);
-    // Its rows wait for the screen's first frame (see paintEvent).
+    // Its rows wait for the screen's first frame (firstFrameDrawn).
     moments_->holdRows(true);
     return moments_;
 }
@@ -1791,7 +1776,24 @@ void ReviewView::exportMomentClip(const MomentMarker& marker) {
 
 // --- Drawing -------------------------------------------------------------------
 
+void ReviewView::firstFrameDrawn() {
+    drawn_ = true;
+    // The first frame paints every piece of the screen at once; the note
+    // rows come on the turns after it rather than in the same one.
+    QPointer<ReviewView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->moments_) {
+            self->moments_->holdRows(false);
+        }
+    });
+}
+
 bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == columnHost_ && event->type() == QEvent::Paint && !drawn_) {
+        // The column's content is opaque and never wholly covered by its
+        // cards: it paints in every frame that shows the column.
+        firstFrameDrawn();
+    }
     if (watched == column_ && event->type() == QEvent::Resize) {
         updateCompact();
     } else if (watched == playerCard_ && event->type() == QEvent::Paint) {

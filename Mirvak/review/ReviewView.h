@@ -386,7 +386,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -409,6 +408,8 @@ private:
     void followItem();
     void setPlayerReady(bool ready);
     void updateCompact();
+    // Lets the pieces held back for the first frame go, on the next turn.
+    void firstFrameDrawn();
     void publishCommands();
     void publishMeetingCommand(FocusedValues& focused);
     void publishToolbarContext();

@@ -35,6 +35,7 @@
 
 #include <QDialog>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFrame>
@@ -949,12 +950,10 @@ TEST_F(ReviewViewTest, TheMicrophonePickerOffersRemoteAudioAndEachMicrophone) {
 namespace mirvak::test {
 namespace {
 
-TEST_F(ReviewViewTest, TheMomentsSectionRevealsTheRequestedNoteCentredAndFeedsThePlayersStrip) {
-    std::vector<MomentMarker> moments;
-    for (int i = 0; i < 30; ++i) {
-        moments.push_back({"m" + std::to_string(i), 60.0 * i, "Moment number " + std::to_string(i), ""});
-    }
-    loaders.moments.moments = [&](const ArchiveEntry&) {
+// The moments section's reads answering `moments` at once, with no
+// transcripts behind them.
+void answerMoments(ReviewView::Loaders& loaders, const std::vector<MomentMarker>& moments) {
+    loaders.moments.moments = [moments](const ArchiveEntry&) {
         std::promise<std::vector<MomentMarker>> read;
         read.set_value(moments);
         return read.get_future();
@@ -964,6 +963,47 @@ TEST_F(ReviewViewTest, TheMomentsSectionRevealsTheRequestedNoteCentredAndFeedsTh
         read.set_value({});
         return read.get_future();
     };
+}
+
+std::vector<MomentMarker> numberedMoments(int count) {
+    std::vector<MomentMarker> moments;
+    for (int i = 0; i < count; ++i) {
+        moments.push_back({"m" + std::to_string(i), 60.0 * i, "Moment number " + std::to_string(i), ""});
+    }
+    return moments;
+}
+
+// The note rows wait for the screen's first frame, then come by themselves:
+// in a window that shows the review, with nothing asking for a row, every
+// note's row stands in the end, in the list's order.
+TEST_F(ReviewViewTest, TheNoteRowsComeByThemselvesOnceTheScreenHasDrawn) {
+    const std::vector<MomentMarker> moments = numberedMoments(30);
+    answerMoments(loaders, moments);
+    QWidget window;
+    window.resize(1200, 800);
+    auto* layout = new QVBoxLayout(&window);
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    layout->addWidget(&review);
+    window.show();
+    ASSERT_TRUE(review.momentsPanel());
+    ASSERT_TRUE(serveUntil([&] { return review.momentsPanel()->markers().size() == moments.size(); }));
+    ASSERT_TRUE(serveUntil([&] { return !review.momentsPanel()->makesRows(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* rows = review.momentsPanel()->findChild<QWidget*>("markedMomentsRows");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->layout()->count(), static_cast<int>(moments.size()));
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        SCOPED_TRACE(moments[i].id);
+        EXPECT_EQ(rows->layout()->itemAt(static_cast<int>(i))->widget()->property("markerID").toString().toStdString(),
+                  moments[i].id);
+    }
+    layout->removeWidget(&review);
+    review.setParent(nullptr);
+}
+
+TEST_F(ReviewViewTest, TheMomentsSectionRevealsTheRequestedNoteCentredAndFeedsThePlayersStrip) {
+    const std::vector<MomentMarker> moments = numberedMoments(30);
+    answerMoments(loaders, moments);
     ReviewView::Inputs inputs(entry);
     inputs.momentReviewRequest = MomentReviewRequest{Uuid::random(), entry.id(), "m15"};
     ReviewView& review = arrived(inputs);
