@@ -47,6 +47,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 namespace mirvak {
 
@@ -259,12 +261,18 @@ const ExploreDecision* ExploreDecisionsView::findDecision(const std::string& id)
         return lastFound_;
     }
     finishPreparing();
-    const auto found = byID_.find(id);
-    if (found == byID_.end()) {
-        return nullptr;
+    const std::uint64_t hash = std::hash<std::string_view>{}(id);
+    // Equal hashes lie together, each run in snapshot order: the first
+    // decision with the id is found first.
+    for (auto at = std::lower_bound(byID_.begin(), byID_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
+         at != byID_.end() && at->first == hash; ++at) {
+        const ExploreDecision& decision = snapshot_->decisions[at->second];
+        if (decision.id() == id) {
+            lastFound_ = &decision;
+            return lastFound_;
+        }
     }
-    lastFound_ = found->second;
-    return lastFound_;
+    return nullptr;
 }
 
 void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
@@ -292,8 +300,8 @@ void ExploreDecisionsView::build() {
     preparing_ = {};
     lastFound_ = nullptr;
     calendar_ = store_.explore().calendar();
-    items_.clear();
-    byID_.clear();
+    items_ = {};
+    byID_ = {};
     isPrepared_ = false;
     if (!snapshot_->decisions.empty()) {
         std::promise<Prepared> promise;
@@ -309,9 +317,11 @@ void ExploreDecisionsView::build() {
                     return;
                 }
                 prepared.byID.reserve(snapshot->decisions.size());
-                for (const ExploreDecision& decision : snapshot->decisions) {
-                    prepared.byID.emplace(decision.id(), &decision);
+                for (std::size_t index = 0; index < snapshot->decisions.size(); ++index) {
+                    prepared.byID.emplace_back(std::hash<std::string_view>{}(snapshot->decisions[index].id()),
+                                               static_cast<std::uint32_t>(index));
                 }
+                std::sort(prepared.byID.begin(), prepared.byID.end());
                 promise.set_value(std::move(prepared));
             } catch (...) {
                 promise.set_exception(std::current_exception());

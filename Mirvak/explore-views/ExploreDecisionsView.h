@@ -6,12 +6,13 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -122,15 +123,18 @@ private:
     // items with their folded fields and the decisions by id are made on
     // `preparer_` while the first rows are painted, and taken over at the
     // first search or lookup by id that needs them.
+    // The decisions by id: the hash of each id with the decision's place,
+    // in order, rather than a table of every id's text.
+    using IDIndex = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     struct Prepared {
-        std::vector<ExploreDecisionsRules::Item> items;
-        std::unordered_map<std::string, const ExploreDecision*> byID;
+        ExploreDecisionsRules::Items items;
+        IDIndex byID;
     };
-    mutable std::vector<ExploreDecisionsRules::Item> items_;
+    mutable ExploreDecisionsRules::Items items_;
     mutable bool isPrepared_ = false;
     // The calendar the rows' months are worked out in.
     std::optional<ZonedCalendar> calendar_;
-    mutable std::unordered_map<std::string, const ExploreDecision*> byID_;
+    mutable IDIndex byID_;
     mutable std::future<Prepared> preparing_;
     // The decision found last, so that selecting the first row needs no
     // table of them all.
