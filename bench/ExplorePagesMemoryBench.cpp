@@ -90,7 +90,7 @@ void Boards(benchmark::State& state) {
         ExploreSnapshot snapshot;
         state.counters["questionsMiB"] = added([&] { snapshot.questions = QuestionLedger::build(corpus); });
         state.counters["recurringMiB"] =
-            added([&] { snapshot.recurringQuestions = QuestionLedger::recurring(snapshot.questions, 2, 0.6); });
+            added([&] { snapshot.recurringQuestions = QuestionLedger::recurringPositions(snapshot.questions, 2, 0.6); });
         state.counters["decisionsMiB"] = added([&] { snapshot.decisions = DecisionLedger::build(corpus); });
         state.counters["entitiesMiB"] = added([&] { snapshot.entities = ExploreEntityIndex(corpus); });
         state.counters["questions"] = static_cast<double>(snapshot.questions.size());
@@ -125,7 +125,7 @@ void Pages(benchmark::State& state) {
     built->corpus = ExploreCorpusLoader::corpus(bench::exploreSessions(bench::exploreLibrary(count).root(), count),
                                                 cache, true, {}, std::max(1u, std::thread::hardware_concurrency()));
     built->questions = QuestionLedger::build(built->corpus);
-    built->recurringQuestions = QuestionLedger::recurring(built->questions, 2, 0.6);
+    built->recurringQuestions = QuestionLedger::recurringPositions(built->questions, 2, 0.6);
     built->decisions = DecisionLedger::build(built->corpus);
     const std::shared_ptr<const ExploreSnapshot> snapshot = std::move(built);
 

@@ -250,14 +250,15 @@ ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnap
         prepared.groupOf.reserve(grouped);
     }
     for (std::size_t index = 0; index < snapshot.recurringQuestions.size(); ++index) {
-        const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[index];
+        const Group& group = snapshot.recurringQuestions[index];
         if (!group.empty()) {
-            prepared.groupHeads.items.push_back(itemOf(group.front()));
+            prepared.groupHeads.items.push_back(itemOf(snapshot.questions[group.front()]));
         }
         if (!withGroups) {
             continue;
         }
-        for (const ExploreQuestion& question : group) {
+        for (std::uint32_t position : group) {
+            const ExploreQuestion& question = snapshot.questions[position];
             prepared.groupOf.push_back({question.moment.get(), question.origin, static_cast<std::uint32_t>(index)});
         }
     }
@@ -330,12 +331,12 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Explore
         result.push_back(&question);
     };
     if (filter == Filter::recurring) {
-        for (const std::vector<ExploreQuestion>& group : snapshot.recurringQuestions) {
+        for (const Group& group : snapshot.recurringQuestions) {
             if (result.size() >= rowLimit) {
                 break;
             }
             if (!group.empty()) {
-                keep(group.front());
+                keep(snapshot.questions[group.front()]);
             }
         }
         return result;
@@ -431,13 +432,13 @@ std::string ExploreQuestionsRules::speakerOrSummary(const ExploreQuestion& quest
     return question.moment->speaker.value_or("Summary");
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared, const std::string& id) {
     const ExploreQuestion* question = find(snapshot, id);
     return question ? group(snapshot, prepared, *question) : nullptr;
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared,
                                                                  const ExploreQuestion& question) {
     const GroupKey key = keyOf(question);
@@ -446,18 +447,18 @@ const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSn
         found->group >= snapshot.recurringQuestions.size()) {
         return nullptr;
     }
-    const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[found->group];
+    const Group& group = snapshot.recurringQuestions[found->group];
     return group.size() >= 2 ? &group : nullptr;
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const GroupIndex& index,
                                                                  const ExploreQuestion& question) {
     const auto found = index.find(keyOf(question));
     if (found == index.end() || found->second >= snapshot.recurringQuestions.size()) {
         return nullptr;
     }
-    const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[found->second];
+    const Group& group = snapshot.recurringQuestions[found->second];
     return group.size() >= 2 ? &group : nullptr;
 }
 
@@ -497,7 +498,8 @@ ExploreQuestionsRules::GroupIndex ExploreQuestionsRules::groupIndex(const Explor
         marked[slotOf(moment)] = true;
     }
     for (std::size_t number = 0; number < snapshot.recurringQuestions.size() && left > 0; ++number) {
-        for (const ExploreQuestion& question : snapshot.recurringQuestions[number]) {
+        for (std::uint32_t position : snapshot.recurringQuestions[number]) {
+            const ExploreQuestion& question = snapshot.questions[position];
             if (!marked[slotOf(question.moment.get())]) {
                 continue;
             }

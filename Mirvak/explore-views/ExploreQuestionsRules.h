@@ -142,12 +142,14 @@ struct ExploreQuestionsRules {
 
     // The speaker, or "Summary" for a moment without one.
     static std::string speakerOrSummary(const ExploreQuestion& question);
+    // A group of similar questions: positions in the snapshot's questions.
+    using Group = std::vector<std::uint32_t>;
     // The group of similar questions holding `id` when it has at least two
     // questions; none otherwise.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+    static const Group* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
                                                      const std::string& id);
     // The same for one of the snapshot's questions, without its id.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+    static const Group* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
                                                      const ExploreQuestion& question);
     using GroupIndex = std::unordered_map<GroupKey, std::size_t, GroupKeyHash>;
     // The first group holding each of the `wanted` questions, for those some
@@ -156,7 +158,7 @@ struct ExploreQuestionsRules {
     static GroupIndex groupIndex(const ExploreSnapshot& snapshot, const std::vector<const ExploreQuestion*>& wanted);
     // The group of `question` by `index` (a group index past the end reads
     // as none), when it has at least two questions.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const GroupIndex& index,
+    static const Group* group(const ExploreSnapshot& snapshot, const GroupIndex& index,
                                                      const ExploreQuestion& question);
     static const ExploreQuestion* find(const ExploreSnapshot& snapshot, const std::string& id);
     // Whether `id` is the question's; its id (a hash of its text) is made
