@@ -97,6 +97,8 @@ TEST(ExploreQuestionsRulesTest, FiltersMineAndSearchKeepTheirQuestionsInOrder) {
         {"no speaker: matched on text and title", Filter::all, false, "strategy", {"What is the pricing plan?"}},
         {"nothing found", Filter::all, false, "zebra", {}},
         {"fields are searched one by one", Filter::all, false, "Friday? Planning", {}},
+        {"a question's last words", Filter::all, false, "the menu?", {"Who owns the menu?"}},
+        {"a search never runs from one question into the next", Filter::all, false, "friday?who", {}},
     };
     const Sample sample;
     for (const Case& each : cases) {
