@@ -47,8 +47,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <string_view>
 
 namespace mirvak {
 
@@ -260,14 +258,18 @@ const ExploreDecision* ExploreDecisionsView::findDecision(const std::string& id)
     if (lastFound_ && lastFound_->id() == id) {
         return lastFound_;
     }
-    finishPreparing();
-    const std::uint64_t hash = std::hash<std::string_view>{}(id);
-    // Equal hashes lie together, each run in snapshot order: the first
-    // decision with the id is found first.
-    for (auto at = std::lower_bound(byID_.begin(), byID_.end(), std::pair<std::uint64_t, std::uint32_t>{hash, 0});
-         at != byID_.end() && at->first == hash; ++at) {
-        const ExploreDecision& decision = snapshot_->decisions[at->second];
-        if (decision.id() == id) {
+    // An id begins with its meeting's id and "@": a meeting's decisions
+    // come together and share that text, so the walk asks it once per run
+    // and works out ids only in the one meeting that may hold it.
+    const SharedText* meeting = nullptr;
+    bool mayHold = false;
+    for (const ExploreDecision& decision : snapshot_->decisions) {
+        const SharedText& own = decision.moment->meetingID;
+        if (!meeting || !meeting->sharesWith(own)) {
+            meeting = &own;
+            mayHold = id.size() > own.size() && id[own.size()] == '@' && id.compare(0, own.size(), own.str()) == 0;
+        }
+        if (mayHold && decision.id() == id) {
             lastFound_ = &decision;
             return lastFound_;
         }
@@ -280,9 +282,7 @@ void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
         (onlyIfReady && preparing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
         return;
     }
-    Prepared prepared = preparing_.get();
-    items_ = std::move(prepared.items);
-    byID_ = std::move(prepared.byID);
+    items_ = preparing_.get();
     isPrepared_ = true;
 }
 
@@ -301,28 +301,20 @@ void ExploreDecisionsView::build() {
     lastFound_ = nullptr;
     calendar_ = store_.explore().calendar();
     items_ = {};
-    byID_ = {};
     isPrepared_ = false;
     if (!snapshot_->decisions.empty()) {
-        std::promise<Prepared> promise;
+        std::promise<ExploreDecisionsRules::Items> promise;
         preparing_ = promise.get_future();
-        // Hundreds of thousands of items and a table of every id: none of
-        // it is made on the GUI thread.
+        // Hundreds of thousands of items: none of them is made on the GUI
+        // thread.
         preparer_ = std::jthread([calendar = *calendar_, snapshot = snapshot_,
                                   promise = std::move(promise)](std::stop_token stop) mutable {
             try {
-                Prepared prepared;
-                prepared.items = ExploreDecisionsRules::arrange(*snapshot, calendar);
-                if (!ExploreDecisionsRules::fold(prepared.items, stop)) {
+                ExploreDecisionsRules::Items items = ExploreDecisionsRules::arrange(*snapshot, calendar);
+                if (!ExploreDecisionsRules::fold(items, stop)) {
                     return;
                 }
-                prepared.byID.reserve(snapshot->decisions.size());
-                for (std::size_t index = 0; index < snapshot->decisions.size(); ++index) {
-                    prepared.byID.emplace_back(std::hash<std::string_view>{}(snapshot->decisions[index].id()),
-                                               static_cast<std::uint32_t>(index));
-                }
-                std::sort(prepared.byID.begin(), prepared.byID.end());
-                promise.set_value(std::move(prepared));
+                promise.set_value(std::move(items));
             } catch (...) {
                 promise.set_exception(std::current_exception());
             }

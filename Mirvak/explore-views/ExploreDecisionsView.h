@@ -6,13 +6,11 @@
 
 #include <QWidget>
 
-#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -112,30 +110,21 @@ private:
     const ExploreUserState& userState() const;
     // The first decision of the snapshot with the id, or null.
     const ExploreDecision* findDecision(const std::string& id) const;
-    // Takes the folded items and the decisions by id from the preparing
-    // thread, waiting for it unless `onlyIfReady`.
+    // Takes the folded items from the preparing thread, waiting for it
+    // unless `onlyIfReady`.
     void finishPreparing(bool onlyIfReady = false) const;
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     // The list without a search is read from the snapshot itself; the
-    // items with their folded fields and the decisions by id are made on
-    // `preparer_` while the first rows are painted, and taken over at the
-    // first search or lookup by id that needs them.
-    // The decisions by id: the hash of each id with the decision's place,
-    // in order, rather than a table of every id's text.
-    using IDIndex = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-    struct Prepared {
-        ExploreDecisionsRules::Items items;
-        IDIndex byID;
-    };
+    // items with their folded fields are made on `preparer_` while the
+    // first rows are painted, and taken over at the first search.
     mutable ExploreDecisionsRules::Items items_;
     mutable bool isPrepared_ = false;
     // The calendar the rows' months are worked out in.
     std::optional<ZonedCalendar> calendar_;
-    mutable IDIndex byID_;
-    mutable std::future<Prepared> preparing_;
+    mutable std::future<ExploreDecisionsRules::Items> preparing_;
     // The decision found last, so that selecting the first row needs no
     // table of them all.
     mutable const ExploreDecision* lastFound_ = nullptr;
