@@ -702,7 +702,7 @@ const std::shared_ptr<const ExploreSnapshot>& pagesSnapshot() {
         auto snapshot = std::make_shared<ExploreSnapshot>();
         snapshot->corpus = bench::exploreCorpus();
         snapshot->questions = QuestionLedger::build(snapshot->corpus);
-        snapshot->recurringQuestions = QuestionLedger::recurring(snapshot->questions, 2, 0.6);
+        snapshot->recurringQuestions = QuestionLedger::recurringPositions(snapshot->questions, 2, 0.6);
         snapshot->decisions = DecisionLedger::build(snapshot->corpus);
         return std::shared_ptr<const ExploreSnapshot>(std::move(snapshot));
     }();

@@ -185,77 +185,133 @@ ExploreDecisionsRules::Status ExploreDecisionsRules::status(const ExploreUserSta
     return found == state.decisionStatus.end() ? Status::active : found->second;
 }
 
-std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot,
-                                                                        const ZonedCalendar& calendar) {
-    std::vector<Item> items = arrange(snapshot, calendar);
+ExploreDecisionsRules::Items ExploreDecisionsRules::prepare(const ExploreSnapshot& snapshot,
+                                                            const ZonedCalendar& calendar) {
+    Items items = arrange(snapshot, calendar);
     fold(items);
     return items;
 }
 
-std::vector<ExploreDecisionsRules::Item> ExploreDecisionsRules::arrange(const ExploreSnapshot& snapshot,
-                                                                        const ZonedCalendar& calendar) {
-    std::vector<Item> items;
-    items.reserve(snapshot.decisions.size());
+ExploreDecisionsRules::Items ExploreDecisionsRules::arrange(const ExploreSnapshot& snapshot,
+                                                            const ZonedCalendar& calendar) {
+    Items items;
+    items.decisions = &snapshot.decisions;
+    items.items.reserve(snapshot.decisions.size());
     MonthStarts months(calendar);
     ThreadNumbers threads;
+    // Month start to its place in `months`: a run of decisions shares one.
+    std::unordered_map<double, std::uint32_t> monthIndex;
+    double lastMonth = 0;
+    std::uint32_t lastIndex = 0;
     for (const ExploreDecision& decision : snapshot.decisions) {
         Item item;
-        item.decision = &decision;
-        item.month = months.of(decision);
-        item.thread = threads.of(decision).first;
-        items.push_back(std::move(item));
+        const Date month = months.of(decision);
+        if (items.months.empty() || month.secondsSince1970 != lastMonth) {
+            const auto [found, added] =
+                monthIndex.emplace(month.secondsSince1970, static_cast<std::uint32_t>(items.months.size()));
+            if (added) {
+                items.months.push_back(month);
+            }
+            lastMonth = month.secondsSince1970;
+            lastIndex = found->second;
+        }
+        item.month = lastIndex;
+        item.thread = static_cast<std::uint32_t>(threads.of(decision).first);
+        item.owner = noOwner;
+        items.items.push_back(item);
     }
+    items.threads = threads.size();
     return items;
 }
 
-bool ExploreDecisionsRules::fold(std::vector<Item>& items, std::stop_token stop) {
+bool ExploreDecisionsRules::fold(Items& items, std::stop_token stop) {
+    items.folded = 0;
+    items.texts.clear();
+    items.titles.clear();
+    items.owners.clear();
     // A meeting's decisions come together and share its title: it is
-    // folded once for the run of them.
+    // folded once for the run of them. Owners repeat across meetings.
     const std::string* lastTitle = nullptr;
-    std::string foldedTitle;
-    for (std::size_t index = 0; index < items.size(); ++index) {
+    std::unordered_map<std::string_view, std::uint32_t> ownerIndex;
+    const std::vector<ExploreDecision>& decisions = *items.decisions;
+    for (std::size_t index = 0; index < items.items.size(); ++index) {
         if (index % 256 == 0 && stop.stop_requested()) {
             return false;
         }
-        Item& item = items[index];
-        const ExploreDecision& decision = *item.decision;
-        item.text = KeywordTrackers::fold(decision.moment->text);
+        Item& item = items.items[index];
+        const ExploreDecision& decision = decisions[index];
+        items.texts += KeywordTrackers::fold(decision.moment->text);
+        item.textEnd = static_cast<std::uint32_t>(items.texts.size());
         if (!lastTitle || *lastTitle != decision.moment->meetingTitle) {
             lastTitle = &decision.moment->meetingTitle.str();
-            foldedTitle = KeywordTrackers::fold(decision.moment->meetingTitle);
+            items.titles.push_back(KeywordTrackers::fold(decision.moment->meetingTitle));
         }
-        item.title = foldedTitle;
+        item.title = static_cast<std::uint32_t>(items.titles.size() - 1);
+        item.owner = noOwner;
         if (decision.owner) {
-            item.owner = KeywordTrackers::fold(*decision.owner);
+            // The decision (and its owner's text) outlives the table.
+            const auto [found, added] =
+                ownerIndex.emplace(std::string_view(*decision.owner), static_cast<std::uint32_t>(items.owners.size()));
+            if (added) {
+                items.owners.push_back(KeywordTrackers::fold(*decision.owner));
+            }
+            item.owner = found->second;
         }
+        items.folded = index + 1;
     }
+    items.texts.shrink_to_fit();
     return true;
 }
 
-std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const std::vector<Item>& items,
-                                                                    const ExploreUserState& state, Source source,
-                                                                    bool showsPossible, std::string_view search) {
+std::vector<ExploreDecisionsRules::Row> ExploreDecisionsRules::rows(const Items& items, const ExploreUserState& state,
+                                                                    Source source, bool showsPossible,
+                                                                    std::string_view search) {
     const std::string needle = KeywordTrackers::fold(text::trimmed(search));
+    // Which titles and owners hold the needle, asked once each.
+    const auto hits = [&needle](const std::vector<std::string>& fields) {
+        std::vector<bool> found(fields.size(), false);
+        if (!needle.empty()) {
+            for (std::size_t index = 0; index < fields.size(); ++index) {
+                found[index] = contains(fields[index], needle);
+            }
+        }
+        return found;
+    };
+    const std::vector<bool> titleHits = hits(items.titles);
+    const std::vector<bool> ownerHits = hits(items.owners);
+    const std::string_view texts = items.texts;
+    // The first place of the needle in the texts at or after the start of
+    // the item asked about last: the texts are searched in one pass, and an
+    // item holds the needle when that place and the needle's end lie in it.
+    std::size_t nextHit = 0;
+    bool searched = false;
     std::vector<Row> rows;
-    std::size_t threads = 0;
-    for (const Item& item : items) {
-        threads = std::max(threads, item.thread + 1);
-    }
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> rowOfThread(threads, none);
-    for (const Item& item : items) {
-        const ExploreDecision& decision = *item.decision;
+    std::vector<std::size_t> rowOfThread(items.threads, none);
+    for (std::size_t index = 0; index < items.items.size(); ++index) {
+        const Item& item = items.items[index];
+        const ExploreDecision& decision = (*items.decisions)[index];
         if (dropped(decision, state, source, showsPossible)) {
             continue;
         }
-        if (!needle.empty() && !contains(item.text, needle) && !contains(item.title, needle) &&
-            !(item.owner && contains(*item.owner, needle))) {
-            continue;
+        if (!needle.empty()) {
+            if (index >= items.folded) {
+                continue;
+            }
+            const std::size_t start = index == 0 ? 0 : items.items[index - 1].textEnd;
+            if (!searched || (nextHit != std::string_view::npos && nextHit < start)) {
+                nextHit = texts.find(needle, start);
+                searched = true;
+            }
+            const bool inText = nextHit != std::string_view::npos && nextHit + needle.size() <= item.textEnd;
+            if (!inText && !titleHits[item.title] && !(item.owner != noOwner && ownerHits[item.owner])) {
+                continue;
+            }
         }
         std::size_t& row = rowOfThread[item.thread];
         if (row == none) {
             row = rows.size();
-            rows.push_back({&decision, 1, item.month});
+            rows.push_back({&decision, 1, items.months[item.month]});
         } else {
             ++rows[row].count;
         }

@@ -52,27 +52,47 @@ struct ExploreDecisionsRules {
     // The thread's status in the user state; `active` without an entry.
     static Status status(const ExploreUserState& state, const ExploreDecision& decision);
 
-    // One decision with its search fields folded (case, accents, width)
-    // once per snapshot, so that a keystroke folds only the query. Holds
-    // pointers into the snapshot, which must outlive it.
+    // The decisions of a snapshot with their search fields folded (case,
+    // accents, width) once per snapshot, so that a keystroke folds only the
+    // query. Item i is the snapshot's decision i. The folded texts lie end
+    // to end in one buffer, and a meeting title or an owner folds once into
+    // a table the items point into: hundreds of thousands of decisions hold
+    // no string of their own. Holds pointers into the snapshot, which must
+    // outlive it.
     struct Item {
-        const ExploreDecision* decision = nullptr;
-        std::string text;
-        std::string title;
-        std::optional<std::string> owner;
-        // monthStart of the decision.
-        Date month;
+        // The end of the item's folded text in `Items::texts`; it starts
+        // where the item before it ends.
+        std::uint32_t textEnd = 0;
+        // Indexes into `Items::titles`, `Items::owners` (`noOwner` without
+        // one) and `Items::months` (the monthStart of the decision).
+        std::uint32_t title = 0;
+        std::uint32_t owner = 0;
+        std::uint32_t month = 0;
         // The thread's place among the snapshot's threads, in order of
         // first appearance: a keystroke counts statements without hashing.
-        std::size_t thread = 0;
+        std::uint32_t thread = 0;
     };
-    static std::vector<Item> prepare(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
+    static constexpr std::uint32_t noOwner = static_cast<std::uint32_t>(-1);
+    struct Items {
+        const std::vector<ExploreDecision>* decisions = nullptr;
+        std::vector<Item> items;
+        std::vector<Date> months;
+        // The threads numbered.
+        std::size_t threads = 0;
+        // How many of the items, from the first, are folded.
+        std::size_t folded = 0;
+        std::string texts;
+        std::vector<std::string> titles;
+        std::vector<std::string> owners;
+    };
+    static Items prepare(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
     // The same in two steps: the items without their folded fields, which
     // is all a list without a search needs, and then the folding, which
     // takes most of the time and may run on another thread. `fold` returns
-    // false when stopped before the end, leaving the items part folded.
-    static std::vector<Item> arrange(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
-    static bool fold(std::vector<Item>& items, std::stop_token stop = {});
+    // false when stopped before the end, leaving the items part folded (a
+    // search finds none of the others).
+    static Items arrange(const ExploreSnapshot& snapshot, const ZonedCalendar& calendar);
+    static bool fold(Items& items, std::stop_token stop = {});
 
     // One row per thread: the first kept decision of the thread, in
     // snapshot order, and how many of its decisions were kept.
@@ -84,7 +104,7 @@ struct ExploreDecisionsRules {
     // Drops hidden threads, possible decisions unless shown, the other
     // source and what the search (trimmed; blank keeps all; in the text,
     // the meeting title or the owner) does not find.
-    static std::vector<Row> rows(const std::vector<Item>& items, const ExploreUserState& state, Source source,
+    static std::vector<Row> rows(const Items& items, const ExploreUserState& state, Source source,
                                  bool showsPossible, std::string_view search);
     // The same rows for a blank search, read from the snapshot itself: no
     // item is made for the hundreds of thousands of decisions, a thread is

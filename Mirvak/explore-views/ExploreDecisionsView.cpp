@@ -258,13 +258,23 @@ const ExploreDecision* ExploreDecisionsView::findDecision(const std::string& id)
     if (lastFound_ && lastFound_->id() == id) {
         return lastFound_;
     }
-    finishPreparing();
-    const auto found = byID_.find(id);
-    if (found == byID_.end()) {
-        return nullptr;
+    // An id begins with its meeting's id and "@": a meeting's decisions
+    // come together and share that text, so the walk asks it once per run
+    // and works out ids only in the one meeting that may hold it.
+    const SharedText* meeting = nullptr;
+    bool mayHold = false;
+    for (const ExploreDecision& decision : snapshot_->decisions) {
+        const SharedText& own = decision.moment->meetingID;
+        if (!meeting || !meeting->sharesWith(own)) {
+            meeting = &own;
+            mayHold = id.size() > own.size() && id[own.size()] == '@' && id.compare(0, own.size(), own.str()) == 0;
+        }
+        if (mayHold && decision.id() == id) {
+            lastFound_ = &decision;
+            return lastFound_;
+        }
     }
-    lastFound_ = found->second;
-    return lastFound_;
+    return nullptr;
 }
 
 void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
@@ -272,9 +282,7 @@ void ExploreDecisionsView::finishPreparing(bool onlyIfReady) const {
         (onlyIfReady && preparing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
         return;
     }
-    Prepared prepared = preparing_.get();
-    items_ = std::move(prepared.items);
-    byID_ = std::move(prepared.byID);
+    items_ = preparing_.get();
     isPrepared_ = true;
 }
 
@@ -292,27 +300,21 @@ void ExploreDecisionsView::build() {
     preparing_ = {};
     lastFound_ = nullptr;
     calendar_ = store_.explore().calendar();
-    items_.clear();
-    byID_.clear();
+    items_ = {};
     isPrepared_ = false;
     if (!snapshot_->decisions.empty()) {
-        std::promise<Prepared> promise;
+        std::promise<ExploreDecisionsRules::Items> promise;
         preparing_ = promise.get_future();
-        // Hundreds of thousands of items and a table of every id: none of
-        // it is made on the GUI thread.
+        // Hundreds of thousands of items: none of them is made on the GUI
+        // thread.
         preparer_ = std::jthread([calendar = *calendar_, snapshot = snapshot_,
                                   promise = std::move(promise)](std::stop_token stop) mutable {
             try {
-                Prepared prepared;
-                prepared.items = ExploreDecisionsRules::arrange(*snapshot, calendar);
-                if (!ExploreDecisionsRules::fold(prepared.items, stop)) {
+                ExploreDecisionsRules::Items items = ExploreDecisionsRules::arrange(*snapshot, calendar);
+                if (!ExploreDecisionsRules::fold(items, stop)) {
                     return;
                 }
-                prepared.byID.reserve(snapshot->decisions.size());
-                for (const ExploreDecision& decision : snapshot->decisions) {
-                    prepared.byID.emplace(decision.id(), &decision);
-                }
-                promise.set_value(std::move(prepared));
+                promise.set_value(std::move(items));
             } catch (...) {
                 promise.set_exception(std::current_exception());
             }

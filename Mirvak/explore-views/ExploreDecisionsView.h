@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 class QButtonGroup;
@@ -111,27 +110,21 @@ private:
     const ExploreUserState& userState() const;
     // The first decision of the snapshot with the id, or null.
     const ExploreDecision* findDecision(const std::string& id) const;
-    // Takes the folded items and the decisions by id from the preparing
-    // thread, waiting for it unless `onlyIfReady`.
+    // Takes the folded items from the preparing thread, waiting for it
+    // unless `onlyIfReady`.
     void finishPreparing(bool onlyIfReady = false) const;
 
     Theme theme_;
     RecorderStore& store_;
     std::shared_ptr<const ExploreSnapshot> snapshot_;
     // The list without a search is read from the snapshot itself; the
-    // items with their folded fields and the decisions by id are made on
-    // `preparer_` while the first rows are painted, and taken over at the
-    // first search or lookup by id that needs them.
-    struct Prepared {
-        std::vector<ExploreDecisionsRules::Item> items;
-        std::unordered_map<std::string, const ExploreDecision*> byID;
-    };
-    mutable std::vector<ExploreDecisionsRules::Item> items_;
+    // items with their folded fields are made on `preparer_` while the
+    // first rows are painted, and taken over at the first search.
+    mutable ExploreDecisionsRules::Items items_;
     mutable bool isPrepared_ = false;
     // The calendar the rows' months are worked out in.
     std::optional<ZonedCalendar> calendar_;
-    mutable std::unordered_map<std::string, const ExploreDecision*> byID_;
-    mutable std::future<Prepared> preparing_;
+    mutable std::future<ExploreDecisionsRules::Items> preparing_;
     // The decision found last, so that selecting the first row needs no
     // table of them all.
     mutable const ExploreDecision* lastFound_ = nullptr;

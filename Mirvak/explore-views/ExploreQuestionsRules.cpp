@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace mirvak {
 
@@ -31,16 +34,6 @@ bool mayHold(const std::set<std::string>& ids, const ExploreQuestion& question) 
     prefix += '@';
     const auto next = ids.lower_bound(prefix);
     return next != ids.end() && next->compare(0, prefix.size(), prefix) == 0;
-}
-
-bool isResolved(const ExploreQuestionsRules::Item& item, const std::set<std::string>& resolved) {
-    if (resolved.empty()) {
-        return false;
-    }
-    if (!item.id.empty()) {
-        return resolved.count(item.id) > 0;
-    }
-    return mayHold(resolved, *item.question) && resolved.count(item.question->id()) > 0;
 }
 
 // Whether questions read in snapshot order are resolved: a meeting's
@@ -93,9 +86,61 @@ bool contains(const std::string& field, const std::string& needle) {
     return field.find(needle) != std::string::npos;
 }
 
-bool matches(const ExploreQuestionsRules::Item& item, const std::string& needle) {
-    return needle.empty() || contains(item.text, needle) || contains(item.title, needle) ||
-           (item.speaker && contains(*item.speaker, needle));
+// Whether items, asked in order, hold the needle in their text, their
+// meeting title or their speaker. The texts are searched in one pass: the
+// first place of the needle at or after the start of the item asked about
+// last is kept, and an item holds the needle when that place and the
+// needle's end lie in its text. Titles and speakers are asked once each.
+class Matcher {
+public:
+    Matcher(const ExploreQuestionsRules::Items& items, const std::string& needle)
+        : items_(items), needle_(needle), texts_(items.texts) {
+        if (!needle_.empty()) {
+            titleHits_ = hits(items.titles);
+            speakerHits_ = hits(items.speakers);
+        }
+    }
+
+    bool operator()(std::size_t index) {
+        if (needle_.empty()) {
+            return true;
+        }
+        if (index >= items_.folded) {
+            return false;
+        }
+        const ExploreQuestionsRules::Item& item = items_.items[index];
+        if (titleHits_[item.title] || (item.speaker != ExploreQuestionsRules::noSpeaker && speakerHits_[item.speaker])) {
+            return true;
+        }
+        const std::size_t start = index == 0 ? 0 : items_.items[index - 1].textEnd;
+        if (!searched_ || (nextHit_ != std::string_view::npos && nextHit_ < start)) {
+            nextHit_ = texts_.find(needle_, start);
+            searched_ = true;
+        }
+        return nextHit_ != std::string_view::npos && nextHit_ + needle_.size() <= item.textEnd;
+    }
+
+private:
+    std::vector<bool> hits(const std::vector<std::string>& fields) const {
+        std::vector<bool> found(fields.size(), false);
+        for (std::size_t index = 0; index < fields.size(); ++index) {
+            found[index] = contains(fields[index], needle_);
+        }
+        return found;
+    }
+
+    const ExploreQuestionsRules::Items& items_;
+    const std::string& needle_;
+    std::string_view texts_;
+    std::vector<bool> titleHits_;
+    std::vector<bool> speakerHits_;
+    std::size_t nextHit_ = 0;
+    bool searched_ = false;
+};
+
+bool keyBefore(const ExploreQuestionsRules::GroupEntry& entry, const ExploreQuestionsRules::GroupKey& key) {
+    return std::less<const ExploreMoment*>()(entry.moment, key.moment) ||
+           (entry.moment == key.moment && entry.origin < key.origin);
 }
 
 } // namespace
@@ -153,36 +198,49 @@ ExploreQuestionsRules::Prepared ExploreQuestionsRules::prepare(const ExploreSnap
     return prepared;
 }
 
-bool ExploreQuestionsRules::fold(std::vector<Item>& items, std::stop_token stop) {
+bool ExploreQuestionsRules::fold(Items& items, std::stop_token stop) {
+    items.folded = 0;
+    items.texts.clear();
+    items.titles.clear();
+    items.speakers.clear();
     // A meeting's questions come together and share its title: it is
-    // folded once for the run of them.
+    // folded once for the run of them. Speakers repeat across meetings.
     const std::string* lastTitle = nullptr;
-    std::string foldedTitle;
-    for (std::size_t index = 0; index < items.size(); ++index) {
+    std::unordered_map<std::string_view, std::uint32_t> speakerIndex;
+    for (std::size_t index = 0; index < items.items.size(); ++index) {
         if (index % 256 == 0 && stop.stop_requested()) {
             return false;
         }
-        Item& item = items[index];
+        Item& item = items.items[index];
         const ExploreMoment& moment = *item.question->moment;
-        item.id = item.question->id();
-        item.text = KeywordTrackers::fold(moment.text);
+        items.texts += KeywordTrackers::fold(moment.text);
+        item.textEnd = static_cast<std::uint32_t>(items.texts.size());
         if (!lastTitle || *lastTitle != moment.meetingTitle) {
             lastTitle = &moment.meetingTitle.str();
-            foldedTitle = KeywordTrackers::fold(moment.meetingTitle);
+            items.titles.push_back(KeywordTrackers::fold(moment.meetingTitle));
         }
-        item.title = foldedTitle;
+        item.title = static_cast<std::uint32_t>(items.titles.size() - 1);
+        item.speaker = noSpeaker;
         if (moment.speaker) {
-            item.speaker = KeywordTrackers::fold(*moment.speaker);
+            // The moment (and its speaker's text) outlives the table.
+            const auto [found, added] = speakerIndex.emplace(std::string_view(*moment.speaker),
+                                                             static_cast<std::uint32_t>(items.speakers.size()));
+            if (added) {
+                items.speakers.push_back(KeywordTrackers::fold(*moment.speaker));
+            }
+            item.speaker = found->second;
         }
+        items.folded = index + 1;
     }
+    items.texts.shrink_to_fit();
     return true;
 }
 
 ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnapshot& snapshot, bool withGroups) {
     Prepared prepared;
-    prepared.questions.reserve(snapshot.questions.size());
+    prepared.questions.items.reserve(snapshot.questions.size());
     for (const ExploreQuestion& question : snapshot.questions) {
-        prepared.questions.push_back(itemOf(question));
+        prepared.questions.items.push_back(itemOf(question));
     }
     if (withGroups) {
         std::size_t grouped = 0;
@@ -192,17 +250,31 @@ ExploreQuestionsRules::Prepared ExploreQuestionsRules::arrange(const ExploreSnap
         prepared.groupOf.reserve(grouped);
     }
     for (std::size_t index = 0; index < snapshot.recurringQuestions.size(); ++index) {
-        const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[index];
+        const Group& group = snapshot.recurringQuestions[index];
         if (!group.empty()) {
-            prepared.groupHeads.push_back(itemOf(group.front()));
+            prepared.groupHeads.items.push_back(itemOf(snapshot.questions[group.front()]));
         }
         if (!withGroups) {
             continue;
         }
-        for (const ExploreQuestion& question : group) {
-            prepared.groupOf.emplace(keyOf(question), index);
+        for (std::uint32_t position : group) {
+            const ExploreQuestion& question = snapshot.questions[position];
+            prepared.groupOf.push_back({question.moment.get(), question.origin, static_cast<std::uint32_t>(index)});
         }
     }
+    // By key, each key's groups in order; then the first group of each key.
+    std::sort(prepared.groupOf.begin(), prepared.groupOf.end(), [](const GroupEntry& a, const GroupEntry& b) {
+        if (a.moment != b.moment) {
+            return std::less<const ExploreMoment*>()(a.moment, b.moment);
+        }
+        return a.origin != b.origin ? a.origin < b.origin : a.group < b.group;
+    });
+    prepared.groupOf.erase(std::unique(prepared.groupOf.begin(), prepared.groupOf.end(),
+                                       [](const GroupEntry& a, const GroupEntry& b) {
+                                           return a.moment == b.moment && a.origin == b.origin;
+                                       }),
+                           prepared.groupOf.end());
+    prepared.groupOf.shrink_to_fit();
     return prepared;
 }
 
@@ -225,20 +297,22 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Prepare
                                                                    bool onlyMine, std::string_view search,
                                                                    const std::set<std::string>& resolved) {
     const std::string needle = KeywordTrackers::fold(text::trimmed(search));
-    const std::vector<Item>& base = filter == Filter::recurring ? prepared.groupHeads : prepared.questions;
+    const Items& base = filter == Filter::recurring ? prepared.groupHeads : prepared.questions;
     std::vector<const ExploreQuestion*> result;
-    for (const Item& item : base) {
+    ResolvedCheck isResolved(resolved);
+    Matcher matches(base, needle);
+    for (std::size_t index = 0; index < base.items.size(); ++index) {
         if (result.size() >= rowLimit) {
             break;
         }
-        const ExploreQuestion& question = *item.question;
-        if (filter != Filter::recurring && !kept(filter, question, isResolved(item, resolved))) {
+        const ExploreQuestion& question = *base.items[index].question;
+        if (filter != Filter::recurring && !kept(filter, question, isResolved(question))) {
             continue;
         }
         if (onlyMine && !question.askedByYou()) {
             continue;
         }
-        if (!matches(item, needle)) {
+        if (!matches(index)) {
             continue;
         }
         result.push_back(&question);
@@ -257,12 +331,12 @@ std::vector<const ExploreQuestion*> ExploreQuestionsRules::visible(const Explore
         result.push_back(&question);
     };
     if (filter == Filter::recurring) {
-        for (const std::vector<ExploreQuestion>& group : snapshot.recurringQuestions) {
+        for (const Group& group : snapshot.recurringQuestions) {
             if (result.size() >= rowLimit) {
                 break;
             }
             if (!group.empty()) {
-                keep(group.front());
+                keep(snapshot.questions[group.front()]);
             }
         }
         return result;
@@ -327,13 +401,14 @@ std::string ExploreQuestionsRules::countsLine(const Prepared& prepared, std::siz
                                               const std::set<std::string>& resolved, const std::string& locale) {
     std::int64_t open = 0;
     std::int64_t answered = 0;
-    for (const Item& item : prepared.questions) {
+    ResolvedCheck isResolved(resolved);
+    for (const Item& item : prepared.questions.items) {
         if (item.question->origin != ExploreQuestion::Origin::transcript) {
             continue;
         }
         if (item.question->isAnswered()) {
             ++answered;
-        } else if (!isResolved(item, resolved)) {
+        } else if (!isResolved(*item.question)) {
             ++open;
         }
     }
@@ -357,26 +432,33 @@ std::string ExploreQuestionsRules::speakerOrSummary(const ExploreQuestion& quest
     return question.moment->speaker.value_or("Summary");
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared, const std::string& id) {
     const ExploreQuestion* question = find(snapshot, id);
     return question ? group(snapshot, prepared, *question) : nullptr;
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const Prepared& prepared,
                                                                  const ExploreQuestion& question) {
-    return group(snapshot, prepared.groupOf, question);
+    const GroupKey key = keyOf(question);
+    const auto found = std::lower_bound(prepared.groupOf.begin(), prepared.groupOf.end(), key, keyBefore);
+    if (found == prepared.groupOf.end() || found->moment != key.moment || found->origin != key.origin ||
+        found->group >= snapshot.recurringQuestions.size()) {
+        return nullptr;
+    }
+    const Group& group = snapshot.recurringQuestions[found->group];
+    return group.size() >= 2 ? &group : nullptr;
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
+const ExploreQuestionsRules::Group* ExploreQuestionsRules::group(const ExploreSnapshot& snapshot,
                                                                  const GroupIndex& index,
                                                                  const ExploreQuestion& question) {
     const auto found = index.find(keyOf(question));
     if (found == index.end() || found->second >= snapshot.recurringQuestions.size()) {
         return nullptr;
     }
-    const std::vector<ExploreQuestion>& group = snapshot.recurringQuestions[found->second];
+    const Group& group = snapshot.recurringQuestions[found->second];
     return group.size() >= 2 ? &group : nullptr;
 }
 
@@ -416,7 +498,8 @@ ExploreQuestionsRules::GroupIndex ExploreQuestionsRules::groupIndex(const Explor
         marked[slotOf(moment)] = true;
     }
     for (std::size_t number = 0; number < snapshot.recurringQuestions.size() && left > 0; ++number) {
-        for (const ExploreQuestion& question : snapshot.recurringQuestions[number]) {
+        for (std::uint32_t position : snapshot.recurringQuestions[number]) {
+            const ExploreQuestion& question = snapshot.questions[position];
             if (!marked[slotOf(question.moment.get())]) {
                 continue;
             }

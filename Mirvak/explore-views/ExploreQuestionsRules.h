@@ -3,6 +3,7 @@
 #include "MirvakCore/explore/ExploreQuestion.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,16 +48,29 @@ struct ExploreQuestionsRules {
     static Filter filter(const UserDefaults& defaults);
     static bool onlyMine(const UserDefaults& defaults);
 
-    // One question with its search fields folded (case, accents, width)
-    // once per snapshot, so that a keystroke folds only the query.
+    // Questions with their search fields folded (case, accents, width)
+    // once per snapshot, so that a keystroke folds only the query. The
+    // folded texts lie end to end in one buffer, and a meeting title or a
+    // speaker folds once into a table the items point into: hundreds of
+    // thousands of questions hold no string of their own.
     struct Item {
         const ExploreQuestion* question = nullptr;
-        // The question's id; made with the folded fields, as it is long to
-        // work out and the list needs it only for resolved questions.
-        std::string id;
-        std::string text;
-        std::string title;
-        std::optional<std::string> speaker;
+        // The end of the item's folded text in `Items::texts`; it starts
+        // where the item before it ends.
+        std::uint32_t textEnd = 0;
+        // Indexes into `Items::titles` and `Items::speakers` (`noSpeaker`
+        // without one).
+        std::uint32_t title = 0;
+        std::uint32_t speaker = 0;
+    };
+    static constexpr std::uint32_t noSpeaker = static_cast<std::uint32_t>(-1);
+    struct Items {
+        std::vector<Item> items;
+        // How many of the items, from the first, are folded.
+        std::size_t folded = 0;
+        std::string texts;
+        std::vector<std::string> titles;
+        std::vector<std::string> speakers;
     };
     // A question as the groups know it: its moment, shared by the snapshot's
     // question and its copies in the groups, and its origin. Two questions
@@ -71,15 +85,22 @@ struct ExploreQuestionsRules {
             return std::hash<const void*>()(key.moment) * 31 + static_cast<std::size_t>(key.origin);
         }
     };
+    // Every grouped question's key with the first group holding it, in the
+    // order of the keys: a look-up is a binary search, and the table holds
+    // no node per question.
+    struct GroupEntry {
+        const ExploreMoment* moment = nullptr;
+        ExploreQuestion::Origin origin = ExploreQuestion::Origin::transcript;
+        std::uint32_t group = 0;
+    };
     // The snapshot's questions made ready for the page; holds pointers into
     // the snapshot, which must outlive it.
     struct Prepared {
-        std::vector<Item> questions;
+        Items questions;
         // The first question of each group of similar questions, in group
         // order.
-        std::vector<Item> groupHeads;
-        // Question → index of the first group holding it.
-        std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groupOf;
+        Items groupHeads;
+        std::vector<GroupEntry> groupOf;
     };
     static Prepared prepare(const ExploreSnapshot& snapshot);
     // The same in two steps: the items without their folded fields, which
@@ -89,7 +110,7 @@ struct ExploreQuestionsRules {
     // the end, leaving the items part folded.
     // `withGroups` false leaves `groupOf` empty.
     static Prepared arrange(const ExploreSnapshot& snapshot, bool withGroups = true);
-    static bool fold(std::vector<Item>& items, std::stop_token stop = {});
+    static bool fold(Items& items, std::stop_token stop = {});
 
     // The list under the filter, "Asked by me" and the search (trimmed;
     // blank keeps all; compared folded, in the text, the meeting title or
@@ -121,12 +142,14 @@ struct ExploreQuestionsRules {
 
     // The speaker, or "Summary" for a moment without one.
     static std::string speakerOrSummary(const ExploreQuestion& question);
+    // A group of similar questions: positions in the snapshot's questions.
+    using Group = std::vector<std::uint32_t>;
     // The group of similar questions holding `id` when it has at least two
     // questions; none otherwise.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+    static const Group* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
                                                      const std::string& id);
     // The same for one of the snapshot's questions, without its id.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
+    static const Group* group(const ExploreSnapshot& snapshot, const Prepared& prepared,
                                                      const ExploreQuestion& question);
     using GroupIndex = std::unordered_map<GroupKey, std::size_t, GroupKeyHash>;
     // The first group holding each of the `wanted` questions, for those some
@@ -135,7 +158,7 @@ struct ExploreQuestionsRules {
     static GroupIndex groupIndex(const ExploreSnapshot& snapshot, const std::vector<const ExploreQuestion*>& wanted);
     // The group of `question` by `index` (a group index past the end reads
     // as none), when it has at least two questions.
-    static const std::vector<ExploreQuestion>* group(const ExploreSnapshot& snapshot, const GroupIndex& index,
+    static const Group* group(const ExploreSnapshot& snapshot, const GroupIndex& index,
                                                      const ExploreQuestion& question);
     static const ExploreQuestion* find(const ExploreSnapshot& snapshot, const std::string& id);
     // Whether `id` is the question's; its id (a hash of its text) is made

@@ -191,7 +191,7 @@ void ExploreQuestionsView::finishPreparing(bool onlyIfReady) {
     shownGroups_.clear();
 }
 
-const std::vector<ExploreQuestion>* ExploreQuestionsView::groupOf(const ExploreQuestion& question) {
+const ExploreQuestionsRules::Group* ExploreQuestionsView::groupOf(const ExploreQuestion& question) {
     finishPreparing(true);
     if (isPrepared_) {
         return ExploreQuestionsRules::group(*snapshot_, prepared_, question);
@@ -600,7 +600,7 @@ void ExploreQuestionsView::rebuildDetail() {
             const std::size_t listed = std::min(group->size(), ExploreMomentRows::listLimit);
             entries.reserve(listed);
             for (std::size_t index = 0; index < listed; ++index) {
-                const ExploreQuestion& similar = (*group)[index];
+                const ExploreQuestion& similar = snapshot_->questions[(*group)[index]];
                 ExploreMomentRow::Options options;
                 options.badge = similar.isAnswered() ? "Answered" : "Open";
                 options.showsMeeting = true;

@@ -111,7 +111,7 @@ private:
     void finishPreparing(bool onlyIfReady = false);
     // The group of similar questions the row or the detail shows for
     // `question`, while the items are prepared too.
-    const std::vector<ExploreQuestion>* groupOf(const ExploreQuestion& question);
+    const ExploreQuestionsRules::Group* groupOf(const ExploreQuestion& question);
 
     Theme theme_;
     RecorderStore& store_;

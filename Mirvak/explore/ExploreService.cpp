@@ -72,7 +72,7 @@ void buildBoards(ExploreSnapshot& snapshot, const ExploreService::Names& selfNam
     boards.push_back(apart([&snapshot, &corpus, now, calendar] {
         snapshot.questions = QuestionLedger::build(corpus);
         std::future<void> recurring = std::async(std::launch::async, [&snapshot] {
-            snapshot.recurringQuestions = QuestionLedger::recurring(snapshot.questions, 2, 0.6);
+            snapshot.recurringQuestions = QuestionLedger::recurringPositions(snapshot.questions, 2, 0.6);
         });
         snapshot.series = MeetingSeriesBuilder::build(corpus, snapshot.questions, now, calendar, 2);
         recurring.get();

@@ -11,6 +11,7 @@
 #include "MirvakCore/explore/ExploreTopic.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace mirvak {
@@ -25,8 +26,9 @@ struct ExploreSnapshot {
     std::vector<ExploreTopic> topics;
     std::vector<ExploreSeries> series;
     std::vector<ExploreQuestion> questions;
-    // Similar questions asked in several meetings.
-    std::vector<std::vector<ExploreQuestion>> recurringQuestions;
+    // Similar questions asked in several meetings, as positions in
+    // `questions` (QuestionLedger::recurringPositions).
+    std::vector<std::vector<std::uint32_t>> recurringQuestions;
     std::vector<ExploreDecision> decisions;
     std::vector<ExploreGlossaryTerm> glossary;
     std::vector<ExploreQuote> quotes;

@@ -153,7 +153,14 @@ void addSummaryDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal, C
     const std::vector<SummaryDecision>& parts = prepared ? meeting.prepared.summaryDecisions : computed;
     for (std::size_t c = 0; c < parts.size(); ++c) {
         const WordSet* words = prepared ? parts[c].words.get() : collected.own(parts[c].words);
-        collected.add({parts[c].moment, ExploreDecision::Origin::summary, claims[c].owner,
+        // The owner is the moment's speaker: its text is held once.
+        std::optional<SharedText> owner;
+        if (claims[c].owner) {
+            const bool spoken = parts[c].moment && parts[c].moment->speaker &&
+                                *parts[c].moment->speaker == *claims[c].owner;
+            owner = spoken ? *parts[c].moment->speaker : SharedText(*claims[c].owner);
+        }
+        collected.add({parts[c].moment, ExploreDecision::Origin::summary, std::move(owner),
                        ExploreDecision::Confidence::summary, parts[c].momentID},
                       words, ordinal);
     }

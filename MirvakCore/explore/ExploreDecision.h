@@ -2,6 +2,7 @@
 
 #include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreMoment.h"
+#include "MirvakCore/platform/SharedText.h"
 
 #include <memory>
 #include <optional>
@@ -32,8 +33,9 @@ struct ExploreDecision {
     // one utterance that say the same sentence share one.
     Moment moment = emptyMoment();
     Origin origin = Origin::transcript;
-    // The claim's owner; never set on a transcript decision.
-    std::optional<std::string> owner;
+    // The claim's owner; never set on a transcript decision. Shared with
+    // the moment's speaker where they are the same text.
+    std::optional<SharedText> owner;
     Confidence confidence = Confidence::possible;
     // The `moment->id()` of the decision that heads the thread; a decision
     // whose thread id is its own moment's id heads its thread. Never null;

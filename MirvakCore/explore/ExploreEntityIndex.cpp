@@ -57,7 +57,7 @@ std::string votedDisplay(const Votes& votes) {
 } // namespace
 
 std::int64_t ExploreEntityIndex::Entry::meetingCount() const {
-    std::set<std::int64_t> meetings;
+    std::set<std::int32_t> meetings;
     for (const Occurrence& occurrence : occurrences) {
         meetings.insert(occurrence.meeting);
     }
@@ -72,10 +72,13 @@ ExploreEntityIndex::ExploreEntityIndex(const ExploreCorpus& corpus) {
             Votes& key = votes[KeywordTrackers::fold(entity.text)];
             ++key.kinds[slot(entity.kind)];
             ++key.surfaces[entity.text];
-            key.occurrences.push_back({static_cast<std::int64_t>(i), entity.utterance});
+            key.occurrences.push_back(
+                {static_cast<std::int32_t>(i), static_cast<std::int32_t>(entity.utterance)});
         }
     }
     for (auto& [key, collected] : votes) {
+        // Grown one sighting at a time: the slack is given back.
+        collected.occurrences.shrink_to_fit();
         entries_.emplace_hint(entries_.end(), key,
                               Entry{key, votedDisplay(collected), votedKind(collected),
                                     std::move(collected.occurrences)});

@@ -17,11 +17,12 @@ namespace mirvak {
 // meeting positions it holds. Immutable once built; any thread may read it.
 class ExploreEntityIndex {
 public:
+    // Millions of them over a large library: two 32-bit positions each.
     struct Occurrence {
         // The position of the meeting in the corpus's `meetings`.
-        std::int64_t meeting = 0;
+        std::int32_t meeting = 0;
         // The utterance index the feature extraction gave the entity.
-        std::int64_t utterance = 0;
+        std::int32_t utterance = 0;
         bool operator==(const Occurrence&) const = default;
     };
 

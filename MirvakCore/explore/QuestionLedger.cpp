@@ -265,9 +265,11 @@ std::vector<Groupable> groupable(const std::vector<ExploreQuestion>& questions, 
     return result;
 }
 
-std::vector<std::vector<ExploreQuestion>> keptGroups(const std::vector<ExploreQuestion>& questions,
-                                                     const std::vector<std::vector<std::size_t>>& groups,
-                                                     std::int64_t minimumMeetings) {
+// The groups asked in at least `minimumMeetings` distinct meetings, largest
+// first (equal sizes in their order), as positions in `questions`.
+std::vector<std::vector<std::uint32_t>> keptPositions(const std::vector<ExploreQuestion>& questions,
+                                                      const std::vector<std::vector<std::size_t>>& groups,
+                                                      std::int64_t minimumMeetings) {
     std::vector<const std::vector<std::size_t>*> kept;
     for (const std::vector<std::size_t>& group : groups) {
         std::unordered_set<std::string_view> meetings;
@@ -285,12 +287,23 @@ std::vector<std::vector<ExploreQuestion>> keptGroups(const std::vector<ExploreQu
         }
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) { return a->size() > b->size(); });
-    std::vector<std::vector<ExploreQuestion>> result;
+    std::vector<std::vector<std::uint32_t>> result;
     result.reserve(kept.size());
     for (const auto* group : kept) {
+        result.emplace_back(group->begin(), group->end());
+    }
+    return result;
+}
+
+// The same groups as copies of their questions.
+std::vector<std::vector<ExploreQuestion>> copies(const std::vector<ExploreQuestion>& questions,
+                                                 const std::vector<std::vector<std::uint32_t>>& groups) {
+    std::vector<std::vector<ExploreQuestion>> result;
+    result.reserve(groups.size());
+    for (const auto& group : groups) {
         std::vector<ExploreQuestion>& members = result.emplace_back();
-        members.reserve(group->size());
-        for (std::size_t q : *group) {
+        members.reserve(group.size());
+        for (std::uint32_t q : group) {
             members.push_back(questions[q]);
         }
     }
@@ -591,8 +604,8 @@ std::vector<ExploreQuestion> build(const ExploreCorpus& corpus) {
     return result;
 }
 
-std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQuestion>& questions,
-                                                    std::int64_t minimumMeetings, double threshold) {
+std::vector<std::vector<std::uint32_t>> recurringPositions(const std::vector<ExploreQuestion>& questions,
+                                                           std::int64_t minimumMeetings, double threshold) {
     std::vector<WordSet> computed;
     const std::vector<Groupable> items = groupable(questions, computed);
     std::vector<std::vector<std::size_t>> groups;
@@ -602,7 +615,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
         for (const Groupable& item : items) {
             groups.push_back({item.question});
         }
-        return keptGroups(questions, groups, minimumMeetings);
+        return keptPositions(questions, groups, minimumMeetings);
     }
     if (threshold <= 0) {
         if (!items.empty()) {
@@ -611,7 +624,7 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
                 groups.front().push_back(item.question);
             }
         }
-        return keptGroups(questions, groups, minimumMeetings);
+        return keptPositions(questions, groups, minimumMeetings);
     }
 
     const RankedWords ranks = rankedWords(items);
@@ -657,7 +670,12 @@ std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQue
             postings[own[w]].push_back(opened);
         }
     }
-    return keptGroups(questions, groups, minimumMeetings);
+    return keptPositions(questions, groups, minimumMeetings);
+}
+
+std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQuestion>& questions,
+                                                    std::int64_t minimumMeetings, double threshold) {
+    return copies(questions, recurringPositions(questions, minimumMeetings, threshold));
 }
 
 std::vector<std::vector<ExploreQuestion>> recurringByScan(const std::vector<ExploreQuestion>& questions,
@@ -680,7 +698,7 @@ std::vector<std::vector<ExploreQuestion>> recurringByScan(const std::vector<Expl
             seeds.push_back(item.words);
         }
     }
-    return keptGroups(questions, groups, minimumMeetings);
+    return copies(questions, keptPositions(questions, groups, minimumMeetings));
 }
 
 } // namespace mirvak::QuestionLedger

@@ -107,6 +107,10 @@ std::vector<ExploreQuestion> build(const ExploreCorpus& corpus);
 // share), which gives the groups of `recurringByScan`.
 std::vector<std::vector<ExploreQuestion>> recurring(const std::vector<ExploreQuestion>& questions,
                                                     std::int64_t minimumMeetings, double threshold);
+// The same groups as positions in `questions`: what a snapshot keeps, as
+// the groups of a whole library hold most of its questions.
+std::vector<std::vector<std::uint32_t>> recurringPositions(const std::vector<ExploreQuestion>& questions,
+                                                           std::int64_t minimumMeetings, double threshold);
 // The same rule by comparing each question with every open group's seed;
 // what the indexed grouping must agree with.
 std::vector<std::vector<ExploreQuestion>> recurringByScan(const std::vector<ExploreQuestion>& questions,

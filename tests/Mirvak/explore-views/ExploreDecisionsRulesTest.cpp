@@ -90,6 +90,8 @@ TEST(ExploreDecisionsRulesTest, OneRowPerThreadCountingItsKeptStatements) {
         {"the owner, without its accent", {}, false, Source::all, "zoe", {"Adopt the new vendor ×1"}},
         {"the meeting title", {}, false, Source::all, "kickoff", {"We decided to move the launch. ×1", "We agreed on weekly demos. ×2"}},
         {"a blank search", {}, false, Source::all, "   ", {"We decided to move the launch to May. ×3", "Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
+        {"a statement's last words", {}, true, Source::all, "friday off.", {"I decided to take Friday off. ×1"}},
+        {"a search never runs from one statement into the next", {}, true, Source::all, "may.i decided", {}},
         {"a hidden thread leaves with all its statements", {"T1"}, false, Source::all, "", {"Adopt the new vendor ×1", "We agreed on weekly demos. ×2"}},
         {"everything hidden", {"T1", "T3", "T4"}, false, Source::all, "", {}},
     };

@@ -59,8 +59,7 @@ struct Sample {
             question("S", "Strategy", 0, "What is the pricing plan?", std::nullopt, false,
                      ExploreQuestion::Origin::summary),
         };
-        snapshot.recurringQuestions = {{snapshot.questions[2], snapshot.questions[0]},
-                                       {snapshot.questions[1], snapshot.questions[3]}};
+        snapshot.recurringQuestions = {{2, 0}, {1, 3}};
         resolved = {snapshot.questions[2].id(), snapshot.questions[3].id()};
     }
 
@@ -98,6 +97,8 @@ TEST(ExploreQuestionsRulesTest, FiltersMineAndSearchKeepTheirQuestionsInOrder) {
         {"no speaker: matched on text and title", Filter::all, false, "strategy", {"What is the pricing plan?"}},
         {"nothing found", Filter::all, false, "zebra", {}},
         {"fields are searched one by one", Filter::all, false, "Friday? Planning", {}},
+        {"a question's last words", Filter::all, false, "the menu?", {"Who owns the menu?"}},
+        {"a search never runs from one question into the next", Filter::all, false, "friday?who", {}},
     };
     const Sample sample;
     for (const Case& each : cases) {
@@ -113,14 +114,14 @@ TEST(ExploreQuestionsRulesTest, TheSnapshotsOwnListAndGroupsAreThoseOfThePrepare
     Sample sample;
     // A third group that holds the first question again: its first group
     // is the one that counts.
-    sample.snapshot.recurringQuestions.push_back({sample.snapshot.questions[0], sample.snapshot.questions[4]});
+    sample.snapshot.recurringQuestions.push_back({0, 4});
     ExploreSnapshot many;
     for (int index = 0; index < 600; ++index) {
         many.questions.push_back(question(index % 3 == 0 ? "A" : "B", "Planning", index + 1,
                                           "Question " + std::to_string(index) + "?", std::string("You"),
                                           index % 4 == 0));
     }
-    many.recurringQuestions = {{many.questions[5], many.questions[7]}};
+    many.recurringQuestions = {{5, 7}};
     std::set<std::string> manyResolved;
     for (int index = 0; index < 600; index += 7) {
         manyResolved.insert(many.questions[static_cast<std::size_t>(index)].id());
@@ -274,7 +275,7 @@ TEST(ExploreQuestionsRulesTest, AStoredFilterThatIsNoRawValueReadsAsOpenAndStays
 
 TEST(ExploreQuestionsRulesTest, AQuestionHasAGroupOnlyWithAtLeastTwoSimilarQuestions) {
     Sample sample;
-    sample.snapshot.recurringQuestions.push_back({sample.snapshot.questions[4]});
+    sample.snapshot.recurringQuestions.push_back({4});
     const auto prepared = ExploreQuestionsRules::prepare(sample.snapshot);
     const auto* group = ExploreQuestionsRules::group(sample.snapshot, prepared, sample.snapshot.questions[0].id());
     ASSERT_NE(group, nullptr);

@@ -57,7 +57,7 @@ protected:
                      std::string("Ben"), true),
             question(weeklyID, "Weekly sync", 95, "Can we ship on Friday after all?", std::string("Ben"), false),
         };
-        snapshot->recurringQuestions = {{snapshot->questions[2], snapshot->questions[0]}};
+        snapshot->recurringQuestions = {{2, 0}};
         ExploreMeeting meeting;
         meeting.id = planningID;
         meeting.title = "Planning";

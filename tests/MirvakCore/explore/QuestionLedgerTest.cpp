@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +231,9 @@ TEST(QuestionLedger, RecurringQuestionsComeBackInOtherMeetings) {
               (std::vector<std::vector<std::string>>{{"m1:When does the billing migration start?",
                                                       "m1:When does the billing migration start again?",
                                                       "m2:When does the billing migration really start?"}}));
+    EXPECT_EQ(QuestionLedger::recurringPositions(questions, 2, 0.6),
+              (std::vector<std::vector<std::uint32_t>>{{0, 1, 3}}))
+        << "the same group, as positions in the questions";
     // Similar questions of one meeting only form no group.
     EXPECT_TRUE(QuestionLedger::recurring({questions[4], questions[5]}, 2, 0.6).empty());
     EXPECT_EQ(QuestionLedger::recurring({questions[4], questions[5]}, 1, 0.6).size(), 1u);
