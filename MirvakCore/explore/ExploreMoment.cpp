@@ -55,8 +55,8 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, SharedText title,
         end = start + (finish - start) * through / characters;
     }
     // Found, the sentence is those bytes of the line: the moment shares them.
-    SharedTextSlice text = found != std::string::npos ? utterance.text.slice(found, sentence.size())
-                                                      : SharedTextSlice(sentence);
+    SharedTextSlice text = found != std::string_view::npos ? utterance.text.slice(found, sentence.size())
+                                                           : SharedTextSlice(sentence);
     return ExploreMoment{meeting.id, std::move(title), meeting.startedAt, utterance.sourceID,
                          offset, std::move(text), utterance.speaker, std::max(end, offset)};
 }
