@@ -93,7 +93,7 @@ std::optional<std::string> ExploreRediscoverRules::reviewsLine(std::int64_t revi
 }
 
 std::string ExploreRediscoverRules::upcomingTitle(const ExploreRediscovery::Card& card) {
-    return card.title.empty() ? card.moment.text : card.title;
+    return card.title.empty() ? card.moment.text.str() : card.title;
 }
 
 std::string ExploreRediscoverRules::upcomingHeader(std::int64_t count) {

@@ -58,9 +58,9 @@ static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
 static_assert(sizeof(ExploreFeatures) == 112);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
 static_assert(sizeof(ExploreFeatures::Entity) == 48);
-static_assert(sizeof(ExploreUtterance) == 104);
-static_assert(sizeof(ExploreMoment) == 104);
-static_assert(sizeof(ExploreQuoteSentence) == 96);
+static_assert(sizeof(ExploreUtterance) == 72);
+static_assert(sizeof(ExploreMoment) == 88);
+static_assert(sizeof(ExploreQuoteSentence) == 80);
 static_assert(sizeof(ExploreTopicMention) == 96);
 static_assert(sizeof(SummaryDocument) == 536);
 static_assert(sizeof(SummaryClaim) == 136);
@@ -485,10 +485,12 @@ public:
         return value;
     }
     Date date() { return Date{number()}; }
-    std::string text() {
+    std::string text() { return std::string(view()); }
+    // A text as a view of the bytes read, valid as long as they are.
+    std::string_view view() {
         const std::uint64_t size = count();
         need(size);
-        std::string value(bytes_.substr(at_, size));
+        const std::string_view value = bytes_.substr(at_, size);
         at_ += size;
         return value;
     }
@@ -569,7 +571,7 @@ public:
         m.duration = in_.number();
         m.calendarTitle = in_.optionalText();
         m.attendees = in_.each([&] { return attendee(); });
-        m.utterances = in_.each([&] { return utterance(); });
+        m.utterances = utterances();
         m.summary = in_.optional([&] { return summary(); });
         m.moments = in_.each([&] {
             MomentMarker marker;
@@ -623,7 +625,8 @@ private:
         moment.meetingStartedAt = (same & 4) ? defaultStart_ : in_.date();
         moment.sourceID = source(in_.text());
         moment.offset = in_.number();
-        moment.text = in_.text();
+        // Given once the lines are read (see `utterances`).
+        momentTexts_.push_back(in_.view());
         moment.speaker = in_.optional([&] { return label(in_.text()); });
         moment.end = in_.optional([&] { return in_.number(); });
         return moment;
@@ -637,6 +640,7 @@ private:
             words_.emplace_back(wordBlock, &set);
         }
         auto momentBlock = std::make_shared<ExploreMomentBlock>();
+        momentBlock_ = momentBlock;
         momentBlock->moments = in_.each([&] { return moment(); });
         momentBlock->ids = in_.each([&] { return in_.text(); });
         moments_.reserve(momentBlock->moments.size());
@@ -669,16 +673,56 @@ private:
         return attendee;
     }
 
-    ExploreUtterance utterance() {
-        ExploreUtterance utterance;
-        utterance.id = in_.text();
-        utterance.sourceID = source(in_.text());
-        utterance.start = in_.number();
-        utterance.end = in_.number();
-        utterance.text = in_.text();
-        utterance.speaker = label(in_.text());
-        utterance.isMine = in_.flag();
-        return utterance;
+    // The ids and texts in one block, as ExploreMeeting::shareTexts puts
+    // them, and the moments' texts pointed into it where they are a line's.
+    std::vector<ExploreUtterance> utterances() {
+        const std::size_t n = in_.size();
+        std::vector<ExploreUtterance> result(n);
+        std::vector<std::string_view> texts;
+        texts.reserve(2 * n);
+        for (ExploreUtterance& utterance : result) {
+            texts.push_back(in_.view());
+            utterance.sourceID = source(in_.text());
+            utterance.start = in_.number();
+            utterance.end = in_.number();
+            texts.push_back(in_.view());
+            utterance.speaker = label(in_.text());
+            utterance.isMine = in_.flag();
+        }
+        std::vector<SharedTextSlice> shared = SharedTextSlice::inOneBlock(texts);
+        for (std::size_t i = 0; i < n; ++i) {
+            result[i].id = std::move(shared[2 * i]);
+            result[i].text = std::move(shared[2 * i + 1]);
+        }
+        // No pointer to the moments has left the reader yet: they may still
+        // be given their texts.
+        std::vector<ExploreMoment>& moments = momentBlock_->moments;
+        for (std::size_t k = 0; k < moments.size(); ++k) {
+            moments[k].text = lineText(result, moments[k].offset, momentTexts_[k]);
+        }
+        return result;
+    }
+
+    // A moment's text as the bytes of the line it was made of, as
+    // ExploreMoment::of makes it, when one of the last lines that start by
+    // the moment's offset holds it; else a text of its own (a summary's
+    // claim, say).
+    static SharedTextSlice lineText(const std::vector<ExploreUtterance>& lines, double offset, std::string_view text) {
+        // A moment lies within its line; lines of other sources that start
+        // in between are few.
+        constexpr int linesTried = 8;
+        if (text.empty()) {
+            return {};
+        }
+        auto line = std::upper_bound(lines.begin(), lines.end(), offset,
+                                     [](double at, const ExploreUtterance& u) { return at < u.start; });
+        for (int tried = 0; line != lines.begin() && tried < linesTried; ++tried) {
+            --line;
+            if (const std::size_t found = line->text.find(text); found != std::string_view::npos) {
+                return line->text.slice(found, text.size());
+            }
+        }
+        return SharedTextSlice(text);
     }
 
     SummaryClaim claim() {
@@ -880,7 +924,9 @@ private:
             return in_.each([&] {
                 ExploreQuoteSentence quote;
                 quote.utterance = in_.index();
-                quote.sentence = in_.text();
+                quote.sentence = quote.utterance < meeting.utterances.size()
+                                     ? meeting.utterances[quote.utterance].text.partOrCopy(in_.view())
+                                     : SharedTextSlice(in_.view());
                 quote.score = in_.number();
                 quote.words = wordSet();
                 return quote;
@@ -911,6 +957,9 @@ private:
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
     std::vector<IDPointer> ids_;
+    std::shared_ptr<ExploreMomentBlock> momentBlock_;
+    // The texts of momentBlock_'s moments, in the bytes read.
+    std::vector<std::string_view> momentTexts_;
 };
 
 // --- Files ----------------------------------------------------------------------

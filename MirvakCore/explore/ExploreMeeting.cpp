@@ -90,6 +90,9 @@ bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDeci
 ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {
     ExploreMeeting meeting = std::move(fields);
     sortUtterances(meeting.utterances);
+    // In utterance order, so that the texts a board reads in turn lie side
+    // by side.
+    shareTexts(meeting.utterances);
     meeting.features = features ? std::move(*features) : ExploreLanguage::features(meeting.utterances);
     meeting.prepared = {};
     std::size_t bytes = 0;
@@ -130,7 +133,7 @@ SharedText ExploreMeeting::sourceNamed(std::string_view id) const {
 }
 
 std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
-    const std::string& whole = utterances.at(index).text;
+    const std::string_view whole = utterances.at(index).text;
     // The ranges of a text that is not valid UTF-8 refer to its sanitized
     // form; such a rare text is split again.
     if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
@@ -138,12 +141,12 @@ std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
     }
     const std::span<const text::ByteRange> spans = prepared.sentences[index];
     if (spans.empty()) {
-        return {whole};
+        return {std::string(whole)};
     }
     std::vector<std::string> result;
     result.reserve(spans.size());
     for (const text::ByteRange& span : spans) {
-        result.push_back(whole.substr(span.begin, span.end - span.begin));
+        result.emplace_back(whole.substr(span.begin, span.end - span.begin));
     }
     return result;
 }
@@ -181,6 +184,21 @@ std::vector<ExploreUtterance> ExploreMeeting::context(double offset, std::int64_
     const std::int64_t first = anchor - std::min(reach, anchor);
     const std::int64_t last = anchor + std::min(reach, count - 1 - anchor);
     return {utterances.begin() + first, utterances.begin() + last + 1};
+}
+
+void ExploreMeeting::shareTexts(std::vector<ExploreUtterance>& utterances) {
+    std::vector<std::string_view> texts;
+    texts.reserve(utterances.size() * 2);
+    for (const ExploreUtterance& utterance : utterances) {
+        texts.push_back(utterance.id);
+        texts.push_back(utterance.text);
+    }
+    // The block is filled before any old text is let go.
+    std::vector<SharedTextSlice> shared = SharedTextSlice::inOneBlock(texts);
+    for (std::size_t i = 0; i < utterances.size(); ++i) {
+        utterances[i].id = std::move(shared[2 * i]);
+        utterances[i].text = std::move(shared[2 * i + 1]);
+    }
 }
 
 void ExploreMeeting::sortUtterances(std::vector<ExploreUtterance>& utterances) {

@@ -149,6 +149,9 @@ struct ExploreMeeting {
 
     // Sorts into utterance order.
     static void sortUtterances(std::vector<ExploreUtterance>& utterances);
+    // Puts the ids and texts of the utterances in one block of their own,
+    // in order, which the moments made of them then share.
+    static void shareTexts(std::vector<ExploreUtterance>& utterances);
 
     bool operator==(const ExploreMeeting&) const = default;
 };

@@ -11,7 +11,7 @@
 namespace mirvak {
 
 ExploreMoment ExploreMoment::make(const ExploreMeeting& meeting, SharedText sourceID, double offset,
-                                  std::string text, std::optional<SharedText> speaker, std::optional<double> end) {
+                                  SharedTextSlice text, std::optional<SharedText> speaker, std::optional<double> end) {
     if (end && *end < offset) {
         end = offset;
     }
@@ -40,9 +40,9 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, SharedText title,
     const double finish = utterance.end;
     double offset = start;
     double end = finish;
-    const std::string& whole = utterance.text;
+    const std::string_view whole = utterance.text;
     const std::size_t found = whole.find(sentence);
-    if (found != std::string::npos && start < finish && !whole.empty()) {
+    if (found != std::string_view::npos && start < finish && !whole.empty()) {
         const auto characters = static_cast<double>(text::characterCount(whole));
         const auto before = static_cast<double>(text::characterCount(std::string_view(whole).substr(0, found)));
         // A sentence that ends the utterance (most often the whole of it)
@@ -54,8 +54,11 @@ ExploreMoment ExploreMoment::of(const ExploreMeeting& meeting, SharedText title,
         offset = start + (finish - start) * before / characters;
         end = start + (finish - start) * through / characters;
     }
+    // Found, the sentence is those bytes of the line: the moment shares them.
+    SharedTextSlice text = found != std::string_view::npos ? utterance.text.slice(found, sentence.size())
+                                                           : SharedTextSlice(sentence);
     return ExploreMoment{meeting.id, std::move(title), meeting.startedAt, utterance.sourceID,
-                         offset, std::string(sentence), utterance.speaker, std::max(end, offset)};
+                         offset, std::move(text), utterance.speaker, std::max(end, offset)};
 }
 
 std::int64_t ExploreMoment::tenths(double offset) {
@@ -119,7 +122,7 @@ std::size_t std::hash<mirvak::ExploreMoment>::operator()(const mirvak::ExploreMo
     combine(seed, hashNumber(moment.meetingStartedAt.secondsSince1970));
     combine(seed, std::hash<std::string>{}(moment.sourceID));
     combine(seed, hashNumber(moment.offset));
-    combine(seed, std::hash<std::string>{}(moment.text));
+    combine(seed, std::hash<mirvak::SharedTextSlice>{}(moment.text));
     combine(seed, moment.speaker ? std::hash<std::string>{}(*moment.speaker) : 0x51ed27u);
     combine(seed, moment.end ? hashNumber(*moment.end) : 0x3e11du);
     return seed;

@@ -3,6 +3,7 @@
 #include "MirvakCore/explore/ExploreMeeting.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SharedText.h"
+#include "MirvakCore/platform/SharedTextSlice.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ namespace mirvak {
 //
 // The meeting's id and title, the source and the speaker are shared texts:
 // a meeting's moments (and the lines they come from) hold one copy of each.
+// The text of a moment made of a line, or of one of its sentences, is the
+// very bytes of the line in its meeting's block.
 struct ExploreMoment {
     SharedText meetingID;
     SharedText meetingTitle;
@@ -27,7 +30,7 @@ struct ExploreMoment {
     // Empty when the moment has no recorded source.
     SharedText sourceID;
     double offset = 0;
-    std::string text;
+    SharedTextSlice text;
     std::optional<SharedText> speaker;
     // Never less than `offset`.
     std::optional<double> end;
@@ -35,7 +38,7 @@ struct ExploreMoment {
     // The moment of a meeting at `offset`: the meeting's id, display title
     // and start, the rest as given, except that an end below the offset is
     // raised to it.
-    static ExploreMoment make(const ExploreMeeting& meeting, SharedText sourceID, double offset, std::string text,
+    static ExploreMoment make(const ExploreMeeting& meeting, SharedText sourceID, double offset, SharedTextSlice text,
                               std::optional<SharedText> speaker, std::optional<double> end);
     // The moment of a whole utterance: its source, text and speaker, from
     // its start to the larger of its end and start.

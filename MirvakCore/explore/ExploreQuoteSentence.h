@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/platform/SharedTextSlice.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +15,9 @@ namespace mirvak {
 struct ExploreQuoteSentence {
     // Index of the utterance in the meeting's utterances.
     std::size_t utterance = 0;
-    std::string sentence;
+    // The bytes of the utterance's text, in its meeting's block, where the
+    // sentence is found in it.
+    SharedTextSlice sentence;
     // QuoteBoard::score of the sentence, 1.5 or more.
     double score = 0;
     // ExploreLanguage::contentWords of the sentence, for the repeat check.

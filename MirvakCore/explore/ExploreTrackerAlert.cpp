@@ -19,7 +19,7 @@ std::string ExploreTrackerAlert::title() const {
 std::string ExploreTrackerAlert::body() const {
     const std::string prefix = first.speaker ? *first.speaker + ": " : "";
     const std::string text =
-        text::characterCount(first.text) <= 160 ? first.text : text::firstCharacters(first.text, 157) + "\u2026";
+        text::characterCount(first.text) <= 160 ? first.text.str() : text::firstCharacters(first.text, 157) + "\u2026";
     return prefix + text;
 }
 

@@ -89,7 +89,7 @@ constexpr std::size_t minimumMeetingsPerChunk = 256;
 void countWords(const ExploreMeeting& meeting, std::unordered_map<std::string, std::int64_t>& counts) {
     const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
-        const std::string& text = meeting.utterances[u].text;
+        const std::string_view text = meeting.utterances[u].text;
         // Most texts are ASCII, or fold to it: they are split without the
         // break iterator, to the same words.
         if (isAscii(text)) {

@@ -76,7 +76,7 @@ std::shared_ptr<const WordSet> wordsOf(std::string_view text) {
 // Where ExploreMoment::of places a sentence of an utterance: its share of
 // the utterance's time by characters, or the whole utterance.
 std::pair<double, double> placement(const ExploreUtterance& utterance, std::string_view sentence) {
-    const std::string& whole = utterance.text;
+    const std::string_view whole = utterance.text;
     const std::size_t found = whole.find(sentence);
     double offset = utterance.start;
     double end = utterance.end;
@@ -189,7 +189,7 @@ std::optional<ExploreMoment> questionMomentOf(const ExploreMeeting& meeting, con
     }
     const ExploreUtterance& utterance = meeting.utterances[part.source];
     return ExploreMoment{meeting.id, title, meeting.startedAt, utterance.sourceID,
-                         part.offset, text, utterance.speaker, part.end};
+                         part.offset, utterance.text.partOrCopy(text), utterance.speaker, part.end};
 }
 
 // The moment of the utterance that answered a transcript question, if any.

@@ -219,7 +219,7 @@ const std::vector<ExploreQuoteSentence>& candidatesOf(const ExploreMeeting& meet
 
 void addMeeting(const ExploreMeeting& meeting, std::int64_t perMeeting, std::int64_t perSpeaker,
                 std::deque<std::vector<ExploreQuoteSentence>>& scratch, std::vector<Entry>& board) {
-    std::vector<const std::string*> used;
+    std::vector<const SharedTextSlice*> used;
     for (const MomentMarker& mark : meeting.moments) {
         const ExploreUtterance* utterance = utteranceUnder(meeting, mark);
         if (!utterance) {
@@ -236,8 +236,8 @@ void addMeeting(const ExploreMeeting& meeting, std::int64_t perMeeting, std::int
         if (sentence.utterance >= meeting.utterances.size()) {
             continue;
         }
-        const std::string& id = meeting.utterances[sentence.utterance].id;
-        if (std::none_of(used.begin(), used.end(), [&](const std::string* usedID) { return *usedID == id; })) {
+        const SharedTextSlice& id = meeting.utterances[sentence.utterance].id;
+        if (std::none_of(used.begin(), used.end(), [&](const SharedTextSlice* usedID) { return *usedID == id; })) {
             candidates.push_back(&sentence);
         }
     }
@@ -335,7 +335,7 @@ double score(std::string_view sentence) {
 std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
     std::vector<ExploreQuoteSentence> result;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
-        const std::string& whole = meeting.utterances[u].text;
+        const std::string_view whole = meeting.utterances[u].text;
         const std::vector<std::string> parts = meeting.sentences(u);
         for (const std::string& sentence : parts) {
             // Most utterances are one sentence: their folded text is the
@@ -346,7 +346,7 @@ std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {
-                result.push_back({u, sentence, value, contentWordsOf(words)});
+                result.push_back({u, meeting.utterances[u].text.partOrCopy(sentence), value, contentWordsOf(words)});
             }
         }
     }

@@ -201,7 +201,7 @@ Date after(Date start, Kind kind) { return Date{start.secondsSince1970 + comesBa
 
 void addMeeting(const ExploreMeeting& meeting, std::vector<Candidate>& candidates) {
     std::optional<std::string> title;
-    auto moment = [&](std::string sourceID, double offset, std::string text, std::optional<std::string> speaker,
+    auto moment = [&](std::string sourceID, double offset, SharedTextSlice text, std::optional<std::string> speaker,
                       std::optional<double> end) {
         if (!title) {
             title = meeting.displayTitle();

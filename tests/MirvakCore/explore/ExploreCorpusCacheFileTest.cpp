@@ -188,7 +188,9 @@ std::vector<std::size_t> sharing(const ExploreMeeting& meeting) {
 
 // The kept moments and lines of a meeting that hold a copy of the
 // meeting's id, its display title, a source's id or a speaker's label, but
-// not the meeting's or its lines' one buffer: each names its kind and field. Titles are checked with `titles`
+// not the meeting's or its lines' one buffer, and the moments whose text is
+// (part of) a line's but not in the lines' block, and the lines whose id
+// or text is not in it: each names its kind and field. Titles are checked with `titles`
 // only: a meeting just made holds one title per builder, its reading from
 // the file one in all.
 std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool titles) {
@@ -215,6 +217,12 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
         if (said != meeting.utterances.end() && !moment->speaker->sharesWith(said->speaker)) {
             result.push_back(std::string(kind) + " speaker");
         }
+        const auto holder = std::find_if(meeting.utterances.begin(), meeting.utterances.end(), [&](const ExploreUtterance& u) {
+            return u.text.find(moment->text) != std::string_view::npos;
+        });
+        if (holder != meeting.utterances.end() && !moment->text.empty() && !moment->text.sameBlockAs(holder->text)) {
+            result.push_back(std::string(kind) + " text");
+        }
     };
     for (const auto& decision : meeting.prepared.decisions) {
         check("decision", decision.moment.get());
@@ -230,6 +238,12 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
         check("line", lineMoment.moment.get());
     }
     for (const ExploreUtterance& utterance : meeting.utterances) {
+        if (!utterance.id.sameBlockAs(meeting.utterances.front().text)) {
+            result.push_back("utterance " + utterance.id + " id");
+        }
+        if (!utterance.text.sameBlockAs(meeting.utterances.front().text)) {
+            result.push_back("utterance " + utterance.id + " text");
+        }
         const auto first = std::find_if(meeting.utterances.begin(), meeting.utterances.end(),
                                         [&](const ExploreUtterance& u) { return u.sourceID == utterance.sourceID; });
         if (!utterance.sourceID.sharesWith(first->sourceID)) {
