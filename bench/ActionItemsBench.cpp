@@ -33,6 +33,7 @@
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/artifacts/ActionItemOverview.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -265,11 +266,7 @@ void BM_ArchiveSectionFirstPaint(benchmark::State& state) {
     application();
     const fs::path folder = scratch("first-paint");
     fs::create_directories(folder / "Library");
-    RecorderEnvironment environment;
-    environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-    environment.applicationSupportRoot = folder / "support";
-    environment.captureAccessCheck = [] { return false; };
-    environment.microphoneAuthorized = [] { return false; };
+    RecorderEnvironment environment = bench::quietEnvironment(folder);
     RecorderStore store(Archive(folder / "Library"), environment);
     const ActionItemOverview overview = memoryOverview();
     ActionItemsOverviewModel::Service service;

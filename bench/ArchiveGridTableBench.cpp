@@ -21,6 +21,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -141,11 +142,7 @@ RecorderStore& recorderWithUploads(bool withJobs) {
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(made->folder.path() / "defaults.json");
-        environment.applicationSupportRoot = made->folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(made->folder.path());
         environment.makeCloudUploads = [cloud = made->cloud](const std::filesystem::path&) { return cloud; };
         made->store = std::make_unique<RecorderStore>(Archive(root), environment);
         return made;

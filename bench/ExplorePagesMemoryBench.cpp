@@ -22,6 +22,7 @@
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QCoreApplication>
 
@@ -131,11 +132,7 @@ void Pages(benchmark::State& state) {
 
     bench::ScratchFolder folder("explore-pages-memory-bench");
     fs::create_directories(folder.path() / "Library");
-    RecorderEnvironment environment;
-    environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    environment.applicationSupportRoot = folder.path() / "support";
-    environment.captureAccessCheck = [] { return false; };
-    environment.microphoneAuthorized = [] { return false; };
+    RecorderEnvironment environment = bench::quietEnvironment(folder.path());
     RecorderStore store(Archive(folder.path() / "Library"), environment);
     Theme theme;
     for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,11 +53,7 @@ std::shared_ptr<const ExploreSnapshot> quotesSnapshot() {
 struct QuotesStore {
     QuotesStore() : folder("explore-quotes-bench") {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     }
     bench::ScratchFolder folder;

@@ -33,6 +33,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -141,11 +142,7 @@ struct PageHost {
 
     PageHost() {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         environment.makeExplore = [defaults = environment.defaults](const std::filesystem::path&) {
             return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), nullptr,
                                                   [] { return now(); });

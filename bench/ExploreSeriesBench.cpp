@@ -16,6 +16,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,11 +78,7 @@ struct PageHost {
 
     PageHost() {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     }
 };

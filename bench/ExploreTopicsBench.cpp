@@ -13,6 +13,7 @@
 #include "bench/OffscreenApplication.h"
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -50,11 +51,7 @@ std::shared_ptr<const ExploreSnapshot> topicsSnapshot() {
 struct TopicsStore {
     TopicsStore() : folder("explore-topics-bench") {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     }
     bench::ScratchFolder folder;

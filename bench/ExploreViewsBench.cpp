@@ -58,6 +58,7 @@
 #include "bench/support/ExploreLibrary.h"
 #include "bench/support/ProcessFigures.h"
 #include "bench/support/ScratchFolder.h"
+#include "bench/support/QuietEnvironment.h"
 #include "MirvakCore/explore/DecisionLedger.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 
@@ -151,11 +152,7 @@ void BM_FiveHundredMomentRowsFirstLayoutAndPaint(benchmark::State& state) {
     application();
     bench::ScratchFolder folder("explore-rows-bench");
     fs::create_directories(folder.path() / "Library");
-    RecorderEnvironment environment;
-    environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-    environment.applicationSupportRoot = folder.path() / "support";
-    environment.captureAccessCheck = [] { return false; };
-    environment.microphoneAuthorized = [] { return false; };
+    RecorderEnvironment environment = bench::quietEnvironment(folder.path());
     RecorderStore store(Archive(folder.path() / "Library"), environment);
     const Theme theme;
     double building = 0;
@@ -236,11 +233,7 @@ std::shared_ptr<const ExploreSnapshot> peopleSnapshot() {
 struct PeopleStore {
     PeopleStore() : folder("explore-people-bench") {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     }
     bench::ScratchFolder folder;
@@ -489,11 +482,7 @@ std::shared_ptr<const ExploreSnapshot> snapshotWithFiveYearsOfMentions() {
 struct ExploreBenchStore {
     explicit ExploreBenchStore(std::shared_ptr<const ExploreSnapshot> snapshot) : folder("explore-screen-bench") {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         auto service = std::make_shared<ReadyExploreService>(std::move(snapshot));
         environment.makeExplore = [defaults = environment.defaults, service](const std::filesystem::path&) {
             return std::make_shared<ExploreModel>(defaults, ExploreClipPlayer::Services::standard(), service);
@@ -717,11 +706,7 @@ struct PageHost {
 
     PageHost() {
         fs::create_directories(folder.path() / "Library");
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder.path());
         store = std::make_unique<RecorderStore>(Archive(folder.path() / "Library"), environment);
     }
 };

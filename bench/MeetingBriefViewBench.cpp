@@ -11,6 +11,7 @@
 // BM_WindowMinuteTickListChanged: the same tick when the list did change
 // (the clock moved by a day), so that every row is built again. Reported.
 #include "bench/OffscreenApplication.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include "Mirvak/calendar-views/MeetingBriefView.h"
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
@@ -211,11 +212,7 @@ struct Window {
         folder = ::mkdtemp(pattern);
         fs::create_directories(folder / "Library");
         auto source = std::make_shared<FixedEvents>(calendarEvents());
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-        environment.applicationSupportRoot = folder / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder);
         environment.makeCalendars = [this, source](const fs::path& supportRoot) {
             CalendarCoordinator::Options options = test::withInertAccounts();
             options.now = [] { return Date{base}; };

@@ -19,6 +19,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "bench/support/ProcessFigures.h"
+#include "bench/support/QuietEnvironment.h"
 
 #include <QAccessible>
 #include <QEventLoop>
@@ -105,11 +106,7 @@ struct Library {
     ~Library() { fs::remove_all(folder); }
 
     std::unique_ptr<RecorderStore> makeStore() const {
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-        environment.applicationSupportRoot = folder / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder);
         return std::make_unique<RecorderStore>(Archive(root), environment);
     }
 

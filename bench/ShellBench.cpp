@@ -16,6 +16,7 @@
 // how often the toolbar's review controls were built again (counter
 // "toolbarRebuilds" stays 0: only the playhead changes).
 #include "bench/OffscreenApplication.h"
+#include "bench/support/QuietEnvironment.h"
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
@@ -78,11 +79,7 @@ struct Library {
     ~Library() { fs::remove_all(folder); }
 
     std::unique_ptr<RecorderStore> makeStore() const {
-        RecorderEnvironment environment;
-        environment.defaults = std::make_shared<UserDefaults>(folder / "defaults.json");
-        environment.applicationSupportRoot = folder / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = bench::quietEnvironment(folder);
         // The desktop's checker with fixed answers and no bus, so that the
         // measurements stay off the machine's own desktop.
         environment.makePermissions = [] {
