@@ -125,8 +125,14 @@ bool isContentKey(std::string_view key);
 
 // The language (from the first 200 utterances, at most 6,000 characters),
 // the noun terms and the named entities of the utterances, which must be
-// in utterance order. Each thread keeps its taggers between calls.
+// in utterance order. The word taggers are lent from a pool for the call,
+// one to a caller at a time, and go back to it afterwards, so that later
+// calls find the words they have analysed.
 ExploreFeatures features(const std::vector<ExploreUtterance>& utterances);
+// Frees the taggers no call is using, and with the last of a language its
+// analyser; a later call loads them again. For the end of a build, so that
+// what it loaded does not outlive it.
+void releaseTaggers();
 
 } // namespace ExploreLanguage
 
