@@ -69,10 +69,12 @@ std::shared_ptr<SharedAnalyser> sharedAnalyser(const std::optional<std::string>&
     if (!file) {
         return nullptr;
     }
-    static std::mutex loading;
-    static std::map<std::string, std::weak_ptr<SharedAnalyser>> loaded;
-    const std::lock_guard lock(loading);
-    std::weak_ptr<SharedAnalyser>& entry = loaded[*file];
+    // Never destroyed, so that a tagger made while the program exits still
+    // finds them.
+    static auto* loading = new std::mutex;
+    static auto* loaded = new std::map<std::string, std::weak_ptr<SharedAnalyser>>;
+    const std::lock_guard lock(*loading);
+    std::weak_ptr<SharedAnalyser>& entry = (*loaded)[*file];
     if (std::shared_ptr<SharedAnalyser> living = entry.lock()) {
         return living;
     }
