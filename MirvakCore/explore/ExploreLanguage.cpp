@@ -188,22 +188,12 @@ public:
         idle_[language].push_back(std::move(tagger));
     }
 
-    // Frees every idle tagger but the one of each language given back last.
-    void keepOneEach() {
-        std::vector<std::unique_ptr<WordTagger>> spare;
+    void clear() {
+        std::map<std::optional<std::string>, std::vector<std::unique_ptr<WordTagger>>> taken;
         {
             const std::lock_guard lock(mutex_);
-            for (auto& [language, idle] : idle_) {
-                for (std::size_t i = 0; i + 1 < idle.size(); ++i) {
-                    spare.push_back(std::move(idle[i]));
-                }
-                if (!idle.empty()) {
-                    idle.erase(idle.begin(), idle.end() - 1);
-                }
-            }
+            taken.swap(idle_);
         }
-        // The spare ones are freed here, outside the lock, so that calls
-        // borrowing meanwhile do not wait for it.
     }
 
 private:
@@ -647,8 +637,8 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     return result;
 }
 
-void releaseSpareTaggers() {
-    taggerPool().keepOneEach();
+void releaseTaggers() {
+    taggerPool().clear();
 }
 
 } // namespace mirvak::ExploreLanguage
