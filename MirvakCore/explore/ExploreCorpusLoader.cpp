@@ -332,11 +332,11 @@ ExploreCorpus::MeetingPointer read(const Session& session, bool analyzesLanguage
 
 ExploreCorpus corpus(const std::vector<Session>& sessions, Cache& cache, bool analyzesLanguage, std::stop_token stop,
                      unsigned threads) {
-    // The taggers this build loaded would otherwise stay in memory, idle,
-    // until the next build.
-    struct ReleaseTaggers {
-        ~ReleaseTaggers() { ExploreLanguage::releaseTaggers(); }
-    } releaseTaggers;
+    // The taggers a build on many threads made would otherwise stay in
+    // memory, idle, until the next build.
+    struct ReleaseSpareTaggers {
+        ~ReleaseSpareTaggers() { ExploreLanguage::releaseSpareTaggers(); }
+    } releaseSpareTaggers;
     std::vector<Work> work;
     for (const Session& session : sessions) {
         if (isStopped(session.meeting.state)) {

@@ -188,12 +188,22 @@ public:
         idle_[language].push_back(std::move(tagger));
     }
 
-    void clear() {
-        std::map<std::optional<std::string>, std::vector<std::unique_ptr<WordTagger>>> taken;
+    // Frees every idle tagger but the one of each language given back last.
+    void keepOneEach() {
+        std::vector<std::unique_ptr<WordTagger>> spare;
         {
             const std::lock_guard lock(mutex_);
-            taken.swap(idle_);
+            for (auto& [language, idle] : idle_) {
+                for (std::size_t i = 0; i + 1 < idle.size(); ++i) {
+                    spare.push_back(std::move(idle[i]));
+                }
+                if (!idle.empty()) {
+                    idle.erase(idle.begin(), idle.end() - 1);
+                }
+            }
         }
+        // The spare ones are freed here, outside the lock, so that calls
+        // borrowing meanwhile do not wait for it.
     }
 
 private:
@@ -637,8 +647,8 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     return result;
 }
 
-void releaseTaggers() {
-    taggerPool().clear();
+void releaseSpareTaggers() {
+    taggerPool().keepOneEach();
 }
 
 } // namespace mirvak::ExploreLanguage

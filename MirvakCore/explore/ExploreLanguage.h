@@ -129,10 +129,11 @@ bool isContentKey(std::string_view key);
 // one to a caller at a time, and go back to it afterwards, so that later
 // calls find the words they have analysed.
 ExploreFeatures features(const std::vector<ExploreUtterance>& utterances);
-// Frees the taggers no call is using, and with the last of a language its
-// analyser; a later call loads them again. For the end of a build, so that
-// what it loaded does not outlive it.
-void releaseTaggers();
+// Frees the taggers no call is using but one of each language: for the
+// end of a build, so that the dozens a build on many threads made do not
+// outlive it, while the next build of a meeting or two still finds its
+// analysers loaded and its words analysed.
+void releaseSpareTaggers();
 
 } // namespace ExploreLanguage
 

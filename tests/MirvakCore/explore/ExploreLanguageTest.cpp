@@ -293,7 +293,7 @@ TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {
 
 TEST(ExploreLanguageFeatures, ManyThreadsAtOnceFindWhatOneFindsAlone) {
     // The taggers are lent from one pool and their analysers shared; the
-    // pool is emptied while calls still hold taggers, as a build ending
+    // pool is trimmed while calls still hold taggers, as a build ending
     // beside another would.
     const std::vector<std::vector<ExploreUtterance>> meetings = {
         repeated("Maria Silva reviewed the quarterly budget and the pricing page with Microsoft in Lisbon.", 3),
@@ -301,14 +301,14 @@ TEST(ExploreLanguageFeatures, ManyThreadsAtOnceFindWhatOneFindsAlone) {
         repeated("The warehouse migration needs new billing screenshots and the API of the payroll system.", 3),
         repeated("Jo\u00E3o Pereira apresentou os relat\u00F3rios de vendas e as faturas do trimestre ontem.", 3),
     };
-    ExploreLanguage::releaseTaggers();
+    ExploreLanguage::releaseSpareTaggers();
     std::vector<ExploreFeatures> alone;
     for (const auto& meeting : meetings) {
         alone.push_back(ExploreLanguage::features(meeting));
     }
     ASSERT_EQ(alone[0].language, "en");
     ASSERT_EQ(alone[1].language, "pt");
-    ExploreLanguage::releaseTaggers();
+    ExploreLanguage::releaseSpareTaggers();
 
     constexpr std::size_t threadCount = 16;
     constexpr std::size_t rounds = 6;
@@ -328,7 +328,7 @@ TEST(ExploreLanguageFeatures, ManyThreadsAtOnceFindWhatOneFindsAlone) {
     threads.emplace_back([&] {
         start.arrive_and_wait();
         while (running > 0) {
-            ExploreLanguage::releaseTaggers();
+            ExploreLanguage::releaseSpareTaggers();
             std::this_thread::yield();
         }
     });
