@@ -7,6 +7,7 @@
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/WorkerPool.h"
@@ -234,8 +235,8 @@ std::string fingerprint(const Meeting& meeting, const std::filesystem::path& dir
 namespace {
 
 // Fewer reads than this run on the calling thread: starting threads (each
-// loading its own analysers) would cost more than it saves when one new
-// meeting joins a warm corpus.
+// loading its own language fingerprints) would cost more than it saves
+// when one new meeting joins a warm corpus.
 constexpr std::size_t smallestParallelRead = 16;
 
 // One finished session of a build.
@@ -331,6 +332,11 @@ ExploreCorpus::MeetingPointer read(const Session& session, bool analyzesLanguage
 
 ExploreCorpus corpus(const std::vector<Session>& sessions, Cache& cache, bool analyzesLanguage, std::stop_token stop,
                      unsigned threads) {
+    // The taggers a build on many threads made would otherwise stay in
+    // memory, idle, until the next build.
+    struct ReleaseSpareTaggers {
+        ~ReleaseSpareTaggers() { ExploreLanguage::releaseSpareTaggers(); }
+    } releaseSpareTaggers;
     std::vector<Work> work;
     for (const Session& session : sessions) {
         if (isStopped(session.meeting.state)) {

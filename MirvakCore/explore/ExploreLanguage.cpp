@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <unicode/brkiter.h>
@@ -164,16 +165,74 @@ struct Token {
     bool initial = false;
 };
 
-WordTagger& taggerFor(const std::optional<std::string>& language) {
-    // Loading an analyser costs far more than a meeting's words, so each
-    // thread keeps one tagger per language it has met.
-    thread_local std::map<std::optional<std::string>, std::unique_ptr<WordTagger>> taggers;
-    std::unique_ptr<WordTagger>& tagger = taggers[language];
-    if (!tagger) {
-        tagger = std::make_unique<WordTagger>(language);
+// The taggers no call is using, by language. A tagger remembers the words
+// it has analysed, so lending it to one call after another spares most of
+// the analyser's work; the analyser itself is shared by all of a language.
+class TaggerPool {
+public:
+    std::unique_ptr<WordTagger> borrow(const std::optional<std::string>& language) {
+        {
+            const std::lock_guard lock(mutex_);
+            std::vector<std::unique_ptr<WordTagger>>& idle = idle_[language];
+            if (!idle.empty()) {
+                std::unique_ptr<WordTagger> tagger = std::move(idle.back());
+                idle.pop_back();
+                return tagger;
+            }
+        }
+        return std::make_unique<WordTagger>(language);
     }
-    return *tagger;
+
+    void giveBack(const std::optional<std::string>& language, std::unique_ptr<WordTagger> tagger) {
+        const std::lock_guard lock(mutex_);
+        idle_[language].push_back(std::move(tagger));
+    }
+
+    // Frees every idle tagger but the one of each language given back last.
+    void keepOneEach() {
+        std::vector<std::unique_ptr<WordTagger>> spare;
+        {
+            const std::lock_guard lock(mutex_);
+            for (auto& [language, idle] : idle_) {
+                for (std::size_t i = 0; i + 1 < idle.size(); ++i) {
+                    spare.push_back(std::move(idle[i]));
+                }
+                if (!idle.empty()) {
+                    idle.erase(idle.begin(), idle.end() - 1);
+                }
+            }
+        }
+        // The spare ones are freed here, outside the lock, so that calls
+        // borrowing meanwhile do not wait for it.
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::optional<std::string>, std::vector<std::unique_ptr<WordTagger>>> idle_;
+};
+
+TaggerPool& taggerPool() {
+    // Never destroyed: a thread may still give a tagger back while the
+    // program exits.
+    static TaggerPool* pool = new TaggerPool;
+    return *pool;
 }
+
+// A tagger lent for one call, given back however the call ends.
+class LentTagger {
+public:
+    explicit LentTagger(const std::optional<std::string>& language)
+        : language_(language), tagger_(taggerPool().borrow(language)) {}
+    ~LentTagger() { taggerPool().giveBack(language_, std::move(tagger_)); }
+    LentTagger(const LentTagger&) = delete;
+    LentTagger& operator=(const LentTagger&) = delete;
+
+    WordTagger& operator*() { return *tagger_; }
+
+private:
+    std::optional<std::string> language_;
+    std::unique_ptr<WordTagger> tagger_;
+};
 
 std::vector<Token> tokensOf(WordTagger& tagger, const std::string& text) {
     std::vector<Token> tokens;
@@ -572,7 +631,8 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     result.language = languageOf(utterances);
     const bool english = result.language == "en";
     const bool adjectiveFirst = !result.language || english;
-    WordTagger& tagger = taggerFor(result.language);
+    LentTagger lent(result.language);
+    WordTagger& tagger = *lent;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         const std::string text = text::sanitizedUtf8(utterances[p].text);
         const std::vector<Token> tokens = tokensOf(tagger, text);
@@ -585,6 +645,10 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
         }
     }
     return result;
+}
+
+void releaseSpareTaggers() {
+    taggerPool().keepOneEach();
 }
 
 } // namespace mirvak::ExploreLanguage

@@ -125,8 +125,15 @@ bool isContentKey(std::string_view key);
 
 // The language (from the first 200 utterances, at most 6,000 characters),
 // the noun terms and the named entities of the utterances, which must be
-// in utterance order. Each thread keeps its taggers between calls.
+// in utterance order. The word taggers are lent from a pool for the call,
+// one to a caller at a time, and go back to it afterwards, so that later
+// calls find the words they have analysed.
 ExploreFeatures features(const std::vector<ExploreUtterance>& utterances);
+// Frees the taggers no call is using but one of each language: for the
+// end of a build, so that the dozens a build on many threads made do not
+// outlive it, while the next build of a meeting or two still finds its
+// analysers loaded and its words analysed.
+void releaseSpareTaggers();
 
 } // namespace ExploreLanguage
 

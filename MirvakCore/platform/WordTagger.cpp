@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include <libstemmer.h>
@@ -32,12 +33,8 @@ std::optional<std::string> analyserFile(const std::optional<std::string>& langua
     return std::nullopt;
 }
 
-std::unique_ptr<FSTProcessor> loadAnalyser(const std::optional<std::string>& language) {
-    const auto file = analyserFile(language);
-    if (!file) {
-        return nullptr;
-    }
-    FILE* input = std::fopen(file->c_str(), "rb");
+std::unique_ptr<FSTProcessor> loadAnalyser(const std::string& file) {
+    FILE* input = std::fopen(file.c_str(), "rb");
     if (input == nullptr) {
         return nullptr;
     }
@@ -55,6 +52,40 @@ std::unique_ptr<FSTProcessor> loadAnalyser(const std::optional<std::string>& lan
         return nullptr;
     }
     return processor;
+}
+
+// A loaded analyser holds its transducer (some 10 to 17 MB each) and the
+// state of the pass it runs, so taggers of one language on many threads
+// share one and take turns: only words a tagger has not met yet reach it.
+struct SharedAnalyser {
+    std::mutex turn;
+    std::unique_ptr<FSTProcessor> processor;
+};
+
+// The analyser every living tagger of a file shares; it is loaded again
+// once the last tagger that used it is gone, so none outlives its work.
+std::shared_ptr<SharedAnalyser> sharedAnalyser(const std::optional<std::string>& language) {
+    const auto file = analyserFile(language);
+    if (!file) {
+        return nullptr;
+    }
+    // Never destroyed, so that a tagger made while the program exits still
+    // finds them.
+    static auto* loading = new std::mutex;
+    static auto* loaded = new std::map<std::string, std::weak_ptr<SharedAnalyser>>;
+    const std::lock_guard lock(*loading);
+    std::weak_ptr<SharedAnalyser>& entry = (*loaded)[*file];
+    if (std::shared_ptr<SharedAnalyser> living = entry.lock()) {
+        return living;
+    }
+    std::unique_ptr<FSTProcessor> processor = loadAnalyser(*file);
+    if (!processor) {
+        return nullptr;
+    }
+    auto analyser = std::make_shared<SharedAnalyser>();
+    analyser->processor = std::move(processor);
+    entry = analyser;
+    return analyser;
 }
 
 // Characters the analyser's stream format reserves; a backslash makes each
@@ -302,7 +333,7 @@ struct BreakIteratorDelete {
 
 struct WordTagger::Impl {
     std::optional<std::string> language;
-    std::unique_ptr<FSTProcessor> analyser;
+    std::shared_ptr<SharedAnalyser> analyser;
     std::unique_ptr<sb_stemmer, StemmerDelete> stemmer;
     std::unique_ptr<icu::BreakIterator> wordBreaks;
     std::map<std::string, Analysis, std::less<>> analyses;
@@ -386,10 +417,11 @@ struct WordTagger::Impl {
                 std::free(outputBuffer);
                 throw std::runtime_error("The word analyser could not write its output");
             }
+            const std::lock_guard turn(analyser->turn);
             // The analyser turns NUL flushing off while it runs and does not
             // turn it back on, so every pass asks for it again.
-            analyser->setNullFlush(true);
-            analyser->analysis(reader, writer);
+            analyser->processor->setNullFlush(true);
+            analyser->processor->analysis(reader, writer);
             u_fflush(writer);
             u_fclose(writer);
         }
@@ -416,7 +448,7 @@ struct WordTagger::Impl {
 
 WordTagger::WordTagger(std::optional<std::string> language) : impl_(std::make_unique<Impl>()) {
     impl_->language = std::move(language);
-    impl_->analyser = loadAnalyser(impl_->language);
+    impl_->analyser = sharedAnalyser(impl_->language);
     if (impl_->language) {
         impl_->stemmer.reset(sb_stemmer_new(impl_->language->c_str(), "UTF_8"));
     }

@@ -15,9 +15,11 @@ namespace mirvak {
 // for lemmas, classes and name tags, and Snowball stems for words the
 // analyser does not know.
 //
-// One tagger serves one computation on one thread: its analyser and
-// stemmer keep state between calls and must not be shared. Analyses are
-// remembered per word for the tagger's lifetime.
+// One tagger serves one computation on one thread: its stemmer and word
+// breaks keep state between calls and must not be shared. Analyses are
+// remembered per word for the tagger's lifetime. The loaded analyser of a
+// language is shared by every living tagger of that language, on any
+// thread, which take turns at it; it is freed with the last of them.
 class WordTagger {
 public:
     enum class NameTag {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -285,6 +288,59 @@ TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {
     ASSERT_EQ(joined.language, std::nullopt);
     ASSERT_TRUE(hasTerm(joined, "budget plans"));
     EXPECT_EQ(joined.terms.at("budget plans").surface, "budget of plans");
+}
+
+
+TEST(ExploreLanguageFeatures, ManyThreadsAtOnceFindWhatOneFindsAlone) {
+    // The taggers are lent from one pool and their analysers shared; the
+    // pool is trimmed while calls still hold taggers, as a build ending
+    // beside another would.
+    const std::vector<std::vector<ExploreUtterance>> meetings = {
+        repeated("Maria Silva reviewed the quarterly budget and the pricing page with Microsoft in Lisbon.", 3),
+        repeated("Precisamos aprovar a estrat\u00E9gia comercial e o or\u00E7amento de marketing com a equipe.", 3),
+        repeated("The warehouse migration needs new billing screenshots and the API of the payroll system.", 3),
+        repeated("Jo\u00E3o Pereira apresentou os relat\u00F3rios de vendas e as faturas do trimestre ontem.", 3),
+    };
+    ExploreLanguage::releaseSpareTaggers();
+    std::vector<ExploreFeatures> alone;
+    for (const auto& meeting : meetings) {
+        alone.push_back(ExploreLanguage::features(meeting));
+    }
+    ASSERT_EQ(alone[0].language, "en");
+    ASSERT_EQ(alone[1].language, "pt");
+    ExploreLanguage::releaseSpareTaggers();
+
+    constexpr std::size_t threadCount = 16;
+    constexpr std::size_t rounds = 6;
+    std::vector<std::vector<ExploreFeatures>> found(threadCount);
+    std::latch start(threadCount + 1);
+    std::atomic<std::size_t> running{threadCount};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (std::size_t r = 0; r < rounds; ++r) {
+                found[t].push_back(ExploreLanguage::features(meetings[(t + r) % meetings.size()]));
+            }
+            --running;
+        });
+    }
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        while (running > 0) {
+            ExploreLanguage::releaseSpareTaggers();
+            std::this_thread::yield();
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < threadCount; ++t) {
+        for (std::size_t r = 0; r < rounds; ++r) {
+            SCOPED_TRACE(testing::Message() << "thread " << t << ", call " << r);
+            EXPECT_TRUE(found[t][r] == alone[(t + r) % meetings.size()]) << "other terms or entities";
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,73 @@ TEST(LanguageRecognizer, ThreadsKeepTheirOwnFingerprints) {
     for (std::size_t t = 0; t < answers.size(); ++t) {
         EXPECT_EQ(answers[t], t % 2 ? "pt/pt pt/pt pt/pt pt/pt pt/pt " : "en/en en/en en/en en/en en/en ");
     }
+}
+
+// Sentences with many words no other line of its language repeats, so that
+// each call sends new words to the analyser.
+const std::vector<std::string> englishLines = {
+    "Maria Silva sent the quarterly invoices to Microsoft in Lisbon before Friday.",
+    "The pricing page needs new billing screenshots and clearer licensing terms.",
+    "Our engineers are hiring contractors for the warehouse migration in Berlin.",
+    "Anna Zyxwvu reviewed budgets, forecasts, receipts and payroll spreadsheets.",
+    "Customers complained about slow dashboards, broken exports and missing reports.",
+};
+const std::vector<std::string> portugueseLines = {
+    "Revimos o or\u00E7amento do pr\u00F3ximo trimestre com a equipe de marketing.",
+    "Os clientes pediram relat\u00F3rios mensais e faturas detalhadas por email.",
+    "A estrat\u00E9gia comercial precisa de novos contratos com fornecedores locais.",
+    "Jo\u00E3o Pereira apresentou os gr\u00E1ficos de vendas em S\u00E3o Paulo ontem.",
+    "Combinamos migrar o armaz\u00E9m e treinar os t\u00E9cnicos na sexta-feira.",
+};
+
+// Each line's words as "surface/lemma/class", one line of text per line.
+std::vector<std::string> taggedLines(const std::string& language, const std::vector<std::string>& lines) {
+    WordTagger tagger(language);
+    std::vector<std::string> tagged;
+    for (const std::string& line : lines) {
+        std::string described;
+        for (const WordTagger::TaggedWord& word : tagger.taggedWords(line)) {
+            described += word.surface + "/" + word.analysis.lemma.value_or("-") + "/" +
+                         std::to_string(word.analysis.lexicalClass ? static_cast<int>(*word.analysis.lexicalClass) : -1) +
+                         (word.analysis.known ? "" : "?") + " ";
+        }
+        tagged.push_back(std::move(described));
+    }
+    return tagged;
+}
+
+TEST(WordTagger, TaggersOnManyThreadsAtOnceTagAsOneAlone) {
+    // Taggers of one language share their loaded analyser; each must still
+    // get its own words' readings back while others run passes of theirs.
+    const auto english = taggedLines("en", englishLines);
+    const auto portuguese = taggedLines("pt", portugueseLines);
+    ASSERT_FALSE(english.front().empty());
+    constexpr std::size_t threadCount = 16;
+    std::vector<std::vector<std::string>> answers(threadCount);
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            answers[t] = t % 2 ? taggedLines("pt", portugueseLines) : taggedLines("en", englishLines);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < threadCount; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(answers[t], t % 2 ? portuguese : english);
+    }
+}
+
+TEST(WordTagger, ALaterTaggerLoadsTheAnalyserAgain) {
+    const WordTagger::Analysis first = WordTagger("en").analysis("invoices");
+    // The first tagger, and with it the only user of its analyser, is gone.
+    WordTagger later("en");
+    ASSERT_TRUE(later.hasAnalyser());
+    EXPECT_EQ(later.analysis("invoices"), first);
+    EXPECT_EQ(first.lemma, "invoice");
 }
 
 } // namespace
