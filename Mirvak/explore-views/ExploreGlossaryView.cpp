@@ -668,9 +668,17 @@ void ExploreGlossaryView::rebuildDetail() {
         parts.push_back(new ExploreCard(std::string("Where it was said"), std::string("Newest first"), occurrences));
     }
     auto* next = new ExploreDetail(chosen == nullptr, "Select a term", "character.book.closed", std::move(parts));
-    split_->replaceWidget(1, next);
-    detail_->deleteLater();
+    QWidget* previous = split_->replaceWidget(1, next);
     detail_ = next;
+    if (previous) {
+        // The splitter lets go of the old detail, which may hold the control
+        // being used now, so it goes later. Kept a child until then: on its
+        // own it would be a window that outlives the page and the store, and
+        // still hears application-wide changes such as the palette.
+        previous->setParent(this);
+        previous->hide();
+        previous->deleteLater();
+    }
 }
 
 } // namespace mirvak

@@ -389,11 +389,12 @@ void ExploreTrackersView::rebuildSidebar() {
 
 void ExploreTrackersView::rebuildDetail() {
     // The old detail may hold the control being used (the topic menu):
-    // it goes once the event is done.
+    // it goes once the event is done. It stays a child until then: on its
+    // own it would be a window that outlives the page and the store, and
+    // still hears application-wide changes such as the palette.
     while (QLayoutItem* item = detailLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
-            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;

@@ -3,6 +3,7 @@
 #include "Mirvak/explore-views/ExploreDetail.h"
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreGlossaryRules.h"
+#include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -245,6 +247,32 @@ TEST_F(ExploreGlossaryViewTest, SelectsTheFirstTermInTheLocalesOrderAndShowsItsD
 
     view.select("gone");
     EXPECT_TRUE(view.detail()->isEmpty());
+}
+
+TEST_F(ExploreGlossaryViewTest, AReplacedDetailStaysInsideThePageUntilItGoesAndGoesWithIt) {
+    ExploreGlossaryView& view = open();
+    view.select("kpi");
+    std::vector<QPointer<ExploreMomentRow>> rows;
+    for (ExploreMomentRow* row : view.detail()->findChildren<ExploreMomentRow*>()) {
+        rows.emplace_back(row);
+    }
+    ASSERT_GE(rows.size(), 20u); // its occurrences and its heard definition
+
+    // The old detail's deletion waits for the event loop. Until then it must
+    // not stand alone as a window of its own: application-wide events such
+    // as a palette change would reach its rows, which read the store.
+    view.select("gone");
+    for (const QPointer<ExploreMomentRow>& row : rows) {
+        ASSERT_FALSE(row.isNull());
+        EXPECT_EQ(row->window(), &window);
+    }
+
+    // The page closed before the event loop ran takes the old detail along.
+    delete page;
+    page = nullptr;
+    for (const QPointer<ExploreMomentRow>& row : rows) {
+        EXPECT_TRUE(row.isNull());
+    }
 }
 
 TEST_F(ExploreGlossaryViewTest, AnEmptyGlossaryShowsOnlyItsEmptyState) {

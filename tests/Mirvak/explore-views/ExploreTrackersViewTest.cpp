@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,6 +256,36 @@ TEST_F(ExploreTrackersViewTest, OnlyTheSelectionStillShownIsMarkedViewed) {
     QApplication::processEvents();
     EXPECT_EQ(service->requests, before);
     EXPECT_EQ(view->reports()[0].newMeetings(ExploreTrackersRules::lastVisit(view->reports()[0].tracker)), 1);
+}
+
+TEST_F(ExploreTrackersViewTest, AReplacedDetailStaysInsideThePageUntilItGoesAndGoesWithIt) {
+    loadSnapshot();
+    setTrackers({trackerOf("A", "Alpha")});
+    service->hits["A"] = {hitsOf("m1", 2000, 2)};
+    auto view = makeView();
+    settle(*view);
+    view->select("A");
+    ASSERT_NE(view->trackerDetail(), nullptr);
+    std::vector<QPointer<ExploreMomentRow>> rows;
+    for (ExploreMomentRow* row : view->trackerDetail()->findChildren<ExploreMomentRow*>()) {
+        rows.emplace_back(row);
+    }
+    ASSERT_EQ(rows.size(), 2U);
+
+    // The old detail's deletion waits for the event loop. Until then it must
+    // not stand alone as a window of its own: application-wide events such
+    // as a palette change would reach its rows, which read the store.
+    view->select("overview");
+    for (const QPointer<ExploreMomentRow>& row : rows) {
+        ASSERT_FALSE(row.isNull());
+        EXPECT_EQ(row->window(), &window);
+    }
+
+    // The page closed before the event loop ran takes the old detail along.
+    view.reset();
+    for (const QPointer<ExploreMomentRow>& row : rows) {
+        EXPECT_TRUE(row.isNull());
+    }
 }
 
 TEST_F(ExploreTrackersViewTest, ContextMenuOnTrackersOnly) {
