@@ -48,8 +48,8 @@ struct ExploreSnapshot;
 // filter and sort are the settings "explore.people.filter" and
 // "explore.people.sort". A newer snapshot keeps all three. The page reads
 // the Explore user state of the store's Explore model and redraws when it
-// changes: it chains itself into `ExploreUserStore::changed` for its life
-// (restoring what was there before when it goes). GUI thread only.
+// changes: it listens to the model's `userStateChanged` for its life.
+// GUI thread only.
 class ExplorePeopleView : public QWidget {
     Q_OBJECT
 
