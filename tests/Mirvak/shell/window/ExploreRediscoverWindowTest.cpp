@@ -1,8 +1,8 @@
 // Explore → Rediscover in the real window, on today's real date: a meeting
 // of 8 days ago with a marked moment that has a note and a question nobody
 // answers, "Should we drop the beta?", one of 30 days ago, and one started
-// on today's day of the month a month ago. The sidebar's row is clicked;
-// key 1 answers the moment (stored with an interval of 7.5 days, due three
+// on today's day of the month in the nearest earlier month that has it.
+// The sidebar's row is clicked; key 1 answers the moment (stored with an interval of 7.5 days, due three
 // days on) and shows the question; key 2 retires it and the page is all
 // caught up; "On this day" lists the month-old meeting. A screenshot of
 // each state is kept.
@@ -48,7 +48,13 @@ protected:
         mark.note = "Share the chart with sales.";
         MomentArtifacts::save({mark}, planning.folder, planning.id);
         addTranscribedMeeting("Roadmap review", Date{now.secondsSince1970 - 30 * day}, {"Here is the roadmap for the spring."});
-        monthOld = addTranscribedMeeting("Hiring sync", calendar.addingMonths(now, -1).value(),
+        // The nearest earlier month that has today's day of the month: on
+        // the 31st, a month ago may be the 30th, which is not "on this day".
+        Date monthAgo = calendar.addingMonths(now, -1).value();
+        for (int months = 2; calendar.fields(monthAgo)->day != calendar.fields(now)->day; ++months) {
+            monthAgo = calendar.addingMonths(now, -months).value();
+        }
+        monthOld = addTranscribedMeeting("Hiring sync", monthAgo,
                                          std::vector<std::string>{"We talked about the open roles."})
                        .id;
 
