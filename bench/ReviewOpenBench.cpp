@@ -14,13 +14,16 @@
 // transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
 // BM_OpenReview opens it in a process whose windows have drawn text, as the
 // main window has before a review opens; BM_OpenReviewAsFirstText, once, in
-// one that has not (the first font engines load during that open).
+// one that has not (the first font engines load during that open);
+// BM_OpenReviewInWindow inside a window already shown, as the main window
+// holds a review.
 #include "bench/OffscreenApplication.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewPlaybackModelPort.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/ui/ApplicationStyle.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -55,7 +58,15 @@ constexpr double meetingSeconds = 3 * 3600;
 constexpr int segmentsPerSource = 60;
 constexpr int newestWords = 30'000;
 
-QApplication& application() { return bench::offscreenApplication(true); }
+// In the application's own style, as the application draws its screens.
+QApplication& application() {
+    static QApplication& instance = []() -> QApplication& {
+        QApplication& made = bench::offscreenApplication();
+        QApplication::setStyle(new ApplicationStyle);
+        return made;
+    }();
+    return instance;
+}
 
 TranscriptDocument revision(const Meeting& meeting, const std::string& id, const std::string& sourceID, int words,
                             std::optional<std::string> parent, double createdAt) {
@@ -172,7 +183,7 @@ void drawTextOnce() {
 }
 
 // The selection set → the review on screen → every load applied.
-void openReviews(benchmark::State& state) {
+void openReviews(benchmark::State& state, QWidget* window = nullptr) {
     application();
     std::unique_ptr<RecorderStore> store = library().makeStore();
     serveUntil([&] { return !store->entries().empty(); });
@@ -209,9 +220,13 @@ void openReviews(benchmark::State& state) {
         built.start();
         auto playback = std::make_unique<ReviewPlaybackModelPort>(nullptr, fs::path(), std::make_shared<UserDefaults>(library().folder / "defaults.json"));
         playerBuildMs = std::max(playerBuildMs, static_cast<double>(built.restart()));
-        auto* review = ReviewView::forStore(*store, entry, std::move(playback), {}, nullptr);
+        auto* review = ReviewView::forStore(*store, entry, std::move(playback), {}, window);
         screenBuildMs = std::max(screenBuildMs, static_cast<double>(built.restart()));
-        review->resize(1400, 900);
+        if (window) {
+            window->layout()->addWidget(review);
+        } else {
+            review->resize(1400, 900);
+        }
         review->show();
         serveUntil([&] { return review->documents().artifactsLoaded && !review->loadsRunning(); });
         TranscriptPanel* panel = review->transcriptPanel();
@@ -258,6 +273,28 @@ void BM_OpenReview(benchmark::State& state) {
     openReviews(state);
 }
 BENCHMARK(BM_OpenReview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same open inside a window already on screen, as the main window shows
+// a review in its content area. The window's buffer is there before the
+// review's first frame (a new top-level window allocates and faults it in
+// during that frame), and the first frame comes in the turn right after the
+// open, so the longest stall is the screen's making and its first frame
+// together.
+void BM_OpenReviewInWindow(benchmark::State& state) {
+    application();
+    drawTextOnce();
+    static QWidget* window = [] {
+        auto* shown = new QWidget;
+        auto* column = new QVBoxLayout(shown);
+        column->setContentsMargins(0, 0, 0, 0);
+        shown->resize(1400, 900);
+        shown->show();
+        QCoreApplication::processEvents();
+        return shown;
+    }();
+    openReviews(state, window);
+}
+BENCHMARK(BM_OpenReviewInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The catalog's artifact review of the meeting alone.
 void BM_ArtifactReview(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/ui/BandedPainting.h"
+
 #include "Mirvak/insights/SentimentReviewView.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
@@ -1815,7 +1817,8 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
         const QRectF bounds(area->rect());
         path.addRoundedRect(bounds.adjusted(0, 0, 0, radius), radius, radius);
         painter.setClipRect(bounds);
-        painter.fillPath(path, Qt::black);
+        // Antialiased, the picture's height of rows: in bands (BandedPainting).
+        BandedPainting::draw(painter, area->rect(), [&] { painter.fillPath(path, Qt::black); });
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ApplicationStyle.h"
 
+#include "Mirvak/ui/BandedPainting.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -89,6 +91,19 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         painter->drawEllipse(circle);
     }
     painter->restore();
+}
+
+void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                          QPainter* painter, const QWidget* widget) const {
+    if (control != CC_ScrollBar || !painter) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // Fusion sets clips of its own inside a scroll bar, so a band's clip
+    // would not hold: each band is drawn on an image of its own.
+    BandedPainting::drawThroughImages(*painter, option->rect, [&](QPainter& onBand) {
+        QProxyStyle::drawComplexControl(control, option, &onBand, widget);
+    });
 }
 
 } // namespace mirvak

@@ -15,6 +15,10 @@ namespace mirvak {
 // palette of the moment into such a widget, which then keeps the old
 // scheme's colours (dark text on the new dark background). They are
 // polished again once the new palette has spread.
+//
+// Scroll bars are drawn in bands (BandedPainting): Fusion fills a bar's
+// whole length with a gradient, which Qt would otherwise share out to its
+// thread pool on every paint.
 class ApplicationStyle : public QProxyStyle {
 public:
     ApplicationStyle();
@@ -26,6 +30,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
 
     // The outline's colour: the window text at this strength reads at
     // 3 : 1 or more on the light and the dark window and field colours.

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ReviewSection.h"
 
+#include "Mirvak/ui/BandedPainting.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
@@ -129,10 +131,12 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     // The card as a path, antialiased throughout (within any clip set).
     const auto drawAntialiasedAndRestore = [&] {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(card, fill);
         painter.setPen(QPen(stroke, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(edge);
+        BandedPainting::draw(painter, rect.toAlignedRect(), [&] {
+            painter.fillPath(card, fill);
+            painter.drawPath(edge);
+        });
         painter.restore();
     };
     const QRect bounds = rect.toRect();
@@ -153,13 +157,15 @@ void ReviewSection::paintCard(QPainter& painter, const QRectF& rect, const QPale
     const bool plain = backdrop && backdrop->alpha() == 255 &&
                        painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
     const QColor runs = plain ? blendedOver(fill, *backdrop, painter) : fill;
-    painter.fillRect(QRect(left + corner, top, width - 2 * corner, height), runs);
-    painter.fillRect(QRect(left, top + corner, corner, height - 2 * corner), runs);
-    painter.fillRect(QRect(right, top + corner, corner, height - 2 * corner), runs);
+    // In bands: a translucent fill (a card on a backdrop that is not one
+    // plain colour) or a translucent edge would otherwise go to Qt's pool.
+    BandedPainting::fillRect(painter, QRect(left + corner, top, width - 2 * corner, height), runs);
+    BandedPainting::fillRect(painter, QRect(left, top + corner, corner, height - 2 * corner), runs);
+    BandedPainting::fillRect(painter, QRect(right, top + corner, corner, height - 2 * corner), runs);
     painter.fillRect(QRect(left + corner, top, width - 2 * corner, 1), stroke);
     painter.fillRect(QRect(left + corner, top + height - 1, width - 2 * corner, 1), stroke);
-    painter.fillRect(QRect(left, top + corner, 1, height - 2 * corner), stroke);
-    painter.fillRect(QRect(left + width - 1, top + corner, 1, height - 2 * corner), stroke);
+    BandedPainting::fillRect(painter, QRect(left, top + corner, 1, height - 2 * corner), stroke);
+    BandedPainting::fillRect(painter, QRect(left + width - 1, top + corner, 1, height - 2 * corner), stroke);
     // Each corner antialiased on its own: a card of the corner's side four
     // times over, sharing that corner, has the same path within it, and the
     // rasteriser then works through a few rows instead of the whole card's.

@@ -1,5 +1,7 @@
 #include "Mirvak/review/transcript/TranscriptPaneDivider.h"
 
+#include "Mirvak/ui/BandedPainting.h"
+
 #include "Mirvak/review/ReviewSplitLayout.h"
 
 #include <QAccessible>
@@ -58,7 +60,8 @@ void TranscriptPaneDivider::paintEvent(QPaintEvent*) {
     // desktop's own separators draw it.
     QColor line = palette().color(QPalette::WindowText);
     line.setAlphaF(0.15);
-    painter.fillRect(QRect(width() / 2, 0, 1, height()), line);
+    // In bands: a translucent line the pane's height would go to Qt's pool.
+    BandedPainting::fillRect(painter, QRect(width() / 2, 0, 1, height()), line);
 }
 
 void TranscriptPaneDivider::mousePressEvent(QMouseEvent* event) {

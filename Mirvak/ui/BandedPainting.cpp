@@ -1,0 +1,76 @@
+#include "Mirvak/ui/BandedPainting.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirvak {
+
+int BandedPainting::bandRows(const QPainter& painter) {
+    const double scale = std::abs(painter.deviceTransform().m22());
+    if (!(scale > 0)) {
+        return deviceRows;
+    }
+    return std::max(1, static_cast<int>(std::floor(deviceRows / scale)));
+}
+
+void BandedPainting::draw(QPainter& painter, const QRect& area, const std::function<void()>& draw) {
+    const int rows = bandRows(painter);
+    if (area.height() <= rows || painter.deviceTransform().isRotating()) {
+        draw();
+        return;
+    }
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
+}
+
+void BandedPainting::drawThroughImages(QPainter& painter, const QRect& area,
+                                       const std::function<void(QPainter&)>& draw) {
+    const int rows = bandRows(painter);
+    const QTransform transform = painter.deviceTransform();
+    // Only a plain scale (the device's pixel ratio) keeps a band a band.
+    if (area.height() <= rows || transform.type() > QTransform::TxScale || !painter.device()) {
+        draw(painter);
+        return;
+    }
+    const double ratio = painter.device()->devicePixelRatio();
+    QImage band(QSize(static_cast<int>(std::ceil(area.width() * ratio)), static_cast<int>(std::ceil(rows * ratio))),
+                QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(ratio);
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        const int height = std::min(rows, area.bottom() + 1 - top);
+        band.fill(Qt::transparent);
+        {
+            QPainter onBand(&band);
+            onBand.setRenderHints(painter.renderHints());
+            onBand.setFont(painter.font());
+            onBand.setPen(painter.pen());
+            onBand.setBrush(painter.brush());
+            onBand.translate(-area.left(), -top);
+            draw(onBand);
+        }
+        painter.drawImage(QPoint(area.left(), top), band, QRect(QPoint(0, 0), QSize(area.width(), height) * ratio));
+    }
+}
+
+void BandedPainting::fillRect(QPainter& painter, const QRect& rect, const QBrush& brush) {
+    const int rows = bandRows(painter);
+    if (rect.height() <= rows || painter.deviceTransform().isRotating()) {
+        painter.fillRect(rect, brush);
+        return;
+    }
+    for (int top = rect.top(); top <= rect.bottom(); top += rows) {
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top)), brush);
+    }
+}
+
+} // namespace mirvak
