@@ -37,12 +37,14 @@ void BandedPainting::drawThroughImages(QPainter& painter, const QRect& area,
                                        const std::function<void(QPainter&)>& draw) {
     const int rows = bandRows(painter);
     const QTransform transform = painter.deviceTransform();
-    // Only a plain scale (the device's pixel ratio) keeps a band a band.
-    if (area.height() <= rows || transform.type() > QTransform::TxScale || !painter.device()) {
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    // Only a move and the device's own pixel ratio keep an image of the
+    // band as sharp as drawing on the device (a zoomed view would scale it).
+    if (area.height() <= rows || !painter.device() || transform.type() > QTransform::TxScale ||
+        !qFuzzyCompare(transform.m11(), ratio) || !qFuzzyCompare(transform.m22(), ratio)) {
         draw(painter);
         return;
     }
-    const double ratio = painter.device()->devicePixelRatio();
     QImage band(QSize(static_cast<int>(std::ceil(area.width() * ratio)), static_cast<int>(std::ceil(rows * ratio))),
                 QImage::Format_ARGB32_Premultiplied);
     band.setDevicePixelRatio(ratio);

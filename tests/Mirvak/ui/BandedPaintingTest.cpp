@@ -90,13 +90,20 @@ TEST(BandedPaintingTest, BandsStayInsideTheClipAlreadySet) {
     }
 }
 
-// The application's style draws a long scroll bar as Fusion draws it.
+// The application's style draws a long scroll bar as Fusion draws it, on
+// devices of one and two pixels a point, and in a zoomed view (whose bands
+// would be scaled, and blurred, were they drawn on images).
 TEST(BandedPaintingTest, TheApplicationStyleDrawsScrollBarsAsFusionDoes) {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
     ApplicationStyle style;
+    const struct {
+        double ratio;
+        double zoom;
+    } views[] = {{1, 1}, {2, 1}, {1, 1.5}};
     for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
-        for (const double ratio : {1.0, 2.0}) {
-            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " @" << ratio);
+        for (const auto& view : views) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << " @" << view.ratio << " zoom "
+                                            << view.zoom);
             const QSize size = orientation == Qt::Vertical ? QSize(14, 700) : QSize(700, 14);
             QScrollBar bar(orientation);
             bar.resize(size);
@@ -109,10 +116,13 @@ TEST(BandedPaintingTest, TheApplicationStyleDrawsScrollBarsAsFusionDoes) {
             option.maximum = 10'000;
             option.pageStep = 600;
             option.sliderPosition = option.sliderValue = 2'500;
-            const QImage expected = painted(size, ratio, [&](QPainter& painter) {
+            const QSize canvas = (QSizeF(size) * view.zoom).toSize();
+            const QImage expected = painted(canvas, view.ratio, [&](QPainter& painter) {
+                painter.scale(view.zoom, view.zoom);
                 fusion->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
             });
-            const QImage drawn = painted(size, ratio, [&](QPainter& painter) {
+            const QImage drawn = painted(canvas, view.ratio, [&](QPainter& painter) {
+                painter.scale(view.zoom, view.zoom);
                 style.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
             });
             EXPECT_EQ(drawn, expected);
