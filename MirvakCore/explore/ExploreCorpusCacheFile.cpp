@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using WordSet = ExploreLanguage::WordSet;
 using WordPointer = std::shared_ptr<const WordSet>;
 using MomentPointer = std::shared_ptr<const ExploreMoment>;
-using IDPointer = std::shared_ptr<const std::string>;
 
 constexpr char magic[8] = {'M', 'i', 'r', 'v', 'a', 'k', 'E', 'C'};
 // No meeting comes near this; a length beyond it is damage, not a block to
@@ -48,8 +47,8 @@ constexpr std::size_t blockHead = 4 + 8;
 // gains a field must gain it here too, and the format version must rise.
 static_assert(sizeof(ExploreMeeting) == 1360);
 static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
-static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 96);
-static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 48);
+static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
+static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
 static_assert(sizeof(ExploreBoardParts) == 272);
 static_assert(sizeof(ExploreBoardParts::Question) == 144);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
@@ -183,7 +182,6 @@ public:
         out.date(meeting_.startedAt);
         out.each(words_.values(), [&](const WordSet* words) { wordSet(out, *words); });
         out.each(moments_.values(), [&](const ExploreMoment* moment) { this->moment(out, *moment); });
-        out.each(ids_.values(), [&](const std::string* id) { out.text(*id); });
         out.bytes += body.bytes;
     }
 
@@ -382,12 +380,10 @@ private:
             out.u8(static_cast<std::uint8_t>(decision.confidence));
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
-            out.count(ids_.number(decision.momentID));
         });
         out.each(prepared.summaryDecisions, [&](const ExploreMeeting::PreparedText::SummaryDecision& decision) {
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
-            out.count(ids_.number(decision.momentID));
         });
         out.optional(prepared.quotes, [&](const std::vector<ExploreQuoteSentence>& quotes) {
             out.each(quotes, [&](const ExploreQuoteSentence& quote) {
@@ -432,7 +428,6 @@ private:
     const ExploreMeeting& meeting_;
     Table<WordSet> words_;
     Table<ExploreMoment> moments_;
-    Table<std::string> ids_;
 };
 
 // --- Reading -------------------------------------------------------------------
@@ -642,14 +637,9 @@ private:
         auto momentBlock = std::make_shared<ExploreMomentBlock>();
         momentBlock_ = momentBlock;
         momentBlock->moments = in_.each([&] { return moment(); });
-        momentBlock->ids = in_.each([&] { return in_.text(); });
         moments_.reserve(momentBlock->moments.size());
         for (const ExploreMoment& moment : momentBlock->moments) {
             moments_.emplace_back(momentBlock, &moment);
-        }
-        ids_.reserve(momentBlock->ids.size());
-        for (const std::string& id : momentBlock->ids) {
-            ids_.emplace_back(momentBlock, &id);
         }
     }
 
@@ -902,12 +892,11 @@ private:
         prepared.sentences.shrink_to_fit();
         prepared.decisions = in_.each([&] {
             PreparedText::DecisionSentence decision;
-            decision.utterance = in_.index();
+            decision.utterance = in_.u32();
             decision.sentence = in_.text();
             decision.confidence = in_.choice(allExploreDecisionConfidences);
             decision.words = shared(words_);
             decision.moment = shared(moments_);
-            decision.momentID = shared(ids_);
             if (decision.moment && decision.moment->text == decision.sentence) {
                 std::string().swap(decision.sentence);
             }
@@ -917,7 +906,6 @@ private:
             PreparedText::SummaryDecision decision;
             decision.words = shared(words_);
             decision.moment = shared(moments_);
-            decision.momentID = shared(ids_);
             return decision;
         });
         prepared.quotes = in_.optional([&] {
@@ -956,7 +944,6 @@ private:
     std::vector<SharedText> labels_;
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
-    std::vector<IDPointer> ids_;
     std::shared_ptr<ExploreMomentBlock> momentBlock_;
     // The texts of momentBlock_'s moments, in the bytes read.
     std::vector<std::string_view> momentTexts_;

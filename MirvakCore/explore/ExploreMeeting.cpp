@@ -67,7 +67,7 @@ std::string_view ExploreMeeting::PreparedText::DecisionSentence::wording() const
 
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
     return utterance == other.utterance && wording() == other.wording() && confidence == other.confidence &&
-           sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+           sameValue(words, other.words) && sameValue(moment, other.moment);
 }
 
 std::shared_ptr<const ExploreMoment>
@@ -84,7 +84,7 @@ ExploreMeeting::PreparedText::decisionMomentEqualTo(std::size_t utterance, const
 }
 
 bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
-    return sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+    return sameValue(words, other.words) && sameValue(moment, other.moment);
 }
 
 ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {
