@@ -68,7 +68,7 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
     termHashes.clear();
     termHashes.reserve(meeting.features.terms.size());
     for (const auto& [key, term] : meeting.features.terms) {
-        termKeys.push_back(key);
+        termKeys.emplace_back(key);
         termHashes.push_back(std::hash<std::string_view>{}(key));
         for (std::int64_t u : term.utterances) {
             if (valid(u)) {

@@ -45,7 +45,7 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1360);
+static_assert(sizeof(ExploreMeeting) == 1392);
 static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
@@ -54,9 +54,9 @@ static_assert(sizeof(ExploreBoardParts::Question) == 144);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
 static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
-static_assert(sizeof(ExploreFeatures) == 112);
+static_assert(sizeof(ExploreFeatures) == 144);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
-static_assert(sizeof(ExploreFeatures::Entity) == 48);
+static_assert(sizeof(ExploreFeatures::Entity) == 24);
 static_assert(sizeof(ExploreUtterance) == 72);
 static_assert(sizeof(ExploreMoment) == 88);
 static_assert(sizeof(ExploreQuoteSentence) == 80);
@@ -578,7 +578,7 @@ public:
         });
         m.problems = in_.each([&] { return in_.text(); });
         m.actionItems = in_.each([&] { return actionItem(); });
-        m.features = features();
+        m.features = features(m.utterances);
         m.prepared = prepared(m);
         return m;
     }
@@ -773,27 +773,35 @@ private:
         return item;
     }
 
-    ExploreFeatures features() {
+    // The entities' texts are the bytes of their lines where found there.
+    ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
         ExploreFeatures features;
         features.language = in_.optionalText();
         const std::size_t terms = in_.size();
+        features.terms.reserve(terms);
+        std::vector<std::int64_t> positions;
         for (std::size_t i = 0; i < terms; ++i) {
-            std::string key = in_.text();
-            ExploreFeatures::Term term;
-            term.surface = in_.text();
-            term.count = in_.integer();
-            term.utterances = in_.each([&] { return in_.integer(); });
-            const std::size_t before = features.terms.size();
-            features.terms.emplace_hint(features.terms.end(), std::move(key), std::move(term));
-            if (features.terms.size() == before) {
+            const std::string_view key = in_.view();
+            const std::string_view surface = in_.view();
+            const std::int64_t count = in_.integer();
+            positions = in_.each([&] { return in_.integer(); });
+            if (!features.terms.append(key, surface, count, positions)) {
                 in_.fail("a term");
             }
         }
+        features.terms.shrink_to_fit();
         features.entities = in_.each([&] {
             ExploreFeatures::Entity entity;
-            entity.text = in_.text();
+            const std::string_view text = in_.view();
             entity.kind = in_.choice(allExploreEntityKinds);
-            entity.utterance = in_.integer();
+            const std::int64_t utterance = in_.integer();
+            if (utterance < INT32_MIN || utterance > INT32_MAX) {
+                in_.fail("an entity");
+            }
+            entity.utterance = static_cast<std::int32_t>(utterance);
+            entity.text = utterance >= 0 && static_cast<std::size_t>(utterance) < utterances.size()
+                              ? utterances[static_cast<std::size_t>(utterance)].text.partOrCopy(text)
+                              : SharedTextSlice(text);
             return entity;
         });
         return features;
@@ -859,7 +867,7 @@ private:
             boards.termKeys.reserve(meeting.features.terms.size());
             boards.termHashes.reserve(meeting.features.terms.size());
             for (const auto& [key, term] : meeting.features.terms) {
-                boards.termKeys.push_back(key);
+                boards.termKeys.emplace_back(key);
                 boards.termHashes.push_back(std::hash<std::string_view>{}(key));
             }
         } else {

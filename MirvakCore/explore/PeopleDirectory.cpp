@@ -371,7 +371,7 @@ std::vector<std::string> topTermsOf(const ExploreCorpus& meetings, const CorpusT
         }
         const auto [meeting, position] = scratch.namedBy[id];
         const auto& terms = meetings.meetings()[meeting]->features.terms;
-        result.push_back(std::next(terms.begin(), static_cast<std::ptrdiff_t>(position))->second.surface);
+        result.emplace_back(terms.term(position).surface);
     }
     return result;
 }
