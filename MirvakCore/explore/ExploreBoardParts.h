@@ -25,20 +25,22 @@ struct ExploreMoment;
 // other meetings or on the caller's arguments.
 struct ExploreBoardParts {
     // A question the meeting holds (QuestionLedger::meetingQuestions).
+    // The indexes are 32 bits and the small fields side by side: a meeting
+    // holds tens of these for as long as Explore holds the library.
     struct Question {
-        bool fromSummary = false;
         // The utterance's index, or the entry's index in the summary's
         // questions.
-        std::size_t source = 0;
+        std::uint32_t source = 0;
+        bool fromSummary = false;
+        ExploreQuestionForm form = ExploreQuestionForm::closed;
+        // The index of the utterance that answered.
+        std::optional<std::uint32_t> reply;
         // The sentence, or the summary entry's text, until the moment is made:
         // then the moment holds it and this is left empty (see `wording`).
         std::string text;
         // Where the moment of the question starts and ends.
         double offset = 0;
         std::optional<double> end;
-        ExploreQuestionForm form = ExploreQuestionForm::closed;
-        // The index of the utterance that answered.
-        std::optional<std::size_t> reply;
         // ExploreLanguage::contentWords of `text`; never null.
         std::shared_ptr<const ExploreLanguage::WordSet> words;
         // The question's moment and its reply's, made once with the part and

@@ -50,7 +50,7 @@ static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
 static_assert(sizeof(ExploreBoardParts) == 272);
-static_assert(sizeof(ExploreBoardParts::Question) == 144);
+static_assert(sizeof(ExploreBoardParts::Question) == 120);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
 static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
@@ -326,7 +326,7 @@ private:
             out.number(question.offset);
             out.optional(question.end, [&](double end) { out.number(end); });
             out.u8(static_cast<std::uint8_t>(question.form));
-            out.optional(question.reply, [&](std::size_t reply) { out.count(reply); });
+            out.optional(question.reply, [&](std::uint32_t reply) { out.count(reply); });
             out.count(words_.number(question.words));
             out.count(moments_.number(question.moment));
             out.count(moments_.number(question.replyMoment));
@@ -820,12 +820,12 @@ private:
         boards.questions = in_.each([&] {
             ExploreBoardParts::Question question;
             question.fromSummary = in_.flag();
-            question.source = in_.index();
+            question.source = in_.u32();
             question.text = in_.text();
             question.offset = in_.number();
             question.end = in_.optional([&] { return in_.number(); });
             question.form = in_.choice(questionForms);
-            question.reply = in_.optional([&] { return in_.index(); });
+            question.reply = in_.optional([&] { return in_.u32(); });
             question.words = shared(words_);
             question.moment = shared(moments_);
             question.replyMoment = shared(moments_);
