@@ -126,10 +126,9 @@ struct ExploreBoardParts {
     // termPositions[termStarts[u] ... termStarts[u + 1]).
     std::vector<std::uint32_t> termStarts;
     std::vector<std::uint32_t> termPositions;
-    // The keys of `features.terms` in its order, to be read without walking
-    // the map.
-    std::vector<std::string> termKeys;
-    // std::hash of each key, so that a build hashes no key again.
+    // std::hash of each key of `features.terms`, in its order, so that a
+    // build hashes no key again. The keys themselves are read from the
+    // features' flat list.
     std::vector<std::size_t> termHashes;
     // The people a series counts (MeetingSeriesBuilder::meetingPeople),
     // ascending.
@@ -137,7 +136,7 @@ struct ExploreBoardParts {
 
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
-    // Fills termStarts, termPositions, termKeys and termHashes from the
+    // Fills termStarts, termPositions and termHashes from the
     // meeting's features, and the terms of `speakers`.
     void indexTerms(const ExploreMeeting& meeting);
 

@@ -45,11 +45,11 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1392);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
+static_assert(sizeof(ExploreMeeting) == 1368);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 464);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
-static_assert(sizeof(ExploreBoardParts) == 272);
+static_assert(sizeof(ExploreBoardParts) == 248);
 static_assert(sizeof(ExploreBoardParts::Question) == 120);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
@@ -295,18 +295,17 @@ private:
         });
     }
 
-    // Whether the term index names the feature terms' keys in order with
-    // their hashes, as ExploreBoardParts::indexTerms makes it: then it is
-    // made again on reading, not written.
-    bool termKeysFollowFeatures() const {
+    // Whether the term index holds the hashes of the feature terms' keys in
+    // order, as ExploreBoardParts::indexTerms makes it: then they are made
+    // again on reading, not written.
+    bool termHashesFollowFeatures() const {
         const ExploreBoardParts& boards = meeting_.prepared.boards;
-        if (boards.termKeys.size() != meeting_.features.terms.size() ||
-            boards.termHashes.size() != boards.termKeys.size()) {
+        if (boards.termHashes.size() != meeting_.features.terms.size()) {
             return false;
         }
         std::size_t k = 0;
         for (const auto& [key, term] : meeting_.features.terms) {
-            if (boards.termKeys[k] != key || boards.termHashes[k] != std::hash<std::string_view>{}(key)) {
+            if (boards.termHashes[k] != std::hash<std::string_view>{}(key)) {
                 return false;
             }
             ++k;
@@ -353,10 +352,9 @@ private:
         });
         out.each(boards.termStarts, [&](std::uint32_t start) { out.count(start); });
         out.each(boards.termPositions, [&](std::uint32_t position) { out.count(position); });
-        const bool derived = termKeysFollowFeatures();
+        const bool derived = termHashesFollowFeatures();
         out.flag(derived);
         if (!derived) {
-            out.each(boards.termKeys, [&](const std::string& key) { out.text(key); });
             out.each(boards.termHashes, [&](std::size_t hash) { out.count(hash); });
         }
         out.each(boards.participants, [&](const std::string& participant) { out.text(participant); });
@@ -864,14 +862,11 @@ private:
         boards.termStarts = in_.each([&] { return in_.u32(); });
         boards.termPositions = in_.each([&] { return in_.u32(); });
         if (in_.flag()) {
-            boards.termKeys.reserve(meeting.features.terms.size());
             boards.termHashes.reserve(meeting.features.terms.size());
             for (const auto& [key, term] : meeting.features.terms) {
-                boards.termKeys.emplace_back(key);
                 boards.termHashes.push_back(std::hash<std::string_view>{}(key));
             }
         } else {
-            boards.termKeys = in_.each([&] { return in_.text(); });
             boards.termHashes = in_.each([&] { return static_cast<std::size_t>(in_.count()); });
         }
         boards.participants = in_.each([&] { return in_.text(); });
