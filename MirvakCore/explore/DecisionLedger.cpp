@@ -5,6 +5,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -138,7 +139,7 @@ bool preparedFor(const std::vector<SummaryDecision>& prepared, const std::vector
         return false;
     }
     for (std::size_t c = 0; c < claims.size(); ++c) {
-        if (!prepared[c].moment || !prepared[c].momentID || !prepared[c].words ||
+        if (!prepared[c].moment || !prepared[c].words ||
             prepared[c].moment->text != claims[c].text) {
             return false;
         }
@@ -161,7 +162,7 @@ void addSummaryDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal, C
             owner = spoken ? *parts[c].moment->speaker : SharedText(*claims[c].owner);
         }
         collected.add({parts[c].moment, ExploreDecision::Origin::summary, std::move(owner),
-                       ExploreDecision::Confidence::summary, parts[c].momentID},
+                       ExploreDecision::Confidence::summary, nullptr},
                       words, ordinal);
     }
 }
@@ -194,14 +195,13 @@ void addTranscriptDecisions(const ExploreMeeting& meeting, std::uint32_t ordinal
             continue;
         }
         ExploreDecision decision{sentence.moment, ExploreDecision::Origin::transcript, std::nullopt,
-                                 sentence.confidence, sentence.momentID};
+                                 sentence.confidence, nullptr};
         // A sentence put together by hand brings neither moment nor words.
-        if (!decision.moment || !decision.threadID) {
+        if (!decision.moment) {
             if (!title) {
                 title = titleOf(meeting);
             }
             decision.moment = ExploreDecision::share(ExploreMoment::of(meeting, *title, utterance, sentence.wording()));
-            decision.threadID = ExploreDecision::shareID(decision.moment->id());
         }
         const WordSet* words = sentence.words ? (prepared ? sentence.words.get() : collected.own(sentence.words))
                                               : collected.own(std::make_shared<const WordSet>(
@@ -307,7 +307,8 @@ std::vector<std::uint32_t> linkableSets(const DistinctSets& sets, std::uint32_t 
 
 // Links the threads of `decisions` by the words of each, entry i for
 // decision i; decisions whose `meetings` entries are equal are of one
-// meeting.
+// meeting. A decision without a thread id that heads its thread gets its
+// moment's id; the ids of one call share one block.
 void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<const WordSet*>& words,
                  const std::vector<std::uint32_t>& meetings);
 
@@ -444,7 +445,7 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
             if (!confidence) {
                 continue;
             }
-            DecisionSentence found{u, std::move(sentence), *confidence, nullptr, nullptr, nullptr};
+            DecisionSentence found{static_cast<std::uint32_t>(u), *confidence, std::move(sentence), nullptr, nullptr};
             // A sentence said twice in one utterance is placed at its first
             // occurrence both times: one moment.
             std::optional<std::size_t> moment;
@@ -467,10 +468,9 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
             result.push_back(std::move(found));
         }
     }
-    const std::vector<ExploreMomentBlock::WithID> shared = ExploreMomentBlock::shareWithIDs(std::move(moments));
+    const std::vector<std::shared_ptr<const ExploreMoment>> shared = ExploreMomentBlock::share(std::move(moments));
     for (std::size_t i = 0; i < result.size(); ++i) {
-        result[i].moment = shared[momentOf[i]].moment;
-        result[i].momentID = shared[momentOf[i]].id;
+        result[i].moment = shared[momentOf[i]];
         // The moment holds the sentence now.
         std::string().swap(result[i].sentence);
     }
@@ -501,12 +501,11 @@ std::vector<SummaryDecision> summaryDecisions(const ExploreMeeting& meeting) {
         }
         moments.push_back(
             ExploreMoment{meeting.id, title, meeting.startedAt, std::move(sourceID), offset, claim.text, claim.owner, end});
-        result.push_back({std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)), nullptr, nullptr});
+        result.push_back({std::make_shared<const WordSet>(ExploreLanguage::contentWords(claim.text)), nullptr});
     }
-    const std::vector<ExploreMomentBlock::WithID> shared = ExploreMomentBlock::shareWithIDs(std::move(moments));
+    const std::vector<std::shared_ptr<const ExploreMoment>> shared = ExploreMomentBlock::share(std::move(moments));
     for (std::size_t c = 0; c < result.size(); ++c) {
-        result[c].moment = shared[c].moment;
-        result[c].momentID = shared[c].id;
+        result[c].moment = shared[c];
     }
     return result;
 }
@@ -573,6 +572,9 @@ void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<cons
                  const std::vector<std::uint32_t>& meetings) {
     const DistinctSets sets = distinctSets(words);
     std::vector<std::optional<std::vector<std::uint32_t>>> linkable(sets.ids.size());
+    // The decision each one restates, worked out before any id is shared.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> target(decisions.size(), none);
     for (std::size_t i = decisions.size(); i-- > 0;) {
         const std::uint32_t own = sets.setOf[i];
         if (sets.ids[own].size() < minimumLinkedWords) {
@@ -599,7 +601,24 @@ void linkIndexed(std::vector<ExploreDecision>& decisions, const std::vector<cons
             }
         }
         if (best) {
-            decisions[i].threadID = decisions[*best].threadID;
+            target[i] = *best;
+        }
+    }
+    // Only the heads of threads need ids of their own: the loaded meetings
+    // keep none, and a thread shares its head's.
+    std::size_t heads = 0;
+    for (std::size_t i = 0; i < decisions.size(); ++i) {
+        heads += target[i] == none && !decisions[i].threadID ? 1 : 0;
+    }
+    auto ids = std::make_shared<std::vector<std::string>>();
+    ids->reserve(heads);
+    // From the oldest, so that each target is final when it is taken.
+    for (std::size_t i = decisions.size(); i-- > 0;) {
+        if (target[i] != none) {
+            decisions[i].threadID = decisions[target[i]].threadID;
+        } else if (!decisions[i].threadID) {
+            // Room for every head was reserved: the strings never move.
+            decisions[i].threadID = ExploreDecision::ID(ids, &ids->emplace_back(decisions[i].moment->id()));
         }
     }
 }

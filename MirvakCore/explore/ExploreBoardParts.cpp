@@ -63,12 +63,9 @@ void ExploreBoardParts::indexTerms(const ExploreMeeting& meeting) {
     termPositions.assign(termStarts[count], 0);
     std::vector<std::uint32_t> next(termStarts.begin(), termStarts.end() - 1);
     std::uint32_t position = 0;
-    termKeys.clear();
-    termKeys.reserve(meeting.features.terms.size());
     termHashes.clear();
     termHashes.reserve(meeting.features.terms.size());
     for (const auto& [key, term] : meeting.features.terms) {
-        termKeys.push_back(key);
         termHashes.push_back(std::hash<std::string_view>{}(key));
         for (std::int64_t u : term.utterances) {
             if (valid(u)) {

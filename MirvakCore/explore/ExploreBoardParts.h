@@ -25,20 +25,22 @@ struct ExploreMoment;
 // other meetings or on the caller's arguments.
 struct ExploreBoardParts {
     // A question the meeting holds (QuestionLedger::meetingQuestions).
+    // The indexes are 32 bits and the small fields side by side: a meeting
+    // holds tens of these for as long as Explore holds the library.
     struct Question {
-        bool fromSummary = false;
         // The utterance's index, or the entry's index in the summary's
         // questions.
-        std::size_t source = 0;
+        std::uint32_t source = 0;
+        bool fromSummary = false;
+        ExploreQuestionForm form = ExploreQuestionForm::closed;
+        // The index of the utterance that answered.
+        std::optional<std::uint32_t> reply;
         // The sentence, or the summary entry's text, until the moment is made:
         // then the moment holds it and this is left empty (see `wording`).
         std::string text;
         // Where the moment of the question starts and ends.
         double offset = 0;
         std::optional<double> end;
-        ExploreQuestionForm form = ExploreQuestionForm::closed;
-        // The index of the utterance that answered.
-        std::optional<std::size_t> reply;
         // ExploreLanguage::contentWords of `text`; never null.
         std::shared_ptr<const ExploreLanguage::WordSet> words;
         // The question's moment and its reply's, made once with the part and
@@ -124,10 +126,9 @@ struct ExploreBoardParts {
     // termPositions[termStarts[u] ... termStarts[u + 1]).
     std::vector<std::uint32_t> termStarts;
     std::vector<std::uint32_t> termPositions;
-    // The keys of `features.terms` in its order, to be read without walking
-    // the map.
-    std::vector<std::string> termKeys;
-    // std::hash of each key, so that a build hashes no key again.
+    // std::hash of each key of `features.terms`, in its order, so that a
+    // build hashes no key again. The keys themselves are read from the
+    // features' flat list.
     std::vector<std::size_t> termHashes;
     // The people a series counts (MeetingSeriesBuilder::meetingPeople),
     // ascending.
@@ -135,7 +136,7 @@ struct ExploreBoardParts {
 
     // Every part of the meeting, `made` set.
     static ExploreBoardParts of(const ExploreMeeting& meeting);
-    // Fills termStarts, termPositions, termKeys and termHashes from the
+    // Fills termStarts, termPositions and termHashes from the
     // meeting's features, and the terms of `speakers`.
     void indexTerms(const ExploreMeeting& meeting);
 

@@ -51,7 +51,7 @@ std::map<std::string, std::int64_t> ExploreCorpus::termDocumentFrequency() const
     std::map<std::string, std::int64_t> result;
     for (const MeetingPointer& meeting : meetings_) {
         for (const auto& term : meeting->features.terms) {
-            ++result[term.first];
+            ++result[std::string(term.first)];
         }
     }
     return result;

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using WordSet = ExploreLanguage::WordSet;
 using WordPointer = std::shared_ptr<const WordSet>;
 using MomentPointer = std::shared_ptr<const ExploreMoment>;
-using IDPointer = std::shared_ptr<const std::string>;
 
 constexpr char magic[8] = {'M', 'i', 'r', 'v', 'a', 'k', 'E', 'C'};
 // No meeting comes near this; a length beyond it is damage, not a block to
@@ -46,18 +45,18 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1360);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 488);
-static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 96);
-static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 48);
-static_assert(sizeof(ExploreBoardParts) == 272);
-static_assert(sizeof(ExploreBoardParts::Question) == 144);
+static_assert(sizeof(ExploreMeeting) == 1368);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 464);
+static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
+static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
+static_assert(sizeof(ExploreBoardParts) == 248);
+static_assert(sizeof(ExploreBoardParts::Question) == 120);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
 static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
-static_assert(sizeof(ExploreFeatures) == 112);
+static_assert(sizeof(ExploreFeatures) == 144);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
-static_assert(sizeof(ExploreFeatures::Entity) == 48);
+static_assert(sizeof(ExploreFeatures::Entity) == 24);
 static_assert(sizeof(ExploreUtterance) == 72);
 static_assert(sizeof(ExploreMoment) == 88);
 static_assert(sizeof(ExploreQuoteSentence) == 80);
@@ -183,7 +182,6 @@ public:
         out.date(meeting_.startedAt);
         out.each(words_.values(), [&](const WordSet* words) { wordSet(out, *words); });
         out.each(moments_.values(), [&](const ExploreMoment* moment) { this->moment(out, *moment); });
-        out.each(ids_.values(), [&](const std::string* id) { out.text(*id); });
         out.bytes += body.bytes;
     }
 
@@ -297,18 +295,17 @@ private:
         });
     }
 
-    // Whether the term index names the feature terms' keys in order with
-    // their hashes, as ExploreBoardParts::indexTerms makes it: then it is
-    // made again on reading, not written.
-    bool termKeysFollowFeatures() const {
+    // Whether the term index holds the hashes of the feature terms' keys in
+    // order, as ExploreBoardParts::indexTerms makes it: then they are made
+    // again on reading, not written.
+    bool termHashesFollowFeatures() const {
         const ExploreBoardParts& boards = meeting_.prepared.boards;
-        if (boards.termKeys.size() != meeting_.features.terms.size() ||
-            boards.termHashes.size() != boards.termKeys.size()) {
+        if (boards.termHashes.size() != meeting_.features.terms.size()) {
             return false;
         }
         std::size_t k = 0;
         for (const auto& [key, term] : meeting_.features.terms) {
-            if (boards.termKeys[k] != key || boards.termHashes[k] != std::hash<std::string_view>{}(key)) {
+            if (boards.termHashes[k] != std::hash<std::string_view>{}(key)) {
                 return false;
             }
             ++k;
@@ -328,7 +325,7 @@ private:
             out.number(question.offset);
             out.optional(question.end, [&](double end) { out.number(end); });
             out.u8(static_cast<std::uint8_t>(question.form));
-            out.optional(question.reply, [&](std::size_t reply) { out.count(reply); });
+            out.optional(question.reply, [&](std::uint32_t reply) { out.count(reply); });
             out.count(words_.number(question.words));
             out.count(moments_.number(question.moment));
             out.count(moments_.number(question.replyMoment));
@@ -355,10 +352,9 @@ private:
         });
         out.each(boards.termStarts, [&](std::uint32_t start) { out.count(start); });
         out.each(boards.termPositions, [&](std::uint32_t position) { out.count(position); });
-        const bool derived = termKeysFollowFeatures();
+        const bool derived = termHashesFollowFeatures();
         out.flag(derived);
         if (!derived) {
-            out.each(boards.termKeys, [&](const std::string& key) { out.text(key); });
             out.each(boards.termHashes, [&](std::size_t hash) { out.count(hash); });
         }
         out.each(boards.participants, [&](const std::string& participant) { out.text(participant); });
@@ -382,12 +378,10 @@ private:
             out.u8(static_cast<std::uint8_t>(decision.confidence));
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
-            out.count(ids_.number(decision.momentID));
         });
         out.each(prepared.summaryDecisions, [&](const ExploreMeeting::PreparedText::SummaryDecision& decision) {
             out.count(words_.number(decision.words));
             out.count(moments_.number(decision.moment));
-            out.count(ids_.number(decision.momentID));
         });
         out.optional(prepared.quotes, [&](const std::vector<ExploreQuoteSentence>& quotes) {
             out.each(quotes, [&](const ExploreQuoteSentence& quote) {
@@ -432,7 +426,6 @@ private:
     const ExploreMeeting& meeting_;
     Table<WordSet> words_;
     Table<ExploreMoment> moments_;
-    Table<std::string> ids_;
 };
 
 // --- Reading -------------------------------------------------------------------
@@ -583,7 +576,7 @@ public:
         });
         m.problems = in_.each([&] { return in_.text(); });
         m.actionItems = in_.each([&] { return actionItem(); });
-        m.features = features();
+        m.features = features(m.utterances);
         m.prepared = prepared(m);
         return m;
     }
@@ -642,14 +635,9 @@ private:
         auto momentBlock = std::make_shared<ExploreMomentBlock>();
         momentBlock_ = momentBlock;
         momentBlock->moments = in_.each([&] { return moment(); });
-        momentBlock->ids = in_.each([&] { return in_.text(); });
         moments_.reserve(momentBlock->moments.size());
         for (const ExploreMoment& moment : momentBlock->moments) {
             moments_.emplace_back(momentBlock, &moment);
-        }
-        ids_.reserve(momentBlock->ids.size());
-        for (const std::string& id : momentBlock->ids) {
-            ids_.emplace_back(momentBlock, &id);
         }
     }
 
@@ -783,27 +771,35 @@ private:
         return item;
     }
 
-    ExploreFeatures features() {
+    // The entities' texts are the bytes of their lines where found there.
+    ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
         ExploreFeatures features;
         features.language = in_.optionalText();
         const std::size_t terms = in_.size();
+        features.terms.reserve(terms);
+        std::vector<std::int64_t> positions;
         for (std::size_t i = 0; i < terms; ++i) {
-            std::string key = in_.text();
-            ExploreFeatures::Term term;
-            term.surface = in_.text();
-            term.count = in_.integer();
-            term.utterances = in_.each([&] { return in_.integer(); });
-            const std::size_t before = features.terms.size();
-            features.terms.emplace_hint(features.terms.end(), std::move(key), std::move(term));
-            if (features.terms.size() == before) {
+            const std::string_view key = in_.view();
+            const std::string_view surface = in_.view();
+            const std::int64_t count = in_.integer();
+            positions = in_.each([&] { return in_.integer(); });
+            if (!features.terms.append(key, surface, count, positions)) {
                 in_.fail("a term");
             }
         }
+        features.terms.shrink_to_fit();
         features.entities = in_.each([&] {
             ExploreFeatures::Entity entity;
-            entity.text = in_.text();
+            const std::string_view text = in_.view();
             entity.kind = in_.choice(allExploreEntityKinds);
-            entity.utterance = in_.integer();
+            const std::int64_t utterance = in_.integer();
+            if (utterance < INT32_MIN || utterance > INT32_MAX) {
+                in_.fail("an entity");
+            }
+            entity.utterance = static_cast<std::int32_t>(utterance);
+            entity.text = utterance >= 0 && static_cast<std::size_t>(utterance) < utterances.size()
+                              ? utterances[static_cast<std::size_t>(utterance)].text.partOrCopy(text)
+                              : SharedTextSlice(text);
             return entity;
         });
         return features;
@@ -822,12 +818,12 @@ private:
         boards.questions = in_.each([&] {
             ExploreBoardParts::Question question;
             question.fromSummary = in_.flag();
-            question.source = in_.index();
+            question.source = in_.u32();
             question.text = in_.text();
             question.offset = in_.number();
             question.end = in_.optional([&] { return in_.number(); });
             question.form = in_.choice(questionForms);
-            question.reply = in_.optional([&] { return in_.index(); });
+            question.reply = in_.optional([&] { return in_.u32(); });
             question.words = shared(words_);
             question.moment = shared(moments_);
             question.replyMoment = shared(moments_);
@@ -866,14 +862,11 @@ private:
         boards.termStarts = in_.each([&] { return in_.u32(); });
         boards.termPositions = in_.each([&] { return in_.u32(); });
         if (in_.flag()) {
-            boards.termKeys.reserve(meeting.features.terms.size());
             boards.termHashes.reserve(meeting.features.terms.size());
             for (const auto& [key, term] : meeting.features.terms) {
-                boards.termKeys.push_back(key);
                 boards.termHashes.push_back(std::hash<std::string_view>{}(key));
             }
         } else {
-            boards.termKeys = in_.each([&] { return in_.text(); });
             boards.termHashes = in_.each([&] { return static_cast<std::size_t>(in_.count()); });
         }
         boards.participants = in_.each([&] { return in_.text(); });
@@ -902,12 +895,11 @@ private:
         prepared.sentences.shrink_to_fit();
         prepared.decisions = in_.each([&] {
             PreparedText::DecisionSentence decision;
-            decision.utterance = in_.index();
+            decision.utterance = in_.u32();
             decision.sentence = in_.text();
             decision.confidence = in_.choice(allExploreDecisionConfidences);
             decision.words = shared(words_);
             decision.moment = shared(moments_);
-            decision.momentID = shared(ids_);
             if (decision.moment && decision.moment->text == decision.sentence) {
                 std::string().swap(decision.sentence);
             }
@@ -917,7 +909,6 @@ private:
             PreparedText::SummaryDecision decision;
             decision.words = shared(words_);
             decision.moment = shared(moments_);
-            decision.momentID = shared(ids_);
             return decision;
         });
         prepared.quotes = in_.optional([&] {
@@ -956,7 +947,6 @@ private:
     std::vector<SharedText> labels_;
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
-    std::vector<IDPointer> ids_;
     std::shared_ptr<ExploreMomentBlock> momentBlock_;
     // The texts of momentBlock_'s moments, in the bytes read.
     std::vector<std::string_view> momentTexts_;

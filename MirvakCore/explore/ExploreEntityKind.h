@@ -3,6 +3,7 @@
 #include "MirvakCore/platform/JsonDecoder.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -10,7 +11,7 @@ namespace mirvak {
 
 // What sort of named thing a transcript mentions. Stored and exchanged as
 // its raw value.
-enum class ExploreEntityKind {
+enum class ExploreEntityKind : std::uint8_t {
     person,
     organization,
     place,

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "MirvakCore/explore/ExploreEntityKind.h"
+#include "MirvakCore/explore/ExploreTermList.h"
+#include "MirvakCore/platform/SharedTextSlice.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,28 +16,27 @@ namespace mirvak {
 // things mentioned. Positions index the meeting's utterances in utterance
 // order.
 struct ExploreFeatures {
-    struct Term {
-        // The first surface seen for the key, lower-cased.
-        std::string surface;
-        // Every occurrence in the meeting.
-        std::int64_t count = 0;
-        // The first 12 distinct utterances holding the key, ascending.
-        std::vector<std::int64_t> utterances;
-        bool operator==(const Term&) const = default;
-    };
+    // A term as it is counted: the first surface seen for the key,
+    // lower-cased, every occurrence in the meeting, and the first 12
+    // distinct utterances holding the key, ascending.
+    using Term = ExploreTermList::Counted;
 
+    // 24 bytes: a meeting names a hundred things or more, kept for as long
+    // as Explore holds the library.
     struct Entity {
         // As written in the utterance; an acronym's stem ("API" of "APIs").
-        std::string text;
+        // In a made meeting, the bytes of its utterance's text where they
+        // are found there, in the meeting's block.
+        SharedTextSlice text;
         ExploreEntityKind kind = ExploreEntityKind::term;
-        std::int64_t utterance = 0;
+        std::int32_t utterance = 0;
         bool operator==(const Entity&) const = default;
     };
 
     // "en", "pt", …; none when no language was found or analysed.
     std::optional<std::string> language;
     // Compound keys join their words' keys with one space.
-    std::map<std::string, Term> terms;
+    ExploreTermList terms;
     // In order of occurrence, repeats kept.
     std::vector<Entity> entities;
 

@@ -254,6 +254,19 @@ bool isNounPartner(const Token& token) {
     return token.tag == Tag::noun && isContentKey(token.key);
 }
 
+// The features of a meeting while its utterances are read: the terms are
+// counted in a map, then laid out flat.
+struct Counting {
+    std::map<std::string, ExploreFeatures::Term> terms;
+    std::vector<ExploreFeatures::Entity> entities;
+    // The utterance being read: an entity is the bytes of its text.
+    const ExploreUtterance* line = nullptr;
+
+    void entity(std::string_view surface, ExploreEntityKind kind, std::int64_t p) {
+        entities.push_back({line->text.partOrCopy(surface), kind, static_cast<std::int32_t>(p)});
+    }
+};
+
 void countTerm(const std::string& key, const std::string& surface, std::int64_t utterance,
                std::map<std::string, ExploreFeatures::Term>& terms) {
     for (std::string_view character : characters(surface)) {
@@ -289,7 +302,7 @@ std::optional<ExploreEntityKind> nameKind(const std::optional<Tag>& tag) {
 // Whether a noun starts terms: steps 1 to 3 decide on entities, then this
 // counts the noun and a compound starting at it.
 void countNounTerms(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
-                    ExploreFeatures& features) {
+                    Counting& features) {
     const Token& token = tokens[t];
     if (token.tag != Tag::noun || !isContentKey(token.key)) {
         return;
@@ -311,17 +324,17 @@ void countNounTerms(const std::vector<Token>& tokens, std::size_t t, bool englis
 }
 
 void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
-              ExploreFeatures& features) {
+              Counting& features) {
     const Token& token = tokens[t];
     if (const auto kind = nameKind(token.tag); kind && isPlausibleName(token.surface)) {
-        features.entities.push_back({token.surface, *kind, p});
+        features.entity(token.surface, *kind, p);
         return;
     }
     if (isAcronym(token.surface)) {
-        features.entities.push_back({acronymStem(token.surface), ExploreEntityKind::acronym, p});
+        features.entity(acronymStem(token.surface), ExploreEntityKind::acronym, p);
     } else if (!token.initial && token.tag) {
         if ((token.tag == Tag::noun || token.tag == Tag::otherWord) && isCapitalizedTerm(token.surface)) {
-            features.entities.push_back({token.surface, ExploreEntityKind::term, p});
+            features.entity(token.surface, ExploreEntityKind::term, p);
         }
     }
     if (token.tag) {
@@ -329,7 +342,7 @@ void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std
     }
 }
 
-void adjectivePass(const std::vector<Token>& tokens, std::int64_t p, ExploreFeatures& features) {
+void adjectivePass(const std::vector<Token>& tokens, std::int64_t p, Counting& features) {
     for (std::size_t a = 0; a + 1 < tokens.size(); ++a) {
         const Token& adjective = tokens[a];
         const Token& noun = tokens[a + 1];
@@ -633,17 +646,21 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     const bool adjectiveFirst = !result.language || english;
     LentTagger lent(result.language);
     WordTagger& tagger = *lent;
+    Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
+        counting.line = &utterances[p];
         const std::string text = text::sanitizedUtf8(utterances[p].text);
         const std::vector<Token> tokens = tokensOf(tagger, text);
         const auto position = static_cast<std::int64_t>(p);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
-            classify(tokens, t, english, position, result);
+            classify(tokens, t, english, position, counting);
         }
         if (adjectiveFirst) {
-            adjectivePass(tokens, position, result);
+            adjectivePass(tokens, position, counting);
         }
     }
+    result.terms = ExploreTermList(counting.terms);
+    result.entities = std::move(counting.entities);
     return result;
 }
 

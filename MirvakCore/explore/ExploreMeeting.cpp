@@ -33,9 +33,7 @@ void releaseSpareRoom(ExploreMeeting& meeting) {
     shrink(meeting.utterances);
     shrink(meeting.problems);
     shrink(meeting.features.entities);
-    for (auto& [key, term] : meeting.features.terms) {
-        shrink(term.utterances);
-    }
+    meeting.features.terms.shrink_to_fit();
     ExploreMeeting::PreparedText& prepared = meeting.prepared;
     prepared.folded.shrink_to_fit();
     prepared.sentences.shrink_to_fit();
@@ -67,7 +65,7 @@ std::string_view ExploreMeeting::PreparedText::DecisionSentence::wording() const
 
 bool ExploreMeeting::PreparedText::DecisionSentence::operator==(const DecisionSentence& other) const {
     return utterance == other.utterance && wording() == other.wording() && confidence == other.confidence &&
-           sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+           sameValue(words, other.words) && sameValue(moment, other.moment);
 }
 
 std::shared_ptr<const ExploreMoment>
@@ -84,7 +82,7 @@ ExploreMeeting::PreparedText::decisionMomentEqualTo(std::size_t utterance, const
 }
 
 bool ExploreMeeting::PreparedText::SummaryDecision::operator==(const SummaryDecision& other) const {
-    return sameValue(words, other.words) && sameValue(moment, other.moment) && sameValue(momentID, other.momentID);
+    return sameValue(words, other.words) && sameValue(moment, other.moment);
 }
 
 ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<ExploreFeatures> features) {
@@ -93,7 +91,22 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
     // In utterance order, so that the texts a board reads in turn lie side
     // by side.
     shareTexts(meeting.utterances);
-    meeting.features = features ? std::move(*features) : ExploreLanguage::features(meeting.utterances);
+    if (features) {
+        meeting.features = std::move(*features);
+        // Given entities are the bytes of their lines where they are found
+        // there, as those the meeting analyses itself.
+        for (ExploreFeatures::Entity& entity : meeting.features.entities) {
+            if (entity.utterance < 0 || static_cast<std::size_t>(entity.utterance) >= meeting.utterances.size()) {
+                continue;
+            }
+            const SharedTextSlice& line = meeting.utterances[static_cast<std::size_t>(entity.utterance)].text;
+            if (const std::size_t at = line.find(entity.text); at != std::string_view::npos && !entity.text.empty()) {
+                entity.text = line.slice(at, entity.text.size());
+            }
+        }
+    } else {
+        meeting.features = ExploreLanguage::features(meeting.utterances);
+    }
     meeting.prepared = {};
     std::size_t bytes = 0;
     for (const ExploreUtterance& utterance : meeting.utterances) {

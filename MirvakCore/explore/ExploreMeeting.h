@@ -48,18 +48,22 @@ struct ExploreMeeting {
         // out once. A sentence said twice in one utterance shares the
         // moment and words of its first time.
         struct DecisionSentence {
-            std::size_t utterance = 0;
+            // 32 bits, beside the one-byte confidence: a meeting holds tens
+            // of these for as long as Explore holds the library.
+            std::uint32_t utterance = 0;
+            ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
             // Left empty once the moment is made: the moment holds the
             // sentence then (see `wording`).
             std::string sentence;
-            ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
             // ExploreLanguage::contentWords of `sentence`; never null.
             std::shared_ptr<const ExploreLanguage::WordSet> words;
             // The sentence placed inside its utterance (ExploreMoment::of with
-            // the meeting's display title) and its id, shared by every
-            // ledger; null on a sentence put together by hand.
+            // the meeting's display title), shared by every ledger; null on a
+            // sentence put together by hand. Its id is not kept: the ledger
+            // works out the ids of the decisions that head a thread, and a
+            // meeting held for as long as Explore holds the library would
+            // otherwise keep a long string per decision.
             std::shared_ptr<const ExploreMoment> moment;
-            std::shared_ptr<const std::string> momentID;
             // The sentence: the moment's text when there is a moment, else
             // `sentence`.
             std::string_view wording() const;
@@ -78,7 +82,6 @@ struct ExploreMeeting {
         struct SummaryDecision {
             std::shared_ptr<const ExploreLanguage::WordSet> words;
             std::shared_ptr<const ExploreMoment> moment;
-            std::shared_ptr<const std::string> momentID;
             bool operator==(const SummaryDecision& other) const;
         };
         std::vector<SummaryDecision> summaryDecisions;

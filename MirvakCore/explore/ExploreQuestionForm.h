@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -8,7 +9,7 @@ namespace mirvak {
 // Whether a question asks openly ("what", "how", "tell me" …) or for a
 // yes, a no or a short fact. Kept apart from ExploreQuestion so that a
 // meeting's prepared parts can hold it.
-enum class ExploreQuestionForm {
+enum class ExploreQuestionForm : std::uint8_t {
     open,
     closed,
 };

@@ -168,7 +168,7 @@ struct RelatedCandidate {
     std::string display;
 };
 
-bool sharesTrackerWord(const std::string& key, const std::set<std::string, std::less<>>& trackerWords) {
+bool sharesTrackerWord(std::string_view key, const std::set<std::string, std::less<>>& trackerWords) {
     std::size_t from = 0;
     while (from <= key.size()) {
         std::size_t space = key.find(' ', from);
@@ -193,7 +193,7 @@ void collectRelated(const ExploreMeeting& meeting, const std::vector<std::int64_
         if (!nearMention || sharesTrackerWord(key, trackerWords)) {
             continue;
         }
-        RelatedCandidate& candidate = candidates[key];
+        RelatedCandidate& candidate = candidates[std::string(key)];
         ++candidate.meetings;
         candidate.display = term.surface;
     }

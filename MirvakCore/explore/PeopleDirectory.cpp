@@ -102,13 +102,14 @@ bool isSelf(const std::set<std::string, std::less<>>& selfNames, std::string_vie
 struct MeetingParts {
     const ExploreBoardParts* parts = nullptr;
     std::unique_ptr<ExploreBoardParts> computed;
+    // The keys of the terms the parts' positions and hashes name.
+    const ExploreTermList* terms = nullptr;
 
-    explicit MeetingParts(const ExploreMeeting& meeting) {
+    explicit MeetingParts(const ExploreMeeting& meeting) : terms(&meeting.features.terms) {
         const ExploreBoardParts& prepared = meeting.prepared.boards;
         // Parts of features or utterances changed after they were made are
         // made again.
-        if (prepared.made && prepared.termKeys.size() == meeting.features.terms.size() &&
-            prepared.termHashes.size() == prepared.termKeys.size() &&
+        if (prepared.made && prepared.termHashes.size() == meeting.features.terms.size() &&
             prepared.termStarts.size() == meeting.utterances.size() + 1) {
             parts = &prepared;
             return;
@@ -226,11 +227,11 @@ CorpusTerms termsOf(const std::vector<MeetingParts>& parts) {
     std::unordered_map<HashedKey, std::uint32_t, HeldHash> ids;
     std::vector<std::int64_t> frequency;
     for (std::size_t m = 0; m < parts.size(); ++m) {
-        const std::vector<std::string>& keys = parts[m].parts->termKeys;
+        const ExploreTermList& keys = *parts[m].terms;
         const std::vector<std::size_t>& hashes = parts[m].parts->termHashes;
         result.meetings[m].reserve(keys.size());
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            const std::string& key = keys[k];
+            const std::string_view key = keys.key(k);
             const auto [slot, added] =
                 ids.try_emplace(HashedKey{key, hashes[k]}, static_cast<std::uint32_t>(result.keys.size()));
             if (added) {
@@ -371,7 +372,7 @@ std::vector<std::string> topTermsOf(const ExploreCorpus& meetings, const CorpusT
         }
         const auto [meeting, position] = scratch.namedBy[id];
         const auto& terms = meetings.meetings()[meeting]->features.terms;
-        result.push_back(std::next(terms.begin(), static_cast<std::ptrdiff_t>(position))->second.surface);
+        result.emplace_back(terms.term(position).surface);
     }
     return result;
 }

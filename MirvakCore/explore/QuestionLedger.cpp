@@ -139,8 +139,10 @@ void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBo
             if (!words) {
                 words = wordsOf(sentence);
             }
-            found.push_back({false, i, sentence, offset, end, *asked, replyTo(utterances, i, substantive), words,
-                             nullptr, nullptr});
+            const std::optional<std::size_t> reply = replyTo(utterances, i, substantive);
+            found.push_back({static_cast<std::uint32_t>(i), false, *asked,
+                             reply ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*reply)) : std::nullopt,
+                             sentence, offset, end, words, nullptr, nullptr});
         }
     }
 }
@@ -157,7 +159,8 @@ void addSummaryQuestions(const ExploreMeeting& meeting, std::vector<ExploreBoard
         }
         // Every entry of the summary is a question, whatever its wording.
         const ExploreQuestionForm asked = form(entry.text, true).value_or(ExploreQuestionForm::open);
-        found.push_back({true, e, entry.text, offset, end, asked, std::nullopt, wordsOf(entry.text), nullptr, nullptr});
+        found.push_back({static_cast<std::uint32_t>(e), true, asked, std::nullopt, entry.text, offset, end,
+                         wordsOf(entry.text), nullptr, nullptr});
     }
 }
 

@@ -289,7 +289,7 @@ std::optional<std::int64_t> weeksAgo(Date date, const MeetingDigestPeriod& curre
 std::vector<ExploreTopicMention> mentions(const ExploreMeeting& meeting) {
     std::map<std::string, ExploreTopicMention> byKey;
     for (const auto& [key, term] : meeting.features.terms) {
-        ExploreTopicMention& mention = byKey[key];
+        ExploreTopicMention& mention = byKey[std::string(key)];
         mention.key = key;
         mention.surface = term.surface;
         mention.count = term.count;

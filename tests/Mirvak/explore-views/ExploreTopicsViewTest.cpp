@@ -56,12 +56,12 @@ protected:
         weekly.id = weeklyID;
         weekly.title = "Weekly sync";
         weekly.startedAt = Date{1741080600};
-        weekly.features.terms["budget"] = {"budget", 1, {}};
+        weekly.features.terms = {{"budget", {"budget", 1, {}}}};
         ExploreMeeting planning;
         planning.id = planningID;
         planning.title = "Planning";
         planning.startedAt = Date{1740994200};
-        planning.features.terms["budget"] = {"budget", 2, {}};
+        planning.features.terms = {{"budget", {"budget", 2, {}}}};
         made->corpus = ExploreCorpus::of({weekly, planning}, {});
 
         ExploreTopic budget = topicNamed("budget", "budget", 5, Trend::rising);

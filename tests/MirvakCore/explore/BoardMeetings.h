@@ -117,7 +117,7 @@ private:
 };
 
 inline ExploreFeatures::Entity person(std::string text, std::int64_t utterance) {
-    return ExploreFeatures::Entity{std::move(text), ExploreEntityKind::person, utterance};
+    return ExploreFeatures::Entity{std::move(text), ExploreEntityKind::person, static_cast<std::int32_t>(utterance)};
 }
 
 inline ExploreFeatures::Term term(std::string surface, std::vector<std::int64_t> utterances) {

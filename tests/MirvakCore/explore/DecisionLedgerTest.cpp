@@ -360,7 +360,7 @@ TEST(DecisionLedger, DecisionsShareTheMomentsTheirMeetingMadeOnce) {
         SCOPED_TRACE(i);
         EXPECT_EQ(first[i].moment, again[i].moment) << "every build hands out the same moments";
         EXPECT_EQ(*first[i].threadID, first[i].moment->id()) << "decisions of one meeting are never linked";
-        EXPECT_EQ(first[i].threadID, again[i].threadID);
+        EXPECT_EQ(*first[i].threadID, *again[i].threadID) << "ids are worked out by each build, alike";
     }
 
     // A meeting whose summary was replaced after its parts were made reads
@@ -379,7 +379,6 @@ TEST(DecisionLedger, DecisionsShareTheMomentsTheirMeetingMadeOnce) {
     for (auto& sentence : byHand.prepared.decisions) {
         sentence.sentence = std::string(sentence.wording());
         sentence.moment = nullptr;
-        sentence.momentID = nullptr;
         sentence.words = nullptr;
     }
     EXPECT_EQ(DecisionLedger::build(ExploreCorpus::of({byHand}, {})), first);

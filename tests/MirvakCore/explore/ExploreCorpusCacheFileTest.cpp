@@ -168,12 +168,10 @@ std::vector<std::size_t> sharing(const ExploreMeeting& meeting) {
     for (const auto& decision : meeting.prepared.decisions) {
         add(decision.words.get());
         add(decision.moment.get());
-        add(decision.momentID.get());
     }
     for (const auto& decision : meeting.prepared.summaryDecisions) {
         add(decision.words.get());
         add(decision.moment.get());
-        add(decision.momentID.get());
     }
     for (const auto& question : meeting.prepared.boards.questions) {
         add(question.words.get());

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/ExploreCorpus.h"
 #include "MirvakCore/explore/ExploreMoment.h"
 #include "MirvakCore/explore/ExploreRangeList.h"
+#include "MirvakCore/explore/ExploreTermList.h"
 #include "MirvakCore/explore/ExploreTextList.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,52 @@ TEST(ExploreMeeting, PreparedListsHandBackEachEntryAsPushed) {
     }
 }
 
+TEST(ExploreTermList, ReadsAsTheSortedMapItWasMadeOf) {
+    const std::map<std::string, ExploreTermList::Counted> counted{
+        {"budget", {"budget", 5, {0, 3, 9}}},
+        {"launch date", {"launch dates", 2, {4}}},
+        {"a", {"", 1, {}}},
+        // Positions no meeting has stay no utterance of it.
+        {"zone", {"zone", 1, {-4, 7, std::int64_t{1} << 40}}},
+    };
+    const ExploreTermList list(counted);
+    ASSERT_EQ(list.size(), counted.size());
+    std::size_t i = 0;
+    for (const auto& [key, term] : list) {
+        SCOPED_TRACE(key);
+        const auto& expected = *std::next(counted.begin(), static_cast<std::ptrdiff_t>(i++));
+        EXPECT_EQ(key, expected.first);
+        EXPECT_EQ(term.surface, expected.second.surface);
+        EXPECT_EQ(term.count, expected.second.count);
+    }
+    EXPECT_EQ(std::vector<std::int32_t>(list.at("budget").utterances.begin(), list.at("budget").utterances.end()),
+              (std::vector<std::int32_t>{0, 3, 9}));
+    EXPECT_EQ(std::vector<std::int32_t>(list.at("zone").utterances.begin(), list.at("zone").utterances.end()),
+              (std::vector<std::int32_t>{-1, 7, -1}));
+    EXPECT_TRUE(list.at("a").utterances.empty());
+    EXPECT_EQ(list.find("launch date")->second.surface, "launch dates");
+    EXPECT_EQ(list.find("launch date").index(), 2u);
+    for (const std::string_view absent : {"", "b", "launch", "zzz", "budgets"}) {
+        EXPECT_FALSE(list.contains(absent)) << absent;
+        EXPECT_EQ(list.find(absent), list.end()) << absent;
+    }
+    EXPECT_THROW(list.at("nothing"), std::out_of_range);
+    EXPECT_EQ(list, ExploreTermList(counted));
+    EXPECT_NE(list, ExploreTermList({{"budget", {"budget", 5, {0, 3, 9}}}}));
+    EXPECT_TRUE(ExploreTermList().empty());
+
+    // Appended in key order only: a key equal to or before the last one is
+    // refused and leaves the list as it was.
+    ExploreTermList appended;
+    const std::vector<std::int64_t> positions{1, 2};
+    EXPECT_TRUE(appended.append("m", "m", 1, positions));
+    EXPECT_FALSE(appended.append("m", "again", 1, positions));
+    EXPECT_FALSE(appended.append("a", "a", 1, positions));
+    EXPECT_TRUE(appended.append("n", "n", 2, {}));
+    appended.shrink_to_fit();
+    EXPECT_EQ(appended, ExploreTermList({{"m", {"m", 1, {1, 2}}}, {"n", {"n", 2, {}}}}));
+}
+
 TEST(ExploreMeeting, DisplayTitleCleansTheEventTitleOrTheMeetingsOwn) {
     ExploreMeeting meeting = meetingOf("M", 0);
     EXPECT_EQ(meeting.displayTitle(), "Weekly sync");
@@ -209,9 +258,8 @@ TEST(ExploreCorpus, NewestFirstIndexedAndLookedUp) {
     ExploreMeeting a = meetingOf("a", 50, {line("x", 0, 1, "hello")});
     ExploreMeeting b = meetingOf("b", 50);
     ExploreMeeting older = meetingOf("older", 10, {line("y", 30, 31, "late")});
-    a.features.terms["budget"] = {"budget", 5, {0}};
-    older.features.terms["budget"] = {"budget", 1, {0}};
-    older.features.terms["plan"] = {"plan", 1, {0}};
+    a.features.terms = {{"budget", {"budget", 5, {0}}}};
+    older.features.terms = {{"budget", {"budget", 1, {0}}}, {"plan", {"plan", 1, {0}}}};
     const ExploreCorpus corpus = ExploreCorpus::of({older, a, b}, {"older: problem"});
     std::vector<std::string> order;
     for (const auto& meeting : corpus.meetings()) {

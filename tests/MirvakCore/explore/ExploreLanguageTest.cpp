@@ -181,7 +181,8 @@ TEST(ExploreLanguageFeatures, EnglishPutsTheAdjectiveFirstPortugueseAfter) {
     ASSERT_TRUE(hasTerm(portuguese, "orcamento marketing"));
     EXPECT_EQ(portuguese.terms.at("orcamento marketing").surface, "or\u00E7amento de marketing");
     EXPECT_EQ(portuguese.terms.at("orcamento marketing").count, 3);
-    EXPECT_EQ(portuguese.terms.at("orcamento marketing").utterances, (std::vector<std::int64_t>{0, 1, 2}));
+    const auto utterances = portuguese.terms.at("orcamento marketing").utterances;
+    EXPECT_EQ(std::vector<std::int32_t>(utterances.begin(), utterances.end()), (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 TEST(ExploreLanguageFeatures, OfNounIsNoEnglishCompound) {
@@ -206,9 +207,10 @@ TEST(ExploreLanguageFeatures, ATermKeepsTwelvePositionsAndEveryCount) {
         repeated("The invoice went out to the client again this afternoon, invoice attached.", 15);
     const ExploreFeatures features = ExploreLanguage::features(utterances);
     ASSERT_TRUE(hasTerm(features, "invoice"));
-    const ExploreFeatures::Term& term = features.terms.at("invoice");
+    const ExploreTermList::Term term = features.terms.at("invoice");
     EXPECT_EQ(term.count, 30) << "twice in each of 15 utterances";
-    EXPECT_EQ(term.utterances, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(std::vector<std::int32_t>(term.utterances.begin(), term.utterances.end()),
+              (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST(ExploreLanguageFeatures, NamesJoinAndSentenceStartsAreNoTermEntities) {

@@ -34,7 +34,7 @@ ExploreMeeting meetingOf(std::string id, double startedAt, const std::vector<Sig
     for (std::size_t i = 0; i < seen.size(); ++i) {
         fields.utterances.push_back(ExploreUtterance{"u" + std::to_string(i), "app", 10.0 * static_cast<double>(i),
                                                      10.0 * static_cast<double>(i) + 5, seen[i].line, "Bo", false});
-        features.entities.push_back({seen[i].entity, seen[i].kind, static_cast<std::int64_t>(i)});
+        features.entities.push_back({seen[i].entity, seen[i].kind, static_cast<std::int32_t>(i)});
     }
     return ExploreMeeting::make(std::move(fields), std::move(features));
 }
@@ -332,11 +332,11 @@ TEST(GlossaryBuilder, ABuildOfManyMeetingsEqualsThePlainWalk) {
             fields.utterances.push_back(
                 ExploreUtterance{"u" + std::to_string(u), "app", start, start + 5, line.text, "Bo", false});
             for (const auto& [text, kind] : line.entities) {
-                features.entities.push_back({text, kind, static_cast<std::int64_t>(u)});
+                features.entities.push_back({text, kind, static_cast<std::int32_t>(u)});
             }
         }
         if (pick(20) == 0) {
-            features.entities.push_back({"Acme", Kind::organization, static_cast<std::int64_t>(count + 2)});
+            features.entities.push_back({"Acme", Kind::organization, static_cast<std::int32_t>(count + 2)});
         }
         ExploreMeeting meeting = ExploreMeeting::make(std::move(fields), std::move(features));
         if (pick(15) == 0) {
@@ -348,11 +348,11 @@ TEST(GlossaryBuilder, ABuildOfManyMeetingsEqualsThePlainWalk) {
     meetings[700].utterances.push_back(
         ExploreUtterance{"omega", "app", 500, 505, "Omega refers to the old plan", "Bo", false});
     meetings[700].features.entities.push_back(
-        {"Omega", Kind::term, static_cast<std::int64_t>(meetings[700].utterances.size() - 1)});
+        {"Omega", Kind::term, static_cast<std::int32_t>(meetings[700].utterances.size() - 1)});
     meetings[700] = ExploreMeeting::make(std::move(meetings[700]), meetings[700].features);
     meetings[20].utterances.push_back(ExploreUtterance{"omega", "app", 500, 505, "Omega again", "Bo", false});
     meetings[20].features.entities.push_back(
-        {"Omega", Kind::term, static_cast<std::int64_t>(meetings[20].utterances.size() - 1)});
+        {"Omega", Kind::term, static_cast<std::int32_t>(meetings[20].utterances.size() - 1)});
     meetings[20] = ExploreMeeting::make(std::move(meetings[20]), meetings[20].features);
     // A definition the feature extraction did not mark: only an index that
     // points at it (below) can find it.

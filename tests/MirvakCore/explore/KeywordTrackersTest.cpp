@@ -27,6 +27,12 @@ namespace mirvak {
 namespace {
 
 // One utterance per line, 10 s apart; `speaker` "You" marks the user's.
+ExploreFeatures featuresOf(const std::map<std::string, ExploreFeatures::Term>& terms) {
+    ExploreFeatures features;
+    features.terms = terms;
+    return features;
+}
+
 ExploreMeeting meetingAt(std::string id, Date startedAt, const std::vector<std::string>& lines,
                          std::optional<ExploreFeatures> features = ExploreFeatures{}) {
     ExploreMeeting fields;
@@ -198,27 +204,27 @@ TEST_F(KeywordTrackersReportTest, RelatedTermsAreScoredByRarityNearMentions) {
     // listed elsewhere; "launch" also near the mention of an older one;
     // "map editor" shares a word with the tracker; "far" sits in an
     // utterance without a mention; "common" is listed by every meeting.
-    ExploreFeatures newest;
+    std::map<std::string, ExploreFeatures::Term> newest;
     for (int i = 0; i < 10; ++i) {
-        newest.terms["key" + std::to_string(i)] = term("Key " + std::to_string(i), {0});
+        newest["key" + std::to_string(i)] = term("Key " + std::to_string(i), {0});
     }
-    newest.terms["launch"] = term("launch new", {0, 1});
-    newest.terms["map editor"] = term("map editor", {0});
-    newest.terms["far"] = term("far", {1});
-    newest.terms["common"] = term("common", {0});
-    ExploreFeatures older;
-    older.terms["launch"] = term("launch old", {0});
-    older.terms["common"] = term("common", {0});
-    older.terms["key3"] = term("other", {5});
-    ExploreFeatures unrelated;
-    unrelated.terms["common"] = term("common", {0});
-    unrelated.terms["key0"] = term("Key 0", {0});
-    unrelated.terms["key9"] = term("Key 9", {0});
+    newest["launch"] = term("launch new", {0, 1});
+    newest["map editor"] = term("map editor", {0});
+    newest["far"] = term("far", {1});
+    newest["common"] = term("common", {0});
+    std::map<std::string, ExploreFeatures::Term> older;
+    older["launch"] = term("launch old", {0});
+    older["common"] = term("common", {0});
+    older["key3"] = term("other", {5});
+    std::map<std::string, ExploreFeatures::Term> unrelated;
+    unrelated["common"] = term("common", {0});
+    unrelated["key0"] = term("Key 0", {0});
+    unrelated["key9"] = term("Key 9", {0});
     const ExploreCorpus corpus = ExploreCorpus::of(
         {
-            meetingAt("newest", weekStart, {"the road map", "no mention"}, newest),
-            meetingAt("older", Date{weekStart.secondsSince1970 - 86'400}, {"road map"}, older),
-            meetingAt("unrelated", Date{weekStart.secondsSince1970 - 2 * 86'400}, {"nothing"}, unrelated),
+            meetingAt("newest", weekStart, {"the road map", "no mention"}, featuresOf(newest)),
+            meetingAt("older", Date{weekStart.secondsSince1970 - 86'400}, {"road map"}, featuresOf(older)),
+            meetingAt("unrelated", Date{weekStart.secondsSince1970 - 2 * 86'400}, {"nothing"}, featuresOf(unrelated)),
         },
         {});
     const auto report = KeywordTrackers::report(tracker({"road map"}), corpus, now, calendar, 12);
@@ -323,7 +329,7 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
     std::vector<ExploreMeeting> meetings;
     for (int m = 0; m < 1500; ++m) {
         std::vector<std::string> lines;
-        ExploreFeatures features;
+        std::map<std::string, ExploreFeatures::Term> terms;
         const std::size_t lineCount = 1 + pick(4);
         for (std::size_t l = 0; l < lineCount; ++l) {
             std::string line;
@@ -332,7 +338,7 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
                 line += (w == 0 ? "" : " ") + word;
                 // Each word is a feature term of its utterance, shown with
                 // the meeting's number.
-                ExploreFeatures::Term& term = features.terms[word];
+                ExploreFeatures::Term& term = terms[word];
                 term.surface = word + " " + std::to_string(m);
                 ++term.count;
                 if (term.utterances.empty() || term.utterances.back() != static_cast<std::int64_t>(l)) {
@@ -341,6 +347,8 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
             }
             lines.push_back(line);
         }
+        ExploreFeatures features;
+        features.terms = terms;
         // A few hours apart, newest first: the twelve weeks end inside the
         // corpus, and the chunks' boundaries fall inside weeks.
         meetings.push_back(meetingAt("m" + std::to_string(m), Date{now.secondsSince1970 + 86'400 - m * 9'000.0},
@@ -399,9 +407,10 @@ TEST_F(KeywordTrackersReportTest, AReportOfManyMeetingsEqualsOneWalkInCorpusOrde
             for (const auto& [key, term] : meeting->features.terms) {
                 const bool near = std::any_of(term.utterances.begin(), term.utterances.end(),
                                               [&](std::int64_t p) { return positions.contains(p); });
-                if (near && !trackerWords.contains(key)) {
-                    ++related[key].first;
-                    related[key].second = term.surface;
+                if (near && !trackerWords.contains(std::string(key))) {
+                    auto& seen = related[std::string(key)];
+                    ++seen.first;
+                    seen.second = term.surface;
                 }
             }
             expected.emplace_back(meeting->id, texts);

@@ -208,10 +208,12 @@ TEST(MeetingSeries, TopicsSaidInHalfTheMeetingsAndInTwo) {
     const auto topicsOf = [](std::vector<std::vector<std::string>> perMeeting) {
         std::vector<ExploreMeeting> meetings;
         for (std::size_t m = 0; m < perMeeting.size(); ++m) {
-            ExploreFeatures features;
+            std::map<std::string, ExploreFeatures::Term> terms;
             for (const std::string& key : perMeeting[m]) {
-                features.terms[key] = term(key + (m == perMeeting.size() - 1 ? "!" : ""), {0});
+                terms[key] = term(key + (m == perMeeting.size() - 1 ? "!" : ""), {0});
             }
+            ExploreFeatures features;
+            features.terms = terms;
             meetings.push_back(Fields("m" + std::to_string(m), static_cast<double>(m + 1) * 7 * day)
                                    .titled("Retro")
                                    .features(features)

@@ -51,10 +51,12 @@ ExploreMeeting meeting(std::string id, double daysAgo, const std::vector<Said>& 
         }
         fields.summary = summary;
     }
-    ExploreFeatures features;
+    std::map<std::string, ExploreFeatures::Term> terms;
     for (const Said& term : said) {
-        features.terms[term.key] = {term.surface.empty() ? term.key : term.surface, term.count, term.utterances};
+        terms[term.key] = {term.surface.empty() ? term.key : term.surface, term.count, term.utterances};
     }
+    ExploreFeatures features;
+    features.terms = terms;
     return ExploreMeeting::make(std::move(fields), features);
 }
 
