@@ -30,6 +30,10 @@ constexpr std::uint64_t seekReplyBase = 1'000'000;
 // How far before an exact seek's target the frame it lands on may start
 // (a frame of a slow capture, or a keyframe-aligned audio packet).
 constexpr double seekFrameSlack = 0.25;
+// How far after the target the core may report the position it landed on:
+// on its own grid (an audio sample, a microsecond of the seek command's
+// text), which may lie just after the target.
+constexpr double seekLandingRounding = 0.001;
 constexpr const char* startFailure = "The media player could not be started.";
 
 void setOption(mpv_handle* mpv, const char* name, const char* value) {
@@ -312,8 +316,9 @@ void MpvMediaPlayer::drainEvents() {
             case timePos:
                 if (property->format == MPV_FORMAT_DOUBLE) {
                     const double reported = *static_cast<double*>(property->data);
-                    if (heldSeekTime_ && reported < *heldSeekTime_ && reported > *heldSeekTime_ - seekFrameSlack) {
-                        break; // still the frame the seek landed on
+                    if (heldSeekTime_ && reported <= *heldSeekTime_ + seekLandingRounding &&
+                        reported > *heldSeekTime_ - seekFrameSlack) {
+                        break; // still the frame or sample the seek landed on
                     }
                     heldSeekTime_.reset();
                     time_ = reported;

@@ -78,8 +78,9 @@ private:
     double speed_ = 1;
     double time_ = 0;
     // The target of the last exact seek: the core reports the start of the
-    // frame it shows, a little before the target, so that frame's times are
-    // read as the target until playback moves past it.
+    // frame it shows, a little before the target, or the target on its own
+    // grid, a little after it, so those times are read as the target until
+    // playback moves past them.
     std::optional<double> heldSeekTime_;
     bool hasTime_ = false;
     std::optional<PendingSeek> seek_;

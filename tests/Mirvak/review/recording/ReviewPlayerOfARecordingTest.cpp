@@ -248,7 +248,9 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         SCOPED_TRACE("a paused exact seek reads its target, not the start of the frame it shows");
         Review review(entry, fillers);
         ASSERT_TRUE(review.settled());
-        for (const double target : {4.0, 9.0, boundary + stepSeconds}) {
+        // Targets between two samples land on the next one, which the core
+        // may report after the seek has completed.
+        for (const double target : {4.0, 9.0, 9.0 + 2.0 / (3 * rate), boundary + stepSeconds}) {
             SCOPED_TRACE(target);
             review.model().handle(PlaybackRequest::make(entry.id(), microphone, target), false);
             ASSERT_TRUE(review.settled());
