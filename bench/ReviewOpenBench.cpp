@@ -36,7 +36,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QElapsedTimer>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>

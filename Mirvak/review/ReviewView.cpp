@@ -1,12 +1,11 @@
 #include "Mirvak/review/ReviewView.h"
 
-#include "Mirvak/ui/BandedPainting.h"
-
 #include "Mirvak/insights/SentimentReviewView.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
 
 #include "Mirvak/catalog/service/CatalogService.h"
+#include "Mirvak/ui/BandedPainting.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ScrollWheelGuard.h"
 #include "Mirvak/catalog/PlaybackPositionStore.h"
@@ -1817,7 +1816,8 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
         const QRectF bounds(area->rect());
         path.addRoundedRect(bounds.adjusted(0, 0, 0, radius), radius, radius);
         painter.setClipRect(bounds);
-        // Antialiased, the picture's height of rows: in bands (BandedPainting).
+        // An antialiased fill as tall as the picture: drawn in bands, so
+        // that Qt keeps it on this thread.
         BandedPainting::draw(painter, area->rect(), [&] { painter.fillPath(path, Qt::black); });
         return true;
     }

@@ -9,6 +9,18 @@
 #include <cmath>
 
 namespace mirvak {
+namespace {
+
+// Calls `band` with each band of `area`, `rows` high, from the top; the
+// last one may be shorter.
+template <typename Band>
+void forEachBand(const QRect& area, int rows, Band&& band) {
+    for (int top = area.top(); top <= area.bottom(); top += rows) {
+        band(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)));
+    }
+}
+
+} // namespace
 
 int BandedPainting::bandRows(const QPainter& painter) {
     const double scale = std::abs(painter.deviceTransform().m22());
@@ -24,13 +36,12 @@ void BandedPainting::draw(QPainter& painter, const QRect& area, const std::funct
         draw();
         return;
     }
-    for (int top = area.top(); top <= area.bottom(); top += rows) {
+    forEachBand(area, rows, [&](const QRect& band) {
         painter.save();
-        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(rows, area.bottom() + 1 - top)),
-                            Qt::IntersectClip);
+        painter.setClipRect(band, Qt::IntersectClip);
         draw();
         painter.restore();
-    }
+    });
 }
 
 void BandedPainting::drawThroughImages(QPainter& painter, const QRect& area,
@@ -48,8 +59,7 @@ void BandedPainting::drawThroughImages(QPainter& painter, const QRect& area,
     QImage band(QSize(static_cast<int>(std::ceil(area.width() * ratio)), static_cast<int>(std::ceil(rows * ratio))),
                 QImage::Format_ARGB32_Premultiplied);
     band.setDevicePixelRatio(ratio);
-    for (int top = area.top(); top <= area.bottom(); top += rows) {
-        const int height = std::min(rows, area.bottom() + 1 - top);
+    forEachBand(area, rows, [&](const QRect& part) {
         band.fill(Qt::transparent);
         {
             QPainter onBand(&band);
@@ -57,11 +67,11 @@ void BandedPainting::drawThroughImages(QPainter& painter, const QRect& area,
             onBand.setFont(painter.font());
             onBand.setPen(painter.pen());
             onBand.setBrush(painter.brush());
-            onBand.translate(-area.left(), -top);
+            onBand.translate(-part.topLeft());
             draw(onBand);
         }
-        painter.drawImage(QPoint(area.left(), top), band, QRect(QPoint(0, 0), QSize(area.width(), height) * ratio));
-    }
+        painter.drawImage(part.topLeft(), band, QRect(QPoint(0, 0), part.size() * ratio));
+    });
 }
 
 void BandedPainting::fillRect(QPainter& painter, const QRect& rect, const QBrush& brush) {
@@ -70,9 +80,7 @@ void BandedPainting::fillRect(QPainter& painter, const QRect& rect, const QBrush
         painter.fillRect(rect, brush);
         return;
     }
-    for (int top = rect.top(); top <= rect.bottom(); top += rows) {
-        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top)), brush);
-    }
+    forEachBand(rect, rows, [&](const QRect& band) { painter.fillRect(band, brush); });
 }
 
 } // namespace mirvak

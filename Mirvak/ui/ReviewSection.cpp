@@ -1,7 +1,6 @@
 #include "Mirvak/ui/ReviewSection.h"
 
 #include "Mirvak/ui/BandedPainting.h"
-
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/SymbolIcon.h"

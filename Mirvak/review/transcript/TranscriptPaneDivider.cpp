@@ -1,8 +1,7 @@
 #include "Mirvak/review/transcript/TranscriptPaneDivider.h"
 
-#include "Mirvak/ui/BandedPainting.h"
-
 #include "Mirvak/review/ReviewSplitLayout.h"
+#include "Mirvak/ui/BandedPainting.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
