@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <fmt/format.h>
@@ -45,8 +46,8 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1368);
-static_assert(sizeof(ExploreMeeting::PreparedText) == 464);
+static_assert(sizeof(ExploreMeeting) == 1400);
+static_assert(sizeof(ExploreMeeting::PreparedText) == 496);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
 static_assert(sizeof(ExploreBoardParts) == 248);
@@ -360,10 +361,17 @@ private:
         out.each(boards.participants, [&](const std::string& participant) { out.text(participant); });
     }
 
-    void prepared(Out& out, const ExploreMeeting::PreparedText& prepared) {
+    void prepared(Out& out, const ExploreMeeting& m) {
+        const ExploreMeeting::PreparedText& prepared = m.prepared;
+        // The folds of the lines that are not ASCII, in line order: the
+        // reader folds the others itself, as the list does.
         out.count(prepared.folded.size());
+        std::string scratch;
         for (std::size_t i = 0; i < prepared.folded.size(); ++i) {
-            out.text(prepared.folded[i]);
+            const std::string_view text = m.utterances[i].text;
+            if (!text::isAscii(text)) {
+                out.text(prepared.folded.at(i, text, scratch));
+            }
         }
         out.count(prepared.sentences.size());
         for (std::size_t i = 0; i < prepared.sentences.size(); ++i) {
@@ -420,7 +428,7 @@ private:
         out.each(m.problems, [&](const std::string& problem) { out.text(problem); });
         out.each(m.actionItems, [&](const ActionItem& item) { actionItem(out, item); });
         features(out, m.features);
-        prepared(out, m.prepared);
+        prepared(out, m);
     }
 
     const ExploreMeeting& meeting_;
@@ -877,9 +885,16 @@ private:
         using PreparedText = ExploreMeeting::PreparedText;
         PreparedText prepared;
         const std::size_t texts = in_.size();
-        prepared.folded.reserve(texts, 0);
+        if (texts > meeting.utterances.size()) {
+            in_.fail("the folded texts");
+        }
         for (std::size_t i = 0; i < texts; ++i) {
-            prepared.folded.push_back(in_.text());
+            const std::string_view text = meeting.utterances[i].text;
+            if (text::isAscii(text)) {
+                prepared.folded.push_back(text);
+            } else {
+                prepared.folded.push_back(text, in_.text());
+            }
         }
         prepared.folded.shrink_to_fit();
         const std::size_t lists = in_.size();

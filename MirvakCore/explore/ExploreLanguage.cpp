@@ -3,6 +3,7 @@
 #include "MirvakCore/artifacts/StopWords.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/LanguageRecognizer.h"
+#include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/WordTagger.h"
 
 #include <algorithm>
@@ -114,10 +115,6 @@ std::vector<std::size_t> boundaries(std::unique_ptr<icu::BreakIterator>& iterato
         throw std::runtime_error(std::string("BreakIterator: ") + u_errorName(status));
     }
     return result;
-}
-
-bool isAsciiOnly(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool isWordCharacter(std::string_view character) {
@@ -376,7 +373,7 @@ std::optional<std::string> languageOf(const std::vector<ExploreUtterance>& utter
 
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> result;
-    if (isAsciiOnly(text)) {
+    if (text::isAscii(text)) {
         // Every ASCII character but CR LF is a cluster of its own.
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;

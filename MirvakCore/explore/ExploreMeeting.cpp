@@ -108,16 +108,9 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
         meeting.features = ExploreLanguage::features(meeting.utterances);
     }
     meeting.prepared = {};
-    std::size_t bytes = 0;
-    for (const ExploreUtterance& utterance : meeting.utterances) {
-        bytes += utterance.text.size();
-    }
-    // Folding mostly keeps a text's length; the block is shrunk to its
-    // size once filled.
-    meeting.prepared.folded.reserve(meeting.utterances.size(), bytes);
     meeting.prepared.sentences.reserve(meeting.utterances.size());
     for (const ExploreUtterance& utterance : meeting.utterances) {
-        meeting.prepared.folded.push_back(KeywordTrackers::fold(utterance.text));
+        meeting.prepared.folded.push_back(utterance.text);
         std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(utterance.text);
         // Most utterances are one sentence, the whole text: kept as no
         // ranges, which `sentences` reads as the whole text too.
@@ -143,6 +136,15 @@ SharedText ExploreMeeting::sourceNamed(std::string_view id) const {
         }
     }
     return SharedText(id);
+}
+
+std::string_view ExploreMeeting::foldedText(std::size_t index, std::string& scratch) const {
+    const std::string_view text = utterances[index].text;
+    if (isPrepared()) {
+        return prepared.folded.at(index, text, scratch);
+    }
+    scratch = KeywordTrackers::fold(text);
+    return scratch;
 }
 
 std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {

@@ -6,10 +6,10 @@
 #include "MirvakCore/explore/ExploreBoardParts.h"
 #include "MirvakCore/explore/ExploreDecisionConfidence.h"
 #include "MirvakCore/explore/ExploreFeatures.h"
+#include "MirvakCore/explore/ExploreFoldedTextList.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreQuoteSentence.h"
 #include "MirvakCore/explore/ExploreRangeList.h"
-#include "MirvakCore/explore/ExploreTextList.h"
 #include "MirvakCore/explore/ExploreTopicMention.h"
 #include "MirvakCore/explore/ExploreUtterance.h"
 #include "MirvakCore/llm/SummaryDocument.h"
@@ -38,8 +38,8 @@ struct ExploreMeeting {
     // so that no board folds or splits them again. Entry i belongs to
     // utterance i.
     struct PreparedText {
-        // KeywordTrackers::fold of each text, in one block.
-        ExploreTextList folded;
+        // KeywordTrackers::fold of each text; read them with `foldedText`.
+        ExploreFoldedTextList folded;
         // ExploreLanguage::sentenceSpans of each text; none for a whole-text one.
         ExploreRangeList sentences;
         // The sentences that announce a decision (DecisionLedger::classify),
@@ -130,6 +130,10 @@ struct ExploreMeeting {
     // Whether `prepared` belongs to these utterances (a meeting put together
     // field by field has no prepared texts).
     bool isPrepared() const { return prepared.folded.size() == utterances.size(); }
+    // KeywordTrackers::fold of utterance `index`'s text: the prepared one,
+    // or for a meeting put together field by field one folded into
+    // `scratch`. Valid while the meeting and `scratch` are unchanged.
+    std::string_view foldedText(std::size_t index, std::string& scratch) const;
     // ExploreLanguage::sentences of utterance `index`'s text, cut from the
     // prepared sentence ranges when the meeting has them.
     std::vector<std::string> sentences(std::size_t index) const;

@@ -191,7 +191,8 @@ public:
         default:
             break;
         }
-        const std::string_view folded = meeting(m).prepared.folded[u];
+        std::string scratch;
+        const std::string_view folded = meeting(m).foldedText(u, scratch);
         const std::vector<PatternPlace>& places = places_[m];
         const auto before = [](const PatternPlace& place, std::size_t wanted) { return place.utterance < wanted; };
         for (auto place = std::lower_bound(places.begin(), places.end(), u, before);
@@ -226,12 +227,13 @@ private:
             return;
         }
         const ExploreMeeting& read = meeting(m);
-        const ExploreTextList& folded = read.prepared.folded;
+        const std::size_t lines = read.utterances.size();
+        std::string scratch;
         std::uint8_t* flags = flags_.data() + firstFlags_[m];
         std::vector<PatternPlace>& places = places_[m];
         std::vector<std::size_t> wanted;
         for (const ExploreFeatures::Entity& entity : read.features.entities) {
-            if (entity.utterance >= 0 && static_cast<std::size_t>(entity.utterance) < folded.size() &&
+            if (entity.utterance >= 0 && static_cast<std::size_t>(entity.utterance) < lines &&
                 flags[static_cast<std::size_t>(entity.utterance)] == unread) {
                 const auto u = static_cast<std::size_t>(entity.utterance);
                 flags[u] = withoutPlace;
@@ -242,12 +244,12 @@ private:
             // Each text is a block of its own: reading is bound by fetching
             // them, so the next ones are asked for ahead.
             if (k + prefetchDistance < wanted.size()) {
-                const std::string_view ahead = folded[wanted[k + prefetchDistance]];
+                const std::string_view ahead = read.utterances[wanted[k + prefetchDistance]].text;
                 __builtin_prefetch(ahead.data(), 0, 0);
                 __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64), 0, 0);
             }
             const std::size_t u = wanted[k];
-            table.scan(folded[u], [&](std::size_t at) {
+            table.scan(read.foldedText(u, scratch), [&](std::size_t at) {
                 places.push_back({u, at});
                 flags[u] = withPlace;
             });
@@ -286,7 +288,8 @@ std::optional<ExploreMoment> definitionIn(const CorpusFacts& facts, std::size_t 
     case CorpusFacts::Answer::yes:
         break;
     case CorpusFacts::Answer::unknown:
-        if (meeting.isPrepared() && !holdsDefinition(meeting.prepared.folded[utterance], name)) {
+        std::string scratch;
+        if (meeting.isPrepared() && !holdsDefinition(meeting.foldedText(utterance, scratch), name)) {
             return std::nullopt;
         }
         break;

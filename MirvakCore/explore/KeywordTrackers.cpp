@@ -118,17 +118,14 @@ std::vector<PreparedTerm> preparedTerms(const ExploreTracker& tracker) {
     return result;
 }
 
-// The folded texts of a meeting's utterances: the ones prepared at load,
-// or, for a meeting put together field by field, folded here into `scratch`.
-const ExploreTextList& foldedTexts(const ExploreMeeting& meeting, ExploreTextList& scratch) {
-    if (meeting.prepared.folded.size() == meeting.utterances.size()) {
-        return meeting.prepared.folded;
+// The folded texts of a meeting's utterances, in `texts`: the candidate
+// finder reads them as one list.
+const ExploreTextList& foldedTexts(const ExploreMeeting& meeting, ExploreTextList& texts, std::string& scratch) {
+    texts.clear();
+    for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
+        texts.push_back(meeting.foldedText(u, scratch));
     }
-    scratch.clear();
-    for (const ExploreUtterance& utterance : meeting.utterances) {
-        scratch.push_back(fold(utterance.text));
-    }
-    return scratch;
+    return texts;
 }
 
 // The weeks back of each meeting's start. Meetings come newest first, so
@@ -329,12 +326,13 @@ std::vector<ChunkFindings> findings(const std::vector<ExploreCorpus::MeetingPoin
         result.weekly.assign(static_cast<std::size_t>(std::max<std::int64_t>(weeks, 0)), 0);
     }
     WeekCounter weekCounter(now, calendar);
-    ExploreTextList scratch;
+    ExploreTextList folded;
+    std::string scratch;
     Candidates candidatesOf;
     std::vector<std::int64_t> positions;
     for (std::size_t index = first; index < last; ++index) {
         const ExploreMeeting& meeting = *meetings[index];
-        const ExploreTextList& texts = foldedTexts(meeting, scratch);
+        const ExploreTextList& texts = foldedTexts(meeting, folded, scratch);
         candidatesOf.join(texts);
         for (std::size_t a = 0; a < asked.size(); ++a) {
             const std::vector<PreparedTerm>& terms = asked[a].terms;

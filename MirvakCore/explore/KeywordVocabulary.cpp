@@ -14,10 +14,6 @@
 namespace mirvak {
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool isAsciiWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '\'' || c == '-';
 }
@@ -58,7 +54,7 @@ void countAsciiWords(std::string_view text, std::unordered_map<std::string, std:
 // right after an apostrophe or hyphen (the two make one character that is
 // not a word character; folding drops the mark).
 bool foldsToAsciiWords(std::string_view text, std::string_view folded) {
-    if (!isAscii(folded)) {
+    if (!text::isAscii(folded)) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -87,15 +83,16 @@ bool foldsToAsciiWords(std::string_view text, std::string_view folded) {
 constexpr std::size_t minimumMeetingsPerChunk = 256;
 
 void countWords(const ExploreMeeting& meeting, std::unordered_map<std::string, std::int64_t>& counts) {
-    const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
+    const bool prepared = meeting.isPrepared();
+    std::string scratch;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
         const std::string_view text = meeting.utterances[u].text;
         // Most texts are ASCII, or fold to it: they are split without the
         // break iterator, to the same words.
-        if (isAscii(text)) {
+        if (text::isAscii(text)) {
             countAsciiWords(text, counts);
-        } else if (prepared && foldsToAsciiWords(text, meeting.prepared.folded[u])) {
-            countAsciiWords(meeting.prepared.folded[u], counts);
+        } else if (prepared && foldsToAsciiWords(text, meeting.foldedText(u, scratch))) {
+            countAsciiWords(meeting.foldedText(u, scratch), counts);
         } else {
             for (std::string& word : ExploreLanguage::words(text)) {
                 ++counts[std::move(word)];
@@ -127,7 +124,7 @@ KeywordVocabulary::KeywordVocabulary(const ExploreCorpus& corpus) {
     words_.reserve(counts.size());
     for (auto& [word, count] : counts) {
         // An ASCII word without a line break has one character per byte.
-        const bool plain = isAscii(word) && word.find('\r') == std::string::npos;
+        const bool plain = text::isAscii(word) && word.find('\r') == std::string::npos;
         const std::int64_t characters = plain ? static_cast<std::int64_t>(word.size()) : text::characterCount(word);
         words_.push_back({word, count, characters});
     }

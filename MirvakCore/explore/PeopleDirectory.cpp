@@ -518,7 +518,7 @@ std::string_view firstWord(std::string_view key) {
 std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& meeting) {
     std::vector<ExploreBoardParts::Speaker> result;
     std::unordered_map<std::string, std::size_t> slots;
-    const bool prepared = meeting.isPrepared();
+    std::string scratch;
     for (std::size_t j = 0; j < meeting.utterances.size(); ++j) {
         const ExploreUtterance& utterance = meeting.utterances[j];
         if (utterance.isMine || ExploreCorpusLoader::isPlaceholderSpeaker(utterance.speaker)) {
@@ -536,9 +536,7 @@ std::vector<ExploreBoardParts::Speaker> meetingSpeakers(const ExploreMeeting& me
         if (words < bestLineMinimumWords || (speaker.bestLine && speaker.bestLineWords >= words)) {
             continue;
         }
-        const bool greeting = prepared ? isGreeting(meeting.prepared.folded[j])
-                                       : isGreeting(KeywordTrackers::fold(utterance.text));
-        if (!greeting) {
+        if (!isGreeting(meeting.foldedText(j, scratch))) {
             speaker.bestLine = j;
             speaker.bestLineWords = words;
         }

@@ -334,6 +334,7 @@ double score(std::string_view sentence) {
 
 std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
     std::vector<ExploreQuoteSentence> result;
+    std::string scratch;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
         const std::string_view whole = meeting.utterances[u].text;
         const std::vector<std::string> parts = meeting.sentences(u);
@@ -342,7 +343,7 @@ std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
             // one prepared with the meeting.
             const bool isWhole = parts.size() == 1 && sentence == whole && meeting.isPrepared();
             const std::string folded =
-                isWhole ? std::string(meeting.prepared.folded[u]) : KeywordTrackers::fold(sentence);
+                isWhole ? std::string(meeting.foldedText(u, scratch)) : KeywordTrackers::fold(sentence);
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {

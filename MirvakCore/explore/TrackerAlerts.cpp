@@ -35,16 +35,10 @@ std::vector<ExploreTrackerAlert> pending(const std::vector<ExploreTracker>& trac
             }
             std::int64_t mentions = 0;
             const ExploreUtterance* first = nullptr;
-            // A loaded meeting carries its folded texts; one put together
-            // field by field is folded here.
-            const bool prepared = meeting.prepared.folded.size() == meeting.utterances.size();
             std::string scratch;
             for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
                 const ExploreUtterance& utterance = meeting.utterances[u];
-                if (!prepared) {
-                    scratch = KeywordTrackers::fold(utterance.text);
-                }
-                const std::string_view text = prepared ? meeting.prepared.folded[u] : std::string_view(scratch);
+                const std::string_view text = meeting.foldedText(u, scratch);
                 const bool named = std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {
                     return KeywordTrackers::containsWholeWord(text, term);
                 });

@@ -21,10 +21,6 @@
 namespace mirvak::text {
 namespace {
 
-bool isAsciiText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 constexpr char32_t replacementCharacter = 0xFFFD;
 
 // Walks `text` code point by code point. An ill-formed sequence (the
@@ -211,6 +207,10 @@ bool isNonBase(char32_t c) {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool isValidUtf8(std::string_view text) {
     bool valid = true;
     forEachCodePoint(text, [&](char32_t, std::size_t, std::size_t, bool ok) { valid = valid && ok; });
@@ -317,7 +317,7 @@ std::int64_t characterCount(std::string_view text) {
         return 0;
     }
     // In ASCII every character stands alone except CR LF, one character.
-    if (isAsciiText(text)) {
+    if (isAscii(text)) {
         auto count = static_cast<std::int64_t>(text.size());
         for (std::size_t index = 0; index + 1 < text.size(); ++index) {
             if (text[index] == '\r' && text[index + 1] == '\n') {
@@ -524,7 +524,7 @@ std::optional<ByteRange> findWithStrength(std::string_view haystack, std::string
 } // namespace
 
 std::string nfc(std::string_view text) {
-    if (isAsciiText(text)) {
+    if (isAscii(text)) {
         return std::string(text);
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -542,7 +542,7 @@ std::string nfc(std::string_view text) {
 std::string folded(std::string_view text) {
     // ASCII, the common case, has no marks and nothing to compose: folding
     // lower-cases its letters and nothing more, without ICU.
-    if (isAsciiText(text)) {
+    if (isAscii(text)) {
         std::string lower(text);
         for (char& c : lower) {
             if (c >= 'A' && c <= 'Z') {
@@ -580,7 +580,7 @@ std::string folded(std::string_view text) {
 
 std::string widthFolded(std::string_view text) {
     // No ASCII character has a wide or narrow form to fold.
-    if (isAsciiText(text)) {
+    if (isAscii(text)) {
         return std::string(text);
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -35,6 +35,8 @@ bool isNonBase(char32_t c);
 // --- Decoding --------------------------------------------------------------
 
 bool isValidUtf8(std::string_view text);
+// Whether every byte of `text` is below 0x80.
+bool isAscii(std::string_view text);
 // The code points of `text`; each invalid byte sequence becomes U+FFFD.
 std::u32string codePoints(std::string_view text);
 // `text` with each invalid byte sequence replaced by U+FFFD.

@@ -78,7 +78,7 @@ protected:
                                {line("m1", 1, 6,
                                      "We decided to ship the billing API in March. We decided to ship the billing "
                                      "API in March."),
-                                line("m2", 12, 15, "Yes, Maria Silva will send it on Friday from Lisbon.")}),
+                                line("m2", 12, 15, "Yes, Maria Silva will send it on Friday from S\xc3\xa3o Paulo.")}),
             session.directory);
         TranscriptArtifacts::save(
             TranscriptDocument("r-app", id, "app", "m", "en",
@@ -269,6 +269,7 @@ TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWer
     ASSERT_FALSE(pricing.prepared.boards.lineMoments.empty());
     ASSERT_FALSE(pricing.actionItems.empty());
     ASSERT_FALSE(pricing.moments.empty());
+    ASSERT_EQ(pricing.prepared.folded.kept().size(), 1u) << "the one line that is not ASCII";
     ASSERT_FALSE(cache.at(sessions[1].meeting.id()).meeting->problems.empty());
 
     ExploreCorpusCacheFile::write(file, key, cache);

@@ -372,7 +372,8 @@ TEST(ExploreCorpusLoaderCorpus, LanguageIsAnalysedOnlyWhenAsked) {
     EXPECT_EQ(analysed.features.language, "en");
     EXPECT_TRUE(analysed.features.terms.contains("budget"));
     ASSERT_EQ(analysed.prepared.folded.size(), 2u);
-    EXPECT_EQ(analysed.prepared.folded[0], KeywordTrackers::fold(analysed.utterances[0].text));
+    std::string scratch;
+    EXPECT_EQ(analysed.foldedText(0, scratch), KeywordTrackers::fold(analysed.utterances[0].text));
 }
 
 TEST(ExploreCorpusLoaderCorpus, ACancelBeforeTheFirstMeetingLeavesTheCacheAlone) {

@@ -1,8 +1,11 @@
 #include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreFoldedTextList.h"
 #include "MirvakCore/explore/ExploreMoment.h"
 #include "MirvakCore/explore/ExploreRangeList.h"
 #include "MirvakCore/explore/ExploreTermList.h"
 #include "MirvakCore/explore/ExploreTextList.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +134,8 @@ TEST(ExploreMeeting, ContextWindowsAndTalkTime) {
     EXPECT_EQ(meeting.talkTime(), (std::map<std::string, double>{{"Bo", 7}, {"You", 4}}));
     EXPECT_TRUE(meeting.isTranscribed());
     ASSERT_EQ(meeting.prepared.folded.size(), 3u);
-    EXPECT_EQ(meeting.prepared.folded[0], "first");
+    std::string scratch;
+    EXPECT_EQ(meeting.foldedText(0, scratch), "first");
 
     const ExploreMeeting silent = meetingOf("N", 0);
     EXPECT_TRUE(silent.talkTime().empty());
@@ -197,6 +201,45 @@ TEST(ExploreMeeting, PreparedListsHandBackEachEntryAsPushed) {
                 << "ranges " << i;
         }
     }
+}
+
+// Only the folds of lines that are not ASCII are kept; every line, kept or
+// not, must read as KeywordTrackers::fold of its text, and a list read back
+// from the kept folds must equal the list they were written from.
+TEST(ExploreFoldedTextList, EveryLineReadsAsItsFold) {
+    const std::vector<std::string> texts{
+        "",
+        "already lower case",
+        "Mixed Case, with Punctuation 42!",
+        "Caf\xc3\xa9 com leite",              // an accent
+        "\xef\xbd\x83\xef\xbd\x81\xef\xbd\x86\xef\xbd\x85", // full-width letters
+        "Stra\xc3\x9f" "e",                      // full case folding: "strasse"
+        "\xcc\x81",                            // a lone mark folds to nothing
+        "ALL CAPS",
+    };
+    ExploreFoldedTextList list;
+    for (const std::string& text : texts) {
+        list.push_back(text);
+    }
+    ASSERT_EQ(list.size(), texts.size());
+    EXPECT_EQ(list.kept().size(), 3u) << "the accented, full-width and sharp-s lines; the lone mark folds to nothing";
+
+    ExploreFoldedTextList readBack;
+    std::size_t next = 0;
+    std::string scratch;
+    for (const std::string& text : texts) {
+        readBack.push_back(text, text::isAscii(text) ? std::string_view("ignored") : list.at(next, text, scratch));
+        ++next;
+    }
+    EXPECT_EQ(readBack, list);
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        std::string lineScratch = "left over";
+        EXPECT_EQ(list.at(i, texts[i], lineScratch), KeywordTrackers::fold(texts[i]));
+    }
+    std::string other;
+    EXPECT_EQ(list.at(1, "\xc3\x89T\xc3\x89", other), "ete") << "a text the line was not made of is folded as asked";
 }
 
 TEST(ExploreTermList, ReadsAsTheSortedMapItWasMadeOf) {
