@@ -60,7 +60,7 @@ static_assert(sizeof(ExploreFeatures::Term) == 64);
 static_assert(sizeof(ExploreFeatures::Entity) == 24);
 static_assert(sizeof(ExploreUtterance) == 72);
 static_assert(sizeof(ExploreMoment) == 88);
-static_assert(sizeof(ExploreQuoteSentence) == 80);
+static_assert(sizeof(ExploreQuoteSentence) == 32);
 static_assert(sizeof(ExploreTopicMention) == 96);
 static_assert(sizeof(SummaryDocument) == 536);
 static_assert(sizeof(SummaryClaim) == 136);
@@ -396,7 +396,6 @@ private:
                 out.count(quote.utterance);
                 out.text(quote.sentence);
                 out.number(quote.score);
-                wordSet(out, quote.words);
             });
         });
         out.optional(prepared.topics, [&](const std::vector<ExploreTopicMention>& topics) {
@@ -934,7 +933,6 @@ private:
                                      ? meeting.utterances[quote.utterance].text.partOrCopy(in_.view())
                                      : SharedTextSlice(in_.view());
                 quote.score = in_.number();
-                quote.words = wordSet();
                 return quote;
             });
         });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/platform/SharedTextSlice.h"
 
 #include <cstddef>
@@ -20,8 +19,6 @@ struct ExploreQuoteSentence {
     SharedTextSlice sentence;
     // QuoteBoard::score of the sentence, 1.5 or more.
     double score = 0;
-    // ExploreLanguage::contentWords of the sentence, for the repeat check.
-    ExploreLanguage::WordSet words;
 
     bool operator==(const ExploreQuoteSentence&) const = default;
 };

@@ -158,16 +158,6 @@ double scoreOf(std::string_view sentence, std::string_view folded, const std::ve
     return total;
 }
 
-WordSet contentWordsOf(std::vector<std::string>& words) {
-    WordSet result;
-    for (std::string& word : words) {
-        if (text::characterCount(word) >= 3 && !StopWords::contains(word)) {
-            result.insert(std::move(word));
-        }
-    }
-    return result;
-}
-
 // The utterance a mark quotes: from the last utterance back, the first
 // that starts no later than a second after the mark and ends no earlier
 // than 15 s before it.
@@ -347,7 +337,7 @@ std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {
-                result.push_back({u, meeting.utterances[u].text.partOrCopy(sentence), value, contentWordsOf(words)});
+                result.push_back({u, meeting.utterances[u].text.partOrCopy(sentence), value});
             }
         }
     }
@@ -373,22 +363,25 @@ std::vector<ExploreQuote> build(const ExploreCorpus& corpus, std::int64_t perMee
 
     std::vector<ExploreQuote> result;
     ChosenWords chosen;
-    std::deque<WordSet> markWords;
+    // The content words of the entries looked at, worked out here rather
+    // than kept with every candidate of the library: the walk stops at the
+    // limit, a small part of the board. A deque, as the chosen ones' words
+    // are pointed to.
+    std::deque<WordSet> examinedWords;
     for (const Entry& entry : board) {
         if (static_cast<std::int64_t>(result.size()) >= limit) {
             break;
         }
-        const WordSet* words = nullptr;
-        if (entry.origin == ExploreQuote::Origin::moment) {
-            markWords.push_back(ExploreLanguage::contentWords(entry.utterance->text));
-            words = &markWords.back();
-        } else {
-            words = &entry.sentence->words;
-            if (chosen.repeats(*words)) {
-                continue;
-            }
+        const bool isMark = entry.origin == ExploreQuote::Origin::moment;
+        examinedWords.push_back(
+            ExploreLanguage::contentWords(isMark ? std::string_view(entry.utterance->text)
+                                                : std::string_view(entry.sentence->sentence)));
+        const WordSet& words = examinedWords.back();
+        if (!isMark && chosen.repeats(words)) {
+            examinedWords.pop_back();
+            continue;
         }
-        chosen.add(*words);
+        chosen.add(words);
         ExploreQuote quote;
         if (entry.origin == ExploreQuote::Origin::moment) {
             quote.moment = ExploreMoment::of(*entry.meeting, *entry.utterance);
