@@ -241,8 +241,9 @@ private:
             }
         }
         for (std::size_t k = 0; k < wanted.size(); ++k) {
-            // Each text is a block of its own: reading is bound by fetching
-            // them, so the next ones are asked for ahead.
+            // The lines wanted lie far apart in the meeting's block: reading
+            // is bound by fetching them, so the next ones are asked for
+            // ahead.
             if (k + prefetchDistance < wanted.size()) {
                 const std::string_view ahead = read.utterances[wanted[k + prefetchDistance]].text;
                 __builtin_prefetch(ahead.data(), 0, 0);
@@ -287,12 +288,13 @@ std::optional<ExploreMoment> definitionIn(const CorpusFacts& facts, std::size_t 
         return std::nullopt;
     case CorpusFacts::Answer::yes:
         break;
-    case CorpusFacts::Answer::unknown:
+    case CorpusFacts::Answer::unknown: {
         std::string scratch;
         if (meeting.isPrepared() && !holdsDefinition(meeting.foldedText(utterance, scratch), name)) {
             return std::nullopt;
         }
         break;
+    }
     }
     for (const std::string& sentence : meeting.sentences(utterance)) {
         if (holdsDefinition(KeywordTrackers::fold(sentence), name)) {
