@@ -472,7 +472,7 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].moment = shared[momentOf[i]];
         // The moment holds the sentence now.
-        std::string().swap(result[i].sentence);
+        result[i].sentence = SharedText();
     }
     return result;
 }

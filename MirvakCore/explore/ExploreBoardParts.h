@@ -36,8 +36,10 @@ struct ExploreBoardParts {
         // The index of the utterance that answered.
         std::optional<std::uint32_t> reply;
         // The sentence, or the summary entry's text, until the moment is made:
-        // then the moment holds it and this is left empty (see `wording`).
-        std::string text;
+        // then the moment holds it and this is left empty (see `wording`). A
+        // shared text, which takes a quarter of a string's room while it is
+        // empty.
+        SharedText text;
         // Where the moment of the question starts and ends.
         double offset = 0;
         std::optional<double> end;

@@ -48,10 +48,10 @@ constexpr std::size_t blockHead = 4 + 8;
 // gains a field must gain it here too, and the format version must rise.
 static_assert(sizeof(ExploreMeeting) == 1400);
 static_assert(sizeof(ExploreMeeting::PreparedText) == 496);
-static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 72);
+static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 48);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
 static_assert(sizeof(ExploreBoardParts) == 248);
-static_assert(sizeof(ExploreBoardParts::Question) == 120);
+static_assert(sizeof(ExploreBoardParts::Question) == 96);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
 static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
@@ -835,8 +835,8 @@ private:
             question.moment = shared(moments_);
             question.replyMoment = shared(moments_);
             // As made: a moment that holds the wording leaves `text` empty.
-            if (question.moment && question.moment->text == question.text) {
-                std::string().swap(question.text);
+            if (question.moment && std::string_view(question.moment->text) == std::string_view(question.text)) {
+                question.text = SharedText();
             }
             return question;
         });
@@ -914,8 +914,8 @@ private:
             decision.confidence = in_.choice(allExploreDecisionConfidences);
             decision.words = shared(words_);
             decision.moment = shared(moments_);
-            if (decision.moment && decision.moment->text == decision.sentence) {
-                std::string().swap(decision.sentence);
+            if (decision.moment && std::string_view(decision.moment->text) == std::string_view(decision.sentence)) {
+                decision.sentence = SharedText();
             }
             return decision;
         });

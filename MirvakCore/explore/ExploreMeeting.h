@@ -53,8 +53,9 @@ struct ExploreMeeting {
             std::uint32_t utterance = 0;
             ExploreDecisionConfidence confidence = ExploreDecisionConfidence::possible;
             // Left empty once the moment is made: the moment holds the
-            // sentence then (see `wording`).
-            std::string sentence;
+            // sentence then (see `wording`). A shared text, which takes a
+            // quarter of a string's room while it is empty.
+            SharedText sentence;
             // ExploreLanguage::contentWords of `sentence`; never null.
             std::shared_ptr<const ExploreLanguage::WordSet> words;
             // The sentence placed inside its utterance (ExploreMoment::of with

@@ -559,7 +559,7 @@ std::vector<ExploreBoardParts::Question> meetingQuestions(const ExploreMeeting& 
         if (momentOf[q]) {
             part.moment = shared[*momentOf[q]];
             // The moment holds the wording now.
-            std::string().swap(part.text);
+            part.text = SharedText();
         }
         if (replyOf[q]) {
             part.replyMoment = shared[*replyOf[q]];
