@@ -10,6 +10,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/CompletedSetup.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/SavedSetup.h"
@@ -30,7 +31,10 @@ namespace fs = std::filesystem;
 using test::processEventsUntil;
 
 // The application in this process over a library of its own, launched
-// until its recorder and main window exist.
+// until its recorder and main window exist. Its setup was finished before
+// the launch, as a returning user's was: on a fresh setup the launch shows
+// the setup window and closes the main window, so the key would have no
+// window to bring forward.
 class LaunchedApp {
 public:
     LaunchedApp() {
@@ -60,7 +64,10 @@ public:
 private:
     test::TemporaryFolder folder_;
     fs::path library_ = folder_.path() / "Library";
-    std::shared_ptr<UserDefaults> defaults_ = std::make_shared<UserDefaults>(folder_.path() / "defaults.json");
+    std::shared_ptr<UserDefaults> defaults_ = [this] {
+        test::seedCompletedSetup(folder_.path() / "defaults.json");
+        return std::make_shared<UserDefaults>(folder_.path() / "defaults.json");
+    }();
     std::unique_ptr<MirvakApp> app_;
 };
 
