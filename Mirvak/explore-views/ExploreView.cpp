@@ -180,6 +180,8 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
 ExploreView::~ExploreView() {
     // The screen goes away with the section: nothing may keep playing.
     store_.explore().player().stop();
+    // A page over a large library held its rows and search items.
+    store_.releaseFreedMemoryWhenQuiet();
 }
 
 std::string ExploreView::loadKey() const {
@@ -287,6 +289,10 @@ void ExploreView::updatePage() {
         pages_->setCurrentWidget(next);
         if (page_) {
             pages_->removeWidget(page_);
+            // The page's rows and the items it prepared for a search are
+            // freed once it is deleted; their pages go back to the system
+            // when the user has stopped moving between pages.
+            connect(page_, &QObject::destroyed, this, [this] { store_.releaseFreedMemoryWhenQuiet(); });
             page_->deleteLater();
         }
         page_ = next;

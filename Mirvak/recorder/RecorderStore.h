@@ -679,6 +679,13 @@ public:
     void setWidgetShowMeetingTitles(bool shows); // saved on every write
     const std::optional<std::string>& widgetProblem() const { return widgetProblem_; }
     void setWidgetProblem(std::optional<std::string> problem);
+    // (Re)starts the wait after which the heap's freed pages are handed
+    // back to the system, off the GUI thread. For whoever has just let go
+    // of a large working set (a catalog refresh, a page of Explore over a
+    // big library): the allocator would keep those pages, and they would
+    // count as resident memory. Restarting the wait folds a burst of such
+    // moments into one release.
+    void releaseFreedMemoryWhenQuiet();
 
     // --- Owned services and coordinators ---------------------------------------
     const Archive& archive() const { return archive_; }
@@ -880,8 +887,6 @@ private:
     void openManualSetup();
     void processingSettled(const std::set<std::string>& meetingIDs);
     void refreshCatalog();
-    // (Re)starts the wait after which freed memory is handed back.
-    void releaseFreedMemoryWhenQuiet();
     void refreshSavedNoteSearch();
     const ArchiveEntry* firstRowWithID(const std::string& meetingID) const;
     void applyReturnedCollections(ArchiveCollections collections, bool afterUpdate);
