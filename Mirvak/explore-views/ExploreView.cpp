@@ -289,15 +289,16 @@ void ExploreView::updatePage() {
         pages_->setCurrentWidget(next);
         if (page_) {
             pages_->removeWidget(page_);
-            // The page's rows and the items it prepared for a search are
-            // freed once it is deleted; their pages go back to the system
-            // when the user has stopped moving between pages.
-            connect(page_, &QObject::destroyed, this, [this] { store_.releaseFreedMemoryWhenQuiet(); });
             page_->deleteLater();
         }
         page_ = next;
         pageSnapshot_ = snapshot;
         pageFeature_ = feature_;
+        // Over a large library, making a page and deleting the one it
+        // replaces free tens of megabytes (rows, the items a page prepares
+        // for a search, the build's leftovers); their pages go back to the
+        // system once the user has stopped moving between pages.
+        store_.releaseFreedMemoryWhenQuiet();
     }
     pages_->setCurrentWidget(page_);
 }
