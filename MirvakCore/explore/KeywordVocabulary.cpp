@@ -91,8 +91,11 @@ void countWords(const ExploreMeeting& meeting, std::unordered_map<std::string, s
         // break iterator, to the same words.
         if (text::isAscii(text)) {
             countAsciiWords(text, counts);
-        } else if (prepared && foldsToAsciiWords(text, meeting.foldedText(u, scratch))) {
-            countAsciiWords(meeting.foldedText(u, scratch), counts);
+            continue;
+        }
+        const std::string_view folded = prepared ? meeting.foldedText(u, scratch) : std::string_view();
+        if (prepared && foldsToAsciiWords(text, folded)) {
+            countAsciiWords(folded, counts);
         } else {
             for (std::string& word : ExploreLanguage::words(text)) {
                 ++counts[std::move(word)];
