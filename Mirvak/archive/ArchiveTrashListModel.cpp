@@ -10,10 +10,7 @@ ArchiveTrashListModel::ArchiveTrashListModel(QObject* parent) : QAbstractListMod
 
 void ArchiveTrashListModel::setRows(const std::vector<ArchiveEntry>& trash, const std::string& search) {
     std::vector<ArchiveEntry> rows = ArchiveTrashRules::filter(trash, search);
-    const bool same = std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(),
-                                 [](const ArchiveEntry& a, const ArchiveEntry& b) {
-                                     return a.directory == b.directory && a.meeting == b.meeting;
-                                 });
+    const bool same = rows == rows_;
     if (same) {
         return; // keeps the list's scroll position and selection
     }

@@ -33,6 +33,13 @@ struct ArchiveEntry {
 
     const std::string& id() const { return meeting.id(); }
 
+    // Rows are equal when their folders and manifests are: every figure
+    // derives from the manifest. Comparing costs no copy, where taking a
+    // row copies each of its segments.
+    friend bool operator==(const ArchiveEntry& a, const ArchiveEntry& b) {
+        return a.directory == b.directory && a.meeting == b.meeting;
+    }
+
     // Whether the row's title or calendar event holds the text whose key
     // is `queryKey` (case, accents, compatibility forms and ignorable
     // characters disregarded). An empty key matches nothing.

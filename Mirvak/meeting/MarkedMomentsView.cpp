@@ -123,6 +123,11 @@ MarkedMomentsView::~MarkedMomentsView() {
 }
 
 void MarkedMomentsView::setInputs(Inputs inputs) {
+    // The host hands its inputs on with each of its own changes; the same
+    // inputs change nothing shown.
+    if (inputs == inputs_) {
+        return;
+    }
     const bool identityChanged = inputs.entry.id() != inputs_.entry.id() || inputs.revision != inputs_.revision ||
                                  inputs.reviewRequest != inputs_.reviewRequest;
     const bool excludingChanged = inputs.excludingID != inputs_.excludingID;

@@ -87,6 +87,8 @@ public:
         // The microphone track to play when no suggestion names one.
         std::string microphone;
         std::optional<MomentReviewRequest> reviewRequest;
+
+        bool operator==(const Inputs&) const = default;
     };
 
     struct Callbacks {

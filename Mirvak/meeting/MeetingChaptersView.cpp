@@ -208,7 +208,9 @@ void MeetingChaptersView::setInputs(const ArchiveEntry& entry, SharedList<Transc
     const bool sameTranscripts = std::equal(
         transcripts.begin(), transcripts.end(), transcripts_.begin(), transcripts_.end(),
         [](const TranscriptDocument& a, const TranscriptDocument& b) { return a.id == b.id; });
-    entry_ = entry;
+    if (!(entry_ == entry)) {
+        entry_ = entry;
+    }
     if (!sameTranscripts) {
         transcripts_ = std::move(transcripts);
     }

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace mirvak {
 
@@ -57,6 +58,11 @@ struct ReviewHeaderFormat::Formatters {
     std::unique_ptr<icu::DateFormat> date;
     std::unique_ptr<icu::MeasureFormat> duration;
     std::unique_ptr<icu::NumberFormat> count;
+    // The review asks for its header's texts on every refresh, many times a
+    // second while it plays, and ICU makes a number formatter for each
+    // measure it formats (about 0.3 ms): the last text of each is kept.
+    std::optional<std::pair<double, std::string>> lastDate;
+    std::optional<std::pair<std::int64_t, std::string>> lastDuration;
 };
 
 ReviewHeaderFormat::ReviewHeaderFormat(const std::string& locale, const std::string& timeZone)
@@ -95,17 +101,26 @@ std::string ReviewHeaderFormat::date(Date startedAt) const {
     if (!date_ || !std::isfinite(startedAt.secondsSince1970)) {
         return {};
     }
-    icu::UnicodeString text;
-    date_->format(startedAt.secondsSince1970 * 1000.0, text);
-    return utf8(text);
+    auto& last = formatters_->lastDate;
+    if (!last || last->first != startedAt.secondsSince1970) {
+        icu::UnicodeString text;
+        date_->format(startedAt.secondsSince1970 * 1000.0, text);
+        last.emplace(startedAt.secondsSince1970, utf8(text));
+    }
+    return last->second;
 }
 
 std::string ReviewHeaderFormat::duration(double seconds) const {
     const auto& duration_ = formatters_->duration;
     const std::int64_t whole =
         std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds)) : 0;
-    std::optional<std::string> text = duration_ ? durationText(*duration_, DurationUnits::of(whole)) : std::nullopt;
-    return text ? *text : std::to_string(whole) + " s";
+    auto& last = formatters_->lastDuration;
+    if (!last || last->first != whole) {
+        std::optional<std::string> text =
+            duration_ ? durationText(*duration_, DurationUnits::of(whole)) : std::nullopt;
+        last.emplace(whole, text ? *text : std::to_string(whole) + " s");
+    }
+    return last->second;
 }
 
 std::string ReviewHeaderFormat::segments(std::int64_t count) const {

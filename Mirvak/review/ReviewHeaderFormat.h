@@ -10,6 +10,7 @@ namespace mirvak {
 
 // The texts of the review header, through ICU formatters made once per
 // screen: the date line, the duration and the segment count.
+// Keeps the last text of each kind, so one formatter serves one thread.
 class ReviewHeaderFormat {
 public:
     // The user's locale and time zone when empty.

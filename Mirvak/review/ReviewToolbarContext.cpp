@@ -23,10 +23,9 @@ ClipExportRequest ReviewToolbarContext::clipAroundPlayhead() const {
     return ClipExportRequest::aroundPlayhead(time.value_or(0), entry.meeting.duration());
 }
 
-bool operator==(const ReviewToolbarContext& a, const ReviewToolbarContext& b) {
-    return a.entry.meeting.id() == b.entry.meeting.id() && a.entry.meeting.title() == b.entry.meeting.title() &&
-           a.player.data() == b.player.data() && a.canExportClip == b.canExportClip && a.revision == b.revision &&
-           a.playbackReady == b.playbackReady && a.link.has_value() == b.link.has_value();
+ReviewToolbarContext::Key ReviewToolbarContext::key() const {
+    return {entry.meeting.id(), entry.meeting.title(), player.data(), canExportClip, revision, playbackReady,
+            link.has_value()};
 }
 
 } // namespace mirvak

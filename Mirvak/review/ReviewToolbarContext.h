@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace mirvak {
 
@@ -43,13 +44,28 @@ struct ReviewToolbarContext {
     // inside the recorded extent of the meeting.
     ClipExportRequest clipAroundPlayhead() const;
 
-    // Compared in this order, up to the first difference: the meeting's id
-    // and title, the player object, clip readiness, revision, playback
-    // readiness, and whether a link is present. The bindings, the rest of
-    // the entry (folder, state, segments) and the content of a link take no
-    // part, so a record rebuilt on every update of a playing review
-    // compares equal to the last one.
-    friend bool operator==(const ReviewToolbarContext& a, const ReviewToolbarContext& b);
+    // What two records are compared by, in this order, up to the first
+    // difference: the meeting's id and title, the player object, clip
+    // readiness, revision, playback readiness, and whether a link is
+    // present. The bindings, the rest of the entry (folder, state,
+    // segments) and the content of a link take no part, so a record rebuilt
+    // on every update of a playing review compares equal to the last one.
+    // The review compares its state with the published record's key before
+    // it makes a new record, which copies the whole entry.
+    struct Key {
+        std::string_view meetingID;
+        std::string_view title;
+        const ReviewPlaybackPort* player = nullptr;
+        bool canExportClip = false;
+        std::int64_t revision = 0;
+        bool playbackReady = false;
+        bool hasLink = false;
+
+        bool operator==(const Key&) const = default;
+    };
+    Key key() const;
+
+    friend bool operator==(const ReviewToolbarContext& a, const ReviewToolbarContext& b) { return a.key() == b.key(); }
 };
 
 } // namespace mirvak

@@ -1331,6 +1331,15 @@ MarkedMomentsView::Inputs ReviewView::momentsInputs() const {
     return inputs;
 }
 
+// Compared in place before new inputs are made: they copy the meeting's
+// every segment, and the review refreshes on each tick of its playback.
+bool ReviewView::momentsInputsChanged() const {
+    const MarkedMomentsView::Inputs& held = moments_->inputs();
+    return held.revision != inputs_.artifactRevision || held.excludingID != excludedMomentID() ||
+           held.microphone != playback_->microphone() || held.reviewRequest != effectiveMomentReviewRequest() ||
+           !(held.entry == inputs_.entry);
+}
+
 void ReviewView::revealMoment(const MomentReviewRequest& request) {
     // Once the section has laid out the row: centred in the column.
     QPointer<ReviewView> self(this);
@@ -1404,9 +1413,7 @@ void ReviewView::publishMeetingCommand(FocusedValues& focused) {
         return;
     }
     const bool clip = canExportClip();
-    if (publishedMeeting_ && publishedMeeting_->second == clip &&
-        publishedMeeting_->first.directory == inputs_.entry.directory &&
-        publishedMeeting_->first.meeting == inputs_.entry.meeting) {
+    if (publishedMeeting_ && publishedMeeting_->second == clip && publishedMeeting_->first == inputs_.entry) {
         return;
     }
     publishedMeeting_.emplace(inputs_.entry, clip);
@@ -1427,21 +1434,31 @@ void ReviewView::publishMeetingCommand(FocusedValues& focused) {
 }
 
 void ReviewView::publishToolbarContext() {
-    std::optional<ReviewToolbarContext> context;
-    if (!left_) {
-        context.emplace(inputs_.entry);
-        context->player = playback_.get();
-        context->review = this;
-        context->canExportClip = canExportClip();
-        context->playbackReady = playbackReady();
-        context->revision = inputs_.artifactRevision;
-        if (deepLinks_) {
-            context->link = deepLinks_->action();
+    if (left_) {
+        if (toolbarContext_) {
+            toolbarContext_.reset();
+            emit toolbarContextChanged(toolbarContext_);
         }
-    }
-    if (context == toolbarContext_) {
         return;
     }
+    std::optional<ReviewDeepLinkAction> link;
+    if (deepLinks_) {
+        link = deepLinks_->action();
+    }
+    const bool canClip = canExportClip();
+    const bool ready = playbackReady();
+    const ReviewToolbarContext::Key key{inputs_.entry.id(), inputs_.entry.meeting.title(), playback_.get(),
+                                        canClip, inputs_.artifactRevision, ready, link.has_value()};
+    if (toolbarContext_ && toolbarContext_->key() == key) {
+        return;
+    }
+    ReviewToolbarContext context(inputs_.entry);
+    context.player = playback_.get();
+    context.review = this;
+    context.canExportClip = canClip;
+    context.playbackReady = ready;
+    context.revision = inputs_.artifactRevision;
+    context.link = std::move(link);
     toolbarContext_ = std::move(context);
     emit toolbarContextChanged(toolbarContext_);
 }
@@ -1880,7 +1897,7 @@ void ReviewView::refresh() {
     }
     // The moments section follows the revision, the request, the note
     // open in the editor and the microphone played.
-    if (moments_) {
+    if (moments_ && momentsInputsChanged()) {
         moments_->setInputs(momentsInputs());
     }
     if (chapters_) {

@@ -420,6 +420,7 @@ private:
     QWidget* makeChaptersPanel(QWidget* parent);
     void showChapterStrip();
     MarkedMomentsView::Inputs momentsInputs() const;
+    bool momentsInputsChanged() const;
     QWidget* buildNoteEditor(QWidget* parent);
     std::optional<ReviewColumnRows::Composer> composerFacts() const;
     void followComposer();

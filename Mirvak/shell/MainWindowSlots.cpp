@@ -219,7 +219,7 @@ QWidget* calendarLinkSection(RecorderStore& store, ReviewView& review, QWidget* 
         parent);
     QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
         const ArchiveEntry& entry = review.inputs().entry;
-        if (entry.directory != view->entry().directory || !(entry.meeting == view->entry().meeting)) {
+        if (!(entry == view->entry())) {
             view->setEntry(entry);
         }
     });

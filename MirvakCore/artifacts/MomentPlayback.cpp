@@ -4,7 +4,8 @@
 #include "MirvakCore/artifacts/MomentMarker.h"
 
 #include <algorithm>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace mirvak {
 
@@ -31,16 +32,18 @@ MomentPlayback::MomentPlayback(const MomentMarker& marker, const std::optional<M
     start = std::min(std::max(anchor - leadBeforeUtterance, 0.0), std::max(offset - momentLeadIn, 0.0));
 
     // Every source but the microphones plays along; of the microphones only
-    // the one chosen.
-    std::set<std::string> eligible;
+    // the one chosen. The times are tested first: a long meeting has
+    // hundreds of segments, and few of them reach the moment.
+    std::vector<const std::string*> eligible;
     for (const Source& source : meeting.sources) {
         if (source.kind != "microphone" || source.id == sourceID) {
-            eligible.insert(source.id);
+            eligible.push_back(&source.id);
         }
     }
     hasMedia = std::any_of(meeting.segments.begin(), meeting.segments.end(), [&](const Segment& segment) {
-        return eligible.count(segment.sourceID) != 0 && segment.start <= offset + mediaReachAfterMoment &&
-               segment.start + segment.duration > start;
+        return segment.start <= offset + mediaReachAfterMoment && segment.start + segment.duration > start &&
+               std::any_of(eligible.begin(), eligible.end(),
+                           [&](const std::string* id) { return *id == segment.sourceID; });
     });
 }
 
