@@ -10,8 +10,9 @@
 // a stall once the waits for a core on a loaded machine are taken out), and
 // the load average beside them; and the column's row updates caused
 // by 100 changes of the playback model that leave the column's inputs as
-// they were (a playing review). Targets: loads applied < 300 ms, first
-// transcript rows < 300 ms, no stall over 16 ms, no column update per tick.
+// they were (a playing review), with the GUI thread's time per tick.
+// Targets: loads applied < 300 ms, first transcript rows < 300 ms, no stall
+// over 16 ms, no column update per tick.
 // BM_OpenReview opens it in a process whose windows have drawn text, as the
 // main window has before a review opens; BM_OpenReviewAsFirstText, once, in
 // one that has not (the first font engines load during that open);
@@ -194,6 +195,7 @@ void openReviews(benchmark::State& state, QWidget* window = nullptr) {
     double playerBuildMs = 0;
     double firstRowsMs = 0;
     int columnUpdatesPerTicks = 0;
+    double refreshPerTickMs = 0;
     for (auto _ : state) {
         QElapsedTimer probe;
         QTimer stalls;
@@ -239,9 +241,11 @@ void openReviews(benchmark::State& state, QWidget* window = nullptr) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         stalls.stop();
         const int updates = review->columnUpdates();
+        const double ticksStarted = bench::threadCpuSeconds();
         for (int tick = 0; tick < 100; ++tick) {
             emit review->playback().changed();
         }
+        refreshPerTickMs = std::max(refreshPerTickMs, (bench::threadCpuSeconds() - ticksStarted) * 1000 / 100);
         columnUpdatesPerTicks = std::max(columnUpdatesPerTicks, review->columnUpdates() - updates);
         delete review;
         store->setSelection(std::nullopt);
@@ -257,6 +261,9 @@ void openReviews(benchmark::State& state, QWidget* window = nullptr) {
     state.counters["playerBuild_ms"] = playerBuildMs;
     state.counters["firstTranscriptRows_ms"] = firstRowsMs;
     state.counters["columnUpdatesPer100Ticks"] = columnUpdatesPerTicks;
+    // The GUI thread's time for one tick of a playing review, the most of
+    // any open: the whole screen refreshes on each.
+    state.counters["refreshPerTick_ms"] = refreshPerTickMs;
     state.counters["peakRSS_MB"] = bench::peakRssMegabytes();
 }
 // The first open of a process that has drawn no text yet: registered

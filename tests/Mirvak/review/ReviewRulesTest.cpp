@@ -76,6 +76,9 @@ TEST(ReviewSplitLayoutTest, TheCompactBarStartsBelow620) {
 TEST(ReviewHeaderFormatTest, DateDurationAndSegmentsInTheLocale) {
     const ReviewHeaderFormat format("en_US", "UTC");
     EXPECT_EQ(format.date(Date{1741079107}), "Tuesday, March 4, 2025");
+    // The formatter keeps its last text: another date, then the first again.
+    EXPECT_EQ(format.date(Date{1741165507}), "Wednesday, March 5, 2025");
+    EXPECT_EQ(format.date(Date{1741079107}), "Tuesday, March 4, 2025");
     // seconds → text (whole seconds, zero units left out)
     const struct {
         double seconds;
