@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace mirvak {
@@ -18,25 +22,71 @@ namespace {
 
 using test::Collected;
 
-class ApplicationAudioCaptureTest : public ::testing::Test {
-protected:
-    void record(pid_t process) {
-        capture = std::make_unique<ApplicationAudioCapture>(
-            process, [this](MediaSample sample) { blocks.add(std::move(sample)); },
-            [this](const DomainError& error) { stops.add(error.description()); });
-        capture->start();
+// One capture of a process tree and what it delivered.
+class TreeRecording {
+public:
+    explicit TreeRecording(pid_t process)
+        : capture_(
+              process, [this](MediaSample sample) { blocks_.add(std::move(sample)); },
+              [this](const DomainError& error) { stops_.add(error.description()); }) {
+        capture_.start();
     }
+
+    void stop() { capture_.stop(); }
+    std::vector<std::string> stops() const { return stops_.values(); }
+    std::vector<MediaSample> blocks() const { return blocks_.values(); }
 
     // Waits until `seconds` of audio arrived.
     std::vector<MediaSample> collect(double seconds) {
-        auto enough = [seconds](const std::vector<MediaSample>& seen) {
-            return static_cast<double>(seen.size()) * ApplicationAudioCapture::blockFrames /
-                       ApplicationAudioCapture::sampleRate >=
-                   seconds;
-        };
-        EXPECT_TRUE(blocks.waitUntil(enough));
-        return blocks.values();
+        EXPECT_TRUE(blocks_.waitUntil([seconds](const std::vector<MediaSample>& seen) {
+            return recordedSeconds(seen) >= seconds;
+        }));
+        return blocks_.values();
     }
+
+    // Waits until every tone of `frequencies` sounds plainly in the newest
+    // tenth of a second, and returns how many seconds were recorded by then.
+    // A playback stream is there as soon as its player opened it, which can
+    // be well over a second before the player's first sound on a busy
+    // machine: what counts as playing is what is heard.
+    std::optional<double> awaitTones(const std::vector<double>& frequencies) {
+        constexpr std::size_t tenth = 2; // blocks of 50 ms
+        std::optional<double> heardAt;
+        blocks_.waitUntil(
+            [&](const std::vector<MediaSample>& seen) {
+                if (seen.size() < tenth) {
+                    return false;
+                }
+                std::vector<float> newest;
+                for (std::size_t i = seen.size() - tenth; i < seen.size(); ++i) {
+                    auto values = test::floatSamples(seen[i]);
+                    newest.insert(newest.end(), values.begin(), values.end());
+                }
+                for (double frequency : frequencies) {
+                    if (level(tone(newest, frequency)) != '#') {
+                        return false;
+                    }
+                }
+                heardAt = recordedSeconds(seen);
+                return true;
+            },
+            std::chrono::seconds(60));
+        return heardAt;
+    }
+
+    // The tone's profile over the newest two seconds, to show what was heard
+    // when a tone never came.
+    std::string newestProfile(double frequency) const {
+        auto seen = blocks_.values();
+        const double length = recordedSeconds(seen);
+        return seen.empty() ? std::string() : profile(seen, frequency, std::max(length - 2.0, 0.0), length);
+    }
+
+    static double recordedSeconds(const std::vector<MediaSample>& seen) {
+        return static_cast<double>(seen.size()) * ApplicationAudioCapture::blockFrames /
+               ApplicationAudioCapture::sampleRate;
+    }
+    double recordedSeconds() const { return recordedSeconds(blocks_.values()); }
 
     // The left channel's samples of the blocks whose time lies in
     // [from, to) seconds after the first block.
@@ -57,16 +107,17 @@ protected:
         return test::toneAmplitude(samples, 2, 0, ApplicationAudioCapture::sampleRate, frequency);
     }
 
-    // The tone's presence in each tenth of a second from `from` to `to`:
-    // '#' plainly there, '.' plainly absent, '~' in between. Players starve
-    // now and then while the machine runs the whole suite, so a tone may
-    // show short holes that are really in what was played.
+    // '#' plainly there, '.' plainly absent, '~' in between. The test tones
+    // play at an eighth of full scale.
+    static char level(double amplitude) { return amplitude > 0.06 ? '#' : amplitude < 0.005 ? '.' : '~'; }
+
+    // The tone's presence in each tenth of a second from `from` to `to`.
+    // Players starve now and then while the machine runs the whole suite,
+    // so a tone may show short holes that are really in what was played.
     static std::string profile(const std::vector<MediaSample>& seen, double frequency, double from, double to) {
         std::string result;
         for (double t = from; t + 0.1 <= to + 1e-9; t += 0.1) {
-            double level = tone(between(seen, t, t + 0.1), frequency);
-            // The test tones play at an eighth of full scale.
-            result += level > 0.06 ? '#' : level < 0.005 ? '.' : '~';
+            result += level(tone(between(seen, t, t + 0.1), frequency));
         }
         return result;
     }
@@ -77,25 +128,19 @@ protected:
     static double heardSeconds(const std::vector<MediaSample>& seen, double frequency, double from, double to) {
         double heard = 0;
         for (double t = from; t + 0.1 <= to + 1e-9; t += 0.1) {
-            // The test tones play at an eighth of full scale.
             heard += std::min(tone(between(seen, t, t + 0.1), frequency) / 0.125, 1.0) * 0.1;
         }
         return heard;
     }
 
-    static double recordedSeconds(const std::vector<MediaSample>& seen) {
-        return static_cast<double>(seen.size()) * ApplicationAudioCapture::blockFrames /
-               ApplicationAudioCapture::sampleRate;
-    }
-
-    double recordedSeconds() const { return recordedSeconds(blocks.values()); }
-
-    Collected<MediaSample> blocks;
-    Collected<std::string> stops;
-    std::unique_ptr<ApplicationAudioCapture> capture;
+private:
+    Collected<MediaSample> blocks_;
+    Collected<std::string> stops_;
+    // Last, so that it stops before what it hands its blocks to goes away.
+    ApplicationAudioCapture capture_;
 };
 
-TEST_F(ApplicationAudioCaptureTest, RecordsWhatTheWindowsProcessTreePlaysAndNothingElse) {
+TEST(ApplicationAudioCaptureTest, RecordsWhatTheWindowsProcessTreePlaysAndNothingElse) {
     // The window's process plays 440 Hz, its child 660 Hz; an unrelated
     // process plays 1000 Hz and this process 1500 Hz on the same output.
     test::OtherProcessTone other(1000);
@@ -104,36 +149,69 @@ TEST_F(ApplicationAudioCaptureTest, RecordsWhatTheWindowsProcessTreePlaysAndNoth
     options.toneFrequency = 440;
     options.childToneFrequency = 660;
     test::TestWindow window(options);
-    // Record once everything plays.
-    test::SoundServer server;
-    server.playbackStreamNamed(other.streamName());
-    server.playbackStreamNamed(window.childToneStreamName());
-    server.awaitPlaybackStream("application.process.id", std::to_string(window.processID()));
-    record(window.processID());
-    auto seen = collect(3.5);
-    capture->stop();
-    EXPECT_TRUE(stops.values().empty());
+    TreeRecording recording(window.processID());
+    // The unrelated tree recorded on its own shows when its tone plays.
+    TreeRecording unrelated(other.processID());
+    // Two seconds from the moment everything plays.
+    const std::optional<double> windowHeard = recording.awaitTones({440, 660});
+    ASSERT_TRUE(windowHeard) << "440 Hz: " << recording.newestProfile(440) << ", 660 Hz: " << recording.newestProfile(660);
+    const std::optional<double> otherHeard = unrelated.awaitTones({1000});
+    ASSERT_TRUE(otherHeard) << "1000 Hz: " << unrelated.newestProfile(1000);
+    const double windowStart = recording.blocks().front().presentationTime.seconds();
+    const double otherStart = unrelated.blocks().front().presentationTime.seconds();
+    const double from = std::max(windowStart + *windowHeard, otherStart + *otherHeard);
+    auto windowSeen = recording.collect(from - windowStart + 2.0);
+    auto otherSeen = unrelated.collect(from - otherStart + 2.0);
+    recording.stop();
+    unrelated.stop();
+    EXPECT_TRUE(recording.stops().empty());
+    EXPECT_TRUE(unrelated.stops().empty());
 
-    std::vector<float> late = between(seen, 1.0, 3.0);
-    ASSERT_GT(late.size(), 48000u);
-    EXPECT_LT(tone(late, 440), 0.2);
-    for (auto [frequency, present] : {std::pair{440.0, true}, {660.0, true}, {1000.0, false}, {1500.0, false}}) {
-        std::string shown = profile(seen, frequency, 1.0, 3.0);
-        if (present) {
-            EXPECT_GE(std::count(shown.begin(), shown.end(), '#'), 12) << frequency << " Hz: " << shown;
+    std::vector<float> played = TreeRecording::between(windowSeen, from - windowStart, from - windowStart + 2.0);
+    ASSERT_GT(played.size(), 48000u);
+    // Recorded once, not also from the output it plays on.
+    EXPECT_LT(TreeRecording::tone(played, 440), 0.2);
+    struct Case {
+        const char* tree;
+        double frequency;
+        bool present;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"window", 440, true},
+                                                     {"window", 660, true},
+                                                     {"window", 1000, false},
+                                                     {"window", 1500, false},
+                                                     {"unrelated", 1000, true},
+                                                     {"unrelated", 440, false},
+                                                     {"unrelated", 660, false},
+                                                     {"unrelated", 1500, false}}) {
+        const bool ofWindow = std::string(c.tree) == "window";
+        const double start = (ofWindow ? from - windowStart : from - otherStart);
+        const std::vector<MediaSample>& seen = ofWindow ? windowSeen : otherSeen;
+        std::string shown = TreeRecording::profile(seen, c.frequency, start, start + 2.0);
+        SCOPED_TRACE(std::string(c.tree) + ", " + std::to_string(static_cast<int>(c.frequency)) + " Hz: " + shown);
+        if (c.present) {
+            // Its player may starve and leave holes in what it plays: what
+            // shows that its stream is recorded is that at least half of the
+            // two seconds is heard.
+            EXPECT_GE(TreeRecording::heardSeconds(seen, c.frequency, start, start + 2.0), 1.0);
         } else {
-            EXPECT_EQ(shown, std::string(20, '.')) << frequency << " Hz";
+            // Where a starved player leaves a hole in a tone that is
+            // recorded, the tenth that holds its edges shows a trace of
+            // every other frequency; over the two seconds that trace is
+            // nothing, while a tone recorded for even a tenth would show.
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), '#'), 0);
+            EXPECT_LT(TreeRecording::tone(TreeRecording::between(seen, start, start + 2.0), c.frequency), 0.005);
         }
     }
 }
 
-TEST_F(ApplicationAudioCaptureTest, IsAContinuousClockDrivenStreamThatCarriesSilence) {
+TEST(ApplicationAudioCaptureTest, IsAContinuousClockDrivenStreamThatCarriesSilence) {
     // A process that plays nothing.
     test::TestProcess quiet({"sleep", "30"});
     double started = hostUptime();
-    record(quiet.processID());
-    auto seen = collect(1.0);
-    capture->stop();
+    TreeRecording recording(quiet.processID());
+    auto seen = recording.collect(1.0);
+    recording.stop();
     ASSERT_FALSE(seen.empty());
     EXPECT_NEAR(seen.front().presentationTime.seconds(), started, 0.05);
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -146,20 +224,20 @@ TEST_F(ApplicationAudioCaptureTest, IsAContinuousClockDrivenStreamThatCarriesSil
     }
 }
 
-TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
+TEST(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
     // The process tree starts playing after a second, from a child of its
     // shell, and stops three seconds later; the capture runs throughout.
     test::TestProcess player({"sh", "-c", "sleep 1; " + test::tonePipeline(440, 3.0)});
-    record(player.processID());
+    TreeRecording recording(player.processID());
     // However late a busy machine lets the player start, its stream is gone
     // once it exited: record until then and a second and a half beyond.
     ASSERT_TRUE(player.waitForExit(std::chrono::seconds(60)));
-    auto seen = collect(recordedSeconds() + 1.5);
-    capture->stop();
+    auto seen = recording.collect(recording.recordedSeconds() + 1.5);
+    recording.stop();
 
     // Silence first, the tone for about as long as it played, then silence.
-    const double length = recordedSeconds(seen);
-    std::string shown = profile(seen, 440, 0.0, length);
+    const double length = TreeRecording::recordedSeconds(seen);
+    std::string shown = TreeRecording::profile(seen, 440, 0.0, length);
     SCOPED_TRACE(shown);
     std::size_t first = shown.find('#');
     std::size_t last = shown.rfind('#');
@@ -172,7 +250,7 @@ TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
     // A starved player leaves holes in its tone and plays the rest later,
     // so the tone is measured by how much of it was heard, not by which
     // tenths of a second carry it: most of its three seconds, never more.
-    double heard = heardSeconds(seen, 440, 0.0, length);
+    double heard = TreeRecording::heardSeconds(seen, 440, 0.0, length);
     EXPECT_GE(heard, 2.0);
     EXPECT_LE(heard, 3.4);
     // Silence after it, again past the tenths that carry its fading end.
@@ -182,27 +260,29 @@ TEST_F(ApplicationAudioCaptureTest, FollowsStreamsThatComeAndGo) {
     EXPECT_EQ(shown.substr(fade), std::string(shown.size() - fade, '.'));
 }
 
-TEST_F(ApplicationAudioCaptureTest, KeepsRecordingAStreamMovedToAnotherOutput) {
+TEST(ApplicationAudioCaptureTest, KeepsRecordingAStreamMovedToAnotherOutput) {
     test::SoundServer server;
     std::string headphones = test::SoundServer::uniqueName("headphones");
     std::uint32_t module = server.loadModule("module-null-sink", "sink_name=" + headphones);
     std::string name = test::SoundServer::uniqueName("moving-tone");
     test::TestProcess player({"sh", "-c", test::tonePipeline(440, std::nullopt, name)});
     std::uint32_t stream = server.playbackStreamNamed(name);
-    record(player.processID());
-    collect(1.0);
+    TreeRecording recording(player.processID());
+    ASSERT_TRUE(recording.awaitTones({440})) << recording.newestProfile(440);
+    // What was recorded by now is all from before the move.
+    const double movedAt = recording.recordedSeconds();
     server.movePlaybackStream(stream, headphones);
-    auto seen = collect(3.5);
-    capture->stop();
+    auto seen = recording.collect(movedAt + 2.5);
+    recording.stop();
     server.unloadModule(module);
     // The tone goes on being heard after the move. A starved player leaves
     // holes, so what counts is how much of it was heard, not which tenths
     // of a second carry it.
-    const double length = recordedSeconds(seen);
-    EXPECT_GE(heardSeconds(seen, 440, 0.0, length), 1.5) << profile(seen, 440, 0.0, length);
+    EXPECT_GE(TreeRecording::heardSeconds(seen, 440, movedAt + 0.5, movedAt + 2.5), 1.0)
+        << TreeRecording::profile(seen, 440, movedAt + 0.5, movedAt + 2.5);
 }
 
-TEST_F(ApplicationAudioCaptureTest, WithoutASoundServerStartFails) {
+TEST(ApplicationAudioCaptureTest, WithoutASoundServerStartFails) {
     std::string server = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
     ::setenv("PULSE_SERVER", "unix:/nonexistent/mirvak-test/native", 1);
     ApplicationAudioCapture missing(::getpid(), [](MediaSample) {}, [](const DomainError&) {});

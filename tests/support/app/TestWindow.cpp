@@ -227,9 +227,12 @@ std::uint32_t findWindow(const std::string& title) {
 std::string tonePipeline(double frequency, std::optional<double> seconds, const std::string& streamName) {
     // ffmpeg's own sound output buffers two seconds before it plays and
     // drops what is left when it ends; pacat plays at once and drains.
+    // ffmpeg hands over the tone in pieces of about 21 ms, so pacat's buffer
+    // holds several of them: with less than one, every late piece left a
+    // hole in what was played while the machine ran the whole suite.
     return fmt::format("ffmpeg -nostdin -hide_banner -loglevel error -re -f lavfi -i "
                        "sine=frequency={}:sample_rate=48000{} -f f32le -ac 1 - | "
-                       "pacat --latency-msec=20 --format=float32le --rate=48000 --channels=1 --raw --stream-name={}",
+                       "pacat --latency-msec=100 --format=float32le --rate=48000 --channels=1 --raw --stream-name={}",
                        frequency, seconds ? fmt::format(":duration={}", *seconds) : std::string(), streamName);
 }
 

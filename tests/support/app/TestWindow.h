@@ -61,8 +61,6 @@ public:
     std::uint32_t windowID() const { return window_; }
     const std::string& title() const { return title_; }
     pid_t processID() const { return process_.processID(); }
-    // The media name of the child's tone stream.
-    std::string childToneStreamName() const { return title_ + "-child-tone"; }
     // Ends the window's process, which destroys the window.
     void close() { process_.end(); }
 
@@ -72,9 +70,9 @@ private:
     std::uint32_t window_ = 0;
 };
 
-// A shell command that plays a sine tone into the default sink with low
-// latency (ffmpeg generates it, pacat plays it and drains it at the end),
-// for `seconds` seconds or without end.
+// A shell command that plays a sine tone into the default sink with a
+// short buffer (ffmpeg generates it, pacat plays it and drains it at the
+// end), for `seconds` seconds or without end.
 std::string tonePipeline(double frequency, std::optional<double> seconds = std::nullopt,
                          const std::string& streamName = "tone");
 
@@ -82,7 +80,7 @@ std::string tonePipeline(double frequency, std::optional<double> seconds = std::
 class OtherProcessTone {
 public:
     explicit OtherProcessTone(double frequency);
-    const std::string& streamName() const { return streamName_; }
+    pid_t processID() const { return process_.processID(); }
 
 private:
     std::string streamName_;
