@@ -90,6 +90,7 @@ void MediaPlayer::publishTime(double seconds, bool jumped) {
 
 void MediaPlayer::setItem(Item item) {
     item_ = std::move(item);
+    stopTime_.reset();
     lastTime_ = -1;
     for (auto& [token, observer] : observers_) {
         observer.lastFired = -1;

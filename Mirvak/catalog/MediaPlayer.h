@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ public:
     virtual void seek(double seconds, SeekCompletion completion) = 0;
     virtual void cancelPendingSeeks() = 0;
 
+    // Where continuous playback stops by itself. The player ends the sound
+    // there on its own, however late this thread hears of it, and holds
+    // that time until a seek moves the playhead; playback then goes on at
+    // the rate it had. Reaching it is published as the playback time, so a
+    // boundary observer of that time fires. None plays to the end; a new
+    // item starts with none.
+    virtual void setStopTime(std::optional<double> seconds) { stopTime_ = seconds; }
+    const std::optional<double>& stopTime() const { return stopTime_; }
+
     int addPeriodicTimeObserver(double interval, TimeObserver observer);
     int addBoundaryTimeObserver(std::vector<double> times, TimeObserver observer);
     void removeTimeObserver(int token);
@@ -100,6 +110,7 @@ private:
     };
 
     Item item_;
+    std::optional<double> stopTime_;
     ItemStatus status_ = ItemStatus::none;
     std::string error_;
     std::map<int, Observer> observers_;

@@ -145,6 +145,9 @@ void MpvMediaPlayer::command(const char** arguments, std::uint64_t reply) {
 
 void MpvMediaPlayer::replaceCurrentItem(Item item) {
     supersedeSeek();
+    if (stopTime()) {
+        sendStop(std::nullopt);
+    }
     setItem(item);
     fileLoaded_ = false;
     hasTime_ = false;
@@ -217,6 +220,54 @@ void MpvMediaPlayer::seek(double seconds, SeekCompletion completion) {
 
 void MpvMediaPlayer::cancelPendingSeeks() {
     supersedeSeek();
+}
+
+void MpvMediaPlayer::setStopTime(std::optional<double> seconds) {
+    // A stop at or after the item's end is that end, where the core pauses
+    // as it always does.
+    const Item& item = currentItem();
+    if (seconds && (!item || !std::isfinite(*seconds) || !(*seconds < item->duration))) {
+        seconds.reset();
+    }
+    if (seconds == stopTime()) {
+        return;
+    }
+    MediaPlayer::setStopTime(seconds);
+    sendStop(seconds);
+}
+
+void MpvMediaPlayer::sendStop(const std::optional<double>& seconds) {
+    // The core cuts the sound at its end time itself, to the sample. It
+    // pauses at an end unless told not to; at a stop it keeps its rate, so
+    // that the seek to what comes next plays on. The option is set before
+    // the end and put back after it, so that no stop ever pauses.
+    if (seconds) {
+        const std::string end = fmt::format("{:.6f}", *seconds);
+        const char* keepRate[] = {"set", "keep-open-pause", "no", nullptr};
+        const char* stop[] = {"set", "end", end.c_str(), nullptr};
+        command(keepRate);
+        command(stop);
+    } else {
+        const char* noStop[] = {"set", "end", "none", nullptr};
+        const char* pauseAtEnd[] = {"set", "keep-open-pause", "yes", nullptr};
+        command(noStop);
+        command(pauseAtEnd);
+    }
+}
+
+void MpvMediaPlayer::reachedStop() {
+    // Only continuous playback stops there: a seek in flight lands
+    // elsewhere, and without a stop time the end is the item's own.
+    if (!stopTime() || seek_ || !fileLoaded_ || itemStatus() != ItemStatus::readyToPlay) {
+        return;
+    }
+    // The core reports the start of its last sample, a hair before the
+    // stop; the playhead is at the stop, and later reports of that sample
+    // are read as it.
+    time_ = *stopTime();
+    heldSeekTime_ = time_;
+    hasTime_ = true;
+    publishTime(time_, false);
 }
 
 void MpvMediaPlayer::sendSeek() {
@@ -335,6 +386,11 @@ void MpvMediaPlayer::drainEvents() {
                         paused_ = paused;
                         emit rateChanged();
                     }
+                }
+                break;
+            case eofReached:
+                if (property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0) {
+                    reachedStop();
                 }
                 break;
             case speed:

@@ -40,6 +40,7 @@ public:
     void setRate(double rate) override;
     void seek(double seconds, SeekCompletion completion) override;
     void cancelPendingSeeks() override;
+    void setStopTime(std::optional<double> seconds) override;
     // The core once it has started, without waiting for it; none while it
     // starts and when it could not be started.
     mpv_handle* renderHandle() const override;
@@ -68,6 +69,10 @@ private:
     void sendSeek();
     void supersedeSeek();
     void complete(bool finished);
+    // Sets the core's end time, or takes it away.
+    void sendStop(const std::optional<double>& seconds);
+    // The core ended playback at the stop time: the playhead is there.
+    void reachedStop();
 
     mutable std::future<mpv_handle*> starting_;
     mutable mpv_handle* mpv_ = nullptr;

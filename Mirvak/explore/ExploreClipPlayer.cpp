@@ -73,6 +73,7 @@ void ExploreClipPlayer::stop() {
     stopping_ = true;
     if (player_) {
         player_->setRate(0);
+        player_->setStopTime(std::nullopt);
     }
     if (boundary_) {
         if (player_) {
@@ -124,6 +125,9 @@ void ExploreClipPlayer::install(std::unique_ptr<MediaPlayer> player, std::string
 
 void ExploreClipPlayer::seekAndPlay(const ExploreMoment& moment, std::uint64_t generation) {
     const ExploreClipWindow window = ExploreClipWindow::of(moment);
+    // The player ends the sound at the clip's end by itself; the pause that
+    // follows comes from this thread, however late a busy machine lets it.
+    player_->setStopTime(window.stop);
     // Whether the seek finished or a newer one superseded it, the check of
     // the generation decides.
     player_->seek(window.start, [this, guard = QPointer<ExploreClipPlayer>(this), moment, generation](bool) {

@@ -451,6 +451,7 @@ void ReviewPlaybackModel::seekPreparedItem() {
     if (const SpeakerPlaybackPlan* plan = activePlan()) {
         std::tie(offset, playingAllowed) = planTarget(*plan, offset);
     }
+    media.setStopTime(stopTimeFrom(offset));
 
     Task task;
     seekTask_ = task;
@@ -770,6 +771,7 @@ void ReviewPlaybackModel::clearRepeat() {
 void ReviewPlaybackModel::installRepeatObservers() {
     removeObserver(repeatObserver_);
     removeObserver(repeatBoundary_);
+    updateStopTime();
     if (!active_ || !repeatRange_) {
         return;
     }
@@ -786,6 +788,32 @@ void ReviewPlaybackModel::installRepeatObservers() {
             self->enforceRepeat(range.end);
         }
     });
+}
+
+// The player ends the sound at a passage's or a range's end by itself:
+// the jump that follows comes from this thread, which a busy machine may
+// hold up, and until then nothing of what lies beyond is heard.
+std::optional<double> ReviewPlaybackModel::stopTimeFrom(double offset) const {
+    if (!active_) {
+        return std::nullopt;
+    }
+    if (const SpeakerPlaybackPlan* plan = activePlan()) {
+        const auto& intervals = plan->intervals();
+        const auto passage = std::upper_bound(intervals.begin(), intervals.end(), offset,
+                                              [](double time, const SilenceSkipInterval& interval) {
+                                                  return time < interval.end;
+                                              });
+        return passage == intervals.end() ? std::nullopt : std::optional(passage->end);
+    }
+    if (repeatRange_) {
+        return repeatRange_->end;
+    }
+    return std::nullopt;
+}
+
+void ReviewPlaybackModel::updateStopTime() {
+    const double time = playerTime();
+    player_->media().setStopTime(stopTimeFrom(isUsableTime(time) ? time : targetOffset_));
 }
 
 void ReviewPlaybackModel::enforceRepeat(double time) {
@@ -915,6 +943,7 @@ void ReviewPlaybackModel::applySpeakerPlans(std::optional<SpeakerPlans> plans,
 void ReviewPlaybackModel::installSpeakerObservers() {
     removeObserver(speakerObserver_);
     removeObserver(speakerBoundary_);
+    updateStopTime();
     const SpeakerPlaybackPlan* plan = activePlan();
     if (!active_ || !plan) {
         return;

@@ -159,6 +159,10 @@ public:
     // Drops the range, the marked start and the notice.
     void clearRepeat();
     void installRepeatObservers();
+    // Where the player stops by itself when playback runs on from `offset`.
+    std::optional<double> stopTimeFrom(double offset) const;
+    // The stop of where the playhead is now.
+    void updateStopTime();
     // Back to the range start when playback left the range.
     void enforceRepeat(double time);
 

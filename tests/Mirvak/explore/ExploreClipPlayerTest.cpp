@@ -175,15 +175,18 @@ TEST_F(ExploreClipPlayerTest, PlaysFromTheLeadInAndStopsByItselfAfterTheEnd) {
     EXPECT_EQ(player.loadingID(), std::nullopt);
     EXPECT_EQ(media().rate(), 1);
 
+    EXPECT_DOUBLE_EQ(media().stopTime().value_or(0), 112.6) << "the player ends the sound at the clip's end itself";
+
     media().play(105);
     media().play(112.5);
     settle();
     EXPECT_EQ(player.state(moment), State::playing);
-    media().play(112.7);
+    media().reachStop();
     settle();
     EXPECT_EQ(player.state(moment), State::idle);
     EXPECT_EQ(player.playingID(), std::nullopt);
     EXPECT_EQ(media().rate(), 0);
+    EXPECT_EQ(media().stopTime(), std::nullopt);
     EXPECT_EQ(player.meetingID(), weekly.id()) << "the player stays for the next clip";
     EXPECT_EQ(player.problem(), std::nullopt);
 }

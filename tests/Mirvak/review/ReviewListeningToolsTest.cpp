@@ -391,6 +391,43 @@ TEST_F(ReviewListeningToolsTest, SpeakerOnlyPlaybackJumpsGapsAndPausesAtTheLastP
     EXPECT_TRUE(model->isPlaying());
 }
 
+// The player ends the sound at a passage's or a range's end itself, so a
+// jump that a busy machine holds up lets nothing of the gap be heard.
+TEST_F(ReviewListeningToolsTest, ThePlayerIsToldToStopAtEachPassagesOrTheRangesEnd) {
+    EXPECT_EQ(player->stopTime(), std::nullopt) << "plain playback runs to the end";
+
+    model->applySpeakerPlans(plansForA(), std::nullopt);
+    EXPECT_EQ(player->stopTime(), 20) << "set before the seek into the first passage";
+    land();
+    model->togglePlayback();
+    serve();
+    player->play(19.9);
+    player->reachStop();
+    ASSERT_TRUE(player->seekPending()) << "reaching the stop is the passage's end";
+    EXPECT_EQ(player->seeks.back(), 30);
+    EXPECT_EQ(player->stopTime(), 40) << "the next passage's end, before its seek lands";
+    land();
+    model->handle(passage("mic-a", 72), true);
+    EXPECT_EQ(player->stopTime(), 80);
+    land();
+    player->reachStop();
+    EXPECT_EQ(player->rate(), 0) << "the last passage's end pauses";
+
+    model->applySpeakerPlans(std::nullopt, std::nullopt);
+    EXPECT_EQ(player->stopTime(), std::nullopt);
+    land();
+
+    ASSERT_TRUE(model->setRepeatRange(50, 55));
+    EXPECT_EQ(player->stopTime(), 55);
+    land();
+    player->reachStop();
+    ASSERT_TRUE(player->seekPending());
+    EXPECT_EQ(player->seeks.back(), 50) << "the range loops from its stop";
+    land();
+    model->skip(30);
+    EXPECT_EQ(player->stopTime(), std::nullopt) << "a move clears the range and its stop";
+}
+
 TEST_F(ReviewListeningToolsTest, SeeksLandOnThePlanAndMayNotPlayPastIt) {
     model->applySpeakerPlans(plansForA(), std::nullopt);
     land();

@@ -56,6 +56,11 @@ public:
         time_ = seconds;
         publishTime(seconds, false);
     }
+    // Playback runs into the stop time and holds there, as a core does.
+    void reachStop() {
+        time_ = *stopTime();
+        publishTime(time_, false);
+    }
     // Playback reaches the end and pauses there.
     void reachEnd(double duration) {
         play(duration);

@@ -228,20 +228,26 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         SCOPED_TRACE("seeks just before the microphone changes its layout play on past it");
         Review review(entry, fillers);
         ASSERT_TRUE(review.settled());
+        // Where each seek landed, read when it lands: a sample taken after
+        // it reads however far a busy machine has let playback run since.
+        std::optional<double> landed;
+        MediaPlayer& media = review.model().player().media();
+        const QMetaObject::Connection landing =
+            QObject::connect(&media, &MediaPlayer::timeJumped, [&] { landed = media.currentTime(); });
         for (int attempt = 0; attempt < 3; ++attempt) {
             SCOPED_TRACE(attempt);
+            landed.reset();
             review.model().handle(PlaybackRequest::make(entry.id(), microphone, boundary - 0.05), true);
             ASSERT_TRUE(review.settled());
-            // Playing at once, the time reads behind by what the sound
-            // server holds.
-            EXPECT_NEAR(review.model().player().currentTime(), boundary - 0.05, 0.3);
-            EXPECT_LT(review.model().player().currentTime(), boundary);
+            ASSERT_TRUE(landed);
+            EXPECT_NEAR(*landed, boundary - 0.05, 0.001);
             // A stalled core never moves on; the bound is a fault, not a speed.
             EXPECT_TRUE(processEventsUntil(
                 [&] { return review.model().player().currentTime() > boundary + 0.3; }, 10s))
                 << "stalled at " << review.model().player().currentTime();
             review.model().togglePlayback();
         }
+        QObject::disconnect(landing);
     }
 
     {
