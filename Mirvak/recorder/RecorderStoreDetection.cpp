@@ -13,6 +13,7 @@
 #include "MirvakCore/archive/library/manifest/DetectionMetadata.h"
 #include "MirvakCore/detection/DetectionInputError.h"
 #include "MirvakCore/detection/DetectionWindowMatcher.h"
+#include "MirvakCore/explore/MeetingSeriesBuilder.h"
 #include "MirvakCore/platform/Error.h"
 
 #include <QPointer>
@@ -138,7 +139,10 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
             return;
         }
         store.resolveRecordingInputs(options);
-        Meeting manifest = store.newRecordingManifest(occurrence.evidence.title, options);
+        // Named as a manual start names a window's meeting; the evidence
+        // keeps the title as the window showed it.
+        Meeting manifest =
+            store.newRecordingManifest(MeetingSeriesBuilder::cleanTitle(occurrence.evidence.title), options);
         manifest.detection = DetectionMetadata(occurrence);
         fs::path folder;
         try {

@@ -6,6 +6,7 @@
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "MirvakCore/explore/MeetingSeriesBuilder.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -81,7 +82,10 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
         title = "Untitled meeting";
         for (const WindowChoice& window : windows_) {
             if (windowID_ && window.id == *windowID_) {
-                title = window.title;
+                // A window's title names the browser or meeting tool too
+                // ("Quarterly budget review — Mozilla Firefox"); the meeting
+                // is named after what the window shows.
+                title = MeetingSeriesBuilder::cleanTitle(window.title);
                 break;
             }
         }

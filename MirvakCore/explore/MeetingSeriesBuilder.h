@@ -20,7 +20,9 @@ class ZonedCalendar;
 // browser's name after a separator, the meeting application's name,
 // microphone and camera status, platform prefixes, and for web meetings
 // often only a generated meeting code. Pure functions over constant
-// tables; any thread may call them.
+// tables; any thread may call them. The recorder names a meeting started
+// on a window with cleanTitle as well, so a meeting's stored title and the
+// title Explore shows for it come from one rule.
 namespace MeetingSeriesBuilder {
 
 // The title without its noise. Segments (split at "|", "–", "—" and then

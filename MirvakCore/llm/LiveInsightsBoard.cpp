@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/llm/ActionItemText.h"
+#include "MirvakCore/llm/LiveAssistantTranscriptWindow.h"
 #include "MirvakCore/llm/LiveInsightsPromptBuilder.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/Text.h"
@@ -189,6 +190,45 @@ void removeStaleQuestions(std::vector<LiveInsight>& items, const LiveInsightsDra
     });
 }
 
+// Step 1 of a cues merge. A cues draft reads every row of the transcript,
+// and live recognition reads its latest rows again as their audio grows:
+// a follow-up drafted from a row's earlier reading that the row no longer
+// yields would stay beside the one drafted from its new reading, the same
+// sentence twice. Such an open cues follow-up goes when the draft matches
+// it no more and each of its times is the start of a row the draft read
+// (a row that left the window was not read again). Items the user marked,
+// and those a model suggested, stay.
+void removeRereadFollowUps(std::vector<LiveInsight>& items, const LiveInsightsDraft& draft,
+                           std::span<const LiveTranscriptUpdate> windowLines) {
+    std::set<double> rowStarts;
+    for (const LiveTranscriptUpdate& line : windowLines) {
+        // A cues item cites its row's start as the transcript writes it.
+        const std::string cited = LiveAssistantTranscriptWindow::timestamp(line.start);
+        if (const auto start = LiveInsightsPromptBuilder::seconds(cited)) {
+            rowStarts.insert(*start);
+        }
+    }
+    std::vector<KeyWords> keys;
+    for (const LiveInsightsDraft::Item& followUp : draft.followUps) {
+        if (const auto cleaned = LiveInsightsBoard::cleanedText(followUp.text)) {
+            keys.emplace_back(ActionItemText::normalizedForMatching(*cleaned));
+        }
+    }
+    std::erase_if(items, [&](const LiveInsight& item) {
+        if (item.kind != LiveInsightKind::followUp || item.status != LiveInsight::Status::open ||
+            item.origin != LiveInsight::Origin::cues || item.timestamps.empty()) {
+            return false;
+        }
+        const bool reread = std::all_of(item.timestamps.begin(), item.timestamps.end(),
+                                        [&](double time) { return rowStarts.contains(time); });
+        if (!reread) {
+            return false;
+        }
+        const KeyWords existing(item.matchKey);
+        return std::none_of(keys.begin(), keys.end(), [&](const KeyWords& key) { return matches(key, existing); });
+    });
+}
+
 void enforceCap(std::vector<LiveInsight>& items, LiveInsightKind kind) {
     std::size_t shown = 0;
     for (const LiveInsight& item : items) {
@@ -349,6 +389,8 @@ void LiveInsightsBoard::merge(const LiveInsightsDraft& draft, std::span<const Li
                               LiveInsight::Origin origin, Date now) {
     if (origin == LiveInsight::Origin::model) {
         removeStaleQuestions(items, draft);
+    } else {
+        removeRereadFollowUps(items, draft, windowLines);
     }
     // The keys of the board's items, taken apart once for the whole merge
     // and kept in step with `items` as new items are appended.

@@ -57,9 +57,12 @@ struct LiveInsightsBoard {
     void setStatus(LiveInsight::Status status, std::string_view id, Date now);
 
     // Merges one refresh. `windowLines` are the lines of the transcript
-    // window the draft was made from; they only bound the cited times.
-    // Steps: (1) a model draft with at least one usable question removes
-    // the open questions it no longer suggests; (2) questions, then
+    // window the draft was made from; they bound the cited times, and for a
+    // cues draft tell which rows it read. Steps: (1) a model draft with at
+    // least one usable question removes the open questions it no longer
+    // suggests; a cues draft removes the open cues follow-ups it no longer
+    // yields whose every time is the start of one of its rows (the row was
+    // read again, its words revised); (2) questions, then
     // inconsistencies, then follow-ups are cleaned and either united with
     // the first matching item of their kind (times joined, `updatedAt`
     // renewed, all else kept) or appended as new open items;

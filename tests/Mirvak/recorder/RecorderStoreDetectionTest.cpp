@@ -179,6 +179,28 @@ TEST_F(DetectedRecording, StartPauseResumeInAnotherWindowAndStop) {
     EXPECT_EQ(entries(meeting, "stop_requested").back()["fields"]["reason"], "detection_explicit_leave");
 }
 
+// A detected meeting is named after what its window shows; its evidence
+// keeps the window's title as it was seen.
+TEST_F(DetectedRecording, TheMeetingIsNamedWithoutTheBrowsersName) {
+    behave("started");
+    auto store = makeDetectedStore();
+    DetectionOccurrence seen = occurrence();
+    seen.evidence.title = "Quarterly budget review \u2014 Mozilla Firefox";
+    detection->scripted = seen;
+    Outcome start;
+    store->startDetectedRecording(seen, start.completion());
+    ASSERT_TRUE(ended(start));
+    ASSERT_EQ(start.error, nullptr) << start.message().value_or("?");
+    const Meeting manifest = Archive::read(*store->activeDirectory());
+    EXPECT_EQ(manifest.title(), "Quarterly budget review");
+    EXPECT_EQ(manifest.titleEditedByUser, std::nullopt);
+    ASSERT_TRUE(manifest.detection);
+    EXPECT_EQ(manifest.detection->evidence.title, "Quarterly budget review \u2014 Mozilla Firefox");
+    Outcome stop;
+    store->stopForDetection("occurrence-1", "Explicit leave", stop.completion());
+    ASSERT_TRUE(ended(stop));
+}
+
 TEST_F(DetectedRecording, StartRefusalsChangeNothing) {
     // Columns: the row's name, what it changes first, and the message.
     struct Row {

@@ -83,6 +83,45 @@ TEST_F(RecorderRecording, ManualStartLaunchesTheWorkerForANewMeeting) {
     EXPECT_EQ(store->title(), "");
 }
 
+// A meeting started on a window is named after what the window shows, not
+// after the browser or meeting tool around it; a typed title is kept as
+// typed, whatever it holds.
+TEST_F(RecorderRecording, AWindowsTitleNamesTheMeetingWithoutTheBrowser) {
+    struct Case {
+        const char* windowTitle;
+        const char* typed;
+        const char* meetingTitle;
+        bool typedByUser;
+    };
+    const std::vector<Case> cases = {
+        // window title                                       typed title            meeting title
+        {"Quarterly budget review \u2014 Mozilla Firefox", "", "Quarterly budget review", false},
+        {"Quarterly budget review - Chromium", " \n ", "Quarterly budget review", false},
+        {"Standup | Microsoft Teams", "", "Standup", false},
+        {"abc-defg-hij - Google Chrome", "", "Google Meet call", false},
+        {"Design critique", "", "Design critique", false},
+        {"Quarterly budget review \u2014 Mozilla Firefox", "Budget \u2014 Mozilla Firefox",
+         "Budget \u2014 Mozilla Firefox", true},
+    };
+    behave("started");
+    auto store = readyStore();
+    constexpr std::uint32_t window = 0x500003;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.windowTitle);
+        store->setWindows({WindowChoice{window, item.windowTitle, "Browser"}});
+        store->setWindowID(window);
+        store->setTitle(item.typed);
+        store->startRecording(false, std::nullopt, false);
+        ASSERT_FALSE(store->problem()) << store->problem()->message;
+        ASSERT_TRUE(store->activeDirectory());
+        const Meeting meeting = Archive::read(*store->activeDirectory());
+        EXPECT_EQ(meeting.title(), item.meetingTitle);
+        EXPECT_EQ(meeting.titleEditedByUser, item.typedByUser);
+        store->stop(false);
+        ASSERT_TRUE(waitForExit(*store));
+    }
+}
+
 // The kernel's folders, except that listing the library's root waits
 // until released: the start-up listing held at will.
 class HeldRootFolders : public LibraryFolders {

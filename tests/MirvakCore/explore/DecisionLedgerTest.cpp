@@ -429,6 +429,46 @@ TEST(DecisionLedger, AnUnchangedMeetingKeepsItsMomentsAndAChangedOneGetsNewOnes)
     EXPECT_EQ(next[0].id(), first[0].id()) << "the id does not depend on the title";
 }
 
+// A transcript sentence is a decision by its cue phrase: the budget move
+// said as a plan ("we will move …") is a commitment, not a decision,
+// whether the recogniser heard it right or not, and said with a cue it is
+// a decision with or without recognition errors elsewhere in it.
+TEST(DecisionLedger, ATranscribedDecisionIsFoundByItsCuePhrase) {
+    struct Case {
+        const char* said;
+        std::optional<Confidence> found;
+    };
+    const std::vector<Case> cases = {
+        // transcript sentence                                                                      decision
+        {"Great we will new fifty thousand dollars from travel to market tanked starting in April", std::nullopt},
+        {"Great, we will move fifty thousand dollars from travel to marketing starting in April.", std::nullopt},
+        {"we will move fifty thousand dollars from travel to marketing starting in April", std::nullopt},
+        {"Great, we decided to move fifty thousand dollars from travel to marketing starting in April.",
+         Confidence::strong},
+        {"Great we decided to new fifty thousand dollars from travel to market tanked starting in April",
+         Confidence::strong},
+        {"Great, the plan is to move fifty thousand dollars from travel to marketing in April.", Confidence::strong},
+        {"So they agreed to move fifty thousand dollars from travel to marketing in April.", Confidence::possible},
+    };
+    test::TemporaryFolder folder;
+    int meeting = 0;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.said);
+        ExploreCorpusLoader::Cache cache;
+        const std::vector<ExploreCorpusLoader::Session> sessions{
+            sessionIn(folder.path() / std::to_string(++meeting), finishedMeeting("Budget review", 1000), item.said)};
+        const auto decisions = DecisionLedger::build(ExploreCorpusLoader::corpus(sessions, cache, false));
+        if (!item.found) {
+            EXPECT_TRUE(decisions.empty());
+            continue;
+        }
+        ASSERT_EQ(decisions.size(), 1u);
+        EXPECT_EQ(decisions[0].moment->text, item.said);
+        EXPECT_EQ(decisions[0].origin, ExploreDecision::Origin::transcript);
+        EXPECT_EQ(decisions[0].confidence, *item.found);
+    }
+}
+
 TEST(ExploreDecision, RawValuesAndTitles) {
     EXPECT_EQ(toString(ExploreDecision::Origin::summary), "summary");
     EXPECT_EQ(parseExploreDecisionOrigin("transcript"), ExploreDecision::Origin::transcript);

@@ -1,10 +1,12 @@
 #include "MirvakCore/llm/LiveInsightsBoard.h"
 
 #include "MirvakCore/llm/ActionItemText.h"
+#include "MirvakCore/llm/LiveInsightsCues.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,71 @@ TEST(LiveInsightsBoardTest, ARepeatJoinsTheFirstMatchingItemInTheBoardsOrder) {
     EXPECT_TRUE(board.items[3].timestamps.empty());
     EXPECT_TRUE(board.items[0].timestamps.empty());
     EXPECT_TRUE(board.items[1].timestamps.empty());
+}
+
+// Live recognition reads its latest row again as the row's audio grows,
+// and the cues draft every row at each refresh: the row's sentence is one
+// follow-up, whichever readings the refreshes saw. The readings are the
+// on-device recogniser's of one spoken paragraph.
+TEST(LiveInsightsBoardTest, ARowReadAgainKeepsOneFollowUp) {
+    const std::vector<std::string> readings{
+        "the mining everyone let us start the quarterly budget review sales go",
+        "the mining everyone let us start the quarterly budget review sales grew eight percent in the first "
+        "quarter great we will new fifty",
+        "the mining everyone let us start the quarterly budget review sales grew eight percent in the first "
+        "quarter great we will new fifty thousand dollars from travel to marketing starting in april three aol"};
+    const std::string latest = "The" + readings.back().substr(3);
+    const LiveTranscriptUpdate earlier = row("r0", 0.2, 0.9, "I'll book the room for the offsite.");
+    // Rows as a refresh reads them: the earlier row, then `r1` as read.
+    const auto rows = [&](const std::string& reading) {
+        return std::vector<LiveTranscriptUpdate>{earlier, row("r1", 1, 13, reading)};
+    };
+    const auto merged = [&](LiveInsightsBoard& board, const std::vector<LiveTranscriptUpdate>& lines) {
+        board.merge(LiveInsightsCues::draft(lines), lines, LiveInsight::Origin::cues, t1);
+    };
+
+    LiveInsightsBoard board;
+    for (const std::string& reading : readings) {
+        merged(board, rows(reading));
+    }
+    EXPECT_EQ(texts(board.visible(LiveInsightKind::followUp)),
+              (std::vector<std::string>{"I'll book the room for the offsite.", latest}));
+
+    // A reading that no longer holds a follow-up takes its follow-up away.
+    merged(board, rows("the mining everyone sales go"));
+    EXPECT_EQ(texts(board.visible(LiveInsightKind::followUp)),
+              std::vector<std::string>{"I'll book the room for the offsite."});
+
+    // Columns: name, what happens to the first reading's follow-up before
+    // the last reading is merged, follow-ups shown after it.
+    struct Case {
+        const char* name;
+        std::function<void(LiveInsightsBoard&)> change;
+        std::vector<LiveTranscriptUpdate> lastRows;
+        std::vector<std::string> shown;
+    };
+    const std::string first = "The" + readings.front().substr(3);
+    const std::string room = "I'll book the room for the offsite.";
+    const auto done = [](LiveInsightsBoard& b) { b.items[1].status = LiveInsight::Status::done; };
+    const auto suggested = [](LiveInsightsBoard& b) { b.items[1].origin = LiveInsight::Origin::model; };
+    const auto saidLater = [](LiveInsightsBoard& b) { b.items[1].timestamps.push_back(30); };
+    const std::vector<LiveTranscriptUpdate> laterRow{row("r2", 14, 20, "We need to book the venue.")};
+    const std::vector<Case> cases{
+        {"marked done by the user", done, rows(readings.back()), {room, first, latest}},
+        {"suggested by a model", suggested, rows(readings.back()), {room, first, latest}},
+        // Its row left the window: nothing read it again.
+        {"row no longer read", [](LiveInsightsBoard&) {}, laterRow, {room, first, "We need to book the venue."}},
+        {"said again in a later row", saidLater, rows(readings.back()), {room, first, latest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveInsightsBoard marked;
+        merged(marked, rows(readings.front()));
+        ASSERT_EQ(marked.items.size(), 2u);
+        c.change(marked);
+        merged(marked, c.lastRows);
+        EXPECT_EQ(texts(marked.visible(LiveInsightKind::followUp)), c.shown);
+    }
 }
 
 TEST(LiveInsightsBoardTest, StaleQuestionsGoOnlyOnModelMerges) {

@@ -368,6 +368,24 @@ TEST_F(LiveInsightsSessionTest, CuesWithoutAModelFollowUpsAsMarkdownAndSaves) {
     EXPECT_EQ(session->storageProblem(), std::nullopt);
 }
 
+// Live recognition reads its latest row again as more of its audio comes
+// in; refreshes between the readings still list the row's sentence once,
+// as last read, while what earlier rows said stays.
+TEST_F(LiveInsightsSessionTest, CuesListARowReadAgainOnce) {
+    auto session = attached();
+    recorder.rows = {row("a", 95, "I'll send the deck by Friday."), row("b", 100, "We will move fifty")};
+    session->refresh(true, true);
+    settle();
+    recorder.rows[1].text = "We will move fifty thousand dollars from travel to marketing";
+    recorder.rows[1].end = 112;
+    session->refresh(true, true);
+    settle();
+    EXPECT_EQ(session->followUpsMarkdown(), "- [ ] I'll send the deck by Friday. (Me)\n"
+                                            "- [ ] We will move fifty thousand dollars from travel to marketing (Me)");
+    saved(*session);
+    EXPECT_EQ(LiveInsightsArtifacts::load(folderA, "A").board.items.size(), 2u);
+}
+
 TEST_F(LiveInsightsSessionTest, UnreadableFileLeavesTheMeetingWithoutDocument) {
     fs::create_symlink(folder.path() / "elsewhere.json", folderA / "live-insights.json");
     auto session = makeSession();
