@@ -80,7 +80,10 @@ namespace mirvak {
 // killed: the first load removes them. Only one drain in all the processes
 // works at a time: before it takes up a job it claims "drain.lock" in the
 // queue's folder (flock, without waiting) and keeps it until it ends; a
-// drain that cannot claim it looks again a second later. Jobs found
+// drain that cannot claim it looks again a second later, and so does one
+// that finds nothing to do but jobs under way in another process: it sees
+// their progress and their end, and takes them up once the claim is free.
+// Jobs found
 // `preparing` or `uploading` by the process that claims it (or that loads
 // the file while nobody holds it) are from a drain that ended without
 // saying so and are pending again.

@@ -93,6 +93,32 @@ CloudUploadQueue::Step CloudUploadQueue::nextStep(const Uuid& generation, const 
                 earliest = job.retryAt;
             }
         }
+        // Jobs under way with no claim here are another process's drain's.
+        // While it works, look again in a while, so that its progress and
+        // its end are seen here; once its claim is free (it ended, or died
+        // part way), whatever it left under way is this drain's to finish.
+        const bool othersUnderWay =
+            !drainClaim_ && std::any_of(state_.jobs.begin(), state_.jobs.end(), [](const CloudUploadJob& job) {
+                return job.phase == CloudUploadPhase::preparing || job.phase == CloudUploadPhase::uploading;
+            });
+        if (othersUnderWay) {
+            bool claimed = false;
+            try {
+                claimed = claimDrain();
+            } catch (...) {
+                claimed = false;
+            }
+            if (claimed) {
+                // Those jobs are pending again: choose afresh.
+                return nextStep(generation, stop);
+            }
+            if (!earliest) {
+                Step wait;
+                wait.kind = Step::Kind::sleep;
+                wait.seconds = longestSleep;
+                return wait;
+            }
+        }
         if (!earliest) {
             endDrain(generation);
             return {};

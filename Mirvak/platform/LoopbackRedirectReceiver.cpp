@@ -109,7 +109,12 @@ void LoopbackRedirectReceiver::accept() {
             }
         });
         timer->start(options_.requestTimeout);
-        if (socket->bytesAvailable() > 0) {
+        // A connection waits in the listener's queue with its signals
+        // unheard: one its peer closed meanwhile has already said
+        // `disconnected`, and says nothing more. Read it now, so that one
+        // gone without a word frees its place at once instead of at the
+        // request timeout.
+        if (socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState) {
             read(connection, false);
         }
     }
@@ -149,6 +154,10 @@ void LoopbackRedirectReceiver::read(const std::shared_ptr<Connection>& connectio
             socket->write(reply.bytes.data(), static_cast<qint64>(reply.bytes.size()));
             // Closes once everything written has gone out.
             socket->disconnectFromHost();
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                // Its peer had gone already: no `disconnected` comes.
+                socket->deleteLater();
+            }
             return;
         }
     }
@@ -159,6 +168,8 @@ void LoopbackRedirectReceiver::drop(const std::shared_ptr<Connection>& connectio
     forget(connection);
     if (QTcpSocket* socket = connection->socket) {
         socket->abort();
+        // No `disconnected` comes for a socket that was closed already.
+        socket->deleteLater();
     }
 }
 

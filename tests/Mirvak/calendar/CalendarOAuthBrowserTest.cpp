@@ -4,6 +4,7 @@
 // is a recorder of the address it was asked to open.
 #include "Mirvak/calendar/CalendarOAuthBrowser.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
+#include "tests/support/ConnectionBurst.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QHostAddress>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -279,6 +281,37 @@ TEST_F(CalendarOAuthBrowserTest, EightConnectionsHoldingPlacesDoNotKeepTheRedire
         for (const auto& holder : holders) {
             EXPECT_EQ(holder->closedWith(), "");
         }
+    }
+}
+
+// Any local process can send a burst of connections that it opens and
+// closes without a word. Each frees its place as soon as it is gone, also
+// one that was closed while it waited for a place: the browser's redirect
+// that follows is served long before the request timeout (a minute here)
+// would have freed a single place.
+TEST_F(CalendarOAuthBrowserTest, ABurstOfConnectionsClosedAtOnceDoesNotKeepTheRedirectOut) {
+    const std::chrono::seconds requestTimeout(60);
+    for (const int count : {30, 50, 300}) {
+        SCOPED_TRACE(count);
+        completions = 0;
+        outcome.reset();
+        opened.clear();
+        auto browser = make(std::chrono::seconds(180), requestTimeout);
+        const unsigned short port = start(*browser);
+        ASSERT_NE(port, 0);
+        const auto began = std::chrono::steady_clock::now();
+        {
+            test::ConnectionBurst burst(port, count);
+            ASSERT_TRUE(processEventsUntil([&] { return burst.done(); }));
+            EXPECT_EQ(burst.connected(), count);
+        }
+        Peer callback(port);
+        ASSERT_TRUE(callback.connected());
+        callback.send(valid);
+        EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
+        ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
+        EXPECT_TRUE(outcome->redirect.has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - began, requestTimeout / 2);
     }
 }
 

@@ -1,12 +1,17 @@
 #include "Mirvak/cloud/CloudUploadState.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/cloud/CloudLibraryFixture.h"
+#include "tests/support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -188,6 +193,115 @@ TEST(CloudConsoleProcessesTest, AQueueKilledDuringACopyFinishesTheJobOnTheNextRu
     EXPECT_FALSE(fs::exists(package.url.parent_path())) << "the package folder went after the upload";
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(broken.load(), 0);
+}
+
+// Whether process `pid` holds `file` open.
+bool holdsOpen(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether every thread of process `pid` is stopped.
+bool stopped(pid_t pid) {
+    std::error_code error;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::string stat = readFile(task.path() / "stat");
+        const std::size_t name = stat.rfind(')');
+        if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'T') {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// A runner started while another one uploads the last job has nothing to
+// take up itself. It follows the other's work all the same: when the other
+// has uploaded the job, it sees so and ends; when the other is killed part
+// way, it takes the job over and finishes it.
+TEST(CloudConsoleProcessesTest, ARunnerStartedWhileAnotherUploadsEndsWithItOrTakesOver) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the first is killed" : "the first ends");
+        test::CloudLibrary library;
+        auto [meetingFolder, meeting] = library.addMeeting();
+        writeFile(meetingFolder / "segment.mov", noise(200 << 20, 23));
+        const fs::path synced = library.folder.path() / "Synced";
+        fs::create_directories(synced);
+        const fs::path cloudFolder = Archive::supportRoot(library.root()) / "CloudUploads";
+        const fs::path queueFile = cloudFolder / "queue.json";
+        const std::string root = library.root().string();
+        outputOf({"--library", root, "set-folder", synced.string()});
+        std::string job = outputOf({"--library", root, "enqueue", meetingFolder.string(), "synced", "--approve"});
+        ASSERT_FALSE(job.empty());
+        job.pop_back(); // the line's end
+
+        ChildProcess first = start({"--library", root, "run"});
+        const auto report = first.readLine();
+        ASSERT_TRUE(report && report->rfind("progress ", 0) == 0) << first.readAllStandardError();
+        {
+            // Held by the test, the queue's lock is not the first runner's
+            // when it is stopped: the second can read the queue.
+            const FolderLock quiet(cloudFolder);
+            first.sendSignal(SIGSTOP);
+            ASSERT_TRUE(test::eventually([&] { return stopped(first.pid()); }));
+        }
+        ChildProcess second = start({"--library", root, "run"});
+        ASSERT_TRUE(test::eventually([&] { return holdsOpen(second.pid(), fs::canonical(queueFile)); }))
+            << "the second runner read the queue";
+        const CloudUploadState meanwhile = CloudUploadState::decode(readFile(queueFile));
+        ASSERT_EQ(meanwhile.jobs.size(), 1U);
+        ASSERT_EQ(meanwhile.jobs[0].phase, CloudUploadPhase::uploading) << "the first was stopped part way";
+
+        std::atomic<bool> secondEnded{false};
+        std::string secondOutput;
+        std::thread reader([&] {
+            secondOutput = second.readAll();
+            secondEnded = true;
+        });
+        if (killed) {
+            first.kill();
+            EXPECT_EQ(first.wait().signal, SIGKILL);
+        } else {
+            first.sendSignal(SIGCONT);
+            (void)first.readAll();
+            const std::string errors = first.readAllStandardError();
+            EXPECT_TRUE(first.wait().succeeded()) << errors;
+        }
+        const auto firstEnded = std::chrono::steady_clock::now();
+        const bool ended = test::eventually([&] { return secondEnded.load(); }, std::chrono::seconds(60));
+        const auto secondTook = std::chrono::steady_clock::now() - firstEnded;
+        if (!ended) {
+            second.kill();
+        }
+        reader.join();
+        ASSERT_TRUE(ended) << "the second runner still waited a minute after the first had ended";
+        const std::string errors = second.readAllStandardError();
+        EXPECT_TRUE(second.wait().succeeded()) << errors;
+        RecordProperty(killed ? "takeOverMilliseconds" : "endMilliseconds",
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(secondTook).count()));
+
+        const CloudUploadState done = CloudUploadState::decode(readFile(queueFile));
+        ASSERT_EQ(done.jobs.size(), 1U);
+        EXPECT_EQ(done.jobs[0].phase, CloudUploadPhase::uploaded);
+        ASSERT_TRUE(done.jobs[0].checkpoint.uploadedBytes > 0);
+        EXPECT_NE(secondOutput.find(job + " iCloudDrive uploaded " +
+                                    std::to_string(done.jobs[0].checkpoint.uploadedBytes) +
+                                    " Copied to synced folder\n"),
+                  std::string::npos)
+            << secondOutput;
+        // Whoever finished it, one whole copy is in the folder.
+        std::vector<std::string> copies;
+        for (const auto& entry : fs::directory_iterator(synced)) {
+            copies.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(copies, std::vector<std::string>{"Mirvak-" + meeting.id() + "-" + job + ".zip"});
+    }
 }
 
 // A library with `count` finished meetings and a chosen synced folder.

@@ -4,6 +4,7 @@
 
 #include "Mirvak/cloud/CloudUploadError.h"
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/ConnectionBurst.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,39 @@ TEST_F(CloudOAuthCallbackTest, ABrowserThatCannotOpenEndsTheSignIn) {
     start();
     EXPECT_EQ(failure(), "The sign-in browser could not open.");
     EXPECT_FALSE(Browser(port).connected());
+}
+
+// Any local process can send a burst of connections that it opens and
+// closes at once, with or without a request. Each frees its place as soon as
+// it is gone, also one that was closed while it waited for a place: the
+// browser's redirect that follows is answered long before the request
+// timeout (a minute here) would have freed a single place.
+TEST_F(CloudOAuthCallbackTest, ABurstOfConnectionsClosedAtOnceDoesNotKeepTheRedirectOut) {
+    // connections | what each sends before it closes
+    const std::pair<int, std::string> rows[] = {
+        {50, ""},
+        {300, ""},
+        {300, "GET /favicon.ico HTTP/1.1\r\n\r\n"},
+    };
+    for (const auto& [count, bytes] : rows) {
+        SCOPED_TRACE(std::to_string(count) + " sending \"" + bytes + "\"");
+        outcome.reset();
+        opened.clear();
+        start();
+        ASSERT_NE(port, 0);
+        const auto began = std::chrono::steady_clock::now();
+        {
+            test::ConnectionBurst burst(static_cast<unsigned short>(port), count, bytes);
+            ASSERT_TRUE(processEventsUntil([&] { return burst.done(); }));
+            EXPECT_EQ(burst.connected(), count);
+        }
+        EXPECT_EQ(get("/oauth/callback?state=" + state + "&code=after"), okPage);
+        ASSERT_TRUE(processEventsUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->authorization);
+        EXPECT_EQ(outcome->authorization->code, "after");
+        // The request timeout is a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    }
 }
 
 class CloudOAuthCallbackRequestTimeoutTest : public CloudOAuthCallbackTest {
