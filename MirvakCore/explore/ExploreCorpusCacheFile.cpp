@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
@@ -1247,18 +1248,24 @@ const std::string& programIdentity() {
 }
 
 Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigned threads) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
+    // A regular file only, never through a link: a FIFO in its place
+    // cannot stall the read.
+    std::optional<FileDescriptor> fd;
+    try {
+        fd = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the Explore cache");
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT) {
             return failed(Outcome::missing, {});
         }
-        return failed(Outcome::unreadable, std::strerror(error));
+        return failed(Outcome::unreadable, error.description());
+    }
+    if (!fd) {
+        return failed(Outcome::unreadable, "a link or not a regular file");
     }
     if (threads == 0) {
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostDecodingThreads);
     }
-    FileIn in(fd.get(), file);
+    FileIn in(fd->get(), file);
     try {
         char start[12];
         try {

@@ -10,6 +10,7 @@
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TranscriptLine.h"
 
@@ -389,6 +390,38 @@ TEST_F(ExploreCorpusCacheFileTest, EveryCutAndEveryChangedByteIsDetected) {
         changed[at] = static_cast<char>(changed[at] ^ 0x20);
         expectRefused(changed, "byte " + std::to_string(at) + " changed");
     }
+}
+
+// A FIFO, a link or a folder where the file belongs is never read, let
+// alone waited on: the read reports it unreadable at once and the meetings
+// are read again.
+TEST_F(ExploreCorpusCacheFileTest, OnlyARegularFileIsRead) {
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    const fs::path real = cacheFolder.path() / "real.corpus";
+    fs::rename(file, real);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } rows[] = {
+        {"a FIFO", [](const fs::path& at) { test::makeNamedPipe(at); }},
+        {"a link to a cache file", [&](const fs::path& at) { fs::create_symlink(real, at); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file);
+        row.plant(file);
+        ExploreCorpusCacheFile::Reading reading;
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(file, [&] { reading = ExploreCorpusCacheFile::read(file, key); }));
+        EXPECT_EQ(reading.outcome, Outcome::unreadable) << reading.detail;
+        EXPECT_TRUE(reading.cache.empty());
+        EXPECT_FALSE(reading.detail.empty());
+    }
+    // The next write replaces what was there.
+    fs::remove_all(file);
+    test::makeNamedPipe(file);
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    EXPECT_EQ(ExploreCorpusCacheFile::read(file, key).outcome, Outcome::loaded);
 }
 
 // A write that cannot finish leaves the file as it was and no temporary
