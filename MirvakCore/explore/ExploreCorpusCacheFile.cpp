@@ -508,12 +508,18 @@ public:
         }
         return read();
     }
-    // A count of values that each take at least one byte.
-    std::size_t size() {
+    // A count of values that each take at least `leastBytes` bytes: one
+    // that the bytes left cannot hold is damage, before anything is made
+    // room for.
+    std::size_t counted(std::size_t leastBytes) {
         const std::uint64_t value = count();
-        need(value);
+        if (value > (bytes_.size() - at_) / leastBytes) {
+            fail("a count");
+        }
         return static_cast<std::size_t>(value);
     }
+    // A count of values that each take at least one byte.
+    std::size_t size() { return counted(1); }
     template <typename Read>
     auto each(Read read) -> std::vector<decltype(read())> {
         const std::size_t n = size();
@@ -672,7 +678,11 @@ private:
     // The ids and texts in one block, as ExploreMeeting::shareTexts puts
     // them, and the moments' texts pointed into it where they are a line's.
     std::vector<ExploreUtterance> utterances() {
-        const std::size_t n = in_.size();
+        // Its id, source, speaker and text (a length each), start, end and
+        // a flag: a count that these bytes cannot hold is refused before
+        // the lines are made.
+        constexpr std::size_t leastUtteranceBytes = 4 + 8 + 8 + 1;
+        const std::size_t n = in_.counted(leastUtteranceBytes);
         std::vector<ExploreUtterance> result(n);
         std::vector<std::string_view> texts;
         texts.reserve(2 * n);
@@ -1042,10 +1052,11 @@ private:
     int fd_;
 };
 
-// Reads blocks from a file, buffered; a short block is damage.
+// Reads blocks from a file of `size` bytes, buffered; a short block is
+// damage.
 class FileIn {
 public:
-    FileIn(int fd, fs::path shown) : fd_(fd), shown_(std::move(shown)) {}
+    FileIn(int fd, std::uint64_t size, fs::path shown) : fd_(fd), size_(size), shown_(std::move(shown)) {}
 
     // The next block's payload, checked, in storage kept for the next one.
     std::string_view block() {
@@ -1057,6 +1068,11 @@ public:
         std::memcpy(&sum, head + 4, 8);
         if (length > largestBlock) {
             throw Damage{fmt::format("a block of {} bytes at byte {}", length, offset_ - blockHead)};
+        }
+        // A length that the rest of the file cannot hold is found out
+        // before room is made for it.
+        if (offset_ > size_ || length > size_ - offset_) {
+            throw Damage{fmt::format("the file ends at byte {}, inside a block of {} bytes", size_, length)};
         }
         payload_.resize(length);
         take(payload_.data(), length);
@@ -1106,6 +1122,7 @@ private:
     }
 
     int fd_;
+    std::uint64_t size_;
     fs::path shown_;
     std::vector<char> buffer_ = std::vector<char>(1 << 20);
     std::size_t at_ = 0;
@@ -1251,8 +1268,12 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigne
     // A regular file only, never through a link: a FIFO in its place
     // cannot stall the read.
     std::optional<FileDescriptor> fd;
+    struct stat status {};
     try {
         fd = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the Explore cache");
+        if (fd && ::fstat(fd->get(), &status) != 0) {
+            throw PosixError(errno, file.string(), "Read the Explore cache");
+        }
     } catch (const PosixError& error) {
         if (error.code() == ENOENT) {
             return failed(Outcome::missing, {});
@@ -1265,7 +1286,7 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigne
     if (threads == 0) {
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostDecodingThreads);
     }
-    FileIn in(fd->get(), file);
+    FileIn in(fd->get(), static_cast<std::uint64_t>(status.st_size), file);
     try {
         char start[12];
         try {

@@ -17,10 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -257,6 +263,117 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
     return result;
 }
 
+// Files made byte by byte, for entries no loader would make: the layout
+// the reader expects, with checksums that match, so that only the values
+// inside are at fault.
+class CraftedBytes {
+public:
+    std::string bytes;
+
+    CraftedBytes& u8(std::uint8_t value) {
+        bytes.push_back(static_cast<char>(value));
+        return *this;
+    }
+    CraftedBytes& flag(bool value) { return u8(value ? 1 : 0); }
+    CraftedBytes& count(std::uint64_t value) {
+        while (value >= 0x80) {
+            u8(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        return u8(static_cast<std::uint8_t>(value));
+    }
+    CraftedBytes& number(double value) {
+        char raw[8];
+        std::memcpy(raw, &value, 8);
+        bytes.append(raw, 8);
+        return *this;
+    }
+    CraftedBytes& text(std::string_view value) {
+        count(value.size());
+        bytes.append(value);
+        return *this;
+    }
+};
+
+// The file's checksum of a block's payload, as the format defines it.
+std::uint64_t blockChecksum(std::string_view bytes) {
+    const auto mix = [](std::uint64_t word) {
+        word ^= word >> 33;
+        word *= 0xff51afd7ed558ccdull;
+        word ^= word >> 33;
+        return word;
+    };
+    std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (std::rotl(hash ^ mix(word), 27) * 5) + 0x52dce729;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    hash = (std::rotl(hash ^ mix(tail ^ 0xa5), 27) * 5) + 0x52dce729;
+    return mix(hash);
+}
+
+std::string blockHead(std::uint32_t length, std::uint64_t sum) {
+    std::string head(12, '\0');
+    std::memcpy(head.data(), &length, 4);
+    std::memcpy(head.data() + 4, &sum, 8);
+    return head;
+}
+
+// The format mark and the header of `entries` entries under `key`.
+std::string craftedStart(const ExploreCorpusCacheFile::Key& key, std::uint64_t entries) {
+    std::string file = "MirvakEC";
+    const std::uint32_t version = ExploreCorpusCacheFile::formatVersion;
+    file.append(reinterpret_cast<const char*>(&version), 4);
+    CraftedBytes header;
+    header.text(key.library).text(key.program).flag(key.analyzesLanguage).count(entries);
+    file += blockHead(static_cast<std::uint32_t>(header.bytes.size()), blockChecksum(header.bytes));
+    return file + header.bytes;
+}
+
+std::string craftedFile(const ExploreCorpusCacheFile::Key& key, const std::vector<std::string>& entries) {
+    std::string file = craftedStart(key, entries.size());
+    for (const std::string& entry : entries) {
+        file += blockHead(static_cast<std::uint32_t>(entry.size()), blockChecksum(entry));
+        file += entry;
+    }
+    return file;
+}
+
+// This process's resident bytes now.
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Runs `body` in a child process: its exit status (-1 when it did not
+// exit), and how far its peak resident memory rose above what this process
+// held when it began.
+std::pair<int, std::int64_t> inChildProcess(const std::function<int()>& body) {
+    const std::int64_t before = residentBytes();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 100;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        return {-1, 0};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<std::int64_t>(usage.ru_maxrss) * 1024 - before};
+}
+
 TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWere) {
     const ExploreCorpusLoader::Cache cache = loaded();
     ASSERT_EQ(cache.size(), 3u);
@@ -422,6 +539,40 @@ TEST_F(ExploreCorpusCacheFileTest, OnlyARegularFileIsRead) {
     test::makeNamedPipe(file);
     ExploreCorpusCacheFile::write(file, key, loaded());
     EXPECT_EQ(ExploreCorpusCacheFile::read(file, key).outcome, Outcome::loaded);
+}
+
+// A count or a length that the file's bytes cannot hold is refused before
+// room is made for it: reading such a file takes little memory beside the
+// file itself. Each read runs in a child process whose peak is measured.
+TEST_F(ExploreCorpusCacheFileTest, ACountOrLengthBeyondTheFileIsRefusedWithoutRoomForIt) {
+    constexpr std::size_t padding = 16u << 20;
+    // A meeting whose line count is the entry's length: every byte a line.
+    CraftedBytes lines;
+    lines.text("M").text("fingerprint").text("M").text("Title").number(0).count(0).count(0);
+    lines.text("Title").number(60).flag(false).count(0).count(padding);
+    lines.bytes.append(padding, '\0');
+    // A block just under 1 GiB long in a file of 1 MiB.
+    std::string shortBlock = craftedStart(key, 1) + blockHead((1u << 30) - 1, 0);
+    shortBlock.append(1u << 20, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"more lines than the entry's bytes hold", craftedFile(key, {lines.bytes})},
+        {"a block longer than the rest of the file", shortBlock},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(file, row.bytes);
+        const auto [status, peakGrowth] = inChildProcess([&] {
+            const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key, {}, 1);
+            return reading.cache.empty() ? static_cast<int>(reading.outcome) : 50;
+        });
+        EXPECT_EQ(status, static_cast<int>(Outcome::damaged));
+        // The file's bytes are held twice while a block is read; anything
+        // near the room the counts claim (a gigabyte) is far above this.
+        EXPECT_LT(peakGrowth, std::int64_t{256} << 20) << "the read's memory rose by " << (peakGrowth >> 20) << " MiB";
+    }
 }
 
 // A write that cannot finish leaves the file as it was and no temporary
