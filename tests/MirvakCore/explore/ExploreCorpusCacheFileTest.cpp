@@ -14,10 +14,12 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TranscriptLine.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -343,6 +345,51 @@ std::string craftedFile(const ExploreCorpusCacheFile::Key& key, const std::vecto
     return file;
 }
 
+// One meeting "M" with `lines` (one second each from 0, said by
+// `speakers` from source "mic": each by "Speaker 1" when none are given),
+// `moments` (texts at offset 0, each the moment of line 0 on the board),
+// `entities` and `quotes` (texts said to be in line 0), and nothing else.
+std::string craftedEntry(const std::vector<std::string>& lines, const std::vector<std::string>& moments,
+                         const std::vector<std::string>& entities, const std::vector<std::string>& quotes,
+                         const std::vector<std::string>& speakers = {}) {
+    CraftedBytes entry;
+    entry.text("M").text("fingerprint");
+    entry.text("M").text("Title").number(1'780'000'000);
+    entry.count(0); // word sets
+    entry.count(moments.size());
+    for (const std::string& moment : moments) {
+        // The meeting's id, title and start; source, offset, text; no
+        // speaker, no end.
+        entry.u8(7).text("mic").number(0).text(moment).flag(false).flag(false);
+    }
+    entry.text("Title").number(60).flag(false).count(0);
+    entry.count(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        entry.text("u" + std::to_string(k)).text("mic").number(static_cast<double>(k));
+        entry.number(static_cast<double>(k + 1)).text(lines[k]);
+        entry.text(speakers.empty() ? std::string("Speaker 1") : speakers[k]).flag(false);
+    }
+    entry.flag(false).count(0).count(0).count(0);      // summary, markers, problems, action items
+    entry.flag(false).count(0).count(entities.size()); // language, terms, entities
+    for (const std::string& entity : entities) {
+        entry.text(entity).u8(0).count(0);
+    }
+    entry.count(0).count(0).count(0).count(0); // folds, sentences, decisions, summary decisions
+    entry.flag(true).count(quotes.size());
+    for (const std::string& quote : quotes) {
+        entry.count(0).text(quote).number(1);
+    }
+    entry.flag(false); // topics
+    entry.flag(false).text("Title").number(0).text("");
+    entry.count(0).count(0).count(moments.size()); // questions, speakers, line moments
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+        entry.count(0).number(0).count(k + 1);
+    }
+    entry.count(0).count(0).count(0); // attendees, term starts and positions
+    entry.flag(true).count(0);        // term hashes made again, participants
+    return entry.bytes;
+}
+
 // This process's resident bytes now.
 std::int64_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -573,6 +620,102 @@ TEST_F(ExploreCorpusCacheFileTest, ACountOrLengthBeyondTheFileIsRefusedWithoutRo
         // near the room the counts claim (a gigabyte) is far above this.
         EXPECT_LT(peakGrowth, std::int64_t{256} << 20) << "the read's memory rose by " << (peakGrowth >> 20) << " MiB";
     }
+}
+
+// Texts written as a line's bytes are looked for in the line again, in time
+// bounded by the entry's size: a long text that almost occurs in a long
+// line, or many short ones against it, read as fast as their bytes allow,
+// and every text reads as written.
+TEST_F(ExploreCorpusCacheFileTest, TextsLookedForInLongLinesCostNoMoreThanTheirSize) {
+    const std::string longLine = std::string(1u << 20, 'a') + "c";
+    const std::string nearMiss = std::string((512u << 10) - 1, 'a') + "b";
+    const std::string foundLate = std::string(1000, 'a') + "c";
+    // The first is found at the line's end; the others occur nowhere.
+    std::vector<std::string> many(20'000, "ab");
+    many.front() = "ac";
+    const struct {
+        const char* name;
+        std::vector<std::string> moments;
+        std::vector<std::string> entities;
+        std::vector<std::string> quotes;
+    } rows[] = {
+        {"long moments that almost occur", {nearMiss, nearMiss, nearMiss, nearMiss, foundLate}, {}, {}},
+        {"many short entities", {}, many, {}},
+        {"many short quotes", {}, {}, many},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(file, craftedFile(key, {craftedEntry({longLine}, row.moments, row.entities, row.quotes)}));
+        const auto start = std::chrono::steady_clock::now();
+        const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Milliseconds are needed; a search that compared each text at
+        // every place of the line takes minutes.
+        EXPECT_LT(took, std::chrono::seconds(5))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
+        const ExploreMeeting& meeting = *reading.cache.at("M").meeting;
+        ASSERT_EQ(meeting.utterances.size(), 1u);
+        const SharedTextSlice& line = meeting.utterances.front().text;
+        EXPECT_EQ(line, longLine);
+        // What occurs in the line is its bytes where it first occurs.
+        const auto isLineBytes = [&](const SharedTextSlice& text) {
+            return text.sameBlockAs(line) && text.data() == line.data() + (longLine.size() - text.size());
+        };
+        const auto& lineMoments = meeting.prepared.boards.lineMoments;
+        ASSERT_EQ(lineMoments.size(), row.moments.size());
+        for (std::size_t k = 0; k < lineMoments.size(); ++k) {
+            EXPECT_EQ(lineMoments[k].moment->text, row.moments[k]) << k;
+            EXPECT_EQ(isLineBytes(lineMoments[k].moment->text), row.moments[k] == foundLate) << k;
+        }
+        const auto& entities = meeting.features.entities;
+        ASSERT_EQ(entities.size(), row.entities.size());
+        for (std::size_t k = 0; k < entities.size(); ++k) {
+            ASSERT_EQ(entities[k].text, row.entities[k]) << k;
+        }
+        if (!entities.empty()) {
+            EXPECT_TRUE(isLineBytes(entities.front().text));
+        }
+        ASSERT_TRUE(meeting.prepared.quotes);
+        const std::vector<ExploreQuoteSentence>& quotes = *meeting.prepared.quotes;
+        ASSERT_EQ(quotes.size(), row.quotes.size());
+        for (std::size_t k = 0; k < quotes.size(); ++k) {
+            ASSERT_EQ(quotes[k].sentence, row.quotes[k]) << k;
+        }
+        if (!quotes.empty()) {
+            EXPECT_TRUE(isLineBytes(quotes.front().sentence));
+        }
+    }
+}
+
+// A meeting's lines share one copy of each speaker's label: however many
+// speakers an entry names, each line finds its own at once.
+TEST_F(ExploreCorpusCacheFileTest, ManySpeakersAreFoundInTimeOfTheirNumber) {
+    constexpr std::size_t count = 150'000;
+    std::vector<std::string> speakers;
+    for (std::size_t k = 0; k < count; ++k) {
+        speakers.push_back(fmt::format("{:07}", k));
+    }
+    // The last line is said by the first line's speaker again.
+    speakers.push_back(speakers.front());
+    test::writeFile(file, craftedFile(key, {craftedEntry(std::vector<std::string>(count + 1, "Yes."), {}, {}, {},
+                                                         speakers)}));
+    const auto start = std::chrono::steady_clock::now();
+    const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // A fraction of a second is needed; comparing each label with every
+    // one met before takes many seconds.
+    EXPECT_LT(took, std::chrono::seconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
+    const std::vector<ExploreUtterance>& lines = reading.cache.at("M").meeting->utterances;
+    ASSERT_EQ(lines.size(), count + 1);
+    for (std::size_t k = 0; k < lines.size(); k += 997) {
+        ASSERT_EQ(lines[k].speaker, speakers[k]) << k;
+    }
+    EXPECT_TRUE(lines.back().speaker.sharesWith(lines.front().speaker));
+    EXPECT_FALSE(lines[1].speaker.sharesWith(lines.front().speaker));
+    EXPECT_TRUE(lines.back().sourceID.sharesWith(lines.front().sourceID));
 }
 
 // A write that cannot finish leaves the file as it was and no temporary
