@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -439,9 +441,19 @@ private:
 
 class In {
 public:
-    explicit In(std::string_view bytes) : bytes_(bytes) {}
+    explicit In(std::string_view bytes, std::stop_token stop = {}) : bytes_(bytes), stop_(std::move(stop)) {}
 
     bool atEnd() const { return at_ == bytes_.size(); }
+    std::size_t length() const { return bytes_.size(); }
+
+    // Called once per value of a list: a long entry is given up soon after
+    // a stop, not only between entries.
+    void step() {
+        if (++steps_ % stepsBetweenStops == 0 && stop_.stop_requested()) {
+            throw CancellationError();
+        }
+    }
+    const std::stop_token& stop() const { return stop_; }
 
     std::uint8_t u8() {
         need(1);
@@ -507,18 +519,25 @@ public:
         }
         return read();
     }
-    // A count of values that each take at least one byte.
-    std::size_t size() {
+    // A count of values that each take at least `leastBytes` bytes: one
+    // that the bytes left cannot hold is damage, before anything is made
+    // room for.
+    std::size_t counted(std::size_t leastBytes) {
         const std::uint64_t value = count();
-        need(value);
+        if (value > (bytes_.size() - at_) / leastBytes) {
+            fail("a count");
+        }
         return static_cast<std::size_t>(value);
     }
+    // A count of values that each take at least one byte.
+    std::size_t size() { return counted(1); }
     template <typename Read>
     auto each(Read read) -> std::vector<decltype(read())> {
         const std::size_t n = size();
         std::vector<decltype(read())> values;
         values.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
+            step();
             values.push_back(read());
         }
         return values;
@@ -543,8 +562,66 @@ private:
         }
     }
 
+    static constexpr std::uint32_t stepsBetweenStops = 4096;
+
     std::string_view bytes_;
     std::size_t at_ = 0;
+    std::stop_token stop_;
+    std::uint32_t steps_ = 0;
+};
+
+// Where `text` first occurs in `within`, as std::string_view::find has it,
+// in time linear in the two: find compares the whole text at every place,
+// which a long text that almost occurs in a long line makes quadratic.
+std::size_t firstPlace(std::string_view within, std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const void* found = ::memmem(within.data(), within.size(), text.data(), text.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - within.data());
+}
+
+// Texts of an entry that were written as the bytes of one of its lines (a
+// moment's, an entity's, a quote's) are looked for in their lines to share
+// those bytes again. The lines looked through are bounded by a multiple of
+// the entry's size, far above what a meeting needs (its texts sit in their
+// own lines, a few to a line): a crafted entry of many texts against a long
+// line cannot make the read take time beyond its size. A text not looked
+// for keeps bytes of its own, the same text.
+class LineSearch {
+public:
+    explicit LineSearch(const In& in) : in_(in), left_(linesPerEntryByte * std::max<std::size_t>(in.length(), 1)) {}
+
+    // `text` as the bytes of `line` where it first occurs in it, else
+    // nothing.
+    std::optional<SharedTextSlice> partOf(const SharedTextSlice& line, std::string_view text) {
+        if (in_.stop().stop_requested()) {
+            throw CancellationError();
+        }
+        if (text.size() > line.size() || left_ == 0) {
+            return std::nullopt;
+        }
+        const std::string_view whole = line;
+        const std::size_t looked = std::min(whole.size(), left_);
+        const std::size_t found = firstPlace(whole.substr(0, looked), text);
+        if (found == std::string_view::npos) {
+            left_ -= looked;
+            return std::nullopt;
+        }
+        left_ -= std::min(left_, found + text.size());
+        return line.slice(found, text.size());
+    }
+    SharedTextSlice partOrCopy(const SharedTextSlice& line, std::string_view text) {
+        std::optional<SharedTextSlice> part = partOf(line, text);
+        return part ? std::move(*part) : SharedTextSlice(text);
+    }
+
+private:
+    static constexpr std::size_t linesPerEntryByte = 64;
+
+    const In& in_;
+    std::size_t left_;
 };
 
 // The word sets of one meeting, in one block like its moments.
@@ -557,7 +634,7 @@ constexpr std::array<ExploreQuestionForm, 2> questionForms{ExploreQuestionForm::
 
 class MeetingReader {
 public:
-    explicit MeetingReader(In& in) : in_(in) {}
+    explicit MeetingReader(In& in) : in_(in), search_(in) {}
 
     ExploreMeeting read() {
         ExploreMeeting m;
@@ -593,6 +670,7 @@ private:
         WordSet words;
         const std::size_t n = in_.size();
         for (std::size_t i = 0; i < n; ++i) {
+            in_.step();
             // Written in the set's order: each goes in at the end.
             words.emplace_hint(words.end(), in_.text());
         }
@@ -602,17 +680,22 @@ private:
         return words;
     }
 
+    // The texts met so far, by their bytes: a line or moment looks its
+    // source and speaker up at once, however many the entry names.
+    using KnownTexts = std::unordered_map<std::string_view, SharedText>;
+
     // The meeting's one copy of a source's id or a speaker's label.
-    static SharedText shared(std::vector<SharedText>& known, std::string text) {
-        for (const SharedText& one : known) {
-            if (one == text) {
-                return one;
-            }
+    static SharedText shared(KnownTexts& known, std::string_view text) {
+        if (const auto found = known.find(text); found != known.end()) {
+            return found->second;
         }
-        return known.emplace_back(std::move(text));
+        SharedText made(text);
+        // The key reads the bytes of the copy it is kept with.
+        known.emplace(std::string_view(made), made);
+        return made;
     }
-    SharedText source(std::string id) { return shared(sources_, std::move(id)); }
-    SharedText label(std::string speaker) { return shared(labels_, std::move(speaker)); }
+    SharedText source(std::string_view id) { return shared(sources_, id); }
+    SharedText label(std::string_view speaker) { return shared(labels_, speaker); }
 
     ExploreMoment moment() {
         const std::uint8_t same = in_.u8();
@@ -623,11 +706,11 @@ private:
         moment.meetingID = (same & 1) ? defaultID_ : SharedText(in_.text());
         moment.meetingTitle = (same & 2) ? defaultTitle_ : SharedText(in_.text());
         moment.meetingStartedAt = (same & 4) ? defaultStart_ : in_.date();
-        moment.sourceID = source(in_.text());
+        moment.sourceID = source(in_.view());
         moment.offset = in_.number();
         // Given once the lines are read (see `utterances`).
         momentTexts_.push_back(in_.view());
-        moment.speaker = in_.optional([&] { return label(in_.text()); });
+        moment.speaker = in_.optional([&] { return label(in_.view()); });
         moment.end = in_.optional([&] { return in_.number(); });
         return moment;
     }
@@ -671,17 +754,22 @@ private:
     // The ids and texts in one block, as ExploreMeeting::shareTexts puts
     // them, and the moments' texts pointed into it where they are a line's.
     std::vector<ExploreUtterance> utterances() {
-        const std::size_t n = in_.size();
+        // Its id, source, speaker and text (a length each), start, end and
+        // a flag: a count that these bytes cannot hold is refused before
+        // the lines are made.
+        constexpr std::size_t leastUtteranceBytes = 4 + 8 + 8 + 1;
+        const std::size_t n = in_.counted(leastUtteranceBytes);
         std::vector<ExploreUtterance> result(n);
         std::vector<std::string_view> texts;
         texts.reserve(2 * n);
         for (ExploreUtterance& utterance : result) {
+            in_.step();
             texts.push_back(in_.view());
-            utterance.sourceID = source(in_.text());
+            utterance.sourceID = source(in_.view());
             utterance.start = in_.number();
             utterance.end = in_.number();
             texts.push_back(in_.view());
-            utterance.speaker = label(in_.text());
+            utterance.speaker = label(in_.view());
             utterance.isMine = in_.flag();
         }
         std::vector<SharedTextSlice> shared = SharedTextSlice::inOneBlock(texts);
@@ -702,7 +790,7 @@ private:
     // ExploreMoment::of makes it, when one of the last lines that start by
     // the moment's offset holds it; else a text of its own (a summary's
     // claim, say).
-    static SharedTextSlice lineText(const std::vector<ExploreUtterance>& lines, double offset, std::string_view text) {
+    SharedTextSlice lineText(const std::vector<ExploreUtterance>& lines, double offset, std::string_view text) {
         // A moment lies within its line; lines of other sources that start
         // in between are few.
         constexpr int linesTried = 8;
@@ -713,8 +801,8 @@ private:
                                      [](double at, const ExploreUtterance& u) { return at < u.start; });
         for (int tried = 0; line != lines.begin() && tried < linesTried; ++tried) {
             --line;
-            if (const std::size_t found = line->text.find(text); found != std::string_view::npos) {
-                return line->text.slice(found, text.size());
+            if (std::optional<SharedTextSlice> part = search_.partOf(line->text, text)) {
+                return std::move(*part);
             }
         }
         return SharedTextSlice(text);
@@ -786,6 +874,7 @@ private:
         features.terms.reserve(terms);
         std::vector<std::int64_t> positions;
         for (std::size_t i = 0; i < terms; ++i) {
+            in_.step();
             const std::string_view key = in_.view();
             const std::string_view surface = in_.view();
             const std::int64_t count = in_.integer();
@@ -805,7 +894,7 @@ private:
             }
             entity.utterance = static_cast<std::int32_t>(utterance);
             entity.text = utterance >= 0 && static_cast<std::size_t>(utterance) < utterances.size()
-                              ? utterances[static_cast<std::size_t>(utterance)].text.partOrCopy(text)
+                              ? search_.partOrCopy(utterances[static_cast<std::size_t>(utterance)].text, text)
                               : SharedTextSlice(text);
             return entity;
         });
@@ -888,6 +977,7 @@ private:
             in_.fail("the folded texts");
         }
         for (std::size_t i = 0; i < texts; ++i) {
+            in_.step();
             const std::string_view text = meeting.utterances[i].text;
             if (text::isAscii(text)) {
                 prepared.folded.push_back(text);
@@ -899,6 +989,7 @@ private:
         const std::size_t lists = in_.size();
         prepared.sentences.reserve(lists);
         for (std::size_t i = 0; i < lists; ++i) {
+            in_.step();
             prepared.sentences.push_back(in_.each([&] {
                 text::ByteRange span;
                 span.begin = in_.index();
@@ -930,7 +1021,7 @@ private:
                 ExploreQuoteSentence quote;
                 quote.utterance = in_.index();
                 quote.sentence = quote.utterance < meeting.utterances.size()
-                                     ? meeting.utterances[quote.utterance].text.partOrCopy(in_.view())
+                                     ? search_.partOrCopy(meeting.utterances[quote.utterance].text, in_.view())
                                      : SharedTextSlice(in_.view());
                 quote.score = in_.number();
                 return quote;
@@ -952,12 +1043,13 @@ private:
     }
 
     In& in_;
+    LineSearch search_;
     // Shared by the meeting's moments and lines, as when it was made.
     SharedText defaultID_;
     SharedText defaultTitle_;
     Date defaultStart_;
-    std::vector<SharedText> sources_;
-    std::vector<SharedText> labels_;
+    KnownTexts sources_;
+    KnownTexts labels_;
     std::vector<WordPointer> words_;
     std::vector<MomentPointer> moments_;
     std::shared_ptr<ExploreMomentBlock> momentBlock_;
@@ -1041,10 +1133,11 @@ private:
     int fd_;
 };
 
-// Reads blocks from a file, buffered; a short block is damage.
+// Reads blocks from a file of `size` bytes, buffered; a short block is
+// damage.
 class FileIn {
 public:
-    FileIn(int fd, fs::path shown) : fd_(fd), shown_(std::move(shown)) {}
+    FileIn(int fd, std::uint64_t size, fs::path shown) : fd_(fd), size_(size), shown_(std::move(shown)) {}
 
     // The next block's payload, checked, in storage kept for the next one.
     std::string_view block() {
@@ -1056,6 +1149,11 @@ public:
         std::memcpy(&sum, head + 4, 8);
         if (length > largestBlock) {
             throw Damage{fmt::format("a block of {} bytes at byte {}", length, offset_ - blockHead)};
+        }
+        // A length that the rest of the file cannot hold is found out
+        // before room is made for it.
+        if (offset_ > size_ || length > size_ - offset_) {
+            throw Damage{fmt::format("the file ends at byte {}, inside a block of {} bytes", size_, length)};
         }
         payload_.resize(length);
         take(payload_.data(), length);
@@ -1105,6 +1203,7 @@ private:
     }
 
     int fd_;
+    std::uint64_t size_;
     fs::path shown_;
     std::vector<char> buffer_ = std::vector<char>(1 << 20);
     std::size_t at_ = 0;
@@ -1182,12 +1281,13 @@ struct Decoded {
     std::string fingerprint;
     ExploreCorpus::MeetingPointer meeting;
     std::optional<std::string> damage;
+    bool stopped = false;
 };
 
-Decoded decode(std::string_view payload) {
+Decoded decode(std::string_view payload, const std::stop_token& stop) {
     Decoded result;
     try {
-        In entry(payload);
+        In entry(payload, stop);
         result.id = entry.text();
         result.fingerprint = entry.text();
         result.meeting = std::make_shared<const ExploreMeeting>(MeetingReader(entry).read());
@@ -1201,24 +1301,27 @@ Decoded decode(std::string_view payload) {
         result.damage = damage.what;
     } catch (const std::bad_alloc&) {
         result.damage = "a value too large to hold";
+    } catch (const CancellationError&) {
+        result.stopped = true;
     }
     return result;
 }
 
-void decodeAll(const std::vector<std::string>& payloads, std::vector<Decoded>& decoded, unsigned threads) {
+void decodeAll(const std::vector<std::string>& payloads, std::vector<Decoded>& decoded, unsigned threads,
+               const std::stop_token& stop) {
     decoded.clear();
     decoded.resize(payloads.size());
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, payloads.size()));
     if (workers <= 1) {
         for (std::size_t k = 0; k < payloads.size(); ++k) {
-            decoded[k] = decode(payloads[k]);
+            decoded[k] = decode(payloads[k], stop);
         }
         return;
     }
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t k = next++; k < payloads.size(); k = next++) {
-            decoded[k] = decode(payloads[k]);
+            decoded[k] = decode(payloads[k], stop);
         }
     };
     std::vector<std::jthread> helpers;
@@ -1247,18 +1350,28 @@ const std::string& programIdentity() {
 }
 
 Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigned threads) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
+    // A regular file only, never through a link: a FIFO in its place
+    // cannot stall the read.
+    std::optional<FileDescriptor> fd;
+    struct stat status {};
+    try {
+        fd = openRegularFile(AT_FDCWD, file, O_RDONLY, file.string(), "Read the Explore cache");
+        if (fd && ::fstat(fd->get(), &status) != 0) {
+            throw PosixError(errno, file.string(), "Read the Explore cache");
+        }
+    } catch (const PosixError& error) {
+        if (error.code() == ENOENT) {
             return failed(Outcome::missing, {});
         }
-        return failed(Outcome::unreadable, std::strerror(error));
+        return failed(Outcome::unreadable, error.description());
+    }
+    if (!fd) {
+        return failed(Outcome::unreadable, "a link or not a regular file");
     }
     if (threads == 0) {
         threads = std::clamp(std::thread::hardware_concurrency(), 1u, mostDecodingThreads);
     }
-    FileIn in(fd.get(), file);
+    FileIn in(fd->get(), static_cast<std::uint64_t>(status.st_size), file);
     try {
         char start[12];
         try {
@@ -1302,9 +1415,15 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigne
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(batchSize, entries - first));
             batch.resize(count);
             for (std::string& payload : batch) {
+                if (stop.stop_requested()) {
+                    throw CancellationError();
+                }
                 payload.assign(in.block());
             }
-            decodeAll(batch, decoded, threads);
+            decodeAll(batch, decoded, threads, stop);
+            if (std::any_of(decoded.begin(), decoded.end(), [](const Decoded& entry) { return entry.stopped; })) {
+                throw CancellationError();
+            }
             for (std::size_t k = 0; k < count; ++k) {
                 Decoded& entry = decoded[k];
                 if (entry.damage) {

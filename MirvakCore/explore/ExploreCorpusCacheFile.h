@@ -71,8 +71,11 @@ struct Reading {
 
 // The file's entries when it holds `key`'s, decoded on `threads` threads
 // (0: up to four) a few hundred at a time; never throws but
-// CancellationError, tested before each batch. One damaged entry refuses
-// the whole file.
+// CancellationError, tested before each entry is read and while one is
+// decoded. One damaged entry refuses the whole file. Only a regular file is
+// read (a link, a FIFO or a folder is unreadable), and what reading it
+// costs is bounded by its size: a count or a length that its bytes cannot
+// hold is damage.
 Reading read(const std::filesystem::path& file, const Key& key, std::stop_token stop = {}, unsigned threads = 0);
 
 // Replaces `file` with the entries of `cache` (those with a meeting) under

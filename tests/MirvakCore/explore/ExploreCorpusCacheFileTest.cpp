@@ -10,16 +10,25 @@
 #include "MirvakCore/llm/SummaryArtifacts.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TranscriptLine.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mirvak {
 namespace {
@@ -256,6 +265,162 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
     return result;
 }
 
+// Files made byte by byte, for entries no loader would make: the layout
+// the reader expects, with checksums that match, so that only the values
+// inside are at fault.
+class CraftedBytes {
+public:
+    std::string bytes;
+
+    CraftedBytes& u8(std::uint8_t value) {
+        bytes.push_back(static_cast<char>(value));
+        return *this;
+    }
+    CraftedBytes& flag(bool value) { return u8(value ? 1 : 0); }
+    CraftedBytes& count(std::uint64_t value) {
+        while (value >= 0x80) {
+            u8(static_cast<std::uint8_t>(value | 0x80));
+            value >>= 7;
+        }
+        return u8(static_cast<std::uint8_t>(value));
+    }
+    CraftedBytes& number(double value) {
+        char raw[8];
+        std::memcpy(raw, &value, 8);
+        bytes.append(raw, 8);
+        return *this;
+    }
+    CraftedBytes& text(std::string_view value) {
+        count(value.size());
+        bytes.append(value);
+        return *this;
+    }
+};
+
+// The file's checksum of a block's payload, as the format defines it.
+std::uint64_t blockChecksum(std::string_view bytes) {
+    const auto mix = [](std::uint64_t word) {
+        word ^= word >> 33;
+        word *= 0xff51afd7ed558ccdull;
+        word ^= word >> 33;
+        return word;
+    };
+    std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ bytes.size();
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        hash = (std::rotl(hash ^ mix(word), 27) * 5) + 0x52dce729;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    hash = (std::rotl(hash ^ mix(tail ^ 0xa5), 27) * 5) + 0x52dce729;
+    return mix(hash);
+}
+
+std::string blockHead(std::uint32_t length, std::uint64_t sum) {
+    std::string head(12, '\0');
+    std::memcpy(head.data(), &length, 4);
+    std::memcpy(head.data() + 4, &sum, 8);
+    return head;
+}
+
+// The format mark and the header of `entries` entries under `key`.
+std::string craftedStart(const ExploreCorpusCacheFile::Key& key, std::uint64_t entries) {
+    std::string file = "MirvakEC";
+    const std::uint32_t version = ExploreCorpusCacheFile::formatVersion;
+    file.append(reinterpret_cast<const char*>(&version), 4);
+    CraftedBytes header;
+    header.text(key.library).text(key.program).flag(key.analyzesLanguage).count(entries);
+    file += blockHead(static_cast<std::uint32_t>(header.bytes.size()), blockChecksum(header.bytes));
+    return file + header.bytes;
+}
+
+std::string craftedFile(const ExploreCorpusCacheFile::Key& key, const std::vector<std::string>& entries) {
+    std::string file = craftedStart(key, entries.size());
+    for (const std::string& entry : entries) {
+        file += blockHead(static_cast<std::uint32_t>(entry.size()), blockChecksum(entry));
+        file += entry;
+    }
+    return file;
+}
+
+// One meeting "M" with `lines` (one second each from 0, said by
+// `speakers` from source "mic": each by "Speaker 1" when none are given),
+// `moments` (texts at offset 0, each the moment of line 0 on the board),
+// `entities` and `quotes` (texts said to be in line 0), and nothing else.
+std::string craftedEntry(const std::vector<std::string>& lines, const std::vector<std::string>& moments,
+                         const std::vector<std::string>& entities, const std::vector<std::string>& quotes,
+                         const std::vector<std::string>& speakers = {}) {
+    CraftedBytes entry;
+    entry.text("M").text("fingerprint");
+    entry.text("M").text("Title").number(1'780'000'000);
+    entry.count(0); // word sets
+    entry.count(moments.size());
+    for (const std::string& moment : moments) {
+        // The meeting's id, title and start; source, offset, text; no
+        // speaker, no end.
+        entry.u8(7).text("mic").number(0).text(moment).flag(false).flag(false);
+    }
+    entry.text("Title").number(60).flag(false).count(0);
+    entry.count(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        entry.text("u" + std::to_string(k)).text("mic").number(static_cast<double>(k));
+        entry.number(static_cast<double>(k + 1)).text(lines[k]);
+        entry.text(speakers.empty() ? std::string("Speaker 1") : speakers[k]).flag(false);
+    }
+    entry.flag(false).count(0).count(0).count(0);      // summary, markers, problems, action items
+    entry.flag(false).count(0).count(entities.size()); // language, terms, entities
+    for (const std::string& entity : entities) {
+        entry.text(entity).u8(0).count(0);
+    }
+    entry.count(0).count(0).count(0).count(0); // folds, sentences, decisions, summary decisions
+    entry.flag(true).count(quotes.size());
+    for (const std::string& quote : quotes) {
+        entry.count(0).text(quote).number(1);
+    }
+    entry.flag(false); // topics
+    entry.flag(false).text("Title").number(0).text("");
+    entry.count(0).count(0).count(moments.size()); // questions, speakers, line moments
+    for (std::size_t k = 0; k < moments.size(); ++k) {
+        entry.count(0).number(0).count(k + 1);
+    }
+    entry.count(0).count(0).count(0); // attendees, term starts and positions
+    entry.flag(true).count(0);        // term hashes made again, participants
+    return entry.bytes;
+}
+
+// This process's resident bytes now.
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Runs `body` in a child process: its exit status (-1 when it did not
+// exit), and how far its peak resident memory rose above what this process
+// held when it began.
+std::pair<int, std::int64_t> inChildProcess(const std::function<int()>& body) {
+    const std::int64_t before = residentBytes();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 100;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        return {-1, 0};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<std::int64_t>(usage.ru_maxrss) * 1024 - before};
+}
+
 TEST_F(ExploreCorpusCacheFileTest, WrittenEntriesReadBackEqualAndSharedAsTheyWere) {
     const ExploreCorpusLoader::Cache cache = loaded();
     ASSERT_EQ(cache.size(), 3u);
@@ -389,6 +554,168 @@ TEST_F(ExploreCorpusCacheFileTest, EveryCutAndEveryChangedByteIsDetected) {
         changed[at] = static_cast<char>(changed[at] ^ 0x20);
         expectRefused(changed, "byte " + std::to_string(at) + " changed");
     }
+}
+
+// A FIFO, a link or a folder where the file belongs is never read, let
+// alone waited on: the read reports it unreadable at once and the meetings
+// are read again.
+TEST_F(ExploreCorpusCacheFileTest, OnlyARegularFileIsRead) {
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    const fs::path real = cacheFolder.path() / "real.corpus";
+    fs::rename(file, real);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+    } rows[] = {
+        {"a FIFO", [](const fs::path& at) { test::makeNamedPipe(at); }},
+        {"a link to a cache file", [&](const fs::path& at) { fs::create_symlink(real, at); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(file);
+        row.plant(file);
+        ExploreCorpusCacheFile::Reading reading;
+        EXPECT_TRUE(test::returnsWithoutWaitingOnPipe(file, [&] { reading = ExploreCorpusCacheFile::read(file, key); }));
+        EXPECT_EQ(reading.outcome, Outcome::unreadable) << reading.detail;
+        EXPECT_TRUE(reading.cache.empty());
+        EXPECT_FALSE(reading.detail.empty());
+    }
+    // The next write replaces what was there.
+    fs::remove_all(file);
+    test::makeNamedPipe(file);
+    ExploreCorpusCacheFile::write(file, key, loaded());
+    EXPECT_EQ(ExploreCorpusCacheFile::read(file, key).outcome, Outcome::loaded);
+}
+
+// A count or a length that the file's bytes cannot hold is refused before
+// room is made for it: reading such a file takes little memory beside the
+// file itself. Each read runs in a child process whose peak is measured.
+TEST_F(ExploreCorpusCacheFileTest, ACountOrLengthBeyondTheFileIsRefusedWithoutRoomForIt) {
+    constexpr std::size_t padding = 16u << 20;
+    // A meeting whose line count is the entry's length: every byte a line.
+    CraftedBytes lines;
+    lines.text("M").text("fingerprint").text("M").text("Title").number(0).count(0).count(0);
+    lines.text("Title").number(60).flag(false).count(0).count(padding);
+    lines.bytes.append(padding, '\0');
+    // A block just under 1 GiB long in a file of 1 MiB.
+    std::string shortBlock = craftedStart(key, 1) + blockHead((1u << 30) - 1, 0);
+    shortBlock.append(1u << 20, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"more lines than the entry's bytes hold", craftedFile(key, {lines.bytes})},
+        {"a block longer than the rest of the file", shortBlock},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(file, row.bytes);
+        const auto [status, peakGrowth] = inChildProcess([&] {
+            const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key, {}, 1);
+            return reading.cache.empty() ? static_cast<int>(reading.outcome) : 50;
+        });
+        EXPECT_EQ(status, static_cast<int>(Outcome::damaged));
+        // The file's bytes are held twice while a block is read; anything
+        // near the room the counts claim (a gigabyte) is far above this.
+        EXPECT_LT(peakGrowth, std::int64_t{256} << 20) << "the read's memory rose by " << (peakGrowth >> 20) << " MiB";
+    }
+}
+
+// Texts written as a line's bytes are looked for in the line again, in time
+// bounded by the entry's size: a long text that almost occurs in a long
+// line, or many short ones against it, read as fast as their bytes allow,
+// and every text reads as written.
+TEST_F(ExploreCorpusCacheFileTest, TextsLookedForInLongLinesCostNoMoreThanTheirSize) {
+    const std::string longLine = std::string(1u << 20, 'a') + "c";
+    const std::string nearMiss = std::string((512u << 10) - 1, 'a') + "b";
+    const std::string foundLate = std::string(1000, 'a') + "c";
+    // The first is found at the line's end; the others occur nowhere.
+    std::vector<std::string> many(20'000, "ab");
+    many.front() = "ac";
+    const struct {
+        const char* name;
+        std::vector<std::string> moments;
+        std::vector<std::string> entities;
+        std::vector<std::string> quotes;
+    } rows[] = {
+        {"long moments that almost occur", {nearMiss, nearMiss, nearMiss, nearMiss, foundLate}, {}, {}},
+        {"many short entities", {}, many, {}},
+        {"many short quotes", {}, {}, many},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::writeFile(file, craftedFile(key, {craftedEntry({longLine}, row.moments, row.entities, row.quotes)}));
+        const auto start = std::chrono::steady_clock::now();
+        const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Milliseconds are needed; a search that compared each text at
+        // every place of the line takes minutes.
+        EXPECT_LT(took, std::chrono::seconds(5))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
+        const ExploreMeeting& meeting = *reading.cache.at("M").meeting;
+        ASSERT_EQ(meeting.utterances.size(), 1u);
+        const SharedTextSlice& line = meeting.utterances.front().text;
+        EXPECT_EQ(line, longLine);
+        // What occurs in the line is its bytes where it first occurs.
+        const auto isLineBytes = [&](const SharedTextSlice& text) {
+            return text.sameBlockAs(line) && text.data() == line.data() + (longLine.size() - text.size());
+        };
+        const auto& lineMoments = meeting.prepared.boards.lineMoments;
+        ASSERT_EQ(lineMoments.size(), row.moments.size());
+        for (std::size_t k = 0; k < lineMoments.size(); ++k) {
+            EXPECT_EQ(lineMoments[k].moment->text, row.moments[k]) << k;
+            EXPECT_EQ(isLineBytes(lineMoments[k].moment->text), row.moments[k] == foundLate) << k;
+        }
+        const auto& entities = meeting.features.entities;
+        ASSERT_EQ(entities.size(), row.entities.size());
+        for (std::size_t k = 0; k < entities.size(); ++k) {
+            ASSERT_EQ(entities[k].text, row.entities[k]) << k;
+        }
+        if (!entities.empty()) {
+            EXPECT_TRUE(isLineBytes(entities.front().text));
+        }
+        ASSERT_TRUE(meeting.prepared.quotes);
+        const std::vector<ExploreQuoteSentence>& quotes = *meeting.prepared.quotes;
+        ASSERT_EQ(quotes.size(), row.quotes.size());
+        for (std::size_t k = 0; k < quotes.size(); ++k) {
+            ASSERT_EQ(quotes[k].sentence, row.quotes[k]) << k;
+        }
+        if (!quotes.empty()) {
+            EXPECT_TRUE(isLineBytes(quotes.front().sentence));
+        }
+    }
+}
+
+// A meeting's lines share one copy of each speaker's label: however many
+// speakers an entry names, each line finds its own at once.
+TEST_F(ExploreCorpusCacheFileTest, ManySpeakersAreFoundInTimeOfTheirNumber) {
+    constexpr std::size_t count = 150'000;
+    std::vector<std::string> speakers;
+    for (std::size_t k = 0; k < count; ++k) {
+        speakers.push_back(fmt::format("{:07}", k));
+    }
+    // The last line is said by the first line's speaker again.
+    speakers.push_back(speakers.front());
+    test::writeFile(file, craftedFile(key, {craftedEntry(std::vector<std::string>(count + 1, "Yes."), {}, {}, {},
+                                                         speakers)}));
+    const auto start = std::chrono::steady_clock::now();
+    const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // A fraction of a second is needed; comparing each label with every
+    // one met before takes many seconds.
+    EXPECT_LT(took, std::chrono::seconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
+    const std::vector<ExploreUtterance>& lines = reading.cache.at("M").meeting->utterances;
+    ASSERT_EQ(lines.size(), count + 1);
+    for (std::size_t k = 0; k < lines.size(); k += 997) {
+        ASSERT_EQ(lines[k].speaker, speakers[k]) << k;
+    }
+    EXPECT_TRUE(lines.back().speaker.sharesWith(lines.front().speaker));
+    EXPECT_FALSE(lines[1].speaker.sharesWith(lines.front().speaker));
+    EXPECT_TRUE(lines.back().sourceID.sharesWith(lines.front().sourceID));
 }
 
 // A write that cannot finish leaves the file as it was and no temporary
