@@ -155,6 +155,35 @@ std::vector<SpeechRecognizer::QuietRun> SpeechRecognizer::quietRuns(const std::v
     return runs;
 }
 
+std::optional<SpeechRecognizer::QuietRun> SpeechRecognizer::quietEnd(const std::vector<float>& samples) {
+    if (samples.size() < pauseWindow) {
+        return std::nullopt;
+    }
+    // The windows from the last one backwards, each sum made from the next
+    // one's by the sample it gains and the one it loses.
+    constexpr std::int64_t quietSum = pauseLevel * static_cast<std::int64_t>(pauseWindow);
+    std::size_t window = samples.size() - pauseWindow;
+    std::int64_t sum = 0;
+    for (std::size_t index = window; index < samples.size(); ++index) {
+        const std::int64_t value = pcm(samples[index]);
+        sum += value * value;
+    }
+    if (sum >= quietSum) {
+        return std::nullopt;
+    }
+    while (window > 0) {
+        const std::int64_t gained = pcm(samples[window - 1]);
+        const std::int64_t lost = pcm(samples[window - 1 + pauseWindow]);
+        const std::int64_t before = sum + gained * gained - lost * lost;
+        if (before >= quietSum) {
+            break;
+        }
+        sum = before;
+        --window;
+    }
+    return QuietRun{window, samples.size()};
+}
+
 std::vector<TranscriptSentences::Word> SpeechRecognizer::recognize(const std::vector<float>& samples) {
     std::lock_guard lock(mutex_);
     std::vector<TranscriptSentences::Word> words;

@@ -77,6 +77,9 @@ public:
         bool operator==(const QuietRun&) const = default;
     };
     static std::vector<QuietRun> quietRuns(const std::vector<float>& samples);
+    // The quiet run, by the same windows, that reaches the end of `samples`
+    // (whatever its length), or none when the last window is not quiet.
+    static std::optional<QuietRun> quietEnd(const std::vector<float>& samples);
     static constexpr std::size_t shortestPause = 4800;
     static constexpr std::size_t pauseWindow = 160;
     static constexpr std::int64_t pauseLevel = 100 * 100; // about -50 dBFS

@@ -212,6 +212,14 @@ Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, con
         }
         return {run.middle(), true};
     }
+    // The silence that runs to the end of `behind` is a pause whatever comes
+    // after it: the end of the recording, or more of the same silence in
+    // the next segment. A sentence that ends there is the one before the
+    // cut's to finish.
+    if (const auto end = SpeechRecognizer::quietEnd(joined);
+        end && end->end - end->start >= sentence && end->middle() >= cut && end->middle() - cut <= reach) {
+        return {end->middle(), true};
+    }
     return {cut, false};
 }
 

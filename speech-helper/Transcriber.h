@@ -100,6 +100,10 @@ public:
     // `ahead`: the middle of the first pause of at least the sentence pause
     // (and two pause windows) whose middle lies at or after the cut, at most
     // `TranscriptSentences::longestPassage` seconds after it (`inPause`);
+    // without one, the middle of the quiet run that reaches the end of
+    // `behind`, as long and as near (`inPause`: a silence up to the end of
+    // the audio is a pause, whether the recording ends there or the next
+    // segment goes on with it);
     // otherwise, or when either piece is too short or silent to transcribe,
     // the cut. It depends on nothing but the two pieces of audio.
     struct Handover {

@@ -13,6 +13,10 @@
 #include <stdexcept>
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/strenum.h>
+#include <unicode/timezone.h>
+#include <unicode/tznames.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -160,6 +164,9 @@ struct Token {
     std::string key;
     std::optional<Tag> tag;
     bool initial = false;
+    // The byte range of `surface` in the utterance's text.
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
 // The taggers no call is using, by language. A tagger remembers the words
@@ -242,6 +249,8 @@ std::vector<Token> tokensOf(WordTagger& tagger, const std::string& text) {
         token.surface = std::move(word.surface);
         token.tag = word.analysis.lexicalClass;
         token.initial = isSentenceInitial(text, word.range.begin);
+        token.begin = word.range.begin;
+        token.end = word.range.end;
         tokens.push_back(std::move(token));
     }
     return tokens;
@@ -318,6 +327,138 @@ void countNounTerms(const std::vector<Token>& tokens, std::size_t t, bool englis
         countTerm(token.key + " " + after.key, lowercased(token.surface + " " + next.surface + " " + after.surface), p,
                   features.terms);
     }
+}
+
+// --- Places and organisations ------------------------------------------
+
+// Words that end a company's name ("Globex Inc"), folded.
+const WordSet& companySuffixes() {
+    static const WordSet list{"inc", "incorporated", "ltd", "llc", "corp", "corporation", "gmbh",
+                              "limited", "plc", "ltda", "ag"};
+    return list;
+}
+
+// Words after which "at X", "for X" or "from X" names where someone works,
+// folded: "I work at Acme", "she's worked for Initech".
+const WordSet& workWords() {
+    static const WordSet list{"work", "works", "worked", "working", "job", "jobs",
+                              "employed", "intern", "interned", "interning", "calling"};
+    return list;
+}
+
+// Forms of "be" after which "from X" names an organisation ("she's from
+// Initech") unless X is a place.
+bool isFormOfBe(std::string_view folded) {
+    static const WordSet list{"am", "is", "are", "was", "were", "be", "been", "being"};
+    if (list.contains(folded)) {
+        return true;
+    }
+    for (std::string_view ending : {"'s", "'m", "'re", "\u2019s", "\u2019m", "\u2019re"}) {
+        if (folded.size() > ending.size() && folded.ends_with(ending)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The longest place name, in words.
+constexpr std::size_t longestPlaceName = 4;
+
+// A piece of a name: capitalised, plausible as a name, and not a person's
+// name by the tagger's reading.
+bool isNamePiece(const Token& token) {
+    return token.tag && token.tag != Tag::personalName && isPlausibleName(token.surface);
+}
+
+bool onlySpacesBetween(std::string_view text, const Token& left, const Token& right) {
+    for (std::size_t at = left.end; at < right.begin; ++at) {
+        if (text[at] != ' ' && text[at] != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `text` from the start of token `first` to the end of token `last`, runs
+// of white space made one space.
+std::string spanText(std::string_view text, const Token& first, const Token& last) {
+    std::string result;
+    for (std::size_t at = first.begin; at < last.end; ++at) {
+        const char c = text[at];
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (!space) {
+            result.push_back(c);
+        } else if (!result.empty() && result.back() != ' ') {
+            result.push_back(' ');
+        }
+    }
+    return result;
+}
+
+struct NamedSpan {
+    ExploreEntityKind kind = ExploreEntityKind::place;
+    // Tokens [first, first + nameTokens) make the name; `taken` tokens
+    // from `first` are read (a company suffix after the name included).
+    std::size_t nameTokens = 0;
+    std::size_t taken = 0;
+};
+
+// The consecutive name pieces from token t, at most `most`, only spaces
+// between them.
+std::size_t namePiecesFrom(const std::vector<Token>& tokens, std::size_t t, std::string_view text, std::size_t most) {
+    std::size_t count = 0;
+    while (t + count < tokens.size() && count < most && isNamePiece(tokens[t + count]) &&
+           !companySuffixes().contains(KeywordTrackers::fold(tokens[t + count].surface)) &&
+           (count == 0 || onlySpacesBetween(text, tokens[t + count - 1], tokens[t + count]))) {
+        ++count;
+    }
+    return count;
+}
+
+// A place or an organisation that starts at token t where the tagger's
+// reading did not give one: a company's name before its suffix ("Globex
+// Inc"), then a place of the kept list ("Lisbon", "New York"), then the
+// name after "at", "for" or "from" following a word of work, or "from"
+// following a form of "be" ("I work at Acme", "she's from Initech").
+// A personal name by the tagger's reading is never one.
+std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, std::size_t t, std::string_view text) {
+    const Token& token = tokens[t];
+    // A place's name may begin with a word that is no name by itself ("New
+    // York"), but never in lower case.
+    if (!token.tag || token.tag == Tag::personalName || !isUppercase(characters(token.surface).front())) {
+        return std::nullopt;
+    }
+    const std::size_t pieces = namePiecesFrom(tokens, t, text, 3);
+    if (pieces > 0 && t + pieces < tokens.size() &&
+        companySuffixes().contains(KeywordTrackers::fold(tokens[t + pieces].surface)) &&
+        onlySpacesBetween(text, tokens[t + pieces - 1], tokens[t + pieces])) {
+        return NamedSpan{ExploreEntityKind::organization, pieces, pieces + 1};
+    }
+    if (token.tag == Tag::placeName || token.tag == Tag::organizationName) {
+        return std::nullopt;
+    }
+    // The longest place name first: "New York", not "New".
+    for (std::size_t count = std::min(longestPlaceName, tokens.size() - t); count > 0; --count) {
+        const Token& last = tokens[t + count - 1];
+        if (count == 1 ? token.initial : !isUppercase(characters(last.surface).front())) {
+            continue;
+        }
+        const std::string name = spanText(text, token, last);
+        if (isPlausibleName(name) && placeNames().contains(KeywordTrackers::fold(name))) {
+            return NamedSpan{ExploreEntityKind::place, count, count};
+        }
+    }
+    if (t >= 2 && onlySpacesBetween(text, tokens[t - 1], token)) {
+        const std::string preposition = KeywordTrackers::fold(tokens[t - 1].surface);
+        const std::string verb = KeywordTrackers::fold(tokens[t - 2].surface);
+        const bool working = (preposition == "at" || preposition == "for" || preposition == "from") &&
+                             workWords().contains(verb);
+        const bool comingFrom = preposition == "from" && isFormOfBe(verb);
+        if ((working || comingFrom) && pieces > 0) {
+            return NamedSpan{ExploreEntityKind::organization, pieces, pieces};
+        }
+    }
+    return std::nullopt;
 }
 
 void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
@@ -543,6 +684,99 @@ const WordSet& calendarWords() {
     return list;
 }
 
+namespace {
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+// One name as ICU writes it, as it may be said: the part before a comma,
+// an opening parenthesis or a spaced dash ("Knox, Indiana" is no name of
+// its own, "Myanmar (Burma)" is said "Myanmar", "Congo - Kinshasa"
+// "Congo"), "&" said "and" in English; a name of more words than a place
+// name is matched by, or holding anything but letters, spaces, hyphens,
+// apostrophes and full stops, is left out.
+void addPlaceName(std::string name, bool english, WordSet& names) {
+    if (name.find(',') != std::string::npos) {
+        return;
+    }
+    for (std::string_view end : {" (", " - "}) {
+        name = name.substr(0, name.find(end));
+    }
+    if (english) {
+        for (std::size_t at = name.find(" & "); at != std::string::npos; at = name.find(" & ", at)) {
+            name.replace(at, 3, " and ");
+        }
+    }
+    std::size_t words = 1;
+    for (std::string_view character : characters(name)) {
+        if (character == " " || character == "-") {
+            ++words;
+        } else if (!isLetter(character) && character != "'" && character != "\u2019" && character != ".") {
+            return;
+        }
+    }
+    if (words > longestPlaceName || name.empty()) {
+        return;
+    }
+    std::string folded = KeywordTrackers::fold(name);
+    // Islands named after holidays are heard as the holidays.
+    static const WordSet holidays{"christmas", "easter", "navidad", "pasqua"};
+    if (holidays.contains(folded) || isStopWord(folded) || fillers().contains(folded) ||
+        genericNouns().contains(folded) || calendarWords().contains(folded)) {
+        return;
+    }
+    names.insert(std::move(folded));
+}
+
+} // namespace
+
+const WordSet& placeNames() {
+    static const WordSet list = [] {
+        WordSet names;
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::StringEnumeration> zones(
+            icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
+        std::vector<icu::UnicodeString> zoneIds;
+        if (U_SUCCESS(status) && zones) {
+            while (const icu::UnicodeString* id = zones->snext(status)) {
+                if (U_FAILURE(status)) {
+                    break;
+                }
+                zoneIds.push_back(*id);
+            }
+        }
+        for (const char* language : {"en", "pt", "it", "es"}) {
+            const icu::Locale locale(language);
+            const bool english = std::string_view(language) == "en";
+            for (const char* const* region = icu::Locale::getISOCountries(); *region != nullptr; ++region) {
+                icu::UnicodeString name;
+                icu::Locale("", *region).getDisplayCountry(locale, name);
+                // ICU gives the code itself for a region it has no name for.
+                if (!name.isEmpty() && name != icu::UnicodeString(*region)) {
+                    addPlaceName(utf8(name), english, names);
+                }
+            }
+            status = U_ZERO_ERROR;
+            std::unique_ptr<icu::TimeZoneNames> zoneNames(icu::TimeZoneNames::createInstance(locale, status));
+            if (U_FAILURE(status) || !zoneNames) {
+                continue;
+            }
+            for (const icu::UnicodeString& id : zoneIds) {
+                icu::UnicodeString city;
+                zoneNames->getExemplarLocationName(id, city);
+                if (!city.isEmpty()) {
+                    addPlaceName(utf8(city), english, names);
+                }
+            }
+        }
+        return names;
+    }();
+    return list;
+}
+
 const WordSet& acronymStopList() {
     static const WordSet list{"OK", "I", "A", "TV", "AM", "PM", "US", "UK", "OKAY", "LOL",
                               "OMG", "TBH", "BTW", "FYI", "ETA", "ASAP", "AI", "IT", "OI", "OH",
@@ -650,6 +884,15 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
         const std::vector<Token> tokens = tokensOf(tagger, text);
         const auto position = static_cast<std::int64_t>(p);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
+            if (tokens[t].tag != Tag::personalName) {
+                if (const auto named = placeOrOrganization(tokens, t, text)) {
+                    const Token& last = tokens[t + named->nameTokens - 1];
+                    counting.entity(std::string_view(text).substr(tokens[t].begin, last.end - tokens[t].begin),
+                                    named->kind, position);
+                    t += named->taken - 1;
+                    continue;
+                }
+            }
             classify(tokens, t, english, position, counting);
         }
         if (adjectiveFirst) {

@@ -97,6 +97,12 @@ const WordSet& connectors();
 const WordSet& calendarWords();
 // Upper-case tokens that are never acronyms, matched as written.
 const WordSet& acronymStopList();
+// The names of places, folded: ICU's names of the countries and regions
+// and of the cities that name time zones (Lisbon, New York, Nairobi …) in
+// English, Portuguese, Italian and Spanish, of at most four words, without
+// the islands named after holidays (Christmas, Easter) and names that are
+// word-list words above. Built from the ICU data the program runs with.
+const WordSet& placeNames();
 
 // --- Checks of the feature extraction ------------------------------------
 

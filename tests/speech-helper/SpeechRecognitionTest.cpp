@@ -371,14 +371,71 @@ TEST(TranscriberTest, ASentenceAcrossACutIsOnePassageOfTheSegmentItStartsIn) {
     }
 }
 
+TEST(TranscriberTest, ASentenceIntoAShortLastSegmentIsOnePassage) {
+    // Two sentences a second apart, the recording cut inside the last words
+    // of the second, so that its last segment holds them and the silence
+    // that ran to the end. Columns: name, seconds before the sound's end
+    // where the cut lies, seconds of silence after the sound. The end of
+    // the audio ends the sentence as a pause would: the segments, each
+    // transcribed with its neighbour, give the passages of the whole
+    // recording, and the sentence across the cut is one of them.
+    TemporaryFolder folder;
+    speak(budgetMeeting, "slt", folder.path() / "first.wav");
+    speak(travelPlans, "slt", folder.path() / "second.wav");
+    const auto first = AudioConverter::read(folder.path() / "first.wav");
+    const auto second = AudioConverter::read(folder.path() / "second.wav");
+    const double secondSoundEnd = soundOf(second).second;
+    const std::vector<std::tuple<std::string, double, double>> cases = {
+        {"silenceToTheEnd", 0.8, 2.15},
+        {"aLastWordAndASecondOfSilence", 0.8, 1.0},
+    };
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    for (const auto& [name, intoTheLastWords, silence] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<float> whole = first;
+        whole.resize(whole.size() + 16000, 0.0f);
+        const std::size_t secondStart = whole.size();
+        const auto soundEnd = secondStart + static_cast<std::size_t>(secondSoundEnd * 16000);
+        whole.insert(whole.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(soundEnd - secondStart));
+        whole.resize(whole.size() + static_cast<std::size_t>(silence * 16000), 0.0f);
+        const std::size_t cut = soundEnd - static_cast<std::size_t>(intoTheLastWords * 16000);
+        const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const std::vector<float> last(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+        ASSERT_LT(static_cast<double>(last.size()) / 16000, 3.0);
+
+        const auto reference = transcriber.transcribe(whole);
+        ASSERT_GE(reference.size(), 2u);
+        std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, last);
+        const double offset = static_cast<double>(cut) / 16000;
+        for (auto passage : transcriber.transcribe(last, ahead, {})) {
+            passage.start += offset;
+            passage.end += offset;
+            found.push_back(passage);
+        }
+        ASSERT_EQ(found.size(), reference.size());
+        for (std::size_t index = 0; index < found.size(); ++index) {
+            EXPECT_EQ(found[index].text, reference[index].text);
+            EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
+            EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
+        }
+        const auto across = std::find_if(found.begin(), found.end(), [&](const auto& passage) {
+            return passage.start < offset && passage.end > offset;
+        });
+        ASSERT_NE(across, found.end()) << "no passage crosses the cut";
+        EXPECT_GT(keyWordsInOrder(across->text, {"drive", "conference", "friday"}), 1u) << across->text;
+    }
+}
+
 TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
     // Speech stands in as a loud tone. Columns: name, the quiet runs after
     // the cut (start and length in samples from the cut), where the
-    // handover lies from the cut (-1: at the cut itself).
+    // handover lies from the cut (-1: at the cut itself), how long the
+    // audio after the cut is.
     struct Case {
         const char* name;
         std::vector<std::pair<std::size_t, std::size_t>> quiet;
         std::int64_t handover;
+        std::size_t behind = 20 * 16000 + 1000;
     };
     constexpr std::size_t sentence = 9600 + 2 * SpeechRecognizer::pauseWindow;
     const std::vector<Case> cases = {
@@ -387,6 +444,14 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
         {"justLongEnough", {{8000, sentence}}, 8000 + sentence / 2},
         {"tooFarAway", {{15 * 16000 + 1000, 16000}}, -1},
         {"none", {}, -1},
+        // A silence that runs to the end of the audio is a pause however
+        // the audio goes on, as long as it is long and near enough.
+        {"silenceToTheEnd", {{16000, 32000}}, 32000, 48000},
+        {"tooLittleSilenceAtTheEnd", {{16000, sentence - 1}}, -1, 16000 + sentence - 1},
+        {"justEnoughSilenceAtTheEnd", {{16000, sentence}}, 16000 + sentence / 2, 16000 + sentence},
+        {"speechToTheEnd", {}, -1, 48000},
+        {"aPauseBeforeTheSilentEnd", {{8000, sentence}, {24000, 24000}}, 8000 + sentence / 2, 48000},
+        {"silenceToAnEndTooFarAway", {{15 * 16000, 32000}}, -1, 17 * 16000},
     };
     const auto tone = [](std::vector<float>& audio, std::size_t count) {
         for (std::size_t index = 0; index < count; ++index) {
@@ -402,7 +467,10 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
             tone(behind, start - behind.size());
             behind.resize(behind.size() + length, 0.0f);
         }
-        tone(behind, 20 * 16000 + 1000 - behind.size());
+        if (c.behind > behind.size()) {
+            tone(behind, c.behind - behind.size());
+        }
+        behind.resize(c.behind);
         const auto handover = Transcriber::handover(ahead, behind);
         if (c.handover < 0) {
             EXPECT_EQ(handover, (Transcriber::Handover{ahead.size(), false}));

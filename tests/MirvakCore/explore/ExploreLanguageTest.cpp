@@ -1,5 +1,6 @@
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Json.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +278,77 @@ TEST(ExploreLanguageFeatures, OnDeviceWordsWrittenOutNamePeopleAndPlaces) {
     EXPECT_EQ(people, (Words{"Alice", "Bob", "Carol"}));
     EXPECT_FALSE(hasTerm(features, "bob"));
     EXPECT_FALSE(hasTerm(features, "alice"));
+}
+
+TEST(ExploreLanguageFeatures, PlacesAndOrganisationsByTheListAndTheSentence) {
+    // One sentence of a meeting each, beside a plain English one. Columns:
+    // the sentence, a name in it, the kind it is found as (none: no entity
+    // of that text). A place is one of the kept list's, or one the tagger
+    // reads so; an organisation is one the sentence calls so, or the
+    // tagger's.
+    struct Row {
+        const char* sentence;
+        const char* name;
+        std::optional<ExploreEntityKind> kind;
+    };
+    using enum ExploreEntityKind;
+    const std::vector<Row> rows = {
+        {"We opened an office in Nairobi last spring.", "Nairobi", place},
+        {"The team in Berlin ships the release.", "Berlin", place},
+        {"Our customers in New York want the report.", "New York", place},
+        {"Our customers in New York want the report.", "New", std::nullopt},
+        {"The launch in Helsinki went well.", "Helsinki", place},
+        {"Our suppliers in Turkey ship the parts.", "Turkey", place},
+        {"The rollout in Sao Paulo starts soon.", "Sao Paulo", place},
+        {"I work at Acme and we build rockets.", "Acme", organization},
+        {"She's from Initech and she runs the audit.", "Initech", organization},
+        {"He worked for Vandelay Industries before.", "Vandelay Industries", organization},
+        {"Globex Inc signed the contract.", "Globex", organization},
+        {"Globex Inc signed the contract.", "Inc", std::nullopt},
+        {"They bought the plant from Umbrella Corporation last year.", "Umbrella", organization},
+        {"She's from Lisbon and she runs the audit.", "Lisbon", place},
+        {"I'm calling from Google about the contract.", "Google", organization},
+        // Not so named: a person's name, a name the sentence does not call
+        // a company, a holiday's island, the place of a work sentence that
+        // is no company.
+        {"Sydney said the numbers look right.", "Sydney", person},
+        {"The Acme plan is ready for review.", "Acme", term},
+        {"The report from Acme arrived late.", "Acme", term},
+        {"We talked about Paxos at length.", "Paxos", term},
+        {"I work at home with Kubernetes.", "Kubernetes", term},
+        {"We will meet again at Christmas to plan.", "Christmas", term},
+        {"Nairobi was lovely this spring.", "Nairobi", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        const ExploreFeatures features = ExploreLanguage::features(
+            {said(row.sentence, 0),
+             said("We reviewed the quarterly budget and the project timeline with the whole team today.", 1)});
+        ASSERT_EQ(features.language, "en");
+        std::optional<ExploreEntityKind> found;
+        for (const ExploreFeatures::Entity& entity : features.entities) {
+            if (entity.text == row.name) {
+                found = entity.kind;
+                break;
+            }
+        }
+        EXPECT_EQ(found, row.kind) << row.name;
+        if (row.kind == place || row.kind == organization) {
+            EXPECT_FALSE(hasTerm(features, KeywordTrackers::fold(row.name))) << "a name is no noun term";
+        }
+    }
+}
+
+TEST(ExploreLanguage, PlaceNamesAreIcusCountriesAndZoneCities) {
+    const WordSet& places = ExploreLanguage::placeNames();
+    for (const char* name : {"lisbon", "nairobi", "new york", "sao paulo", "united states", "brazil", "germany",
+                             "bosnia and herzegovina", "myanmar", "congo", "port-au-prince", "nova york", "cidade do mexico",
+                             "brasile", "alemania"}) {
+        EXPECT_TRUE(places.contains(name)) << name;
+    }
+    for (const char* name : {"christmas", "easter", "knox", "center", "knox, indiana", "south georgia and south sandwich islands", ""}) {
+        EXPECT_FALSE(places.contains(name)) << "\"" << name << "\"";
+    }
 }
 
 TEST(ExploreLanguageFeatures, WithoutALanguageEveryCompoundCounts) {
