@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace mirvak::test {
 namespace {
@@ -30,11 +31,15 @@ using namespace std::chrono_literals;
 // sound server holds; it is what is heard, not where playback is.
 constexpr double heardLag = 0.3;
 
-// The playhead's time every 50 ms of wall time for `duration`.
-std::vector<double> sample(const ReviewPlaybackModel& model, std::chrono::milliseconds duration) {
+// The playhead's time every 50 ms of wall time, until `done` holds of the
+// times so far. A busy machine may take seconds to start the sound, so the
+// end is a condition, not a duration; `limit` only keeps a broken player
+// from holding the test forever.
+std::vector<double> sample(const ReviewPlaybackModel& model, const std::function<bool(const std::vector<double>&)>& done,
+                           std::chrono::seconds limit = 90s) {
     std::vector<double> times;
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end && !done(times)) {
         const auto next = std::chrono::steady_clock::now() + 50ms;
         processEventsUntil([&] { return std::chrono::steady_clock::now() >= next; });
         const double time = model.player().currentTime();
@@ -43,6 +48,15 @@ std::vector<double> sample(const ReviewPlaybackModel& model, std::chrono::millis
         }
     }
     return times;
+}
+
+// How often the times fell back by more than a second: the loops of a range.
+int loopsIn(const std::vector<double>& times) {
+    int loops = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        loops += times[i] < times[i - 1] - 1 ? 1 : 0;
+    }
+    return loops;
 }
 
 class ReviewListeningOfARecordingTest : public testing::Test {
@@ -96,15 +110,10 @@ TEST_F(ReviewListeningOfARecordingTest, ARangeKeepsThePlayheadInside) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(model.isPlaying());
 
-    const std::vector<double> times = sample(model, 12s);
+    // Three loops of the 3-s range, however slowly playback starts.
+    const std::vector<double> times = sample(model, [](const std::vector<double>& times) { return loopsIn(times) >= 3; });
     ASSERT_GT(times.size(), 100U);
-    // The 3-s range loops again and again in 12 s, however slowly playback
-    // starts on a busy machine.
-    int loops = 0;
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        loops += times[i] < times[i - 1] - 1 ? 1 : 0;
-    }
-    EXPECT_GE(loops, 2);
+    EXPECT_GE(loopsIn(times), 3);
     const auto firstLoop = std::find_if(times.begin() + 1, times.end(), [&, previous = times.front()](double t) mutable {
         const bool fell = t < previous - 1;
         previous = t;
@@ -128,8 +137,10 @@ TEST_F(ReviewListeningOfARecordingTest, SpeakerOnlyPlaybackJumpsTheGapsAndEndsPa
     EXPECT_FALSE(model.isPlaying());
     model.togglePlayback();
 
-    // 9 s of passages, with time to start and to stop.
-    const std::vector<double> times = sample(model, 13s);
+    // The 9 s of passages, until playback pauses after the last one.
+    const std::vector<double> times = sample(model, [&](const std::vector<double>& times) {
+        return !model.isPlaying() && !times.empty() && times.back() > 24;
+    });
     ASSERT_GT(times.size(), 100U);
     for (double time : times) {
         const bool inside = (time >= 2 - heardLag && time <= 4.1) || (time >= 10 - heardLag && time <= 12.1) ||

@@ -301,7 +301,10 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
             SilenceSkipController::tickInterval, [&](double time) { ticks.push_back(time); });
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 4), true);
         ASSERT_TRUE(review.settled());
-        EXPECT_TRUE(processEventsUntil([&] { return review.model().player().currentTime() > 12.2; }, 15s));
+        // From the landing at 4 s on: the player may tell the time it was
+        // opened at before that, when its first pause or play comes late.
+        ticks.erase(ticks.begin(), std::find_if(ticks.begin(), ticks.end(), [](double t) { return t >= 4; }));
+        EXPECT_TRUE(processEventsUntil([&] { return review.model().player().currentTime() > 12.2; }, 30s));
         review.model().player().media().removeTimeObserver(observer);
         // One step from about 5.4 s to about 11.6 s, with ticks on both sides.
         const auto jump = std::adjacent_find(ticks.begin(), ticks.end(), [](double a, double b) { return b - a > 3; });
