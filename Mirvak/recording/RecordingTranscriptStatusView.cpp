@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveTranscriptListModel.h"
+#include "Mirvak/recording/RecordingOptionsView.h"
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -27,8 +28,8 @@ namespace mirvak {
 namespace {
 
 constexpr int rowSpacing = 14;
-constexpr const char* liveOffStatus = "Live transcription is off";
 constexpr int lineSpacing = 4;
+constexpr const char* liveOffStatus = "Live transcription is off";
 
 // One live line: its caption, its text wrapped to the width, and its
 // translation in italics.
@@ -153,7 +154,7 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     placeholder_->setMinimumHeight(145);
     setTextColor(placeholder_, ColorRole::secondaryText);
     column->addWidget(placeholder_);
-    processingSettings_ = new QPushButton("Open Processing Settings…", this);
+    processingSettings_ = new QPushButton(RecordingOptionsView::processingSettingsTitle, this);
     processingSettings_->setObjectName("live-transcript-processing-settings");
     connect(processingSettings_, &QPushButton::clicked, this, [this] {
         if (store_.openSettings) {
@@ -236,7 +237,9 @@ void RecordingTranscriptStatusView::redraw() {
     model_->update(rows, store_.liveAssistant().translations());
     placeholder_->setVisible(rows.empty());
     listArea_->setVisible(!rows.empty());
-    processingSettings_->setVisible(false);
+    if (!rows.empty()) {
+        processingSettings_->setVisible(false);
+    }
     if (rows.empty()) {
         const auto& options = store_.activeRecordingOptions();
         const bool permitted = !options || options->transcription;

@@ -75,6 +75,8 @@ public:
         RecordingOptions options;
         options.video = true;
         options.applicationAudio = true;
+        // Permitted, while processing is off as it is by default.
+        options.transcription = true;
         recorder.setRecordingOptions(options);
         recorder.onboarding().updateAccess();
         if (!serveUntil([&] {
@@ -146,6 +148,16 @@ TEST(ClosedWindowHotkey, AWindowChosenInAnotherListingIsForgottenOnceItClosed) {
     EXPECT_TRUE(serveUntil([&] { return setup->statusLabel()->text() == "Choose a window"; }))
         << setup->statusLabel()->text().toStdString();
     screenshot("closed-window-forgotten.png");
+
+    // Transcription is permitted but processing is off: the note leads to
+    // the Processing settings.
+    QWidget* processing = nullptr;
+    ASSERT_TRUE(serveUntil(
+        [&] { return (processing = shownWidget<QWidget>("recording-options-processing-settings")) != nullptr; }));
+    ASSERT_TRUE(clickOn(processing));
+    EXPECT_TRUE(serveUntil([&] { return shownWidget<QWidget>("pane-Processing") != nullptr; }))
+        << "Settings → Processing did not open";
+    screenshot("new-recording-processing-settings.png");
 }
 
 // The hot key while the main window shows: the window is looked for before
