@@ -344,6 +344,17 @@ public:
     // recording setup instead of an alert.
     void startRecording(bool setupTest = false, std::optional<RecordingOptions> options = std::nullopt,
                         bool presentsSetup = true);
+    // The start of the menus, the palette and the hot key, with the
+    // current options: the chosen window is first looked for on the desktop
+    // (as verifySelectedWindow looks), so that a window closed meanwhile
+    // leaves no empty meeting behind; one that closed is no longer chosen.
+    // A refusal's reason goes to `refused`, or becomes `problem` without
+    // one. A setup that blocks the start is presented, as startRecording
+    // presents it.
+    void startRecordingOfChosenWindow(std::function<void(const std::string& reason)> refused = {});
+    static constexpr std::string_view closedWindowRefusal =
+        "The window chosen to record has closed. Choose another window in New Recording, then start again.";
+    static constexpr std::string_view refusedStartTitle = "Can’t Start Recording";
     // The user's Pause (true) or Stop (false).
     void stop(bool pausing);
     // The one request behind every pause and stop: tells a running worker

@@ -10,6 +10,10 @@
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Text.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -111,6 +115,52 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
         startFailed(describe(error));
     }
     releaseStartReservation(reservation);
+}
+
+void RecorderStore::startRecordingOfChosenWindow(std::function<void(const std::string& reason)> refused) {
+    const RecordingOptions options = recordingOptions();
+    const std::optional<std::uint32_t> windowID = windowID_;
+    // Without a window to look for, or with a setup that blocks the start,
+    // the start itself answers (it presents the setup or does nothing).
+    if (isRecording() || !options.requiresWindow() || !windowID ||
+        !onboarding_->allowsRecording(true, activeMicrophoneIDs(), options)) {
+        startRecording(false, std::nullopt, true);
+        return;
+    }
+    QPointer<RecorderStore> self(this);
+    verifySelectedWindow(windowID, title_, std::nullopt, [self, windowID, refused](std::exception_ptr failure) {
+        if (!self) {
+            return;
+        }
+        if (!failure) {
+            // After the check's own notifications, as the other starts run.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) {
+                        self->startRecording(false, std::nullopt, true);
+                    }
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (isCancellation(failure)) {
+            return;
+        }
+        const std::vector<WindowChoice>& listed = self->onboarding_->windows();
+        const bool closed = std::none_of(listed.begin(), listed.end(),
+                                         [&](const WindowChoice& window) { return window.id == *windowID; });
+        if (closed && self->windowID_ == windowID) {
+            // Its card must not go on showing a window that is gone.
+            self->setWindowID(std::nullopt);
+        }
+        const std::string reason = closed ? std::string(closedWindowRefusal) : describe(failure);
+        if (refused) {
+            refused(reason);
+        } else {
+            self->setProblem(MirvakProblem::make(std::string(refusedStartTitle), reason));
+        }
+    });
 }
 
 void RecorderStore::startFailed(const std::string& message) {

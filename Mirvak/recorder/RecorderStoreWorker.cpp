@@ -5,6 +5,7 @@
 
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/capture/CaptureLifecycleJournal.h"
+#include "Mirvak/catalog/PlaybackTimestamp.h"
 #include "Mirvak/capture/LiveTranscriptionCapture.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "MirvakCore/processing/ProcessingPreferences.h"
@@ -37,6 +38,22 @@ constexpr std::string_view requestFileName = "capture-request.json";
 constexpr std::string_view logFileName = "worker.log";
 constexpr std::string_view unexpectedStopMessage =
     "Recording stopped unexpectedly. Everything recorded so far is saved; choose New Recording to record again.";
+
+// What of a recording is kept: the segments its worker finished. The one
+// it was writing has no end written, so it cannot be played and is not
+// counted. `over` tells whether the worker has ended.
+std::string keptText(const Meeting& meeting, bool over) {
+    double end = 0;
+    for (const Segment& segment : meeting.segments) {
+        end = std::max(end, segment.start + segment.duration);
+    }
+    if (!(end > 0)) {
+        return over ? "Nothing of it could be saved: its first part was not finished."
+                    : "Nothing of it is saved yet: its first part is not finished.";
+    }
+    return "The recording up to " + playbackTimestamp(end, false) + " is saved; what came after it " +
+           (over ? "was lost." : "may be lost.");
+}
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
@@ -356,8 +373,24 @@ void RecorderStore::watchdogFired() {
     if (recordingIndicator_->currentNotice() && !requestedStop_) {
         recordingIndicator_->show(RecordingIndicatorStatus::degraded, std::nullopt, now);
     }
+    if (workerTerminatedAfterStopTimeout_) {
+        // The recorder is closing it: that alert stands until the exit.
+        return;
+    }
+    std::string kept;
+    if (activeDirectory_) {
+        try {
+            kept = keptText(Archive::read(*activeDirectory_), false) + " ";
+        } catch (const std::exception&) {
+            // Without the manifest nothing can be said of what is kept.
+        }
+    }
+    // Once the user has pressed Stop, the stop is under way: asking for it
+    // again would leave them nothing to do.
     setProblem(MirvakProblem::make("Recording Stopped Responding",
-                                   "Everything recorded so far is saved. Stop this recording, then start a new one."));
+                                   kept + (requestedStop_ ? "Mirvak has asked it to stop and closes it if it has not "
+                                                            "stopped within 15 seconds of that request."
+                                                          : "Stop this recording, then start a new one.")));
 }
 
 bool RecorderStore::isCurrentRunningWorker(const std::shared_ptr<ChildProcess>& process) const {
@@ -388,8 +421,15 @@ void RecorderStore::stopTimedOut(const std::weak_ptr<ChildProcess>& weakProcess)
     if (!isCurrentRunningWorker(process)) {
         return;
     }
-    setProblem(MirvakProblem::make("Recording Took Too Long to Stop",
-                                   "Mirvak is closing the recording now. Everything recorded so far is saved."));
+    std::string kept;
+    if (activeDirectory_) {
+        try {
+            kept = " " + keptText(Archive::read(*activeDirectory_), false);
+        } catch (const std::exception&) {
+            // Without the manifest nothing can be said of what is kept.
+        }
+    }
+    setProblem(MirvakProblem::make("Recording Took Too Long to Stop", "Mirvak is closing the recording now." + kept));
     recordWorkerEvent("worker_stop_timeout", {{"timeoutSeconds", std::to_string(stopTimeout.count())},
                                               {"reason", requestedStopReason_.value_or("unknown")}});
     workerTerminatedAfterStopTimeout_ = true;
@@ -467,12 +507,16 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
             hadSegments = !manifest->segments.empty();
             bool repaired = true;
             bool unexpected = !requestedStop_ || !statusZero;
+            // For a worker that never closed its recording: what recovery
+            // kept of it, said in place of a promise that all was saved.
+            std::optional<std::string> recoveredText;
             switch (manifest->state) {
             case SessionState::recording:
                 stateAtExit = "recording";
                 unexpected = true;
                 try {
-                    archive_.recover(*folder);
+                    recoveredText = "Recording stopped unexpectedly. " + keptText(archive_.recover(*folder), true) +
+                                    " Choose New Recording to record again.";
                 } catch (const std::exception& error) {
                     repaired = false;
                     manifestFailed(error);
@@ -499,7 +543,7 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
             }
             if (repaired) {
                 if (unexpected) {
-                    problemMessage = workerError_.value_or(std::string(unexpectedStopMessage));
+                    problemMessage = workerError_.value_or(recoveredText.value_or(std::string(unexpectedStopMessage)));
                     setProblem(MirvakProblem::make("Recording Stopped Unexpectedly", *problemMessage));
                 }
                 if (!pauseCompleted) {

@@ -129,7 +129,12 @@ void ChosenWindowFollower::apply(const std::vector<WindowChoice>& listing) {
             }
         }
     }
-    const Step step = follow(chosen, seen_, remembered(store_.defaults()), listing);
+    std::set<std::uint32_t> seen = seen_;
+    if (chosen && source_->hasListed(chosen->id)) {
+        seen.insert(chosen->id);
+    }
+    const std::optional<Remembered> before = remembered(store_.defaults());
+    const Step step = follow(chosen, seen, before, listing);
     for (const WindowChoice& window : listing) {
         seen_.insert(window.id);
     }
@@ -147,6 +152,11 @@ void ChosenWindowFollower::apply(const std::vector<WindowChoice>& listing) {
     };
     switch (step.kind) {
     case Step::Kind::keep:
+        // A window chosen elsewhere (the setup's test, detection) is the
+        // one to find after a restart as much as one chosen here.
+        if (chosen && listed(listing, chosen->id) && before != Remembered{chosen->app, chosen->title}) {
+            remember(store_.defaults(), *chosen);
+        }
         return;
     case Step::Kind::forget:
         store_.setWindowID(std::nullopt);

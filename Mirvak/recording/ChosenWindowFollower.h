@@ -26,13 +26,17 @@ class UserDefaults;
 //
 // - a chosen window that was listed once and is listed no more has closed:
 //   it is forgotten, so that its card never shows the title of a window
-//   that is gone and a start is not offered for it;
-// - a chosen window that is still listed takes its current title;
-// - with no window chosen, the window last chosen by the user (the same
-//   application and title, remembered in the user's defaults across
-//   restarts) is chosen again when it is listed.
+//   that is gone and a start is not offered for it. Once listed means by
+//   this follower or by any listing of its source's kind (the window may
+//   have been chosen in the setup's test and closed before this page
+//   showed);
+// - a chosen window that is still listed takes its current title, and is
+//   remembered, however it was chosen;
+// - with no window chosen, the window last chosen (the same application
+//   and title, remembered in the user's defaults across restarts) is
+//   chosen again when it is listed.
 //
-// Windows this follower never saw listed are left alone: the recorder may
+// Windows no such listing ever showed are left alone: the recorder may
 // hold windows of another listing (a verification, a test's own windows)
 // that the desktop's list does not show.
 //

@@ -7,7 +7,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace mirvak {
 
@@ -26,6 +29,8 @@ RecordingOptionsView::RecordingOptionsView(QWidget* parent) : QWidget(parent) {
     microphone_ = box("Microphone", "recording-option-microphone");
     applicationAudio_ = box("Meeting audio", "recording-option-meeting-audio");
     transcription_ = box("Transcription", "recording-option-transcription");
+    transcription_->setToolTip(transcriptionHelp);
+    transcription_->setAccessibleDescription(transcriptionHelp);
     onUserToggled(video_, this, [this](bool on) {
         RecordingOptions options = options_;
         options.video = on;
@@ -56,6 +61,14 @@ RecordingOptionsView::RecordingOptionsView(QWidget* parent) : QWidget(parent) {
         return label;
     };
     note_ = note("recording-options-note");
+    processingSettings_ = new QPushButton(processingSettingsTitle, this);
+    processingSettings_->setObjectName("recording-options-processing-settings");
+    connect(processingSettings_, &QPushButton::clicked, this, [this] {
+        if (openProcessingSettings_) {
+            openProcessingSettings_();
+        }
+    });
+    column->addWidget(processingSettings_, 0, Qt::AlignLeft);
     meetingAudioNote_ = note("recording-options-meeting-audio-note");
     meetingAudioNote_->setText(meetingAudioNoteText);
     redraw();
@@ -103,6 +116,11 @@ void RecordingOptionsView::setProcessingEnabled(bool enabled) {
     redraw();
 }
 
+void RecordingOptionsView::setOpenProcessingSettings(std::function<void()> open) {
+    openProcessingSettings_ = std::move(open);
+    redraw();
+}
+
 void RecordingOptionsView::edit(const RecordingOptions& options) {
     options_ = options;
     redraw();
@@ -123,6 +141,9 @@ void RecordingOptionsView::redraw() {
     } else if (shown) {
         note_->setText(QString::fromStdString(shown->text));
     }
+    // Only the wait for processing has its remedy in Settings.
+    processingSettings_->setVisible(openProcessingSettings_ && options_.transcription && options_.hasAudio() &&
+                                    !processingEnabled_);
     meetingAudioNote_->setVisible(options_.applicationAudio);
 }
 

@@ -4,11 +4,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 
 namespace mirvak {
 
@@ -35,12 +37,22 @@ public:
     };
     static constexpr const char* meetingAudioNoteText =
         "Meeting audio includes the selected app and may include other browser tabs.";
+    // What the Transcription box does, shown on it: it permits; processing
+    // decides.
+    static constexpr const char* transcriptionHelp =
+        "Lets this recording be transcribed: live while it records and in full after you stop. Transcription runs "
+        "only while processing is switched on in Settings → Processing.";
+    static constexpr const char* processingSettingsTitle = "Open Processing Settings…";
 
     explicit RecordingOptionsView(QWidget* parent = nullptr);
 
     const RecordingOptions& options() const { return options_; }
     void setOptions(const RecordingOptions& options);
     void setProcessingEnabled(bool enabled);
+    // Where the note that transcription waits for processing leads: with an
+    // action, a button beside it opens Settings → Processing.
+    void setOpenProcessingSettings(std::function<void()> open);
+    QPushButton* processingSettingsButton() const { return processingSettings_; }
 
     // The first rule that applies to the options, if any.
     static std::optional<Message> message(const RecordingOptions& options, bool processingEnabled);
@@ -65,6 +77,8 @@ private:
     QCheckBox* transcription_;
     ProblemLabel* warning_;
     QLabel* note_;
+    QPushButton* processingSettings_;
+    std::function<void()> openProcessingSettings_;
     QLabel* meetingAudioNote_;
 };
 

@@ -263,6 +263,11 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     optionsView_->setOptions(options_);
     connect(optionsView_, &RecordingOptionsView::optionsEdited, this,
             [this](const RecordingOptions& options) { setOptions(options); });
+    optionsView_->setOpenProcessingSettings([this] {
+        if (store_.openSettings) {
+            store_.openSettings("Processing");
+        }
+    });
     cardLayout->addWidget(optionsView_);
     auto* defaults = new QPushButton("Use Defaults", card_);
     defaults->setObjectName("recording-use-defaults");

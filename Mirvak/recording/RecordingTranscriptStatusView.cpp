@@ -3,6 +3,7 @@
 #include "Mirvak/assistant/LiveAssistantSession.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveTranscriptListModel.h"
+#include "Mirvak/recording/RecordingOptionsView.h"
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int rowSpacing = 14;
 constexpr int lineSpacing = 4;
+constexpr const char* liveOffStatus = "Live transcription is off";
 
 // One live line: its caption, its text wrapped to the width, and its
 // translation in italics.
@@ -152,6 +154,14 @@ RecordingTranscriptStatusView::RecordingTranscriptStatusView(RecorderStore& stor
     placeholder_->setMinimumHeight(145);
     setTextColor(placeholder_, ColorRole::secondaryText);
     column->addWidget(placeholder_);
+    processingSettings_ = new QPushButton(RecordingOptionsView::processingSettingsTitle, this);
+    processingSettings_->setObjectName("live-transcript-processing-settings");
+    connect(processingSettings_, &QPushButton::clicked, this, [this] {
+        if (store_.openSettings) {
+            store_.openSettings("Processing");
+        }
+    });
+    column->addWidget(processingSettings_, 0, Qt::AlignLeft);
 
     listArea_ = new QWidget(this);
     auto* listColumn = new QVBoxLayout(listArea_);
@@ -227,9 +237,20 @@ void RecordingTranscriptStatusView::redraw() {
     model_->update(rows, store_.liveAssistant().translations());
     placeholder_->setVisible(rows.empty());
     listArea_->setVisible(!rows.empty());
+    if (!rows.empty()) {
+        processingSettings_->setVisible(false);
+    }
     if (rows.empty()) {
         const auto& options = store_.activeRecordingOptions();
-        placeholder_->setText(!options || options->transcription ? processingPlaceholder : offPlaceholder);
+        const bool permitted = !options || options->transcription;
+        // A recording that permits transcription starts no recogniser while
+        // processing is off, and its status then stays the one it started
+        // with: the box must not promise the words.
+        const bool processingOff = permitted && options && store_.liveTranscriptStatus() == liveOffStatus;
+        placeholder_->setText(!permitted      ? offPlaceholder
+                              : processingOff ? processingOffPlaceholder
+                                              : processingPlaceholder);
+        processingSettings_->setVisible(processingOff);
         lastEnd_ = -1;
         return;
     }

@@ -30,6 +30,11 @@ public:
         "Words appear here as the on-device speech recogniser (pocketsphinx, English) hears them, once its speech "
         "model has loaded. The finished transcript is prepared after you stop and save.";
     static constexpr const char* offPlaceholder = "Transcription is off for this recording.";
+    // The recording permits transcription, but processing was switched off
+    // when it started: the recorder then started no recogniser.
+    static constexpr const char* processingOffPlaceholder =
+        "No words will appear here: processing is switched off in Settings → Processing, so live transcription did "
+        "not start for this recording. The finished transcript, too, is made only while processing is switched on.";
 
     explicit RecordingTranscriptStatusView(RecorderStore& store, QWidget* parent = nullptr);
 
@@ -44,6 +49,7 @@ public:
     QLabel* statusLabel() const { return status_; }
     QLabel* placeholder() const { return placeholder_; }
     QPushButton* followButton() const { return follow_; }
+    QPushButton* processingSettingsButton() const { return processingSettings_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +66,7 @@ private:
     QWidget* listArea_;
     QListView* list_;
     QPushButton* follow_;
+    QPushButton* processingSettings_;
 };
 
 } // namespace mirvak

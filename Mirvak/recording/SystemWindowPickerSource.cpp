@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 namespace mirvak {
@@ -36,6 +37,19 @@ struct SystemWindowPickerSource::State {
 };
 
 namespace {
+
+// The ids every listing of this process showed. An X client takes a fresh
+// id from its own range for each new window, so an id once listed names
+// that window, in practice, for the life of the process.
+struct ListedWindows {
+    std::mutex mutex;
+    std::set<std::uint32_t> ids;
+};
+
+ListedWindows& listedWindows() {
+    static ListedWindows listed;
+    return listed;
+}
 
 QImage imageOf(const WindowPicture& picture, QImage::Format format) {
     QImage image(picture.width, picture.height, format);
@@ -81,6 +95,12 @@ SystemWindowPickerSource::~SystemWindowPickerSource() {
     delete context;
     pool_->clear();
     pool_->waitForDone();
+}
+
+bool SystemWindowPickerSource::hasListed(std::uint32_t windowID) const {
+    ListedWindows& listed = listedWindows();
+    std::lock_guard lock(listed.mutex);
+    return listed.ids.contains(windowID);
 }
 
 bool SystemWindowPickerSource::offers(const CapturableWindow& window, std::int64_t ownProcessID) {
@@ -152,6 +172,13 @@ void SystemWindowPickerSource::windows(std::stop_token stop, std::function<void(
         state->post([this, listing = std::move(listing), kept = std::move(kept), themeIcons = std::move(themeIcons),
                      done = std::move(done)]() mutable {
             if (auto* items = std::get_if<std::vector<WindowPickerItem>>(&listing)) {
+                {
+                    ListedWindows& listed = listedWindows();
+                    std::lock_guard lock(listed.mutex);
+                    for (const WindowPickerItem& item : *items) {
+                        listed.ids.insert(item.window.id);
+                    }
+                }
                 windowsByID_ = std::move(kept);
                 // Theme icons are looked up here: the icon theme is only
                 // read on the GUI thread.

@@ -47,6 +47,9 @@ public:
 
     void windows(std::stop_token stop, std::function<void(Listing)> done) override;
     void thumbnail(std::uint32_t windowID, std::stop_token stop, std::function<void(Preview)> done) override;
+    // Any listing of the desktop's windows in this process counts, that of
+    // a source since destroyed too.
+    bool hasListed(std::uint32_t windowID) const override;
 
     // The windows kept by the last listing; a preview can only be taken of
     // one of them.

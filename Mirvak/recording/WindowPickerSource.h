@@ -28,6 +28,14 @@ public:
     virtual void windows(std::stop_token stop, std::function<void(Listing)> done) = 0;
     // A preview of one window of the last listing, fitting 640 × 360.
     virtual void thumbnail(std::uint32_t windowID, std::stop_token stop, std::function<void(Preview)> done) = 0;
+    // Whether any listing of this process's sources of the same kind has
+    // shown the window: one chosen from another listing (the setup's test,
+    // an earlier picker) was then surely on this desktop, and is gone when
+    // a listing no longer shows it.
+    virtual bool hasListed(std::uint32_t windowID) const {
+        static_cast<void>(windowID);
+        return false;
+    }
 };
 
 } // namespace mirvak

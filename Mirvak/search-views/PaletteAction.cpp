@@ -102,7 +102,7 @@ void PaletteAction::perform(RecorderStore& store, const PaletteReviewContext& re
         }
         // As the menus and the tray start one: not a test, the current
         // options, the setup shown when it blocks the start.
-        later(store, [](RecorderStore& recorder) { recorder.startRecording(false, std::nullopt, true); });
+        later(store, [](RecorderStore& recorder) { recorder.startRecordingOfChosenWindow(); });
         return;
     case Kind::markMoment:
         store.markMoment(hostUptime());

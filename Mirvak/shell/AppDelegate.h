@@ -227,6 +227,9 @@ public:
     // the previous binding then stays.
     void applyMomentShortcut(const MomentShortcut& shortcut);
     void recordingHotkeyPressed();
+    // The recording key could not start: the reason is told in the main
+    // window when it is shown, else by a desktop notification.
+    void recordingHotkeyRefused(const std::string& reason);
     void momentHotkeyPressed();
     // During a recording: hides the live assistant's window when it is shown
     // and active, shows it otherwise. Nothing when not recording.

@@ -8,11 +8,15 @@
 #include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/platform/NotificationCenter.h"
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace mirvak {
 
@@ -170,15 +174,12 @@ void AppDelegate::recordingHotkeyPressed() {
         return;
     }
     if (store->windowID()) {
-        QPointer<RecorderStore> recorder(store);
-        QMetaObject::invokeMethod(
-            this,
-            [recorder] {
-                if (recorder) {
-                    recorder->startRecording(false, std::nullopt, true);
-                }
-            },
-            Qt::QueuedConnection);
+        QPointer<AppDelegate> self(this);
+        store->startRecordingOfChosenWindow([self](const std::string& reason) {
+            if (self) {
+                self->recordingHotkeyRefused(reason);
+            }
+        });
         return;
     }
     // Nothing chosen to record yet: the recording screen, with the hint how
@@ -188,6 +189,49 @@ void AppDelegate::recordingHotkeyPressed() {
     store->onboarding().dismiss();
     store->setShowsStartShortcutHint(true);
     activateMainWindow();
+}
+
+void AppDelegate::recordingHotkeyRefused(const std::string& reason) {
+    RecorderStore* store = store_.data();
+    if (!store) {
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    // In the main window: the New Recording screen, where a window is
+    // chosen, with the reason in front of it.
+    const auto inWindow = [self, reason] {
+        RecorderStore* recorder = self ? self->store_.data() : nullptr;
+        if (!recorder) {
+            return;
+        }
+        recorder->setSelection(std::nullopt);
+        recorder->setArchivePresented(false);
+        recorder->onboarding().dismiss();
+        recorder->setShowsStartShortcutHint(true);
+        recorder->setProblem(MirvakProblem::make(std::string(RecorderStore::refusedStartTitle), reason));
+        self->activateMainWindow();
+    };
+    const std::vector<QWidget*> shown = windows();
+    const bool mainWindowShown = std::any_of(shown.begin(), shown.end(), [](QWidget* window) {
+        return window && window->isWindow() && window->windowType() != Qt::Tool &&
+               window->objectName().startsWith("main") && window->isVisible() && !window->isMinimized();
+    });
+    if (mainWindowShown || !notificationCenter_) {
+        inWindow();
+        return;
+    }
+    // No window of Mirvak is in sight: the desktop tells, and a desktop
+    // that takes no notification gets the window back instead.
+    NotificationCenter::Content content;
+    content.key = "recording-hotkey-refused";
+    content.title = QString::fromUtf8(RecorderStore::refusedStartTitle.data(),
+                                      static_cast<int>(RecorderStore::refusedStartTitle.size()));
+    content.body = QString::fromStdString(reason);
+    notificationCenter_->post(content, [inWindow](bool accepted) {
+        if (!accepted) {
+            inWindow();
+        }
+    });
 }
 
 void AppDelegate::momentHotkeyPressed() {

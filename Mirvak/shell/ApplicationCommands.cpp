@@ -118,7 +118,7 @@ void ApplicationCommands::startRecording(RecordingLibraryStartup& startup) {
         &startup,
         [weak] {
             if (RecorderStore* store = weak ? weak->store() : nullptr) {
-                store->startRecording(false, std::nullopt, true);
+                store->startRecordingOfChosenWindow();
             }
         },
         Qt::QueuedConnection);

@@ -137,7 +137,12 @@ const ExitCase exitCases[] = {
     {"errorThenExit", "error=Capture request unreadable,exit=1", Action::none, false, unexpected,
      "Capture request unreadable", false, "Ready", "recording", "incomplete", "exit", "true", "false",
      Status::failed},
-    {"killedWhileRecording", "started", Action::kill, true, unexpected, defaultText, false, "Ready", "recording",
+    // Recovery keeps the finished segment and says so: what came after it
+    // is gone with the worker.
+    {"killedWhileRecording", "started", Action::kill, true, unexpected,
+     "Recording stopped unexpectedly. The recording up to 0:02 is saved; what came after it was lost. Choose New "
+     "Recording to record again.",
+     false, "Ready", "recording",
      "incomplete", "uncaught_signal", "true", "false", Status::failed},
 };
 
@@ -326,8 +331,8 @@ TEST_F(RecorderWorker, WatchdogDeclaresASilentWorkerUnresponsive) {
             EXPECT_EQ(store->phase(), "Worker unresponsive");
             ASSERT_TRUE(firstAlert && store->problem());
             EXPECT_EQ(store->problem()->title, "Recording Stopped Responding");
-            EXPECT_EQ(store->problem()->message,
-                      "Everything recorded so far is saved. Stop this recording, then start a new one.");
+            EXPECT_EQ(store->problem()->message, "Nothing of it is saved yet: its first part is not finished. Stop "
+                                                 "this recording, then start a new one.");
             EXPECT_NE(store->problem()->id, firstAlert->id); // raised again on every tick
 
             uptime += 3;
@@ -396,6 +401,77 @@ TEST_F(RecorderWorker, StopTimeoutTerminatesAndThenKills) {
         // The timeout's alert came first; the unexpected end replaced it.
         ASSERT_TRUE(store->problem());
         EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+    }
+}
+
+// A worker frozen with SIGSTOP mid-segment, then Stop: the alerts never ask
+// for the Stop already pressed, and every one says what is kept: the
+// segments the worker finished, never the one it was writing (left in the
+// folder as it was). Columns: name, whether a segment was finished, the
+// kept sentence while it hangs, the same after its end.
+TEST_F(RecorderWorker, AFrozenWorkerIsToldTrulyWhatWasKept) {
+    const struct {
+        const char* name;
+        bool finishedSegment;
+        const char* keptWhileHung;
+        const char* keptAfterEnd;
+    } rows[] = {
+        {"frozenInItsFirstSegment", false, "Nothing of it is saved yet: its first part is not finished.",
+         "Nothing of it could be saved: its first part was not finished."},
+        {"frozenAfterAFinishedSegment", true, "The recording up to 0:30 is saved; what came after it may be lost.",
+         "The recording up to 0:30 is saved; what came after it was lost."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave("started");
+        auto store = makeWorkerStore();
+        const fs::path folder = addRecordingMeeting();
+        if (row.finishedSegment) {
+            Meeting meeting = Archive::read(folder);
+            meeting.segments.push_back(Segment{"S1", "microphone", "a.mov", 0, 30, 1000, std::string(64, 'a')});
+            Archive::save(meeting, folder);
+        }
+        std::ofstream(folder / "5B0C7E3A-6C1D-4F0E-9B8A-2D3E4F5A6B7C.partial.mov") << "unfinished";
+        launch(*store, folder);
+        ASSERT_TRUE(serveUntil([&] { return store->phase() == "Recording · verifying"; }));
+        const pid_t pid = store->process()->pid();
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+
+        uptime += 30;
+        store->watchdogFired();
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Responding");
+        EXPECT_EQ(store->problem()->message,
+                  std::string(row.keptWhileHung) + " Stop this recording, then start a new one.");
+
+        store->requestStop(false, "user");
+        store->watchdogFired();
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Responding");
+        EXPECT_EQ(store->problem()->message, std::string(row.keptWhileHung) +
+                                                 " Mirvak has asked it to stop and closes it if it has not stopped "
+                                                 "within 15 seconds of that request.");
+        EXPECT_THAT(store->problem()->message, testing::Not(HasSubstr("Stop this recording")));
+
+        // The stop timeout ends it: SIGTERM waits while it is stopped, so
+        // it is killed.
+        ASSERT_TRUE(serveUntil([&] { return store->problem()->title == "Recording Took Too Long to Stop"; },
+                               std::chrono::seconds(60)));
+        EXPECT_EQ(store->problem()->message, "Mirvak is closing the recording now. " + std::string(row.keptWhileHung));
+        // The watchdog leaves that alert standing.
+        store->watchdogFired();
+        EXPECT_EQ(store->problem()->title, "Recording Took Too Long to Stop");
+        ASSERT_TRUE(waitForExit(*store, std::chrono::seconds(60)));
+        EXPECT_EQ(entries(folder, "worker_terminated").at(0)["fields"]["terminationStatus"], "9");
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+        EXPECT_EQ(store->problem()->message, "Recording stopped unexpectedly. " + std::string(row.keptAfterEnd) +
+                                                 " Choose New Recording to record again.");
+        EXPECT_THAT(store->problem()->message, testing::Not(HasSubstr("Everything recorded so far is saved")));
+        const Meeting ended = Archive::read(folder);
+        EXPECT_EQ(ended.state, SessionState::incomplete);
+        EXPECT_EQ(ended.segments.size(), row.finishedSegment ? 1u : 0u);
+        EXPECT_TRUE(fs::exists(folder / "5B0C7E3A-6C1D-4F0E-9B8A-2D3E4F5A6B7C.partial.mov"));
     }
 }
 

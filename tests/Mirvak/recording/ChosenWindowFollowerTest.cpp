@@ -72,6 +72,35 @@ TEST_F(ChosenWindowFollowerTest, AClosedWindowIsForgottenAndARenamedOneKeepsItsC
     EXPECT_EQ(store().windowID(), std::nullopt) << "the window closed";
 }
 
+// A window chosen in another listing (the setup's test) that closed before
+// this follower ever looked is forgotten all the same; one still listed is
+// remembered however it was chosen.
+TEST_F(ChosenWindowFollowerTest, AWindowChosenElsewhereIsFollowedAndRemembered) {
+    store().setWindows({{4242, "Weekly sync", "Zoom"}});
+    store().setWindowID(4242u);
+    list({test::item(4242, "Zoom", "Weekly sync"), test::item(77, "Thunderbird", "Inbox")});
+    EXPECT_EQ(store().windowID(), 4242u);
+    EXPECT_EQ(Follower::remembered(*defaults), (Follower::Remembered{"Zoom", "Weekly sync"}))
+        << "chosen elsewhere, it is the one to find after a restart";
+
+    // Another window, chosen by the setup's test from its own listing, and
+    // closed before this follower looked.
+    Follower later{store(), source};
+    store().setWindows({{5150, "Design review", "Meet"}});
+    store().setWindowID(5150u);
+    source->listedElsewhere = {5150};
+    later.look();
+    source->answerListing(source->listings.size() - 1,
+                          std::vector<WindowPickerItem>{test::item(77, "Thunderbird", "Inbox")});
+    EXPECT_EQ(store().windowID(), std::nullopt) << "the window closed";
+
+    // A window no listing of the desktop ever showed stays chosen.
+    store().setWindows({{9000, "Fixture", "Test"}});
+    store().setWindowID(9000u);
+    list({test::item(77, "Thunderbird", "Inbox")});
+    EXPECT_EQ(store().windowID(), 9000u);
+}
+
 // After a restart nothing is chosen; the window the user chose last is
 // found again by its application and title.
 TEST_F(ChosenWindowFollowerTest, TheWindowChosenBeforeARestartIsChosenAgain) {

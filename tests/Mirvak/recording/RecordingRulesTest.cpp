@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,47 @@ TEST(RecordingOptionsRulesTest, TheCheckboxesFollowTheCoupling) {
     EXPECT_EQ(edits.back(), make(true, false, false, false));
     view.checkbox("Meeting audio")->click();
     EXPECT_TRUE(view.findChild<QLabel*>("recording-options-meeting-audio-note")->isVisibleTo(&view));
+}
+
+// The Transcription box says what it does, and while processing is off its
+// note leads to Settings → Processing, the one place that switches it on.
+TEST(RecordingOptionsRulesTest, TranscriptionSaysWhatItDoesAndWhereProcessingIsSwitchedOn) {
+    RecordingOptionsView view;
+    EXPECT_EQ(view.checkbox("Transcription")->toolTip().toStdString(),
+              "Lets this recording be transcribed: live while it records and in full after you stop. Transcription "
+              "runs only while processing is switched on in Settings → Processing.");
+    EXPECT_EQ(view.checkbox("Transcription")->accessibleDescription(), view.checkbox("Transcription")->toolTip());
+    int opened = 0;
+    view.setOpenProcessingSettings([&] { ++opened; });
+    QPushButton* button = view.processingSettingsButton();
+    // Options, processing enabled → the button shown.
+    const struct {
+        const char* name;
+        RecordingOptions options;
+        bool processing;
+        bool shown;
+    } rows[] = {
+        {"transcribed, processing off", make(false, true, false, true), false, true},
+        {"transcribed, processing on", make(false, true, false, true), true, false},
+        {"not transcribed, processing off", make(false, true, false, false), false, false},
+        {"no audio input", make(true, false, false, true), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        view.setOptions(row.options);
+        view.setProcessingEnabled(row.processing);
+        EXPECT_EQ(button->isVisibleTo(&view), row.shown);
+    }
+    view.setOptions(make(false, true, false, true));
+    view.setProcessingEnabled(false);
+    EXPECT_EQ(view.findChild<QLabel*>("recording-options-note")->text().toStdString(),
+              "Transcription will wait until local processing is enabled and configured.");
+    button->click();
+    EXPECT_EQ(opened, 1);
+    // An embedding view with nowhere to lead shows no button.
+    RecordingOptionsView settingsCopy;
+    settingsCopy.setOptions(make(false, true, false, true));
+    EXPECT_FALSE(settingsCopy.processingSettingsButton()->isVisibleTo(&settingsCopy));
 }
 
 TEST(RecordingSetupRulesTest, StatusTextSymbolAndButtonFollowTheirRules) {

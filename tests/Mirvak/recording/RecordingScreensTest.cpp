@@ -59,6 +59,41 @@ protected:
     }
 };
 
+// The start of the menus, the palette and the hot key looks for the chosen
+// window first: one that closed makes no meeting, is no longer chosen, and
+// the refusal says why; one still there is recorded.
+TEST_F(RecordingScreensTest, AStartOfAClosedWindowRefusesBeforeItMakesAMeeting) {
+    store().setWindows(offeredWindows);
+    store().setWindowID(4242u);
+    const std::vector<WindowChoice> before = offeredWindows;
+    offeredWindows = {before.back()}; // the chosen window closed
+    std::optional<std::string> refusal;
+    store().startRecordingOfChosenWindow([&](const std::string& reason) { refusal = reason; });
+    ASSERT_TRUE(serveUntil([&] { return refusal.has_value(); }));
+    EXPECT_EQ(*refusal, RecorderStore::closedWindowRefusal);
+    EXPECT_FALSE(store().isRecording());
+    EXPECT_TRUE(meetings().empty()) << "a meeting was made for a window that is gone";
+    EXPECT_EQ(store().windowID(), std::nullopt);
+    EXPECT_FALSE(store().problem()) << "the caller tells the refusal";
+
+    // Without a caller to tell it, the refusal is the recorder's problem.
+    store().setWindowID(4242u);
+    store().startRecordingOfChosenWindow();
+    ASSERT_TRUE(serveUntil([&] { return store().problem().has_value(); }));
+    EXPECT_EQ(store().problem()->title, "Can’t Start Recording");
+    EXPECT_EQ(store().problem()->message, RecorderStore::closedWindowRefusal);
+    EXPECT_TRUE(meetings().empty());
+    store().setProblem(std::nullopt);
+
+    offeredWindows = before;
+    store().setWindowID(4242u);
+    store().startRecordingOfChosenWindow([&](const std::string& reason) { ADD_FAILURE() << reason; });
+    ASSERT_TRUE(serveUntil([&] { return store().isRecording(); }));
+    EXPECT_EQ(meetings().size(), 1u);
+    store().stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store().isRecording(); }));
+}
+
 TEST_F(RecordingScreensTest, TheViewMovesFromSetupToTheLivePageAndBackWithoutInput) {
     RecordingView view(store());
     view.resize(1000, 760);

@@ -101,6 +101,37 @@ TEST_F(RecordingTranscriptViewTest, PlaceholdersAndThePausedStatus) {
     store().setIsPaused(false);
 }
 
+// A recording that permits transcription while processing is off starts no
+// recogniser: the card says so, and leads to the setting, instead of
+// promising words.
+TEST_F(RecordingTranscriptViewTest, NoWordsArePromisedWhileProcessingIsOff) {
+    std::vector<std::string> opened;
+    store().openSettings = [&](const std::string& tab) { opened.push_back(tab); };
+    RecordingTranscriptStatusView view(store());
+    view.resize(560, 400);
+    view.show();
+    RecordingOptions transcribed;
+    transcribed.microphone = true;
+    transcribed.transcription = true;
+    store().setActiveRecordingOptions(transcribed);
+    store().setLiveTranscriptStatus("Live transcription is off");
+    EXPECT_EQ(view.statusLabel()->text(), "Live transcription is off");
+    EXPECT_EQ(view.placeholder()->text().toStdString(),
+              "No words will appear here: processing is switched off in Settings → Processing, so live "
+              "transcription did not start for this recording. The finished transcript, too, is made only while "
+              "processing is switched on.");
+    ASSERT_TRUE(view.processingSettingsButton()->isVisible());
+    view.processingSettingsButton()->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"Processing"});
+    EXPECT_TRUE(
+        view.grab().save(QString::fromStdString(test::testArtifact("live-transcript-processing-off.png").string())));
+
+    // With the recogniser on its way, the words are what the card promises.
+    store().setLiveTranscriptStatus("Loading speech model…");
+    EXPECT_EQ(view.placeholder()->text(), RecordingTranscriptStatusView::processingPlaceholder);
+    EXPECT_FALSE(view.processingSettingsButton()->isVisible());
+}
+
 TEST_F(RecordingTranscriptViewTest, AUserScrollStopsFollowingUntilFollowLatest) {
     RecordingTranscriptStatusView view(store());
     view.resize(560, 560);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -32,12 +33,16 @@ public:
         previews.push_back({windowID, stop, std::move(done)});
     }
 
+    bool hasListed(std::uint32_t windowID) const override { return listedElsewhere.contains(windowID); }
+
     // Answers the listing request `index` (in the order they came).
     void answerListing(std::size_t index, Listing listing) { listings.at(index).done(std::move(listing)); }
     void answerPreview(std::size_t index, Preview preview) { previews.at(index).done(std::move(preview)); }
 
     std::vector<ListingRequest> listings;
     std::vector<PreviewRequest> previews;
+    // The windows another listing of the kind showed.
+    std::set<std::uint32_t> listedElsewhere;
 };
 
 WindowPickerItem item(std::uint32_t id, std::string app, std::string title);

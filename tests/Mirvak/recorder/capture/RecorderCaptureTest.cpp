@@ -187,5 +187,49 @@ TEST_F(RecorderCapture, AKilledWorkerIsReportedAndCommittedSegmentsAreKept) {
     EXPECT_GE(meeting.segments.size(), committed);
 }
 
+// The worker frozen with SIGSTOP a few seconds in, inside its first
+// segment, then Stop: the recorder closes it after the stop timeout, and
+// every alert on the way says what is kept. Recovery keeps only finished
+// segments: the partial one the worker was writing has no end written and
+// stays in the folder as it was.
+TEST_F(RecorderCapture, AFrozenWorkerIsClosedAndItsAlertsSayWhatWasKept) {
+    const fs::path folder = startRecording();
+    ASSERT_FALSE(folder.empty());
+    std::vector<std::string> alerts;
+    QObject::connect(store.get(), &RecorderStore::changed, [&] {
+        if (store->problem() && (alerts.empty() || alerts.back() != store->problem()->message)) {
+            alerts.push_back(store->problem()->message);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(::kill(store->process()->pid(), SIGSTOP), 0);
+    store->stop(false);
+    ASSERT_TRUE(serveUntil([&] { return store->process() == nullptr; }, std::chrono::seconds(90)));
+
+    ASSERT_FALSE(alerts.empty());
+    for (const std::string& alert : alerts) {
+        SCOPED_TRACE(alert);
+        EXPECT_THAT(alert, testing::Not(HasSubstr("Everything recorded so far is saved")));
+        EXPECT_THAT(alert, testing::Not(HasSubstr("Stop this recording"))) << "Stop was already pressed";
+    }
+    EXPECT_NE(std::find(alerts.begin(), alerts.end(),
+                        "Mirvak is closing the recording now. Nothing of it is saved yet: its first part is not "
+                        "finished."),
+              alerts.end());
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+    EXPECT_EQ(store->problem()->message, "Recording stopped unexpectedly. Nothing of it could be saved: its first "
+                                         "part was not finished. Choose New Recording to record again.");
+    EXPECT_EQ(recorderEntries(folder, "worker_stop_timeout").size(), 1u);
+    const Meeting meeting = Archive::read(folder);
+    EXPECT_EQ(meeting.state, SessionState::incomplete);
+    EXPECT_TRUE(meeting.segments.empty());
+    bool partial = false;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        partial = partial || entry.path().filename().string().ends_with(".partial.mov");
+    }
+    EXPECT_TRUE(partial) << "the unfinished segment is left as it was";
+}
+
 } // namespace
 } // namespace mirvak::test
