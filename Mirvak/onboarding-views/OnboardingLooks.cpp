@@ -15,7 +15,7 @@ bool isDark(const QPalette& palette) { return paletteScheme(palette) == Theme::S
 } // namespace
 
 QColor OnboardingLooks::red(const QPalette& palette) {
-    return isDark(palette) ? QColor(0xFF, 0x45, 0x3A) : QColor(0xE0, 0x2E, 0x24);
+    return isDark(palette) ? QColor(0xFF, 0x8F, 0x87) : QColor(0xB8, 0x24, 0x1B);
 }
 
 QColor OnboardingLooks::quaternaryFill(const QPalette& palette) {

@@ -14,7 +14,8 @@ namespace mirvak {
 // failed step, the faint fill of cards, wrapping labels and the steps'
 // buttons. Text styles and colour roles come from TextStyle.
 struct OnboardingLooks {
-    // The system's red, for a step that failed.
+    // The red of a failed step or a running test; it colours text, so it
+    // reads at 4.5 : 1 on the window and its cards in both schemes.
     static QColor red(const QPalette& palette);
     // The faintest fill of the text colour; cards take it at 40 %.
     static QColor quaternaryFill(const QPalette& palette);

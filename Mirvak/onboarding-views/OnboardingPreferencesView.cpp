@@ -4,6 +4,7 @@
 
 #include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
+#include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
 #include "Mirvak/onboarding-views/OnboardingSection.h"
 #include "Mirvak/onboarding-views/OnboardingSwitchStyle.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
@@ -90,6 +91,12 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     calendar_->setObjectName("onboarding-calendar");
     calendarLayout->addWidget(calendar_, 0, Qt::AlignLeft);
     connect(calendar_, &QPushButton::clicked, this, &OnboardingPreferencesView::connectCalendar);
+    calendarState_ = new OnboardingSymbolLabel("checkmark.circle.fill", QString(), calendars);
+    calendarState_->setObjectName("onboarding-calendar-state");
+    calendarState_->setTextFont(textFont(font(), TextStyle::caption));
+    calendarState_->setColor(roleColor(palette(), ColorRole::secondaryText));
+    calendarState_->setSymbolColor(roleColor(palette(), ColorRole::success));
+    calendarLayout->addWidget(calendarState_);
     calendarProblem_ = OnboardingLooks::wrappingLabel(QString(), calendars);
     calendarProblem_->setFont(textFont(font(), TextStyle::caption));
     setTextColor(calendarProblem_, ColorRole::concern);
@@ -188,6 +195,21 @@ void OnboardingPreferencesView::refresh() {
     calendar_->setEnabled(!calendars.connecting());
     calendarProblem_->setText(QString::fromStdString(calendars.problem().value_or("")));
     calendarProblem_->setVisible(calendars.problem().has_value());
+    // Connected as Settings → Calendars shows it, with the calendars ticked
+    // there, so that the button's retry has its context.
+    std::vector<std::string> chosen;
+    if (const auto listed = calendars.availableCalendars().find(CalendarCoordinator::appleKey);
+        listed != calendars.availableCalendars().end()) {
+        for (const CalendarSelection& calendar : listed->second) {
+            if (calendars.appleCalendarIDs().count(calendar.id) > 0) {
+                chosen.push_back(calendar.title);
+            }
+        }
+    }
+    const std::optional<std::string> state =
+        OnboardingStepRules::calendarState(calendars.appleEnabled(), calendars.problem().has_value(), chosen);
+    calendarState_->setText(QString::fromStdString(state.value_or("")));
+    calendarState_->setVisible(state.has_value());
 
     microphone_->redraw();
     microphoneExplanation_->setText(QString::fromStdString(
@@ -229,6 +251,10 @@ QComboBox* OnboardingPreferencesView::microphonePicker() const { return micropho
 QString OnboardingPreferencesView::microphoneExplanation() const { return microphoneExplanation_->text(); }
 
 QString OnboardingPreferencesView::modeDescription() const { return modeDescription_->text(); }
+
+QString OnboardingPreferencesView::calendarState() const {
+    return calendarState_->isVisibleTo(this) ? calendarState_->text() : QString();
+}
 
 QString OnboardingPreferencesView::calendarProblem() const {
     return calendarProblem_->isVisibleTo(this) ? calendarProblem_->text() : QString();

@@ -15,6 +15,7 @@ class QPushButton;
 namespace mirvak {
 
 class MicrophonePicker;
+class OnboardingSymbolLabel;
 class RecorderStore;
 
 // The preferences step: where the user meets (desktop applications, the
@@ -41,6 +42,8 @@ public:
     QString microphoneExplanation() const;
     QString modeDescription() const;
     QString calendarProblem() const;
+    // The system calendar's state line, empty while it is hidden.
+    QString calendarState() const;
 
 private:
     QWidget* meetingPlaceRow(const Theme& theme, const char* symbol, const QString& title, const QString& detail,
@@ -54,6 +57,7 @@ private:
     QCheckBox* browser_ = nullptr;
     QPushButton* calendar_ = nullptr;
     QLabel* calendarProblem_ = nullptr;
+    OnboardingSymbolLabel* calendarState_ = nullptr;
     MicrophonePicker* microphone_ = nullptr;
     QLabel* microphoneExplanation_ = nullptr;
     QComboBox* mode_ = nullptr;

@@ -9,7 +9,9 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
+#include "Mirvak/review/ReviewView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,49 +33,131 @@ QLabel* symbolIcon(const char* symbol, int side, const QColor& color, QWidget* p
     return label;
 }
 
+// Whether a shown window shows the review of `meetingID` (a minimised
+// window still does).
+bool reviewShown(const std::string& meetingID) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) {
+            continue;
+        }
+        for (const ReviewView* review : top->findChildren<ReviewView*>()) {
+            if (review->isVisible() && review->inputs().entry.id() == meetingID) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether any window the user works in shows (not a panel or a menu).
+bool windowsShown() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (top->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // After "Play Test Recording" setup makes way for the test's review. Once
-// the user leaves that review (the archive, another meeting, New
-// Recording), setup comes back on the step it was left on, as the caption
-// under the button promises. The watch ends without doing anything when
-// setup is shown again by other means, is finished, or a recording starts.
-// It lives with the recorder, since the setup window's steps are rebuilt.
-void returnToSetupAfterReview(RecorderStore& store, const std::string& meetingID) {
-    auto* watch = new QObject(&store);
-    watch->setObjectName("setupTestReviewWatch");
-    const OnboardingStep step = store.onboarding().currentStep();
+// that review goes away, however it goes (the user leaves it for the
+// archive, another meeting or New Recording, or closes its window), setup
+// comes back on the step it was left on, as the caption under the button
+// promises. The watch ends without doing anything when setup is shown
+// again by other means, is finished, or a recording starts. It lives with
+// the recorder, since the setup window's steps are rebuilt.
+class SetupTestReviewWatch : public QObject {
+public:
+    SetupTestReviewWatch(RecorderStore& store, std::string meetingID)
+        : QObject(&store), store_(store), meetingID_(std::move(meetingID)),
+          step_(store.onboarding().currentStep()) {
+        setObjectName("setupTestReviewWatch");
+        connect(&store, &RecorderStore::changed, this, &SetupTestReviewWatch::check);
+        QApplication::instance()->installEventFilter(this);
+    }
+
+    // A window hidden or closed: looked at once it has gone.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            windowHidden_ = true;
+            QTimer::singleShot(0, this, &SetupTestReviewWatch::check);
+        }
+        return false;
+    }
+
+private:
+    bool ended() const {
+        const OnboardingCoordinator& onboarding = store_.onboarding();
+        return onboarding.isPresented() || onboarding.configuration().completed || store_.isRecording();
+    }
+
     // Ends at once, not only when the deletion comes round: the changes
     // that follow must not find it still listening.
-    const auto end = [&store, watch] {
-        QObject::disconnect(&store, nullptr, watch, nullptr);
-        watch->deleteLater();
-    };
-    const auto ended = [&store] {
-        const OnboardingCoordinator& onboarding = store.onboarding();
-        return onboarding.isPresented() || onboarding.configuration().completed || store.isRecording();
-    };
-    QObject::connect(&store, &RecorderStore::changed, watch, [&store, end, ended, meetingID, step] {
+    void end() {
+        done_ = true;
+        QApplication::instance()->removeEventFilter(this);
+        disconnect(&store_, nullptr, this, nullptr);
+        deleteLater();
+    }
+
+    void check() {
+        if (done_) {
+            return;
+        }
         if (ended()) {
             end();
             return;
         }
-        if (store.selection() == meetingID) {
+        if (store_.selection() == meetingID_) {
+            if (reviewShown(meetingID_)) {
+                seenReview_ = true;
+                return;
+            }
+            // Its window closed (or, before the review was built, the last
+            // window): setup at once, before the application decides that
+            // no window is left.
+            if (seenReview_ || (windowHidden_ && !windowsShown())) {
+                end();
+                present(store_, step_);
+            }
             return;
         }
         end();
         // Once the navigation that closed the review is over: going back to
         // the archive dismisses setup right after it clears the selection.
-        QTimer::singleShot(0, &store, [&store, ended, meetingID, step] {
-            if (ended() || store.selection() == meetingID) {
+        RecorderStore& store = store_;
+        const std::string meetingID = meetingID_;
+        const OnboardingStep step = step_;
+        QTimer::singleShot(0, &store, [&store, meetingID, step] {
+            const OnboardingCoordinator& onboarding = store.onboarding();
+            if (onboarding.isPresented() || onboarding.configuration().completed || store.isRecording() ||
+                store.selection() == meetingID) {
                 return;
             }
-            OnboardingCoordinator& onboarding = store.onboarding();
-            store.presentRecordingSetup();
-            // present() may move to its own step; the user's step holds.
-            if (onboarding.currentStep() != step) {
-                onboarding.goTo(step);
-            }
+            present(store, step);
         });
-    });
+    }
+
+    static void present(RecorderStore& store, OnboardingStep step) {
+        OnboardingCoordinator& onboarding = store.onboarding();
+        store.presentRecordingSetup();
+        // present() may move to its own step; the user's step holds.
+        if (onboarding.currentStep() != step) {
+            onboarding.goTo(step);
+        }
+    }
+
+    RecorderStore& store_;
+    const std::string meetingID_;
+    const OnboardingStep step_;
+    bool seenReview_ = false;
+    bool windowHidden_ = false;
+    bool done_ = false;
+};
+
+void returnToSetupAfterReview(RecorderStore& store, const std::string& meetingID) {
+    new SetupTestReviewWatch(store, meetingID);
 }
 
 } // namespace

@@ -148,7 +148,7 @@ void OnboardingReviewStepView::refresh() {
         OnboardingStepRules::sourcesText(configuration.requirements, configuration.browser),
         OnboardingStepRules::microphoneLine(configuration.requirements.includeMicrophone),
         OnboardingStepRules::modeLine(configuration.mode),
-        "Controls live in the tray icon’s menu",
+        OnboardingStepRules::controlsLine(store_.trayIconShown()),
     };
     for (std::size_t index = 0; index < summary_.size(); ++index) {
         summary_[index]->setText(QString::fromStdString(lines[index]));

@@ -104,6 +104,18 @@ std::string OnboardingStepRules::calendarButtonTitle(bool appleEnabled) {
     return appleEnabled ? "Retry calendar access" : "Connect System Calendar";
 }
 
+std::optional<std::string> OnboardingStepRules::calendarState(bool appleEnabled, bool problem,
+                                                              const std::vector<std::string>& chosenCalendars) {
+    if (!appleEnabled || problem) {
+        return std::nullopt;
+    }
+    std::string text = "Connected";
+    for (std::size_t index = 0; index < chosenCalendars.size(); ++index) {
+        text += (index == 0 ? ": " : ", ") + chosenCalendars[index];
+    }
+    return text;
+}
+
 // --- Permissions ---------------------------------------------------------------------
 
 std::vector<SetupPermission> OnboardingStepRules::requiredPermissions(const SetupRequirements& requirements) {
@@ -241,6 +253,11 @@ std::string OnboardingStepRules::modeLine(DetectionMode mode) {
     case DetectionMode::automatic: return "Start confirmed meetings automatically";
     }
     return {};
+}
+
+std::string OnboardingStepRules::controlsLine(bool trayIconShown) {
+    return trayIconShown ? "Controls live in the tray icon\u2019s menu"
+                         : "Controls live in the Mirvak window and the launcher icon\u2019s menu";
 }
 
 std::string OnboardingStepRules::readinessTitle(bool ready) { return ready ? "Ready to record" : "Access still needed"; }

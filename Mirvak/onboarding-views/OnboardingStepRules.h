@@ -47,6 +47,11 @@ struct OnboardingStepRules {
     static std::string modeDescription(const SetupRequirements& requirements, DetectionMode mode);
     static std::string microphoneExplanation(bool includeMicrophone);
     static std::string calendarButtonTitle(bool appleEnabled);
+    // The system calendar's state as Settings → Calendars shows it: none
+    // while it is not used or a problem is shown instead; otherwise
+    // "Connected", followed by the calendars ticked there.
+    static std::optional<std::string> calendarState(bool appleEnabled, bool problem,
+                                                    const std::vector<std::string>& chosenCalendars);
 
     // --- Permissions ---------------------------------------------------------------
     // The desktop's answer about the microphone, in the order the sound
@@ -82,6 +87,9 @@ struct OnboardingStepRules {
     static std::string sourcesText(const SetupRequirements& requirements, const std::string& browser);
     static std::string microphoneLine(bool includeMicrophone);
     static std::string modeLine(DetectionMode mode);
+    // Where the recording controls are: the tray icon's menu while the
+    // desktop shows it, else the window and the launcher icon's menu.
+    static std::string controlsLine(bool trayIconShown);
     static std::string readinessTitle(bool ready);
     static std::string readinessMessage(bool ready, DetectionMode mode, bool completed);
     // "Review Permissions": the step to go to after access was read again,

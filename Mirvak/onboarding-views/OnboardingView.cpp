@@ -15,6 +15,7 @@
 #include "Mirvak/ui/ScrollPane.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -220,6 +221,7 @@ void OnboardingView::buildPage(bool animated) {
     outer->addWidget(centredColumn(inner, page_), 1);
     QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(page_);
+    page_->installEventFilter(this);
     if (old) {
         old->deleteLater();
     }
@@ -256,6 +258,18 @@ void OnboardingView::buildPage(bool animated) {
         }
     });
     transition_->start();
+}
+
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    // A section that opens, a row that appears or a text that grows relays
+    // the page, but the news stops at the scrolling area's viewport: the
+    // page kept its old height, so the new content lay clipped under the
+    // footer and could not be scrolled to. Once the page's layout has
+    // settled the area fits the page to its new height for its width.
+    if (watched == page_ && event->type() == QEvent::LayoutRequest) {
+        QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingView::refreshStep() {

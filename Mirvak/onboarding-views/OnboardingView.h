@@ -66,6 +66,10 @@ public:
     // The running step transition, if any.
     bool transitioning() const;
 
+protected:
+    // The page's layout changed: the scrolling area sizes the page again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildPage(bool animated);
     void refreshFooter();

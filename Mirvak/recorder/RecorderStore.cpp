@@ -567,6 +567,7 @@ void RecorderStore::setTitle(std::string title) { write(title_, std::move(title)
 void RecorderStore::setLoadingSources(bool loading) { write(loadingSources_, loading); }
 void RecorderStore::setShowsStartShortcutHint(bool shows) { write(showsStartShortcutHint_, shows); }
 void RecorderStore::setAllowsSetupPresentation(bool allows) { write(allowsSetupPresentation_, allows); }
+void RecorderStore::setTrayIconShown(bool shown) { write(trayIconShown_, shown); }
 bool RecorderStore::reopenIntroduction() {
     if (isRecording()) {
         return false;

@@ -294,6 +294,11 @@ public:
     // The panel, once it was first shown.
     PermissionGuidePanel* permissionGuidePanel() const { return permissionGuidePanel_.get(); }
     bool allowsSetupPresentation() const { return allowsSetupPresentation_; }
+    // Whether the desktop shows the application's tray icon now: the texts
+    // that say where the controls are read it (without a tray they live in
+    // the window and the launcher icon's menu). Set by the application.
+    bool trayIconShown() const { return trayIconShown_; }
+    void setTrayIconShown(bool shown);
     // Opens the introduction again at its first step, unless recording:
     // setup may present itself again and the coordinator reopens it (its
     // window comes to the front). False when nothing was done.
@@ -966,6 +971,7 @@ private:
     bool showsStartShortcutHint_ = false;
 
     bool allowsSetupPresentation_ = true;
+    bool trayIconShown_ = false;
     std::optional<OnboardingConfiguration> appliedSetup_;
     bool isSetupTest_ = false;
     std::optional<std::string> lastSetupTestID_;

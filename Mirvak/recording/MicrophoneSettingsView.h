@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace mirvak {
 
 class MicrophonePicker;
@@ -16,9 +18,14 @@ public:
     explicit MicrophoneSettingsView(RecorderStore& store, QWidget* parent = nullptr);
 
     MicrophonePicker* picker() const { return picker_; }
+    // Where else the microphone can be changed: the tray icon's menu only
+    // while the tray shows it.
+    static const char* placesText(bool trayIconShown);
+    QString placesShown() const;
 
 private:
     MicrophonePicker* picker_;
+    QLabel* places_;
 };
 
 } // namespace mirvak

@@ -328,7 +328,7 @@ GeneralSettingsView::GeneralSettingsView(ApplicationSettings& settings, LoginIte
     startAtLogin_ = new StartAtLoginToggle(loginItem, content);
     addSection("Startup")->addWidget(startAtLogin_);
 
-    QVBoxLayout* trayRows = addSection("Menu Bar");
+    QVBoxLayout* trayRows = addSection("System Tray");
     menuBar_ = new QCheckBox("Show Mirvak in the system tray", content);
     menuBar_->setObjectName("showsMenuBarExtra");
     menuBar_->setChecked(settings_.showsMenuBarExtra());

@@ -14,9 +14,11 @@ namespace mirvak {
 namespace {
 
 // The text roles as strengths of the window text.
-// 0.65 keeps secondary text at 4.5 : 1 or more on the light and dark window
-// and field colours.
-constexpr double secondaryOpacity = 0.65;
+// 0.72 keeps secondary text at 4.5 : 1 or more as drawn, at the caption
+// size too, on the light and dark window and field colours and on the
+// cards laid over them (small text drawn smoothed never reaches its full
+// colour, so the colour itself holds well above 4.5 : 1).
+constexpr double secondaryOpacity = 0.72;
 constexpr double tertiaryOpacity = 0.3;
 
 struct Pair {
@@ -24,8 +26,11 @@ struct Pair {
     std::uint32_t dark;
 };
 
-constexpr Pair concernPair{0xE07B00, 0xFF9F0A};
-constexpr Pair successPair{0x1F9D45, 0x30D158};
+// Concern and success colour text as well as marks: each reads at 4.5 : 1
+// or more on the window, on fields and on the cards laid over the window
+// (its text at 6 % in light, 11 % in dark), in both schemes.
+constexpr Pair concernPair{0xA04D00, 0xFF9F0A};
+constexpr Pair successPair{0x167230, 0x30D158};
 
 QColor faded(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));

@@ -15,6 +15,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -27,6 +28,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace mirvak::test {
 namespace {
@@ -349,6 +352,31 @@ TEST_F(ExploreRhythmViewTest, ARefilledPageLooksLikeAFreshOne) {
         EXPECT_EQ(reused->dayCard(), nullptr);
         EXPECT_TRUE(reused->tiles().empty());
     }
+}
+
+// The tiles' headings are text in their tint ("Outside working hours" in
+// orange, "Focus time available" in green): as drawn, each reads at
+// 4.5 : 1 on its tile in both schemes.
+TEST_F(ExploreRhythmViewTest, TileHeadingsReadInTheirTintInBothSchemes) {
+    Theme dark;
+    dark.scheme = Theme::Scheme::dark;
+    for (const auto& [name, pageTheme] : {std::pair{"light", theme}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(pageTheme.windowPalette());
+        auto view = page(pageTheme);
+        view->applyReport(view->rebuildKey(), report(Scope::week));
+        QApplication::processEvents();
+        ASSERT_EQ(view->tiles().size(), 8U);
+        const QImage shot = view->grab().toImage();
+        for (ExploreStatTile* tile : view->tiles()) {
+            QLabel* title = tile->titleLabel();
+            SCOPED_TRACE(title->text().toStdString());
+            const QRect area(title->mapTo(view.get(), title->contentsRect().topLeft()), title->contentsRect().size());
+            const AreaContrast seen = areaContrast(shot, area);
+            EXPECT_GE(seen.ratio, 4.5) << seen.ink.name().toStdString() << " on " << seen.background.name().toStdString();
+        }
+    }
+    QApplication::setPalette(theme.windowPalette());
 }
 
 TEST_F(ExploreRhythmViewTest, Pictures) {

@@ -137,6 +137,14 @@ TEST(OnboardingStepRulesTest, ModeDescriptionsAndOptions) {
     EXPECT_EQ(Rules::microphoneExplanation(true), "Records your voice even when the meeting app is muted.");
     EXPECT_EQ(Rules::calendarButtonTitle(true), "Retry calendar access");
     EXPECT_EQ(Rules::calendarButtonTitle(false), "Connect System Calendar");
+    // The state beside the button, as Settings → Calendars shows it.
+    EXPECT_EQ(Rules::calendarState(false, false, {"Personal"}), std::nullopt);
+    EXPECT_EQ(Rules::calendarState(true, true, {"Personal"}), std::nullopt) << "the problem says it";
+    EXPECT_EQ(Rules::calendarState(true, false, {}), "Connected");
+    EXPECT_EQ(Rules::calendarState(true, false, {"Personal", "Work"}), "Connected: Personal, Work");
+    // Where the controls are.
+    EXPECT_EQ(Rules::controlsLine(true), "Controls live in the tray icon\u2019s menu");
+    EXPECT_EQ(Rules::controlsLine(false), "Controls live in the Mirvak window and the launcher icon\u2019s menu");
 }
 
 // --- Permissions -------------------------------------------------------------------------

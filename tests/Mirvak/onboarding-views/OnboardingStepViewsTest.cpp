@@ -7,10 +7,12 @@
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 #include "tests/support/app/InertCalendarAccounts.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace mirvak {
@@ -54,6 +56,58 @@ protected:
         QApplication::setPalette(saved);
     }
 };
+
+// Every text a step shows, as drawn in each scheme, reads at 4.5 : 1 on
+// what lies under it (its darkest or lightest pixel against the most
+// common one): the permission cards' "Access verified" and "Waiting for
+// your permission", the running test's red notice, the calendar state.
+void expectTextsReadable(QWidget& view, const std::string& where) {
+    SCOPED_TRACE(where);
+    const QImage shot = view.grab().toImage();
+    int measured = 0;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&view) || label->text().trimmed().isEmpty() || !label->isEnabled() ||
+            label->width() < 8) {
+            continue;
+        }
+        const QRect area(label->mapTo(&view, label->contentsRect().topLeft()), label->contentsRect().size());
+        const test::AreaContrast seen = test::areaContrast(shot, area);
+        EXPECT_GE(seen.ratio, 4.5) << label->text().left(40).toStdString() << ": " << seen.ink.name().toStdString()
+                                   << " on " << seen.background.name().toStdString();
+        ++measured;
+    }
+    EXPECT_GT(measured, 0);
+}
+
+TEST_F(OnboardingStepViewsTest, EveryStatusTextReadsInBothSchemes) {
+    permissions->accessibility = false;
+    makeStore();
+    verifyAccess();
+    const QPalette saved = QApplication::palette();
+    for (const Theme& look : {Theme{Theme::Selection::defaultTheme, Theme::Scheme::light, false},
+                              Theme{Theme::Selection::defaultTheme, Theme::Scheme::dark, false}}) {
+        const std::string scheme = look.scheme == Theme::Scheme::dark ? "dark" : "light";
+        QApplication::setPalette(look.windowPalette());
+        {
+            auto view = make<OnboardingPermissionsView>(look);
+            ASSERT_EQ(view->rows().front()->statusText(), "Access verified");
+            ASSERT_EQ(view->rows()[1]->statusText(), "Waiting for your permission");
+            picture(*view, "onboarding-permissions-contrast-" + scheme + ".png");
+            expectTextsReadable(*view, "permissions " + scheme);
+        }
+        {
+            // The running test inside its card of the review step.
+            store->setIsSetupTest(true);
+            auto view = make<OnboardingReviewStepView>(look);
+            view->setShowingTest(true);
+            view->refresh();
+            picture(*view, "onboarding-test-running-contrast-" + scheme + ".png");
+            expectTextsReadable(*view, "test running " + scheme);
+            store->setIsSetupTest(false);
+        }
+    }
+    QApplication::setPalette(saved);
+}
 
 // --- Preferences -----------------------------------------------------------------------
 
@@ -241,9 +295,14 @@ TEST_F(OnboardingStepViewsTest, ReviewReadinessAndReviewPermissions) {
     OnboardingReviewStepView view(*store, theme);
     EXPECT_FALSE(view.ready()) << "accessibility is missing";
     EXPECT_EQ(view.readinessTitle(), "Access still needed");
+    // Without a tray icon the controls are where the desktop shows them.
     EXPECT_EQ(view.summaryLines(),
               (QStringList{"Desktop meetings + Google Chrome", "Selected microphone + meeting audio",
-                           "Start confirmed meetings automatically", "Controls live in the tray icon’s menu"}));
+                           "Start confirmed meetings automatically",
+                           "Controls live in the Mirvak window and the launcher icon’s menu"}));
+    store->setTrayIconShown(true);
+    view.refresh();
+    EXPECT_EQ(view.summaryLines().back(), "Controls live in the tray icon’s menu");
     ASSERT_TRUE(view.reviewPermissionsButton()->isVisibleTo(&view));
     pictures("onboarding-review-not-ready", [&](const Theme& look) { return std::make_unique<OnboardingReviewStepView>(*store, look); });
 

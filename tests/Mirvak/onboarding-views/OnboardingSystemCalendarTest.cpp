@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace mirvak {
 namespace {
 
@@ -53,6 +56,22 @@ TEST_F(OnboardingSystemCalendar, TheCardConnectsTheDesktopsCalendar) {
     EXPECT_EQ(view->calendarButton()->text(), "Retry calendar access");
     EXPECT_TRUE(view->calendarButton()->isEnabled());
     EXPECT_EQ(view->calendarProblem(), "");
+    // The retry has its context: connected, with the calendars Settings →
+    // Calendars shows ticked, by their titles.
+    const auto listed = coordinator->availableCalendars().find(CalendarCoordinator::appleKey);
+    ASSERT_NE(listed, coordinator->availableCalendars().end());
+    std::vector<std::string> ticked;
+    for (const CalendarSelection& calendar : listed->second) {
+        if (coordinator->appleCalendarIDs().count(calendar.id) > 0) {
+            ticked.push_back(calendar.title);
+        }
+    }
+    ASSERT_FALSE(ticked.empty());
+    QString expected = "Connected";
+    for (std::size_t index = 0; index < ticked.size(); ++index) {
+        expected += (index == 0 ? ": " : ", ") + QString::fromStdString(ticked[index]);
+    }
+    EXPECT_EQ(view->calendarState(), expected);
     savePicture(*view, "onboarding-system-calendar-connected.png");
 }
 
@@ -64,6 +83,7 @@ TEST_F(OnboardingSystemCalendar, WithoutTheCalendarServiceTheCardSaysWhy) {
     ASSERT_TRUE(processEventsUntil([&] { return !coordinator->connecting(); }));
     EXPECT_FALSE(coordinator->appleEnabled());
     EXPECT_EQ(view->calendarButton()->text(), "Connect System Calendar");
+    EXPECT_EQ(view->calendarState(), "") << "not connected";
     EXPECT_EQ(view->calendarProblem(), "Calendar access is unavailable. Install or start the desktop calendar "
                                        "service (evolution-data-server), then choose Retry access.");
     savePicture(*view, "onboarding-system-calendar-unavailable.png");

@@ -68,13 +68,13 @@ protected:
 
 TEST_F(GeneralSettingsViewTest, SectionsInOrderAndOnlyTheRecorderFreeOnesWithoutARecorder) {
     auto view = makeView();
-    EXPECT_EQ(view->sectionTitles(), (QStringList{"Color theme", "Updates", "Startup", "Menu Bar", "Recordings",
+    EXPECT_EQ(view->sectionTitles(), (QStringList{"Color theme", "Updates", "Startup", "System Tray", "Recordings",
                                                   "Desktop widget", "Cloud backup", "Desktop Search", "Recording permissions",
                                                   "Welcome"}));
     EXPECT_NE(view->permissions(), nullptr);
 
     GeneralSettingsView plain(settings, store->loginItem(), Theme{});
-    EXPECT_EQ(plain.sectionTitles(), (QStringList{"Color theme", "Startup", "Menu Bar"}));
+    EXPECT_EQ(plain.sectionTitles(), (QStringList{"Color theme", "Startup", "System Tray"}));
 }
 
 TEST_F(GeneralSettingsViewTest, SaveLocationAbbreviatesOnlyPathsInsideHome) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace mirvak {
 namespace {
 
@@ -120,11 +123,11 @@ struct PairCase {
 
 TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
     const PairCase cases[] = {
-        {"concernLight", Theme::Scheme::light, false, ColorRole::concern, 0xE07B00},
+        {"concernLight", Theme::Scheme::light, false, ColorRole::concern, 0xA04D00},
         {"concernDark", Theme::Scheme::dark, false, ColorRole::concern, 0xFF9F0A},
-        {"successLight", Theme::Scheme::light, false, ColorRole::success, 0x1F9D45},
+        {"successLight", Theme::Scheme::light, false, ColorRole::success, 0x167230},
         {"successDark", Theme::Scheme::dark, false, ColorRole::success, 0x30D158},
-        {"successLightRaised", Theme::Scheme::light, true, ColorRole::success, 0x177634},
+        {"successLightRaised", Theme::Scheme::light, true, ColorRole::success, 0x115624},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +137,41 @@ TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
         EXPECT_EQ(roleColor(theme, c.role).rgb() & 0xFFFFFF, c.rgb);
         if (!c.increasedContrast) {
             EXPECT_EQ(roleColor(theme.windowPalette(), c.role).rgb() & 0xFFFFFF, c.rgb);
+        }
+    }
+}
+
+// The status roles colour text (a permission's "Access verified", the
+// headings of Explore's tiles, a calendar problem), so each reads at
+// 4.5 : 1, as secondary text does, wherever such text lies: the window,
+// fields, and the cards laid over the window (its text at 6 % in light,
+// 11 % in dark, as the setup window's cards are), in both schemes,
+// with and without raised contrast.
+TEST(TextStyleTest, StatusColoursReadAsTextOnEverySurfaceOfBothSchemes) {
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        for (const bool raised : {false, true}) {
+            Theme theme;
+            theme.scheme = scheme;
+            theme.increasedContrast = raised;
+            const QPalette palette = theme.windowPalette();
+            QColor cardTint = palette.color(QPalette::WindowText);
+            cardTint.setAlphaF(scheme == Theme::Scheme::dark ? 0.11F : 0.06F);
+            const std::pair<const char*, QColor> surfaces[] = {
+                {"window", palette.color(QPalette::Window)},
+                {"field", palette.color(QPalette::Base)},
+                {"card", test::composited(cardTint, palette.color(QPalette::Window))},
+            };
+            for (const auto& [roleName, role] :
+                 {std::pair{"concern", ColorRole::concern}, std::pair{"success", ColorRole::success},
+                  std::pair{"secondary", ColorRole::secondaryText}}) {
+                for (const auto& [surfaceName, surface] : surfaces) {
+                    SCOPED_TRACE(std::string(scheme == Theme::Scheme::dark ? "dark " : "light ") +
+                                 (raised ? "raised " : "") + roleName + " on " + surfaceName);
+                    const QColor ink = test::composited(roleColor(theme, role), surface);
+                    EXPECT_GE(test::contrastRatio(ink, surface), 4.5)
+                        << ink.name().toStdString() << " on " << surface.name().toStdString();
+                }
+            }
         }
     }
 }

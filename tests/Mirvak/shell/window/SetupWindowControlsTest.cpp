@@ -1,0 +1,204 @@
+// The setup window of a new user on the test X server, on a desktop
+// without a tray: every control of every step lies whole on screen (the
+// page scrolled to it where it scrolls) with nothing over it, so that a
+// click on what the user sees presses that control; the ten-second test's
+// review makes way for setup again however it goes away; and closing the
+// last window leaves no application running out of reach.
+#include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
+#include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
+#include "Mirvak/onboarding-views/OnboardingView.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
+#include "Mirvak/review/ReviewView.h"
+#include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/MirvakApp.h"
+#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
+#include "tests/support/app/ApplicationOnScreen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+namespace {
+
+class SetupWindowControlsTest : public LibraryWindowFixture {
+protected:
+    // The application on a fresh home, setup not yet begun, with or
+    // without a tray to show its icon.
+    void start(bool trayAvailable) {
+        defaults = std::make_shared<UserDefaults>(defaultsFile);
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+        options.trayAvailable = trayAvailable;
+        app = std::make_unique<MirvakApp>(std::move(options));
+        QObject::connect(&app->delegate(), &AppDelegate::terminationApproved, [this] { quitApproved = true; });
+        app->launch();
+        ASSERT_TRUE(serveUntil([&] {
+            OnboardingWindowController* setup = app->delegate().onboardingWindow();
+            return app->startup().store() && setup && setup->isVisible();
+        }));
+        store = app->startup().store();
+        setup = app->delegate().onboardingWindow();
+        setup->move(0, 0);
+        ASSERT_TRUE(serveUntil([&] { return setup->view().shownStep() == OnboardingStep::welcome; }));
+    }
+
+    OnboardingView& host() const { return setup->view(); }
+
+    void showStep(OnboardingStep step) {
+        store->onboarding().goTo(step);
+        ASSERT_TRUE(serveUntil([&] { return host().shownStep() == step && !host().transitioning(); }));
+    }
+
+    // The review step with the test section open, a window chosen and a
+    // finished test to play.
+    void showFinishedTest(const std::string& meetingID) {
+        ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+        OnboardingReviewStepView* review = host().review();
+        ASSERT_TRUE(review);
+        review->setShowingTest(true);
+        review->testView()->chooseWindow(WindowChoice{4242, "Quarterly budget review", "Firefox"});
+        store->setLastSetupTestID(meetingID);
+        host().refresh();
+        ASSERT_TRUE(serveUntil([&] {
+            QPushButton* play = review->testView()->playButton();
+            return play->isVisible() && play->width() > 0;
+        }));
+    }
+
+    // Every button the user can see in the setup window, scrolled to in
+    // turn: its rectangle lies whole in the window with nothing over it
+    // (each corner and the middle, two pixels in, hits the button itself or
+    // what it holds).
+    void expectEveryButtonWholeAndUncovered(const std::string& where) {
+        SCOPED_TRACE(where);
+        QScrollArea* scroll = host().scrollArea();
+        std::vector<QAbstractButton*> buttons;
+        for (QAbstractButton* button : setup->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->width() > 0 && button->height() > 0) {
+                buttons.push_back(button);
+            }
+        }
+        ASSERT_FALSE(buttons.empty());
+        // The page holds all it shows: nothing lies beyond its end, clipped
+        // where no scrolling reaches.
+        QWidget* page = scroll->widget();
+        for (QWidget* shown : page->findChildren<QWidget*>()) {
+            if (!shown->isVisible() || shown->isWindow() || shown->height() == 0) {
+                continue;
+            }
+            const QRect inPage(shown->mapTo(page, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(page->rect().contains(inPage))
+                << shown->metaObject()->className() << " " << shown->objectName().toStdString() << " at "
+                << inPage.y() << "+" << inPage.height() << " in a page of " << page->height();
+        }
+        for (QAbstractButton* button : buttons) {
+            const std::string name = (button->text().isEmpty() ? button->accessibleName() : button->text()).toStdString();
+            SCOPED_TRACE(name);
+            if (scroll->isAncestorOf(button)) {
+                scroll->ensureWidgetVisible(button, 0, 0);
+            }
+            QApplication::processEvents();
+            const QRect inner = button->rect().adjusted(2, 2, -3, -3);
+            for (const QPoint point : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(),
+                                       inner.center()}) {
+                QWidget* hit = setup->childAt(setup->mapFromGlobal(button->mapToGlobal(point)));
+                EXPECT_TRUE(hit == button || button->isAncestorOf(hit))
+                    << "at " << point.x() << "," << point.y() << " of " << button->width() << "x" << button->height()
+                    << " lies " << (hit ? hit->metaObject()->className() : "nothing") << " "
+                    << (hit ? hit->objectName().toStdString() : std::string());
+            }
+        }
+        screenshot("setup-controls-" + where + ".png");
+    }
+
+    // Closes a window as its close button does: the window manager asks
+    // the window to close.
+    static bool closeAsTheUserDoes(QWidget* window) {
+        window->activateWindow();
+        if (!serveUntil([&] { return window->isActiveWindow(); })) {
+            return false;
+        }
+        return pressKeys("alt+F4");
+    }
+
+    OnboardingWindowController* setup = nullptr;
+    bool quitApproved = false;
+};
+
+TEST_F(SetupWindowControlsTest, EveryControlOfEveryStepLiesWholeAndUncovered) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    expectEveryButtonWholeAndUncovered("welcome");
+    for (const auto& [step, name] : {std::pair{OnboardingStep::preferences, "preferences"},
+                                     std::pair{OnboardingStep::permissions, "permissions"},
+                                     std::pair{OnboardingStep::review, "review"}}) {
+        ASSERT_NO_FATAL_FAILURE(showStep(step));
+        expectEveryButtonWholeAndUncovered(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(showFinishedTest("setup-test"));
+    expectEveryButtonWholeAndUncovered("review-test-done");
+
+    // Pressed where it shows, "Play Test Recording" plays the test (setup
+    // makes way for its review); the footer's Back is not pressed.
+    QPushButton* play = host().review()->testView()->playButton();
+    host().scrollArea()->ensureWidgetVisible(play, 0, 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(clickOn(play));
+    ASSERT_TRUE(serveUntil([&] { return !store->onboarding().isPresented(); }));
+    EXPECT_EQ(store->selection(), "setup-test");
+    EXPECT_EQ(store->onboarding().currentStep(), OnboardingStep::review);
+}
+
+// "Play Test Recording", then the review's window closed with its close
+// button: setup comes back on its review step. Closing setup then, with no
+// tray to reach the application by, quits it.
+TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBackAndTheLastWindowQuits) {
+    const Written test = addTranscribedMeeting("Setup test", Date{fixedStart}, {"Testing one two three."});
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(showFinishedTest(test.id));
+    host().review()->testView()->playButton()->click();
+    ASSERT_TRUE(serveUntil([&] { return !setup->isVisible() && !app->mainWindows().empty(); }));
+    MainWindow* main = app->mainWindows().front();
+    ASSERT_TRUE(serveUntil([&] {
+        for (ReviewView* review : main->findChildren<ReviewView*>()) {
+            if (review->isVisible() && review->inputs().entry.id() == test.id) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    screenshot("setup-test-review.png");
+
+    ASSERT_TRUE(closeAsTheUserDoes(main));
+    ASSERT_TRUE(serveUntil([&] { return setup->isVisible() && store->onboarding().isPresented(); }));
+    EXPECT_EQ(host().shownStep(), OnboardingStep::review);
+    EXPECT_FALSE(quitApproved) << "setup is on screen";
+    screenshot("setup-back-after-review.png");
+
+    ASSERT_TRUE(closeAsTheUserDoes(setup));
+    EXPECT_TRUE(serveUntil([&] { return quitApproved; })) << "no window and no tray: the application quits";
+}
+
+// With a tray icon to come back by, closing the last window leaves the
+// application running.
+TEST_F(SetupWindowControlsTest, WithATrayClosingTheLastWindowKeepsTheApplication) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(app->trayIconShown());
+    EXPECT_TRUE(store->trayIconShown());
+    ASSERT_TRUE(closeAsTheUserDoes(setup));
+    ASSERT_TRUE(serveUntil([&] { return !setup->isVisible(); }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(quitApproved);
+    EXPECT_FALSE(app->delegate().isFinishingQuit());
+}
+
+} // namespace
+} // namespace mirvak::test
