@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace mirvak {
 
 void to_json(nlohmann::json& json, const CalendarAttendee& attendee) {
@@ -26,7 +28,14 @@ CalendarAttendee CalendarAttendee::fromJSON(const nlohmann::json& json) {
     attendee.name = json::optional<std::string>(json, "name");
     attendee.email = json::optional<std::string>(json, "email");
     attendee.isSelf = json::required<bool>(json, "isSelf");
-    return attendee;
+    return std::move(attendee).bounded();
+}
+
+CalendarAttendee CalendarAttendee::bounded() && {
+    if (name && name->size() > nameLimit) {
+        name.reset();
+    }
+    return std::move(*this);
 }
 
 } // namespace mirvak

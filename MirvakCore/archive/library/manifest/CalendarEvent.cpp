@@ -61,8 +61,13 @@ CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std
     event.title = std::move(title);
     event.start = start;
     event.end = end;
-    event.attendees = std::move(attendees);
-    event.organizer = std::move(organizer);
+    event.attendees.reserve(attendees.size());
+    for (CalendarAttendee& attendee : attendees) {
+        event.attendees.push_back(std::move(attendee).bounded());
+    }
+    if (organizer) {
+        event.organizer = std::move(*organizer).bounded();
+    }
     event.joinURL = MeetingLink::safeWebURL(joinURL);
     event.eventURL = MeetingLink::safeWebURL(eventURL);
     event.accepted = accepted;
