@@ -37,8 +37,7 @@ struct MeetingBriefPeople {
     // "smith"), words made of letters, "'" and "-" (neither at a word's
     // ends). Nothing for an absent or empty name, one holding "@", one
     // without words, or one longer than an attendee's name may be
-    // (`CalendarAttendee::nameLimit` bytes), such as a speaker's or an
-    // owner's.
+    // (`attendeeNameLimit` bytes), such as a speaker's or an owner's.
     static std::optional<std::string> nameKey(const std::optional<std::string>& name);
     // The name an address of the form first.last (or first_last,
     // first-last) spells: at least two pieces, each of two or more letters.

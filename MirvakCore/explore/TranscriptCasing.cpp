@@ -306,7 +306,13 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
              at = lower[index].find("\u2019", at)) {
             lower[index].replace(at, 3, "'");
         }
-        names[index] = holdsUpperCase(written[index]) && !(index < initial.size() && initial[index]);
+        // A capital that begins a sentence names somebody only where the
+        // list holds the word with capitals only ("Alice and Deepak").
+        if (holdsUpperCase(written[index])) {
+            const bool first = index < initial.size() && initial[index];
+            const EnglishWordList::Spellings listed = first ? words.spellings(lower[index]) : EnglishWordList::Spellings{};
+            names[index] = !first || (listed.capitalized && !listed.lowerCase);
+        }
     }
     for (std::size_t index = 0; index < written.size(); ++index) {
         const std::u32string points = text::codePoints(written[index]);

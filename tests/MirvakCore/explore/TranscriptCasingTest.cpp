@@ -239,9 +239,9 @@ TEST(TranscriptCasing, AHostileNameCostsOnePass) {
     const fs::path invitedFolder = archive.create(invited);
     // A manifest that holds the name whole, as one written before the
     // bound does.
-    nlohmann::json manifest = nlohmann::json::parse(std::ifstream(invitedFolder / "meeting.json"));
+    nlohmann::json manifest = nlohmann::json::parse(std::ifstream(invitedFolder / "manifest.json"));
     manifest["calendarEvent"]["attendees"][1]["name"] = hostile;
-    std::ofstream(invitedFolder / "meeting.json") << manifest.dump();
+    std::ofstream(invitedFolder / "manifest.json") << manifest.dump();
     ASSERT_EQ(Archive::read(invitedFolder).calendarEvent->attendees.at(1).name, std::nullopt);
 
     Meeting later("Review", 0, {{"app", "Zoom", "application"}}, "app");

@@ -1,10 +1,9 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <nlohmann/json.hpp>
-
-#include <utility>
 
 namespace mirvak {
 
@@ -28,14 +27,9 @@ CalendarAttendee CalendarAttendee::fromJSON(const nlohmann::json& json) {
     attendee.name = json::optional<std::string>(json, "name");
     attendee.email = json::optional<std::string>(json, "email");
     attendee.isSelf = json::required<bool>(json, "isSelf");
-    return std::move(attendee).bounded();
-}
-
-CalendarAttendee CalendarAttendee::bounded() && {
-    if (name && name->size() > nameLimit) {
-        name.reset();
-    }
-    return std::move(*this);
+    // Read bounded, as events are made: a manifest may predate the bound.
+    boundAttendeeName(attendee.name);
+    return attendee;
 }
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/archive/library/manifest/MeetingLink.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -61,13 +62,15 @@ CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std
     event.title = std::move(title);
     event.start = start;
     event.end = end;
-    event.attendees.reserve(attendees.size());
+    // The names of an invitation are bounded as it comes in.
     for (CalendarAttendee& attendee : attendees) {
-        event.attendees.push_back(std::move(attendee).bounded());
+        boundAttendeeName(attendee.name);
     }
     if (organizer) {
-        event.organizer = std::move(*organizer).bounded();
+        boundAttendeeName(organizer->name);
     }
+    event.attendees = std::move(attendees);
+    event.organizer = std::move(organizer);
     event.joinURL = MeetingLink::safeWebURL(joinURL);
     event.eventURL = MeetingLink::safeWebURL(eventURL);
     event.accepted = accepted;

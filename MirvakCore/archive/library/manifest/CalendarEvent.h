@@ -43,8 +43,7 @@ struct CalendarEvent {
     bool allDay = false;
 
     // Every field; a join or event link that is not a safe web link is
-    // stored as absent, and the attendees and organizer are bounded
-    // (`CalendarAttendee::bounded`), as `fromJSON` reads them.
+    // stored as absent.
     static CalendarEvent make(std::string id, CalendarProvider provider, std::string calendarID, std::string title,
                               Date start, Date end, std::vector<CalendarAttendee> attendees,
                               std::optional<CalendarAttendee> organizer, std::optional<std::string> joinURL,

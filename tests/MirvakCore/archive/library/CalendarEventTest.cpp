@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(CalendarEvent, AttendeeNamesAreBoundedWhereEventsComeIn) {
         std::string given;
         std::optional<std::string> kept;
     };
-    const std::string atBound = "Jane " + std::string(CalendarAttendee::nameLimit - 8, '(') + "Doe";
+    const std::string atBound = "Jane " + std::string(attendeeNameLimit - 8, '(') + "Doe";
     const std::vector<Case> cases = {
         {"an ordinary name", "Jane Doe", "Jane Doe"},
         {"a name at the bound", atBound, atBound},
