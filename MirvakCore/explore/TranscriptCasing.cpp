@@ -310,7 +310,8 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         // list holds the word with capitals only ("Alice and Deepak").
         if (holdsUpperCase(written[index])) {
             const bool first = index < initial.size() && initial[index];
-            const EnglishWordList::Spellings listed = first ? words.spellings(lower[index]) : EnglishWordList::Spellings{};
+            const EnglishWordList::Spellings listed =
+                first ? words.spellings(lower[index]) : EnglishWordList::Spellings{};
             names[index] = !first || (listed.capitalized && !listed.lowerCase);
         }
     }
