@@ -14,16 +14,19 @@
 // transcribes each segment with its neighbours and reads the helper's
 // document as the job does. The engine is `pocketsphinx_continuous` with
 // its own defaults (the same model files) on each track's converted
-// segments joined into one file.
+// segments joined into one file. The job's transcripts are finished as
+// the job finishes them (TranscriptionProcessor::finishUtterances: in
+// order, cased with the names of the meeting's library) in a library
+// folder, and its CPU time holds that step.
 //
 // Printed before the counters, with the load average:
 //   - per meeting and in all, the word error rate of the job's transcript
 //     and of the engine against the script, and their ratio;
 //   - speed in audio seconds per CPU second: the job's way on one thread,
 //     the engine's process;
-//   - the passages: how many start with a capital letter and how many end
-//     in "." or "?", those across a segment cut, the longest, and the
-//     first passages of each meeting;
+//   - the passages as the job publishes them: how many start with a
+//     capital letter and how many end in "." or "?", those across a
+//     segment cut, the longest, and the first passages of each meeting;
 //   - the insights' longest monologue of each meeting;
 //   - what Explore's People, Glossary and Topics list for the three
 //     meetings, built by the application's Explore service.
@@ -36,6 +39,7 @@
 #include "bench/support/WordErrors.h"
 
 #include "Mirvak/explore/ExploreService.h"
+#include "Mirvak/processing/TranscriptionProcessor.h"
 #include "MirvakCore/analytics/MeetingInsightsCalculator.h"
 #include "MirvakCore/analytics/MeetingInsightsInput.h"
 #include "MirvakCore/archive/library/store/Archive.h"
@@ -254,6 +258,10 @@ std::vector<std::string> wordsOf(const std::vector<TranscriptUtterance>& utteran
     return result;
 }
 
+std::string trackName(std::size_t number, const Track& track, const SpokenMeeting& meeting) {
+    return "meeting-" + std::to_string(number) + (&track == &meeting.microphone ? "-mic" : "-audio");
+}
+
 bool startsWithCapital(const std::string& text) {
     return !text.empty() && std::isupper(static_cast<unsigned char>(text.front())) != 0;
 }
@@ -282,6 +290,8 @@ void report(benchmark::State& state) {
     std::size_t acrossCuts = 0;
     double longest = 0;
     const Date firstStart{1'767'000'000.0};
+    const Archive library(workFolder() / "library");
+    const std::string onDeviceModel = OnDeviceSpeechModel::directory().string();
     std::printf("Meeting                           WER    engine  ratio   x/core  engine x/core\n");
     for (std::size_t number = 0; number < spoken.size(); ++number) {
         const SpokenMeeting& source = spoken[number];
@@ -291,20 +301,11 @@ void report(benchmark::State& state) {
                         "microphone");
         meeting.state = SessionState::finalized;
         meeting.startedAt = Date{firstStart.secondsSince1970 + static_cast<double>(number) * 86'400};
-        const fs::path folder = workFolder() / ("library/meeting-" + std::to_string(number));
-        fs::create_directories(folder);
-        Figures figures;
-        std::vector<TranscriptDocument> documents;
-        MeetingInsightsInput input;
+        // The segments of both tracks first: the job cases a transcript
+        // with the names of the meeting as it is saved in its library.
+        std::vector<std::vector<double>> trackCuts;
         for (const Track* track : {&source.microphone, &source.audio}) {
-            const std::string name =
-                "meeting-" + std::to_string(number) + (track == &source.microphone ? "-mic" : "-audio");
-            auto utterances = transcribeTrack(transcriber, *track, figures.cpu);
-            const auto engine = engineWords(*track, name, figures.engineCpu);
-            figures.referenceWords += track->reference.size();
-            figures.errors += editDistance(track->reference, wordsOf(utterances));
-            figures.engineErrors += editDistance(track->reference, engine);
-            figures.audioSeconds += seconds(track->segments);
+            const std::string name = trackName(number, *track, source);
             double start = 0;
             std::vector<double> cuts;
             for (std::size_t index = 0; index < track->segments.size(); ++index) {
@@ -320,6 +321,25 @@ void report(benchmark::State& state) {
                 cuts.push_back(start);
             }
             cuts.pop_back();
+            trackCuts.push_back(std::move(cuts));
+        }
+        const fs::path folder = library.create(meeting);
+        Figures figures;
+        std::vector<TranscriptDocument> documents;
+        MeetingInsightsInput input;
+        for (const Track* track : {&source.microphone, &source.audio}) {
+            const std::string name = trackName(number, *track, source);
+            auto utterances = transcribeTrack(transcriber, *track, figures.cpu);
+            // The job's own last step, on the job's thread.
+            const double before = bench::threadCpuSeconds();
+            TranscriptionProcessor::finishUtterances(onDeviceModel, folder, utterances);
+            figures.cpu += bench::threadCpuSeconds() - before;
+            const auto engine = engineWords(*track, name, figures.engineCpu);
+            figures.referenceWords += track->reference.size();
+            figures.errors += editDistance(track->reference, wordsOf(utterances));
+            figures.engineErrors += editDistance(track->reference, engine);
+            figures.audioSeconds += seconds(track->segments);
+            const std::vector<double>& cuts = trackCuts[track == &source.microphone ? 0 : 1];
             for (const auto& utterance : utterances) {
                 ++passages;
                 capitals += startsWithCapital(utterance.text) ? 1 : 0;
@@ -346,7 +366,6 @@ void report(benchmark::State& state) {
             documents.emplace_back(name, meeting.id(), track->sourceID, "pocketsphinx-en-us", "en",
                                    std::move(utterances));
         }
-        Archive::save(meeting, folder);
         for (const auto& document : documents) {
             TranscriptArtifacts::save(document, folder);
         }

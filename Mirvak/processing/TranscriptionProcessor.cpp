@@ -80,6 +80,17 @@ void TranscriptionProcessor::orderUtterances(std::vector<TranscriptUtterance>& u
                      [](const TranscriptUtterance& a, const TranscriptUtterance& b) { return a.start < b.start; });
 }
 
+void TranscriptionProcessor::finishUtterances(std::string_view model, const fs::path& directory,
+                                              std::vector<TranscriptUtterance>& utterances) {
+    orderUtterances(utterances);
+    if (OnDeviceSpeechModel::isModel(model)) {
+        // The recogniser hears lower-case words without punctuation; the
+        // transcript holds them as sentences, named as the library names
+        // its people.
+        TranscriptCasing::forMeeting(directory).apply(utterances);
+    }
+}
+
 std::optional<std::string> TranscriptionProcessor::run(const ProcessingJob& job, Catalog& catalog) {
     if (job.request.kind != ProcessingKind::transcription || !job.leaseToken) {
         throw CatalogError::invalid("Invalid transcription lease");
@@ -297,13 +308,7 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
 std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJob& job, Catalog& catalog,
                                                               const Meeting& meeting, const fs::path& directory,
                                                               Collected collected) {
-    orderUtterances(collected.utterances);
-    if (OnDeviceSpeechModel::isModel(job.request.model)) {
-        // The recogniser hears lower-case words without punctuation; the
-        // transcript holds them as sentences, named as the library names
-        // its people.
-        TranscriptCasing::forMeeting(directory).apply(collected.utterances);
-    }
+    finishUtterances(job.request.model, directory, collected.utterances);
     TranscriptDocument revision(job.id, meeting.id(), job.request.sourceID,
                                 fs::path(job.request.model).filename().string(), collected.language,
                                 std::move(collected.utterances));

@@ -81,6 +81,13 @@ public:
 
     // Stable sort by start: equal starts keep the order collected.
     static void orderUtterances(std::vector<TranscriptUtterance>& utterances);
+    // The collected utterances of a source as the job publishes them:
+    // ordered (`orderUtterances`) and, when `model` (the job's model text)
+    // is the on-device model, written as sentences with the names of the
+    // library of the meeting folder `directory`
+    // (`TranscriptCasing::forMeeting`).
+    static void finishUtterances(std::string_view model, const std::filesystem::path& directory,
+                                 std::vector<TranscriptUtterance>& utterances);
 
 private:
     struct Collected;

@@ -1,5 +1,6 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ std::optional<std::string> MeetingBriefPeople::nameKey(const std::optional<std::
     if (!name) {
         return std::nullopt;
     }
-    if (name->size() > nameLimit) {
+    if (name->size() > attendeeNameLimit) {
         return std::nullopt;
     }
     const std::string trimmedName = text::trimmed(*name);

@@ -36,11 +36,9 @@ struct MeetingBriefPeople {
     // "jane doe") unless the second part is a suffix ("Smith, Jr." →
     // "smith"), words made of letters, "'" and "-" (neither at a word's
     // ends). Nothing for an absent or empty name, one holding "@", one
-    // without words, or one of more than `nameLimit` bytes: anyone who can
-    // send an invitation chooses the names in it, and no person's name is
-    // that long.
+    // without words, or one longer than an attendee's name may be
+    // (`attendeeNameLimit` bytes), such as a speaker's or an owner's.
     static std::optional<std::string> nameKey(const std::optional<std::string>& name);
-    static constexpr std::size_t nameLimit = 512;
     // The name an address of the form first.last (or first_last,
     // first-last) spells: at least two pieces, each of two or more letters.
     static std::optional<std::string> nameKeyFromEmail(const std::optional<std::string>& email);

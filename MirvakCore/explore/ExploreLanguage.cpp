@@ -2,6 +2,8 @@
 
 #include "MirvakCore/artifacts/StopWords.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/LanguageRecognizer.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/WordTagger.h"
@@ -480,6 +482,24 @@ void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std
     }
 }
 
+// A capitalised word the English word list holds in no form, standing
+// where a name stands ("Thanks Deepak"), is a person, as the casing of
+// on-device transcripts writes it.
+void tagUnlistedNames(std::vector<Token>& tokens) {
+    std::vector<std::string> words;
+    std::vector<bool> initial;
+    for (const Token& token : tokens) {
+        words.push_back(token.surface);
+        initial.push_back(token.initial);
+    }
+    const std::vector<bool> names = TranscriptCasing::unlistedNames(EnglishWordList::system(), words, initial);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        if (names[t] && !nameKind(tokens[t].tag)) {
+            tokens[t].tag = Tag::personalName;
+        }
+    }
+}
+
 void adjectivePass(const std::vector<Token>& tokens, std::int64_t p, Counting& features) {
     for (std::size_t a = 0; a + 1 < tokens.size(); ++a) {
         const Token& adjective = tokens[a];
@@ -881,7 +901,10 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
         const std::string text = text::sanitizedUtf8(utterances[p].text);
-        const std::vector<Token> tokens = tokensOf(tagger, text);
+        std::vector<Token> tokens = tokensOf(tagger, text);
+        if (english) {
+            tagUnlistedNames(tokens);
+        }
         const auto position = static_cast<std::int64_t>(p);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
             if (tokens[t].tag != Tag::personalName) {

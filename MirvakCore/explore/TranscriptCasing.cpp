@@ -203,14 +203,13 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
         for (const std::string& piece : spaceSeparated(text::collapsedWhitespace(name))) {
             // Punctuation around a word of a name ("(Bob)", "Smith,") is no
             // part of how it is spoken.
-            std::u32string points = text::codePoints(piece);
-            while (!points.empty() && !u_isalnum(static_cast<UChar32>(points.front()))) {
-                points.erase(points.begin());
-            }
-            while (!points.empty() && !u_isalnum(static_cast<UChar32>(points.back()))) {
-                points.pop_back();
-            }
-            const std::string word = text::utf8(points);
+            // Both ends are found first and the word copied once, so that a
+            // long run of punctuation costs one pass.
+            const std::u32string points = text::codePoints(piece);
+            const auto isWordCharacter = [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; };
+            const auto first = std::find_if(points.begin(), points.end(), isWordCharacter);
+            const auto last = std::find_if(points.rbegin(), points.rend(), isWordCharacter).base();
+            const std::string word = first < last ? text::utf8(std::u32string(first, last)) : std::string();
             if (text::characterCount(word) < 2 || !holdsLetter(word)) {
                 continue;
             }
@@ -222,7 +221,7 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
 }
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
-                                  const std::vector<bool>& names, bool placeOrOrganization) {
+                                  const std::vector<bool>& names, bool placeOrOrganization, bool unlisted) {
     const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
         const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
         if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
@@ -269,12 +268,70 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         if ((isName(-1) || isName(1)) && known) {
             return true;
         }
+        // A person introduced ("this is deepak", "i'm keiko"); a word with
+        // an ordinary reading is often no name there ("this is rich", "i'm
+        // frank"), and an "-ing" form is what the speaker is doing.
+        const bool introduced =
+            before == "i'm" || (before == "is" && at(-2) == "this") || (before == "am" && at(-2) == "i");
+        if (unlisted && introduced && !(text::characterCount(base) > 4 && base.ends_with("ing"))) {
+            return true;
+        }
     }
     // 3. A person the library knows.
     return known && !functionWord && !contains(ordinaryAfter, after);
 }
 
+bool TranscriptCasing::isUnlisted(const EnglishWordList& words, std::string_view word) {
+    const std::string_view base = possessiveBase(word);
+    const std::u32string points = text::codePoints(base);
+    if (points.size() < 2 ||
+        !std::all_of(points.begin(), points.end(), [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }) ||
+        isFunctionWord(base)) {
+        return false;
+    }
+    const EnglishWordList::Spellings none;
+    return words.spellings(word) == none && (base == word || words.spellings(base) == none);
+}
+
+std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,
+                                                  const std::vector<bool>& initial) {
+    std::vector<bool> result(written.size(), false);
+    std::vector<std::string> lower(written.size());
+    std::vector<bool> names(written.size(), false);
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        lower[index] = KeywordTrackers::fold(written[index]);
+        // The typographic apostrophe of "I’m" and "Deepak’s" reads as the
+        // recogniser's.
+        for (std::size_t at = lower[index].find("\u2019"); at != std::string::npos;
+             at = lower[index].find("\u2019", at)) {
+            lower[index].replace(at, 3, "'");
+        }
+        // A capital that begins a sentence names somebody only where the
+        // list holds the word with capitals only ("Alice and Deepak").
+        if (holdsUpperCase(written[index])) {
+            const bool first = index < initial.size() && initial[index];
+            const EnglishWordList::Spellings listed =
+                first ? words.spellings(lower[index]) : EnglishWordList::Spellings{};
+            names[index] = !first || (listed.capitalized && !listed.lowerCase);
+        }
+    }
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        const std::u32string points = text::codePoints(written[index]);
+        if (points.empty() || !u_isupper(static_cast<UChar32>(points.front())) || allCapitals(written[index])) {
+            continue;
+        }
+        result[index] = isNameHere(lower, index, false, names, false, true) && isUnlisted(words, lower[index]);
+    }
+    return result;
+}
+
 std::string TranscriptCasing::passage(std::string_view input) const {
+    NameSet heard;
+    std::string written = write(input, {}, &heard);
+    return heard.empty() ? written : write(input, heard, nullptr);
+}
+
+std::string TranscriptCasing::write(std::string_view input, const NameSet& heard, NameSet* found) const {
     std::vector<std::string> words = spaceSeparated(input);
     if (words.empty()) {
         return std::string(input);
@@ -286,7 +343,8 @@ std::string TranscriptCasing::passage(std::string_view input) const {
         bool ordinary = true;
         bool known = false;
         bool placeOrOrganization = false;
-        bool written = false; // held a capital already
+        bool unlisted = false; // the word list holds it in no form
+        bool written = false;  // held a capital already
     };
     std::vector<Reading> readings(words.size());
     std::vector<std::string> lower(words.size());
@@ -313,9 +371,17 @@ std::string TranscriptCasing::passage(std::string_view input) const {
                 listed.capitalized = *listed.capitalized + suffix;
             }
         }
-        if (const auto name = names_.find(KeywordTrackers::fold(base)); name != names_.end()) {
+        const std::string folded = KeywordTrackers::fold(base);
+        if (const auto name = names_.find(folded); name != names_.end()) {
             reading.known = true;
             reading.capital = name->second + suffix;
+        } else if (!listed.capitalized && !listed.lowerCase && isUnlisted(*words_, word)) {
+            // A word the list holds in no form is a name where a name
+            // stands, and one already read so is a name throughout.
+            reading.capital = capitalized(word);
+            reading.known = heard.contains(folded);
+            reading.unlisted = !reading.known;
+            listed.lowerCase = reading.unlisted;
         } else {
             reading.capital = listed.capitalized;
         }
@@ -345,7 +411,8 @@ std::string TranscriptCasing::passage(std::string_view input) const {
         for (std::size_t index = 0; index < words.size(); ++index) {
             const Reading& reading = readings[index];
             if (reading.capital && reading.ordinary && !reading.written) {
-                names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization);
+                names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization,
+                                          reading.unlisted);
             }
         }
     }
@@ -356,6 +423,9 @@ std::string TranscriptCasing::passage(std::string_view input) const {
         std::string word = words[index];
         if (!reading.written && reading.capital && (!reading.ordinary || names[index])) {
             word = *reading.capital;
+            if (reading.unlisted && found) {
+                found->insert(KeywordTrackers::fold(possessiveBase(words[index])));
+            }
         }
         if (index == 0) {
             word = capitalized(word);
@@ -376,9 +446,17 @@ std::string TranscriptCasing::passage(std::string_view input) const {
 }
 
 void TranscriptCasing::apply(std::vector<TranscriptUtterance>& utterances) const {
-    for (TranscriptUtterance& utterance : utterances) {
-        if (!text::trimmed(utterance.text).empty()) {
-            utterance.text = passage(utterance.text);
+    NameSet heard;
+    std::vector<std::string> written(utterances.size());
+    for (std::size_t index = 0; index < utterances.size(); ++index) {
+        if (!text::trimmed(utterances[index].text).empty()) {
+            written[index] = write(utterances[index].text, {}, &heard);
+        }
+    }
+    for (std::size_t index = 0; index < utterances.size(); ++index) {
+        if (!text::trimmed(utterances[index].text).empty()) {
+            utterances[index].text =
+                heard.empty() ? std::move(written[index]) : write(utterances[index].text, heard, nullptr);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,11 @@ class WordTagger;
 // - a word of a name the library knows (`names`) is written as the library
 //   writes it, unless it is also an ordinary English word;
 // - a word that is both a name and an ordinary word ("bob", "mark", "may",
-//   "will") is decided by `isNameHere`.
+//   "will") is decided by `isNameHere`;
+// - a word the list holds in no form ("deepak") is a name where
+//   `isNameHere` reads one ("thanks deepak" → "Thanks Deepak"), and then
+//   also everywhere else in the same passages (`apply`, `passage`): it has
+//   no ordinary reading that could stand elsewhere.
 // Words that already hold a capital are left as they are, so a passage
 // written once comes out the same when written again.
 //
@@ -43,7 +48,8 @@ public:
 
     // One passage written out; blank text stays as it is.
     std::string passage(std::string_view text) const;
-    // Every utterance's text written out.
+    // Every utterance's text written out; a name the word list does not
+    // know, read as a name in one utterance, is written so in all.
     void apply(std::vector<TranscriptUtterance>& utterances) const;
 
     // Whether the ambiguous word at `index` of the lower-case `words` of a
@@ -62,12 +68,29 @@ public:
     //    words ("will" and "may" are) also after "ask", "tell", "meet" …,
     //    before "said", "thinks", "here" …, or joined by "and" or "or" to a
     //    name, or next to a name when the library knows it ("alice and
-    //    bob", "bob smith");
+    //    bob", "bob smith"); and a word the word list holds in no form
+    //    (`unlisted`) also after "this is", "I'm" or "I am" when it is no
+    //    "-ing" form ("this is deepak", but "I'm onboarding");
     // 3. else it is a name when the library knows that person, it is no
     //    function word, and no object or "be" follows ("bill them");
     // 4. else it is the ordinary word.
     static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
-                           const std::vector<bool>& names, bool placeOrOrganization = false);
+                           const std::vector<bool>& names, bool placeOrOrganization = false,
+                           bool unlisted = false);
+
+    // Whether the English word list holds `word` (lower case, perhaps with
+    // a possessive "'s") in no form, neither itself nor its base, and it is
+    // a word of two letters or more and nothing else that is no function
+    // word: a word the casing may take for a name the list does not know.
+    static bool isUnlisted(const EnglishWordList& words, std::string_view word);
+    // Which words of a written passage are people's names the word list
+    // does not know, read as the casing reads them: written with a capital
+    // (not all capitals), unlisted, and standing where `isNameHere` reads a
+    // name. `written` are the passage's words as written, `initial` whether
+    // each begins a sentence (a capital there names nobody by itself).
+    // Explore reads the names of transcripts so.
+    static std::vector<bool> unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,
+                                           const std::vector<bool>& initial);
 
     // The people the library knows, as its own files write their names:
     // the attendees of the calendar events linked to `meeting` and to
@@ -85,6 +108,12 @@ public:
     static TranscriptCasing forMeeting(const std::filesystem::path& meeting);
 
 private:
+    using NameSet = std::set<std::string, std::less<>>;
+    // The passage written out, with the folded words of `heard` taken as
+    // names the library knows; the unlisted words it read as names are
+    // added to `found` when given.
+    std::string write(std::string_view text, const NameSet& heard, NameSet* found) const;
+
     const EnglishWordList* words_;
     std::shared_ptr<WordTagger> analyser_;
     // Folded name word to the library's spelling.

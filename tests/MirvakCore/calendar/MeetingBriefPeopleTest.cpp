@@ -1,5 +1,7 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -80,11 +82,11 @@ TEST(MeetingBriefPeople, NameKey) {
 // is read whole, brackets and all; a longer one is not read. Columns: the
 // display name, its key.
 TEST(MeetingBriefPeople, NameKeyOfLongAndHostileNames) {
-    const std::string padding(People::nameLimit - 9, ' ');
-    const std::string brackets(People::nameLimit - 4, '(');
+    const std::string padding(attendeeNameLimit - 9, ' ');
+    const std::string brackets(attendeeNameLimit - 4, '(');
     std::string openPairs;
     std::string openWords;
-    while (openPairs.size() + 2 <= People::nameLimit - 4) {
+    while (openPairs.size() + 2 <= attendeeNameLimit - 4) {
         openPairs += "[a";
         openWords += " a";
     }
@@ -97,7 +99,7 @@ TEST(MeetingBriefPeople, NameKeyOfLongAndHostileNames) {
         {"a name at the bound", "Jane" + padding + "Doe (", "jane doe"},
         {"a name one byte over", "Jane" + padding + "Doe (x", std::nullopt},
         {"open brackets up to the bound", "Ann" + brackets + ")", "ann"},
-        {"open brackets never closed", "Ann " + std::string(People::nameLimit - 4, '('), "ann"},
+        {"open brackets never closed", "Ann " + std::string(attendeeNameLimit - 4, '('), "ann"},
         {"unclosed brackets with letters at the bound", "Ann " + openPairs, "ann" + openWords},
         {"60,000 opening brackets", std::string(60'000, '('), std::nullopt},
         {"100,000 times \"[a\"", [] {

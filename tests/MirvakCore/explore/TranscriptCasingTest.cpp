@@ -6,13 +6,17 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +101,159 @@ TEST(TranscriptCasing, Table) {
         // Written twice, it stays as written.
         EXPECT_EQ(casing.passage(item.written), item.written);
     }
+}
+
+// Names the English word list holds in no form ("deepak", "siobhan"), as
+// the recogniser hears them; the library knows none of them. Columns: what
+// the row shows, the recogniser's words, the unlisted word, the written
+// passage.
+struct UnlistedCase {
+    const char* name;
+    const char* heard;
+    const char* unlisted;
+    const char* written;
+};
+
+const std::vector<UnlistedCase> unlistedCases{
+    // Where a name stands.
+    {"greeting", "hi siobhan", "siobhan", "Hi Siobhan."},
+    {"thanks", "thanks deepak that helps", "deepak", "Thanks Deepak that helps."},
+    {"thank you", "okay thank you sanjay", "sanjay", "Okay thank you Sanjay."},
+    {"this is", "hi everyone this is ravi from sales", "ravi", "Hi everyone this is Ravi from sales."},
+    {"i'm", "hello i'm keiko and i run support", "keiko", "Hello I'm Keiko and I run support."},
+    {"i am", "hello i am oksana from the berlin office", "oksana", "Hello I am Oksana from the Berlin office."},
+    {"ask", "we should ask sanjay about the budget", "sanjay", "We should ask Sanjay about the budget."},
+    {"tell", "please tell deepak the date", "deepak", "Please tell Deepak the date."},
+    {"meet", "you will meet keiko on monday", "keiko", "You will meet Keiko on Monday."},
+    {"said", "yes and ravi said no", "ravi", "Yes and Ravi said no."},
+    {"joined by and to a name", "alice and deepak will present", "deepak", "Alice and Deepak will present."},
+    {"joined by and, first", "then deepak and alice will present", "deepak", "Then Deepak and Alice will present."},
+    {"possessive", "we reviewed ravi's draft", "ravi", "We reviewed Ravi's draft."},
+    {"named once, named throughout", "thanks deepak then deepak joined the call", "deepak",
+     "Thanks Deepak then Deepak joined the call."},
+    // Nowhere a name stands.
+    {"no name position", "then deepak joined the call", "deepak", "Then deepak joined the call."},
+    {"after a determiner", "so the roadmap said nothing new", "roadmap", "So the roadmap said nothing new."},
+    {"an -ing form after i'm", "i'm onboarding two people", "onboarding", "I'm onboarding two people."},
+};
+
+TEST(TranscriptCasing, NamesTheWordListDoesNotHold) {
+    const EnglishWordList& list = EnglishWordList::system();
+    ASSERT_FALSE(list.empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
+    const TranscriptCasing casing(list, {});
+    for (const UnlistedCase& item : unlistedCases) {
+        SCOPED_TRACE(item.name);
+        ASSERT_EQ(list.spellings(item.unlisted), EnglishWordList::Spellings{});
+        ASSERT_TRUE(TranscriptCasing::isUnlisted(list, item.unlisted));
+        EXPECT_EQ(casing.passage(item.heard), item.written);
+        EXPECT_EQ(casing.passage(item.written), item.written);
+    }
+    // Listed words, function words and what is no word are never unlisted.
+    for (const char* word : {"budget", "alice", "bob", "the", "x", "r2d2", "deepak2"}) {
+        SCOPED_TRACE(word);
+        EXPECT_FALSE(TranscriptCasing::isUnlisted(list, word));
+    }
+}
+
+// A name heard where a name stands is the same name in the transcript's
+// other passages, and Explore reads it as a person there, not as a topic.
+TEST(TranscriptCasing, AnUnlistedNameIsANameThroughoutAndExploreReadsAPerson) {
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    std::vector<TranscriptUtterance> utterances{
+        {"u1", 0, 1, "deepak will send the pricing update to the team", std::nullopt, std::nullopt},
+        {"u2", 1, 2, "thanks deepak the pricing looks right", std::nullopt, std::nullopt},
+        {"u3", 2, 3, "so the pricing from deepak is final", std::nullopt, std::nullopt},
+        {"u4", 3, 4, "the customers in berlin asked about the pricing", std::nullopt, std::nullopt},
+    };
+    casing.apply(utterances);
+    EXPECT_EQ(utterances[0].text, "Deepak will send the pricing update to the team.");
+    EXPECT_EQ(utterances[1].text, "Thanks Deepak the pricing looks right.");
+    EXPECT_EQ(utterances[2].text, "So the pricing from Deepak is final.");
+
+    std::vector<ExploreUtterance> lines;
+    for (const TranscriptUtterance& utterance : utterances) {
+        ExploreUtterance line;
+        line.id = utterance.id;
+        line.text = utterance.text;
+        line.start = utterance.start;
+        line.end = utterance.end;
+        lines.push_back(std::move(line));
+    }
+    const ExploreFeatures features = ExploreLanguage::features(lines);
+    ASSERT_EQ(features.language, "en");
+    std::vector<std::string> people;
+    for (const ExploreFeatures::Entity& entity : features.entities) {
+        if (entity.kind == ExploreEntityKind::person) {
+            people.emplace_back(entity.text);
+        }
+    }
+    EXPECT_THAT(people, testing::Contains("Deepak"));
+    EXPECT_TRUE(features.terms.contains("pricing"));
+    EXPECT_FALSE(features.terms.contains("deepak"));
+}
+
+// Where Explore reads an unlisted name: a capital, in a name's place.
+// Columns: what the row shows, the words as written, which begin a
+// sentence, which are unlisted names.
+TEST(TranscriptCasing, UnlistedNamesOfWrittenPassages) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> written;
+        std::vector<bool> initial;
+        std::vector<bool> names;
+    };
+    const std::vector<Case> cases{
+        {"thanks", {"Thanks", "Deepak"}, {true, false}, {false, true}},
+        {"said, at the start", {"Ravi", "said", "no"}, {true, false, false}, {true, false, false}},
+        {"typographic apostrophe", {"I\u2019m", "Keiko"}, {true, false}, {false, true}},
+        {"written in lower case", {"thanks", "deepak"}, {true, false}, {false, false}},
+        {"all capitals", {"thanks", "DEEPAK"}, {true, false}, {false, false}},
+        {"a listed name", {"Thanks", "Alice"}, {true, false}, {false, false}},
+        {"no name position", {"Then", "Deepak", "joined"}, {true, false, false}, {false, false, false}},
+        {"joined to a name", {"Alice", "and", "Deepak"}, {true, false, false}, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranscriptCasing::unlistedNames(EnglishWordList::system(), c.written, c.initial), c.names);
+    }
+}
+
+// Anyone who sends an invitation chooses its names: a 1,000,000-character
+// name costs the casing one pass, whether it reaches the casing or the
+// library reads it as no name. Without the bound the library's name
+// would cost the casing of every later meeting close to a minute.
+TEST(TranscriptCasing, AHostileNameCostsOnePass) {
+    const std::string hostile = std::string(1'000'000, '(') + "Mark";
+    const auto began = std::chrono::steady_clock::now();
+    const TranscriptCasing direct(EnglishWordList::system(), {hostile});
+    EXPECT_EQ(direct.passage("then mark joined the call"), "Then Mark joined the call.");
+
+    test::TemporaryFolder folder;
+    const Archive archive(folder.path() / "Library");
+    Meeting invited("Planning", 0, {{"app", "Zoom", "application"}}, "app");
+    invited.state = SessionState::finalized;
+    invited.calendarEvent = CalendarEvent::make(
+        "E1", CalendarProvider::apple, "C", "Planning", Date{1'700'000'000}, Date{1'700'003'600},
+        {CalendarAttendee{"Bill Ortiz", std::nullopt, false}, CalendarAttendee{hostile, "mark@example.com", false}},
+        std::nullopt, std::nullopt, std::nullopt, true, false, false);
+    const fs::path invitedFolder = archive.create(invited);
+    // A manifest that holds the name whole, as one written before the
+    // bound does.
+    nlohmann::json manifest = nlohmann::json::parse(std::ifstream(invitedFolder / "manifest.json"));
+    manifest["calendarEvent"]["attendees"][1]["name"] = hostile;
+    std::ofstream(invitedFolder / "manifest.json") << manifest.dump();
+    ASSERT_EQ(Archive::read(invitedFolder).calendarEvent->attendees.at(1).name, std::nullopt);
+
+    Meeting later("Review", 0, {{"app", "Zoom", "application"}}, "app");
+    later.state = SessionState::finalized;
+    const fs::path laterFolder = archive.create(later);
+    const TranscriptCasing casing = TranscriptCasing::forMeeting(laterFolder);
+    // The other attendee is read; the hostile one names nobody.
+    EXPECT_EQ(casing.passage("then bill sent the invoice"), "Then Bill sent the invoice.");
+    EXPECT_EQ(casing.passage("then mark joined the call"), "Then mark joined the call.");
+    // Well under a second on an idle machine; the bound is generous for a
+    // loaded one, and far below the minute of the quadratic work.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }
 
 TEST(TranscriptCasing, TheMarkIsTheQuestionLedgersReading) {

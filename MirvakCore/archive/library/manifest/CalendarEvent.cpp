@@ -1,5 +1,6 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/archive/library/manifest/MeetingLink.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -61,6 +62,13 @@ CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std
     event.title = std::move(title);
     event.start = start;
     event.end = end;
+    // The names of an invitation are bounded as it comes in.
+    for (CalendarAttendee& attendee : attendees) {
+        boundAttendeeName(attendee.name);
+    }
+    if (organizer) {
+        boundAttendeeName(organizer->name);
+    }
     event.attendees = std::move(attendees);
     event.organizer = std::move(organizer);
     event.joinURL = MeetingLink::safeWebURL(joinURL);

@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
+#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,44 @@ TEST(CalendarEvent, JSONLeavesOutAbsentLinksAndReadsBackEqual) {
     EXPECT_FALSE(encoded.contains("organizer"));
     EXPECT_EQ(encoded["start"], "2027-01-15T08:00:00Z");
     EXPECT_EQ(CalendarEvent::fromJSON(json::parse(json::pretty(encoded))), original);
+}
+
+// Anyone who sends an invitation chooses the names in it: an event keeps an
+// attendee's name up to the bound, whether it is made from a calendar or
+// read from a manifest, and reads a longer one as no name; the address
+// stays. Columns: the name given, the name kept.
+TEST(CalendarEvent, AttendeeNamesAreBoundedWhereEventsComeIn) {
+    struct Case {
+        const char* name;
+        std::string given;
+        std::optional<std::string> kept;
+    };
+    const std::string atBound = "Jane " + std::string(attendeeNameLimit - 8, '(') + "Doe";
+    const std::vector<Case> cases = {
+        {"an ordinary name", "Jane Doe", "Jane Doe"},
+        {"a name at the bound", atBound, atBound},
+        {"one byte over", atBound + ")", std::nullopt},
+        {"1,000,000 opening brackets", std::string(1'000'000, '('), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalendarAttendee given{c.given, "jane@example.com", false};
+        const CalendarAttendee kept{c.kept, "jane@example.com", false};
+        const CalendarEvent made =
+            CalendarEvent::make("x1", CalendarProvider::google, "primary", "Planning", Date{1'800'000'000},
+                                Date{1'800'003'600}, {given, given}, given, std::nullopt, std::nullopt, false, false,
+                                false);
+        EXPECT_EQ(made.attendees, (std::vector<CalendarAttendee>{kept, kept}));
+        EXPECT_EQ(made.organizer, kept);
+
+        // A manifest written before the bound, or by hand.
+        CalendarEvent stored = made;
+        stored.attendees = {given};
+        stored.organizer = given;
+        const CalendarEvent read = CalendarEvent::fromJSON(nlohmann::json(stored));
+        EXPECT_EQ(read.attendees, std::vector<CalendarAttendee>{kept});
+        EXPECT_EQ(read.organizer, kept);
+    }
 }
 
 TEST(CalendarEvent, JSONWithAnUnknownProviderOrAMissingKeyIsUnreadable) {
