@@ -122,11 +122,10 @@ TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
         ASSERT_TRUE(widget->isVisible()) << name;
     }
 
-    // Start on the player's position, as a user who clicked it would.
-    auto* position = review()->findChild<QWidget*>("playerPosition");
-    ASSERT_NE(position, nullptr);
-    position->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == position; }));
+    // Start in the transcript's find field, as a user who clicked it would.
+    QWidget* find = review()->transcriptPanel()->findField();
+    find->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == find; }));
     const std::vector<QWidget*> round = tabRound();
     std::string order;
     for (QWidget* widget : round) {
