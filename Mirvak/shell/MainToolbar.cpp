@@ -61,6 +61,13 @@ MainToolbar::MainToolbar(RecorderStore& store, QUndoStack* undoStack, QWidget* p
     }
     newRecording_ = addAction(SymbolIcon::icon("plus"), "New Recording", this, &MainToolbar::newRecording);
     newRecording_->setObjectName("newRecording");
+    // The bar makes the buttons of its actions take no focus; Tab must
+    // reach them as it reaches the bar's own widgets and the review's.
+    for (QAction* action : {back_, trash_, transcript_, newRecording_}) {
+        if (QWidget* button = widgetForAction(action)) {
+            button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
 
     connect(&store_, &RecorderStore::changed, this, &MainToolbar::refresh);
     connect(&ReviewSettings::of(store_), &ReviewSettings::changed, this, &MainToolbar::refresh);

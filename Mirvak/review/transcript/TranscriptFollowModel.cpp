@@ -6,7 +6,10 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace mirvak {
@@ -75,6 +78,18 @@ void TranscriptFollowModel::cancelLoad() {
     loading_ = std::stop_source();
 }
 
+std::string TranscriptFollowModel::microphoneTrackText(const std::string& name) {
+    // A microphone named "Microphone" or "USB Microphone" already says what
+    // it is: "the Microphone microphone track" would say it twice.
+    static constexpr std::string_view word = "microphone";
+    const bool saysMicrophone =
+        name.size() >= word.size() &&
+        std::equal(word.begin(), word.end(), name.end() - static_cast<std::ptrdiff_t>(word.size()),
+                   [](char a, char b) { return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b))); }) &&
+        (name.size() == word.size() || name[name.size() - word.size() - 1] == ' ');
+    return "Playback highlighting requires the " + name + (saysMicrophone ? " track." : " microphone track.");
+}
+
 void TranscriptFollowModel::refresh() {
     std::optional<std::string> problem = buildProblem_;
     const Source* source = nullptr;
@@ -88,9 +103,8 @@ void TranscriptFollowModel::refresh() {
     }
     const bool permitted = source != nullptr && allowsHighlighting(*source);
     if (sourceID_ && !permitted && !buildProblem_) {
-        problem = source != nullptr && source->kind == "microphone"
-                      ? "Playback highlighting requires the " + source->name + " microphone track."
-                      : std::string(unavailableTrackText);
+        problem = source != nullptr && source->kind == "microphone" ? microphoneTrackText(source->name)
+                                                                    : std::string(unavailableTrackText);
     }
     setProblem(std::move(problem));
 

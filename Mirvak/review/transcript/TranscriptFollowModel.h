@@ -51,6 +51,11 @@ public:
     static constexpr const char* unavailableTrackText =
         "This transcript’s audio track is unavailable for playback highlighting.";
 
+    // "Playback highlighting requires the " + the microphone's name +
+    // " microphone track.", without the second "microphone" when the name
+    // ends in that word.
+    static std::string microphoneTrackText(const std::string& name);
+
     // A fresh indexer for each build, dropped once the build has returned.
     static Build defaultIndexBuilder();
 

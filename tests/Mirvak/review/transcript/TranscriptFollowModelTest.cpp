@@ -110,6 +110,26 @@ TEST_F(TranscriptFollowModelTest, MicrophoneTranscriptNeedsItsTrackInPlayback) {
     EXPECT_FALSE(model.problem().has_value());
 }
 
+// The text for a microphone transcript names the track once, however the
+// microphone is called. Columns: the microphone's name, the text.
+TEST(TranscriptFollowModelTextTest, TheMicrophoneTrackIsNamedOnce) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"Desk", "Playback highlighting requires the Desk microphone track."},
+        {"Microphone", "Playback highlighting requires the Microphone track."},
+        {"USB Microphone", "Playback highlighting requires the USB Microphone track."},
+        {"microphone", "Playback highlighting requires the microphone track."},
+        {"Micro", "Playback highlighting requires the Micro microphone track."},
+        {"Nomicrophone", "Playback highlighting requires the Nomicrophone microphone track."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TranscriptFollowModel::microphoneTrackText(row.name), row.text);
+    }
+}
+
 TEST_F(TranscriptFollowModelTest, UnknownSourceOrFailedBuildExplainsItself) {
     loadBuilt(revision("r1", "gone"));
     EXPECT_EQ(model.problem(),

@@ -1,0 +1,141 @@
+// The review of a transcribed meeting in the real main window on the test
+// X server, driven from the keyboard alone: Tab, pressed again and again
+// from the focused control, reaches every control of the window's toolbar
+// as well as the review's own, and comes back to where it started.
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
+#include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
+#include "tests/support/app/ApplicationOnScreen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+namespace {
+
+class ReviewKeyboardWindowTest : public RecordedMeetingWindow {
+protected:
+    void SetUp() override {
+        recordWithVoice(20);
+        ASSERT_FALSE(HasFatalFailure());
+        const Meeting recorded = Archive::read(folder);
+        TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
+                                      {said("p1", 1, 3, "Good morning, let us look at the budget."),
+                                       said("p2", 4, 6, "The design is almost done."),
+                                       said("p3", 7, 9, "Thank you.")});
+        TranscriptArtifacts::save(transcript, folder);
+        launch();
+    }
+
+    // What a label of `widget` says in a failure message.
+    static std::string described(const QWidget* widget) {
+        if (!widget) {
+            return "(none)";
+        }
+        QString name = widget->accessibleName();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && name.isEmpty()) {
+            name = button->text();
+        }
+        return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
+               name.toStdString() + "\"";
+    }
+
+    // Presses Tab on the focused control, as the keyboard does, until the
+    // focus comes back to where it started (or `bound` presses); the
+    // controls the focus visited, in order.
+    static std::vector<QWidget*> tabRound(int bound = 400) {
+        std::vector<QWidget*> visited;
+        QWidget* start = QApplication::focusWidget();
+        if (!start) {
+            return visited;
+        }
+        visited.push_back(start);
+        for (int press = 0; press < bound; ++press) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused) {
+                break;
+            }
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focused, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focused, &up);
+            QApplication::processEvents();
+            QWidget* next = QApplication::focusWidget();
+            if (next == start || next == focused) {
+                break;
+            }
+            visited.push_back(next);
+        }
+        return visited;
+    }
+};
+
+TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
+    const ArchiveEntry entry = store->entries().front();
+    store->openReview(entry);
+    ASSERT_TRUE(serveUntil([&] {
+        ReviewView* shown = review();
+        return shown && shown->isVisible() && shown->transcriptPanel() &&
+               shown->transcriptPanel()->reading().has_value();
+    }));
+    auto* toolbar = window->findChild<MainToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return toolbar->reviewActions() != nullptr; }));
+    ReviewToolbarActions* actions = toolbar->reviewActions();
+    // Export Clip is enabled once a clip can be cut from the playing item.
+    ASSERT_TRUE(serveUntil([&] { return actions->exportClipButton()->isEnabled(); }));
+    screenshot("review-keyboard-review.png");
+
+    // The controls a user must be able to reach from the keyboard.
+    const std::vector<std::pair<std::string, QWidget*>> wanted = {
+        {"Back to Meetings", static_cast<QWidget*>(toolbar->widgetForAction(toolbar->backAction()))},
+        {"Rename Meeting", static_cast<QWidget*>(actions->renameButton())},
+        {"Show in File Manager", static_cast<QWidget*>(actions->showInFileManagerButton())},
+        {"Export Meeting…", static_cast<QWidget*>(actions->exportMeetingButton())},
+        {"Export Clip…", static_cast<QWidget*>(actions->exportClipButton())},
+        {"Collections", static_cast<QWidget*>(toolbar->widgetForAction(toolbar->collectionsAction()))},
+        {"Move to Trash", static_cast<QWidget*>(toolbar->widgetForAction(toolbar->trashAction()))},
+        {"Hide Transcript", static_cast<QWidget*>(toolbar->widgetForAction(toolbar->transcriptAction()))},
+        {"New Recording", static_cast<QWidget*>(toolbar->widgetForAction(toolbar->newRecordingAction()))},
+        {"Find in transcript", static_cast<QWidget*>(review()->transcriptPanel()->findField())},
+        {"Transcript passages", static_cast<QWidget*>(review()->transcriptPanel()->passageList())},
+    };
+    for (const auto& [name, widget] : wanted) {
+        ASSERT_NE(widget, nullptr) << name;
+        ASSERT_TRUE(widget->isVisible()) << name;
+    }
+
+    // Start in the transcript's find field, as a user who clicked it would.
+    QWidget* find = review()->transcriptPanel()->findField();
+    find->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == find; }));
+    const std::vector<QWidget*> round = tabRound();
+    std::string order;
+    for (QWidget* widget : round) {
+        order += "\n  " + described(widget);
+    }
+    const std::set<QWidget*> reached(round.begin(), round.end());
+    for (const auto& [name, widget] : wanted) {
+        EXPECT_TRUE(reached.contains(widget)) << name << " is never reached by Tab; the round:" << order;
+    }
+}
+
+} // namespace
+} // namespace mirvak::test
