@@ -341,6 +341,54 @@ TEST_F(PostRecordingPanelTest, AMeetingRecordedWithoutTranscriptionIsOfferedAndR
     picture("running");
 }
 
+// The setup's ten-second test is recorded as New Recording records, with the
+// microphones followed automatically and transcription as the setup left it
+// (off while processing is off): its review must say that transcription was
+// off, as its transcript notice does, whichever of its tracks holds sound.
+TEST_F(PostRecordingPanelTest, ASetupTestRecordedWithTranscriptionOffIsOfferedAsRecordedWithItOff) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> segmentSources;
+    };
+    const std::vector<Case> cases = {
+        {"window, its audio and the microphone", {"meeting_view", "application_audio", "microphone"}},
+        {"the microphone alone has sound", {"meeting_view", "microphone"}},
+        {"the window's audio alone has sound", {"meeting_view", "application_audio"}},
+    };
+    int index = 0;
+    std::vector<fs::path> folders;
+    for (const Case& c : cases) {
+        folders.push_back(addUntranscribed([&](Meeting& m) {
+            RecordingOptions options;
+            options.video = true;
+            options.microphone = true;
+            options.applicationAudio = true;
+            options.transcription = false;
+            m.recordingOptions = options;
+            m.sources = options.sources(true);
+            m.primaryMic = "microphone";
+            m.automaticMicrophones = true;
+            m.segments.clear();
+            for (const char* source : c.segmentSources) {
+                m.segments.push_back(Segment{"7E57A1D0-0000-4000-8000-00000000000" + std::to_string(++index), source,
+                                             std::string(source) + "-0001.mov", 0, 10, 4096, std::string(64, 'a')});
+            }
+        }));
+    }
+    makeStore(ProcessingPreferences());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        meetingFolder = folders[i];
+        const ArchiveEntry listed = entry();
+        ASSERT_FALSE(listed.meeting.permitsTranscription());
+        showPanel();
+        ASSERT_TRUE(panel->currentOffer());
+        EXPECT_EQ(panel->actionButton()->text(), "Transcribe");
+        EXPECT_EQ(labelText("postRecordingExplanation").toStdString(),
+                  "Transcription was off when this meeting was recorded. You can still transcribe its saved audio.");
+    }
+}
+
 TEST_F(PostRecordingPanelTest, AFailedJobOffersRetryWhichWaitsForTheQueueCheck) {
     addUntranscribed([](Meeting& m) {
         m.recordingOptions->transcription = false;
