@@ -27,6 +27,9 @@ ExploreMeetingLink::ExploreMeetingLink(const std::string& title, const Date& dat
     setCursor(Qt::PointingHandCursor);
     setToolTip("Open " + fullTitle_);
     setAccessibleName(fullTitle_);
+    // A button may not shrink below its size hint by default; the link's
+    // title elides instead, so that a long title does not widen its pane.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(6);

@@ -8,6 +8,7 @@
 #include "Mirvak/explore-views/ExploreStatTile.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExploreSparkline.h"
+#include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore-views/ExploreTrackerDetail.h"
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
@@ -577,6 +578,25 @@ TEST_F(ExploreTrackersViewTest, DetailOfATrackerWithoutMentions) {
     EXPECT_FALSE(detail.showsMentions());
     EXPECT_EQ(detail.speakerRows(), 0);
     EXPECT_TRUE(detail.links().empty());
+}
+
+// At the least window the detail pane is narrow: a meeting's long title in
+// the mentions is elided, and the detail is no wider for it than for a short
+// one, so that "Edit…" and the right column of tiles are in the first view.
+TEST_F(ExploreTrackersViewTest, ALongMeetingTitleDoesNotWidenTheDetail) {
+    const auto leastWidth = [&](const std::string& title) {
+        ExploreTrackerReport report;
+        report.tracker = ExploreTracker("A", "Alpha", {"price"}, 3, Date{1000}, Date{5000}, std::nullopt);
+        report.byTerm = {{"price", 2}};
+        report.meetings = {hitsOf(title, 5001, 2, "Benjamin Carter-Whitfield")};
+        ExploreTrackerDetail detail(theme, *store, report, clock, {});
+        return detail.minimumSizeHint().width();
+    };
+    const int shortTitle = leastWidth("Sync");
+    const int longTitle =
+        leastWidth("Quarterly pricing and packaging review with Contoso Pharmaceuticals and the Northwind Traders team");
+    EXPECT_EQ(longTitle, shortTitle);
+    EXPECT_LE(longTitle, ExploreSplit::detailLeast);
 }
 
 TEST_F(ExploreTrackersViewTest, DetailListsTwentyFiveMeetingsWithThreeMomentsAndNewBadges) {
