@@ -197,7 +197,6 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         };
     }
     palette_ = new CommandPalettePresenter({}, this);
-    QApplication::instance()->installEventFilter(this);
     QApplication::instance()->installEventFilter(new QuickOpenCommands::ShortcutPriority(this));
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->theme = [this] { return theme_; };
@@ -220,7 +219,6 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         }
     });
     connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::updateTrayMenu);
-    connect(startup_.get(), &RecordingLibraryStartup::changed, this, &MirvakApp::tellTrayState);
     // The recording screens' "Set up detection" opens the settings here, and
     // the browser guide shows the extension folder in the file manager.
     const auto installOpenSettings = [this] {
@@ -266,10 +264,6 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 }
 
 MirvakApp::~MirvakApp() {
-    // The windows that go with it are no user's closing.
-    if (QCoreApplication* application = QApplication::instance()) {
-        application->removeEventFilter(this);
-    }
     for (MainWindow* window : mainWindows()) {
         delete window;
     }
@@ -435,83 +429,11 @@ MeetingBriefWindow* MirvakApp::openMeetingBriefWindow() {
     return briefWindow_;
 }
 
-bool MirvakApp::trayIconShown() const {
-    return tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-}
-
-void MirvakApp::tellTrayState() {
-    if (RecorderStore* store = startup_->store()) {
-        store->setTrayIconShown(trayIconShown());
-    }
-}
-
-bool MirvakApp::windowsLeft() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool MirvakApp::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::Close && type != QEvent::Hide) {
-        return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !widget->isWindow() || trayIconShown() || delegate_->isFinishingQuit()) {
-        return false;
-    }
-    if (type == QEvent::Hide) {
-        if (!windowsCheckPending_) {
-            windowsCheckPending_ = true;
-            QTimer::singleShot(0, this, [this] { checkWindowsLeft(false); });
-        }
-        return false;
-    }
-    // The user closes the last window while a meeting records: it stays,
-    // minimised, so that the recording is neither ended nor out of reach.
-    const RecorderStore* store = startup_->store();
-    const Qt::WindowType kind = widget->windowType();
-    if (!event->spontaneous() || !store || !store->isRecording() || (kind != Qt::Window && kind != Qt::Dialog)) {
-        return false;
-    }
-    for (QWidget* other : QApplication::topLevelWidgets()) {
-        const Qt::WindowType otherKind = other->windowType();
-        if (other != widget && other->isVisible() && (otherKind == Qt::Window || otherKind == Qt::Dialog)) {
-            return false;
-        }
-    }
-    event->ignore();
-    widget->showMinimized();
-    return true;
-}
-
-void MirvakApp::checkWindowsLeft(bool confirming) {
-    if (trayIconShown() || delegate_->isFinishingQuit() || windowsLeft()) {
-        windowsCheckPending_ = false;
-        return;
-    }
-    if (!confirming) {
-        QTimer::singleShot(0, this, [this] { checkWindowsLeft(true); });
-        return;
-    }
-    windowsCheckPending_ = false;
-    const RecorderStore* store = startup_->store();
-    if (store && store->isRecording()) {
-        return;
-    }
-    delegate_->requestQuit();
-}
-
 void MirvakApp::updateTray() {
     const bool wanted = settings_->showsMenuBarExtra();
     if (!wanted) {
         delete tray_;
         tray_ = nullptr;
-        tellTrayState();
         return;
     }
     if (!tray_) {
@@ -538,7 +460,6 @@ void MirvakApp::updateTray() {
         updateTrayMenu();
         tray_->show();
     }
-    tellTrayState();
 }
 
 void MirvakApp::updateTrayMenu() {
@@ -653,7 +574,7 @@ void MirvakApp::launch() {
     }
     launched_ = true;
     updateTray();
-    const bool trayShown = trayIconShown();
+    const bool trayShown = tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
     delegate_->launchFinished(isDefaultLaunch(options_.arguments));
     // Without a tray icon to reach the application by, the main window
     // opens at once, showing the start-up screen until the recorder exists;

@@ -34,12 +34,7 @@ class UserDefaults;
 class WallpaperSetting;
 
 // The interactive application: the delegate, the one library start-up, the
-// main windows and the tray icon. Closing the last window leaves it running
-// while the tray icon shows, the way back to it. Without a tray icon the
-// user could reach a hidden application only by starting it again, so
-// there closing the last window quits it the ordinary way (the recording
-// of a running meeting is never ended by a window: its window is then
-// minimised instead of closed).
+// main windows and the tray icon. Closing the last window leaves it running.
 // The launch runs once, whether or not a tray exists: the start-up prepares
 // the library, then the delegate is configured (or, when the start-up
 // failed, the main window opens on its problem).
@@ -82,9 +77,6 @@ public:
     void follow(SingleInstance& instance);
 
     AppDelegate& delegate() { return *delegate_; }
-    // Whether the desktop shows the tray icon now: it is wanted and a tray
-    // can show it.
-    bool trayIconShown() const;
     RecordingLibraryStartup& startup() { return *startup_; }
     ApplicationSettings& settings() { return *settings_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
@@ -112,21 +104,8 @@ public:
     // link, not at login).
     static bool isDefaultLaunch(const std::vector<std::string>& arguments);
 
-protected:
-    // Follows the application's windows for the last one's closing.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void updateTray();
-    // Tells the recorder whether the tray icon shows.
-    void tellTrayState();
-    // Whether a window the user works in (not a panel or a menu) shows,
-    // minimised or not.
-    static bool windowsLeft();
-    // After a window was hidden: without a tray icon and with no window
-    // left, quits once the hiding is over (`confirming`: the turn after,
-    // so that a window that hands over to another has shown it).
-    void checkWindowsLeft(bool confirming);
     void updateTrayMenu();
     TrayMenu::Services trayServices(RecorderStore& store);
     PossibleCallSource* trayCallSource(RecorderStore& store);
@@ -147,7 +126,6 @@ private:
     Theme theme_;
     bool reduceMotion_ = false;
     bool launched_ = false;
-    bool windowsCheckPending_ = false;
     QMetaObject::Connection storeFollowing_;
     const RecorderStore* trayCallsStore_ = nullptr;
     PossibleCallSource* trayCalls_ = nullptr;
