@@ -197,6 +197,7 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
         };
     }
     palette_ = new CommandPalettePresenter({}, this);
+    QApplication::instance()->installEventFilter(this);
     QApplication::instance()->installEventFilter(new QuickOpenCommands::ShortcutPriority(this));
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->theme = [this] { return theme_; };
@@ -264,6 +265,10 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
 }
 
 MirvakApp::~MirvakApp() {
+    // The windows that go with it are no user's closing.
+    if (QCoreApplication* application = QApplication::instance()) {
+        application->removeEventFilter(this);
+    }
     for (MainWindow* window : mainWindows()) {
         delete window;
     }
@@ -429,11 +434,75 @@ MeetingBriefWindow* MirvakApp::openMeetingBriefWindow() {
     return briefWindow_;
 }
 
+bool MirvakApp::trayIconShown() const {
+    return tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void MirvakApp::tellTrayState() {
+    if (RecorderStore* store = startup_->store()) {
+        store->setTrayIconShown(trayIconShown());
+    }
+}
+
+bool MirvakApp::windowsLeft(const QWidget* closing) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget != closing && widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MirvakApp::eventFilter(QObject* watched, QEvent* event) {
+    // Only the user's closing, from the window's close button or the
+    // desktop: the application's own closing of a window hands over to
+    // another one (setup to the main window, a sheet to its window).
+    if (event->type() != QEvent::Close || !event->spontaneous() || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    const Qt::WindowType kind = widget->windowType();
+    if (!widget->isWindow() || (kind != Qt::Window && kind != Qt::Dialog) || trayIconShown() ||
+        delegate_->isFinishingQuit() || windowsLeft(widget)) {
+        return false;
+    }
+    const RecorderStore* store = startup_->store();
+    if (store && store->isRecording()) {
+        event->ignore();
+        widget->showMinimized();
+        return true;
+    }
+    if (!windowsCheckPending_) {
+        windowsCheckPending_ = true;
+        QTimer::singleShot(0, this, [this] { checkWindowsLeft(false); });
+    }
+    return false;
+}
+
+void MirvakApp::checkWindowsLeft(bool confirming) {
+    if (trayIconShown() || delegate_->isFinishingQuit() || windowsLeft()) {
+        windowsCheckPending_ = false;
+        return;
+    }
+    if (!confirming) {
+        QTimer::singleShot(0, this, [this] { checkWindowsLeft(true); });
+        return;
+    }
+    windowsCheckPending_ = false;
+    const RecorderStore* store = startup_->store();
+    if (store && store->isRecording()) {
+        return;
+    }
+    delegate_->requestQuit();
+}
+
 void MirvakApp::updateTray() {
     const bool wanted = settings_->showsMenuBarExtra();
     if (!wanted) {
         delete tray_;
         tray_ = nullptr;
+        tellTrayState();
         return;
     }
     if (!tray_) {
@@ -460,6 +529,7 @@ void MirvakApp::updateTray() {
         updateTrayMenu();
         tray_->show();
     }
+    tellTrayState();
 }
 
 void MirvakApp::updateTrayMenu() {
@@ -574,7 +644,7 @@ void MirvakApp::launch() {
     }
     launched_ = true;
     updateTray();
-    const bool trayShown = tray_ && options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    const bool trayShown = trayIconShown();
     delegate_->launchFinished(isDefaultLaunch(options_.arguments));
     // Without a tray icon to reach the application by, the main window
     // opens at once, showing the start-up screen until the recorder exists;
@@ -591,6 +661,10 @@ void MirvakApp::launch() {
 void MirvakApp::launchFinished() {
     if (RecorderStore* store = startup_->store()) {
         delegate_->configure(*store);
+        // Once configured, like any later change: a change of the recorder
+        // while it is being made would present setup before the launch
+        // decides between it and the main window.
+        tellTrayState();
     } else {
         delegate_->setLibraryReady();
     }

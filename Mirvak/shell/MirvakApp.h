@@ -34,7 +34,12 @@ class UserDefaults;
 class WallpaperSetting;
 
 // The interactive application: the delegate, the one library start-up, the
-// main windows and the tray icon. Closing the last window leaves it running.
+// main windows and the tray icon. Closing the last window leaves it running
+// while the tray icon shows, the way back to it. Without a tray icon the
+// user could reach a hidden application only by starting it again, so
+// there the user's closing of the last window quits it the ordinary way;
+// while a meeting records that window is minimised instead, so that the
+// recording is neither ended by a window nor out of reach.
 // The launch runs once, whether or not a tray exists: the start-up prepares
 // the library, then the delegate is configured (or, when the start-up
 // failed, the main window opens on its problem).
@@ -80,6 +85,9 @@ public:
     RecordingLibraryStartup& startup() { return *startup_; }
     ApplicationSettings& settings() { return *settings_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    // Whether the desktop shows the tray icon now: it is wanted and a tray
+    // can show it.
+    bool trayIconShown() const;
     QMenu* trayMenu() const { return trayMenu_; }
     Theme theme() const { return theme_; }
     // The wallpaper behind the main windows, installed for every window.
@@ -104,8 +112,22 @@ public:
     // link, not at login).
     static bool isDefaultLaunch(const std::vector<std::string>& arguments);
 
+protected:
+    // Follows the user's closing of windows for the last one's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateTray();
+    // Tells the recorder whether the tray icon shows, for the texts that
+    // say where the controls are.
+    void tellTrayState();
+    // Whether a window the user works in (not a panel or a menu) shows,
+    // minimised or not, besides `closing`.
+    static bool windowsLeft(const QWidget* closing = nullptr);
+    // After the user closed what was the last window: quits when no window
+    // came in its place once the closing is over (`confirming`: the turn
+    // after, so that a window that hands over to another has shown it).
+    void checkWindowsLeft(bool confirming);
     void updateTrayMenu();
     TrayMenu::Services trayServices(RecorderStore& store);
     PossibleCallSource* trayCallSource(RecorderStore& store);
@@ -126,6 +148,7 @@ private:
     Theme theme_;
     bool reduceMotion_ = false;
     bool launched_ = false;
+    bool windowsCheckPending_ = false;
     QMetaObject::Connection storeFollowing_;
     const RecorderStore* trayCallsStore_ = nullptr;
     PossibleCallSource* trayCalls_ = nullptr;

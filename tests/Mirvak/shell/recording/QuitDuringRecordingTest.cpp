@@ -6,6 +6,7 @@
 // worker has exited, and leave a finalized meeting behind.
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/RecordingLibraryPreparation.h"
 #include "Mirvak/shell/SingleInstance.h"
@@ -103,6 +104,43 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     const Meeting finished = Archive::read(meeting);
     EXPECT_EQ(finished.state, SessionState::finalized);
     EXPECT_FALSE(finished.segments.empty());
+}
+
+// Without a tray icon the last window is the way back to a running
+// recording: the user's closing of it minimises it, and the recording and
+// the application go on.
+TEST(QuitDuringRecording, ClosingTheLastWindowWhileRecordingMinimisesIt) {
+    RecordingHome home(550);
+    TestWindow& window = home.meetingWindow;
+
+    MirvakApp app(home.applicationOptions());
+    bool quitApproved = false;
+    QObject::connect(&app.delegate(), &AppDelegate::terminationApproved, [&] { quitApproved = true; });
+    app.launch();
+    ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
+    RecorderStore& store = *app.startup().store();
+    ASSERT_FALSE(app.trayIconShown());
+    chooseWindow(store, window);
+    store.startRecording(false, std::nullopt, false);
+    ASSERT_FALSE(store.problem()) << store.problem()->message;
+    ASSERT_TRUE(serveUntil([&] { return store.phase() == "Recording"; })) << store.phase();
+
+    ASSERT_TRUE(serveUntil([&] { return app.mainWindows().size() == 1 && app.mainWindows()[0]->isVisible(); }));
+    QWidget* main = app.mainWindows()[0];
+    main->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return main->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys("alt+F4"));
+    ASSERT_TRUE(serveUntil([&] { return main->isMinimized(); })) << "the window was not minimised";
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(store.isRecording()) << store.phase();
+    EXPECT_FALSE(quitApproved);
+    EXPECT_FALSE(app.delegate().isFinishingQuit());
+
+    store.stop(false);
+    ASSERT_TRUE(serveUntil([&] { return !store.isRecording(); })) << store.phase();
 }
 
 TEST(RecordingFromTheLauncher, AStopFromASecondCopyStopsTheRecording) {

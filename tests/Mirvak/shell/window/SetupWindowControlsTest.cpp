@@ -156,8 +156,9 @@ TEST_F(SetupWindowControlsTest, EveryControlOfEveryStepLiesWholeAndUncovered) {
 }
 
 // "Play Test Recording", then the review's window closed with its close
-// button: setup comes back on its review step.
-TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBack) {
+// button: setup comes back on its review step. Closing setup then, with no
+// tray to reach the application by, quits it.
+TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBackAndTheLastWindowQuits) {
     const Written test = addTranscribedMeeting("Setup test", Date{fixedStart}, {"Testing one two three."});
     ASSERT_NO_FATAL_FAILURE(start(false));
     ASSERT_NO_FATAL_FAILURE(showFinishedTest(test.id));
@@ -179,6 +180,24 @@ TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBack) {
     EXPECT_EQ(host().shownStep(), OnboardingStep::review);
     EXPECT_FALSE(quitApproved) << "setup is on screen";
     screenshot("setup-back-after-review.png");
+
+    ASSERT_TRUE(closeAsTheUserDoes(setup));
+    EXPECT_TRUE(serveUntil([&] { return quitApproved; })) << "no window and no tray: the application quits";
+}
+
+// With a tray icon to come back by, closing the last window leaves the
+// application running.
+TEST_F(SetupWindowControlsTest, WithATrayClosingTheLastWindowKeepsTheApplication) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ASSERT_TRUE(app->trayIconShown());
+    EXPECT_TRUE(store->trayIconShown());
+    ASSERT_TRUE(closeAsTheUserDoes(setup));
+    ASSERT_TRUE(serveUntil([&] { return !setup->isVisible(); }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(quitApproved);
+    EXPECT_FALSE(app->delegate().isFinishingQuit());
 }
 
 } // namespace
