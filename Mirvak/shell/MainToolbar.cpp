@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -111,12 +113,41 @@ void MainToolbar::updateReviewActions() {
     if (reviewActions_ && !reviewActionsStale_) {
         return;
     }
+    // A control of the old group that holds the keyboard focus hands it to
+    // its counterpart in the new one: otherwise a new record arriving while
+    // the user tabs through the bar drops the focus out of the window.
+    QString focusedName;
+    if (QWidget* focused = QApplication::focusWidget(); reviewActions_ && reviewActions_->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+    }
     delete reviewActionsAction_;
     delete reviewActions_.data();
     reviewActions_ = new ReviewToolbarActions(*reviewToolbar_, &store_, {}, this);
     reviewActionsAction_ = insertWidget(collections_, reviewActions_);
     reviewActionsStale_ = false;
     ++reviewActionsBuilds_;
+    // Tab goes through the group where it stands in the bar, after Back
+    // and before Collections, not where its making put it in the window's
+    // chain (after all of the review, or at the chain's end once rebuilt).
+    QWidget* previous = widgetForAction(back_);
+    for (QWidget* control : reviewActions_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (previous && (control->focusPolicy() & Qt::TabFocus)) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    if (QWidget* collections = widgetForAction(collections_); previous && collections) {
+        QWidget::setTabOrder(previous, collections);
+    }
+    if (!focusedName.isEmpty()) {
+        // Shown by the bar's layout, which takes a focus only once shown.
+        if (layout()) {
+            layout()->activate();
+        }
+        if (auto* counterpart = reviewActions_->findChild<QWidget*>(focusedName)) {
+            counterpart->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 std::optional<ArchiveEntry> MainToolbar::reviewedEntry() const {

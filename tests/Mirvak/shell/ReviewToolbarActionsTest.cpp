@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QMenu>
 #include <QToolButton>
@@ -165,6 +166,47 @@ TEST_F(ReviewToolbarActionsTest, APlayingReviewNeverRebuildsTheGroupButARenameDo
     }));
     QApplication::processEvents();
     EXPECT_EQ(toolbar.reviewActionsBuilds(), builds + 1) << "once, for the new title";
+}
+
+// A new record rebuilds the group; the control that held the keyboard
+// focus hands it to its counterpart, so that tabbing through the bar goes
+// on from there.
+TEST_F(ReviewToolbarActionsTest, TheFocusedControlKeepsTheFocusAcrossARebuild) {
+    auto window = makeWindow();
+    ASSERT_TRUE(reviewing(*window, planning));
+    MainToolbar& toolbar = *window->toolbar();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    QToolButton* reveal = toolbar.reviewActions()->showInFileManagerButton();
+    reveal->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == reveal; }));
+    const int builds = toolbar.reviewActionsBuilds();
+
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory == planning) {
+            store->rename(entry, "Weekly planning, renamed");
+        }
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar.reviewActionsBuilds() > builds; }));
+    QToolButton* rebuilt = toolbar.reviewActions()->showInFileManagerButton();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == rebuilt; }))
+        << "the focus is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+
+    // Tab goes on through the group in the bar's order, Back first and
+    // Collections after it.
+    const auto pressTab = [] {
+        QWidget* focused = QApplication::focusWidget();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &down);
+        QApplication::processEvents();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "";
+    };
+    EXPECT_EQ(pressTab(), "reviewToolbarExportMeeting");
+    EXPECT_EQ(pressTab(), "reviewToolbarExportClip");
+    EXPECT_EQ(pressTab(), "meetingCollections");
+    toolbar.widgetForAction(toolbar.backAction())->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(pressTab(), "reviewToolbarRename");
 }
 
 TEST_F(ReviewToolbarActionsTest, EachControlHasItsTitleAndHelpAndActsOnItsReview) {

@@ -59,14 +59,16 @@ protected:
 
     // Presses Tab on the focused control, as the keyboard does, until the
     // focus comes back to where it started (or `bound` presses); the
-    // controls the focus visited, in order.
-    static std::vector<QWidget*> tabRound(int bound = 400) {
-        std::vector<QWidget*> visited;
+    // controls the focus visited, in order, described as they were then (a
+    // new record of the review rebuilds the toolbar's meeting controls, and
+    // the focus goes on from their counterparts).
+    static std::vector<std::string> tabRound(int bound = 400) {
+        std::vector<std::string> visited;
         QWidget* start = QApplication::focusWidget();
         if (!start) {
             return visited;
         }
-        visited.push_back(start);
+        visited.push_back(described(start));
         for (int press = 0; press < bound; ++press) {
             QWidget* focused = QApplication::focusWidget();
             if (!focused) {
@@ -81,14 +83,13 @@ protected:
             if (next == start || next == focused) {
                 break;
             }
-            visited.push_back(next);
+            visited.push_back(described(next));
         }
         return visited;
     }
 };
 
 TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
-    GTEST_SKIP() << "Rename Meeting and Show in File Manager are not reached by Tab in the merged window yet";
     const ArchiveEntry entry = store->entries().front();
     store->openReview(entry);
     ASSERT_TRUE(serveUntil([&] {
@@ -123,17 +124,24 @@ TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
         ASSERT_TRUE(widget->isVisible()) << name;
     }
 
+    // Known by what they show: a new record may rebuild the meeting's own
+    // controls before or during the round.
+    std::vector<std::pair<std::string, std::string>> wantedAs;
+    for (const auto& [name, widget] : wanted) {
+        wantedAs.emplace_back(name, described(widget));
+    }
+
     // Start in the transcript's find field, as a user who clicked it would.
     QWidget* find = review()->transcriptPanel()->findField();
     find->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == find; }));
-    const std::vector<QWidget*> round = tabRound();
+    const std::vector<std::string> round = tabRound();
     std::string order;
-    for (QWidget* widget : round) {
-        order += "\n  " + described(widget);
+    for (const std::string& widget : round) {
+        order += "\n  " + widget;
     }
-    const std::set<QWidget*> reached(round.begin(), round.end());
-    for (const auto& [name, widget] : wanted) {
+    const std::set<std::string> reached(round.begin(), round.end());
+    for (const auto& [name, widget] : wantedAs) {
         EXPECT_TRUE(reached.contains(widget)) << name << " is never reached by Tab; the round:" << order;
     }
 }
