@@ -342,7 +342,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     if (!options_.runningTests) {
         // Made at launch, so that a click on a notification that arrives
         // while the library is being prepared is kept for the recorder.
-        notificationCenter_ = new NotificationCenter(QDBusConnection::sessionBus(), this);
+        notificationCenter_ =
+            new NotificationCenter(options_.notificationBus.value_or(QDBusConnection::sessionBus()), this);
         trackerNotifier_ = new DesktopTrackerNotifier(notificationCenter_, {}, this);
     }
     MeetingBriefNotifier::Options briefOptions;

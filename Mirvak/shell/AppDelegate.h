@@ -4,6 +4,7 @@
 #include "Mirvak/settings/GlobalRecordingHotkey.h"
 #include "Mirvak/ui/Theme.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 
@@ -131,6 +132,9 @@ public:
         bool runningTests = false;
         std::shared_ptr<Wiring> wiring;
         QuitOperations quit;
+        // The bus the desktop's notification service is asked on; the
+        // session bus when absent.
+        std::optional<QDBusConnection> notificationBus;
     };
 
     explicit AppDelegate(Options options, QObject* parent = nullptr);

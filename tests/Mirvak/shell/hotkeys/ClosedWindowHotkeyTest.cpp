@@ -11,7 +11,6 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "MirvakCore/platform/UserDefaults.h"
-#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/app/SavedSetup.h"
@@ -60,7 +59,9 @@ bool onTheDesktop(std::uint32_t windowID) {
 // own, then closed.
 class ClosedWindow {
 public:
-    ClosedWindow() : app_(home_.applicationOptions()) {}
+    // `notificationBus`: where the desktop's notification service is asked.
+    explicit ClosedWindow(std::optional<QDBusConnection> notificationBus = std::nullopt)
+        : app_(withNotificationBus(home_.applicationOptions(), std::move(notificationBus))) {}
 
     bool start() {
         window_ = launchOnScreen(app_);
@@ -124,6 +125,12 @@ public:
     std::vector<fs::path> meetingFolders() const { return meetings(home_.library); }
 
 private:
+    static MirvakApp::Options withNotificationBus(MirvakApp::Options options,
+                                                  std::optional<QDBusConnection> bus) {
+        options.delegate.notificationBus = std::move(bus);
+        return options;
+    }
+
     RecordingHome home_{587};
     MirvakApp app_;
     MainWindow* window_ = nullptr;
@@ -186,19 +193,15 @@ TEST(ClosedWindowHotkey, TheRecordingKeyRefusesAClosedWindowInTheShownWindow) {
 // The hot key while no window of Mirvak is shown: the desktop's
 // notification says why, and still no meeting is made.
 TEST(ClosedWindowHotkey, TheRecordingKeyRefusesAClosedWindowByANotificationWhenHidden) {
-    GTEST_SKIP() << "the refusal's notification does not reach the desktop's service when the window is hidden yet";
     PrivateBus bus(false);
     ASSERT_FALSE(bus.address().empty());
-    ScopedEnvironment environment;
-    // The application's session bus, made on its first use.
-    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
     QDBusConnection connection = bus.connect("notification-service");
     FakeNotificationService service({"body"});
     ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
     ASSERT_TRUE(
         connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
 
-    ClosedWindow closed;
+    ClosedWindow closed(bus.connect("application"));
     ASSERT_TRUE(closed.start());
     RecorderStore& store = closed.store();
     closed.window().hide();
