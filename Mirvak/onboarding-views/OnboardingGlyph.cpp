@@ -173,8 +173,9 @@ const std::pair<std::string_view, Figure>* figures(std::size_t& count) {
          [](Canvas& c) {
              c.stroke(roundedRect(QRectF(2.8, 4.5, 18.4, 15), 2.4), 1.7);
              c.stroke(line({{2.8, 8.8}, {21.2, 8.8}}), 1.5);
-             c.fill(circle({5.6, 6.7}, 0.8));
-             c.fill(circle({8.0, 6.7}, 0.8));
+             // Its buttons at the title bar's right end, as on this desktop.
+             c.fill(circle({18.4, 6.7}, 0.8));
+             c.fill(circle({16.0, 6.7}, 0.8));
          }},
         {"menubar.rectangle",
          [](Canvas& c) {

@@ -205,9 +205,12 @@ void RecordingStyle::drawWindowSymbol(QPainter& painter, const QRectF& rect, con
     painter.drawLine(QPointF(outline.left(), bar), QPointF(outline.right(), bar));
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
+    // The title bar's buttons at its right end, where this desktop's
+    // windows have them.
     const double dot = side / 16;
     for (int index = 0; index < 3; ++index) {
-        painter.drawEllipse(QPointF(outline.left() + side * (0.12 + 0.1 * index), outline.top() + side * 0.1), dot, dot);
+        painter.drawEllipse(QPointF(outline.right() - side * (0.12 + 0.1 * index), outline.top() + side * 0.1), dot,
+                            dot);
     }
     painter.restore();
 }

@@ -4,6 +4,7 @@
 #include "Mirvak/onboarding-views/OnboardingSection.h"
 #include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
+#include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/SpringEasing.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -73,6 +74,42 @@ TEST(OnboardingBuildingBlocksTest, EveryStepSymbolIsDrawnWithoutTheIconTheme) {
         EXPECT_GT(opaque, 12);
     }
     EXPECT_FALSE(OnboardingGlyph::known("no.such.symbol"));
+}
+
+// The window pictures, setup's glyph and the recording screens' symbol,
+// draw the title bar's buttons at its right end, as this desktop's windows
+// have them: in the strip between the outline and the title bar's line,
+// nothing is drawn on the left half.
+TEST(OnboardingBuildingBlocksTest, TheWindowPicturesHaveTheirButtonsOnTheRight) {
+    QImage symbol(48, 48, QImage::Format_ARGB32_Premultiplied);
+    symbol.fill(Qt::transparent);
+    {
+        QPainter painter(&symbol);
+        RecordingStyle::drawWindowSymbol(painter, QRectF(0, 0, 48, 48), Qt::black);
+    }
+    // picture, rows of the title bar's strip, columns inside the outline
+    const struct {
+        const char* name;
+        QImage image;
+        int firstRow, lastRow, firstColumn, lastColumn;
+    } pictures[] = {
+        {"setup's glyph", OnboardingGlyph::image("macwindow", 48, Qt::black), 12, 15, 10, 38},
+        {"the recording symbol", symbol, 9, 13, 5, 43},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        int left = 0;
+        int right = 0;
+        for (int y = picture.firstRow; y <= picture.lastRow; ++y) {
+            for (int x = picture.firstColumn; x <= picture.lastColumn; ++x) {
+                if (qAlpha(picture.image.pixel(x, y)) > 128) {
+                    ++(x < 24 ? left : right);
+                }
+            }
+        }
+        EXPECT_EQ(left, 0);
+        EXPECT_GT(right, 4);
+    }
 }
 
 TEST(OnboardingBuildingBlocksTest, BadgeSizesColoursAndTheme) {
