@@ -46,32 +46,21 @@ TEST_F(ExploreOnDeviceNamesWindowTest, PeopleGlossaryAndTopicsFromOnDeviceTransc
     EXPECT_THAT(stored, Contains("What did Google say about the pricing?"));
     EXPECT_THAT(stored, Contains("Thanks Carol I'll check the pricing with Google."));
 
-    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::people)));
     std::set<std::string> names;
-    ASSERT_TRUE(serveUntil([&] {
-        names = shownPeople();
-        return names.size() >= 3;
-    })) << names.size()
-        << " people";
+    ASSERT_NO_FATAL_FAILURE(
+        openUntilListed(ExploreFeature::people, names, [](const auto& listed) { return listed.size() >= 3; }));
     EXPECT_THAT(names, IsSupersetOf({"Alice", "Bob", "Carol"}));
     screenshot("real-explore-on-device-people.png");
 
-    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::glossary)));
     std::set<std::string> terms;
-    ASSERT_TRUE(serveUntil([&] {
-        terms = shownTerms();
-        return terms.contains("Berlin") && terms.contains("Google");
-    })) << terms.size()
-        << " terms";
+    ASSERT_NO_FATAL_FAILURE(openUntilListed(ExploreFeature::glossary, terms, [](const auto& listed) {
+        return listed.contains("Berlin") && listed.contains("Google");
+    }));
     screenshot("real-explore-on-device-glossary.png");
 
-    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::topics)));
     std::set<std::string> titles;
-    ASSERT_TRUE(serveUntil([&] {
-        titles = shownTopics();
-        return titles.contains("pricing");
-    })) << titles.size()
-        << " topics";
+    ASSERT_NO_FATAL_FAILURE(
+        openUntilListed(ExploreFeature::topics, titles, [](const auto& listed) { return listed.contains("pricing"); }));
     for (const char* name : {"alice", "bob", "carol", "Alice", "Bob", "Carol"}) {
         EXPECT_THAT(titles, Not(Contains(name)));
     }

@@ -51,22 +51,14 @@ TEST_F(ExploreOnDeviceUnlistedNameWindowTest, PeopleListsTheNameAndTopicsDoNot) 
     EXPECT_THAT(stored, Contains("We should ask Deepak about the pricing for the customers."));
     EXPECT_THAT(stored, Contains("The pricing review with Deepak is on Friday."));
 
-    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::people)));
     std::set<std::string> names;
-    ASSERT_TRUE(serveUntil([&] {
-        names = shownPeople();
-        return names.contains("Deepak");
-    })) << names.size()
-        << " people";
+    ASSERT_NO_FATAL_FAILURE(
+        openUntilListed(ExploreFeature::people, names, [](const auto& listed) { return listed.contains("Deepak"); }));
     screenshot("real-explore-on-device-unlisted-name-people.png");
 
-    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::topics)));
     std::set<std::string> titles;
-    ASSERT_TRUE(serveUntil([&] {
-        titles = shownTopics();
-        return titles.contains("pricing");
-    })) << titles.size()
-        << " topics";
+    ASSERT_NO_FATAL_FAILURE(
+        openUntilListed(ExploreFeature::topics, titles, [](const auto& listed) { return listed.contains("pricing"); }));
     EXPECT_THAT(titles, Not(Contains("deepak")));
     EXPECT_THAT(titles, Not(Contains("Deepak")));
     screenshot("real-explore-on-device-unlisted-name-topics.png");

@@ -4,8 +4,10 @@
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore/ExploreModel.h"
+#include "Mirvak/recorder/ArchiveSection.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
+#include "tests/support/app/ApplicationOnScreen.h"
 
 namespace mirvak::test {
 
@@ -40,34 +42,45 @@ void ExploreOnDeviceWindowFixture::launchOnHeard(const std::string& title,
     store->showArchive();
 }
 
-std::set<std::string> ExploreOnDeviceWindowFixture::shownPeople() const {
-    std::set<std::string> names;
-    if (const auto* people = shownPage<ExplorePeopleView>()) {
-        for (const ExplorePerson* person : people->visiblePeople()) {
-            names.insert(person->name);
-        }
-    }
-    return names;
+void ExploreOnDeviceWindowFixture::openUntilListed(ExploreFeature feature, std::set<std::string>& listed,
+                                                   const std::function<bool(const std::set<std::string>&)>& enough) {
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(feature)));
+    ASSERT_TRUE(serveUntil([&] {
+        listed = shownEntries(feature);
+        return enough(listed);
+    })) << listed.size()
+        << " listed on " << toString(feature);
 }
 
-std::set<std::string> ExploreOnDeviceWindowFixture::shownTerms() const {
-    std::set<std::string> terms;
-    if (const auto* glossary = shownPage<ExploreGlossaryView>()) {
-        for (const ExploreGlossaryTerm* term : glossary->visibleTerms()) {
-            terms.insert(term->term);
+std::set<std::string> ExploreOnDeviceWindowFixture::shownEntries(ExploreFeature feature) const {
+    std::set<std::string> entries;
+    switch (feature) {
+    case ExploreFeature::people:
+        if (const auto* people = shownPage<ExplorePeopleView>()) {
+            for (const ExplorePerson* person : people->visiblePeople()) {
+                entries.insert(person->name);
+            }
         }
-    }
-    return terms;
-}
-
-std::set<std::string> ExploreOnDeviceWindowFixture::shownTopics() const {
-    std::set<std::string> titles;
-    if (const auto* topics = shownPage<ExploreTopicsView>()) {
-        for (const ExploreTopic* topic : topics->visibleTopics()) {
-            titles.insert(topic->title);
+        break;
+    case ExploreFeature::glossary:
+        if (const auto* glossary = shownPage<ExploreGlossaryView>()) {
+            for (const ExploreGlossaryTerm* term : glossary->visibleTerms()) {
+                entries.insert(term->term);
+            }
         }
+        break;
+    case ExploreFeature::topics:
+        if (const auto* topics = shownPage<ExploreTopicsView>()) {
+            for (const ExploreTopic* topic : topics->visibleTopics()) {
+                entries.insert(topic->title);
+            }
+        }
+        break;
+    default:
+        ADD_FAILURE() << "no list of " << toString(feature) << " to read";
+        break;
     }
-    return titles;
+    return entries;
 }
 
 } // namespace mirvak::test

@@ -7,8 +7,10 @@
 // transcription step writes a transcript, with the names of the meetings
 // written before it; the tests then read Explore's pages as the window
 // shows them.
+#include "Mirvak/explore/ExploreFeature.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,17 +33,22 @@ protected:
         auto* page = window ? window->findChild<Page*>() : nullptr;
         return page && page->isVisible() ? page : nullptr;
     }
-    // What Explore's People, Glossary and Topics pages list while the
-    // window shows them (nothing while it does not): the people's names,
-    // the terms and the topics' titles.
-    std::set<std::string> shownPeople() const;
-    std::set<std::string> shownTerms() const;
-    std::set<std::string> shownTopics() const;
+    // Clicks the sidebar's row of Explore's People, Glossary or Topics page
+    // and serves the event loop until the page is shown and what it lists
+    // (the people's names, the terms, the topics' titles), left in
+    // `listed`, satisfies `enough`; fails the test when it never does
+    // (call inside ASSERT_NO_FATAL_FAILURE).
+    void openUntilListed(ExploreFeature feature, std::set<std::string>& listed,
+                         const std::function<bool(const std::set<std::string>&)>& enough);
 
     // Every passage as the transcripts hold it, in the order written.
     std::vector<std::string> stored;
 
 private:
+    // What the page of `feature` lists while the window shows it, nothing
+    // while it does not.
+    std::set<std::string> shownEntries(ExploreFeature feature) const;
+
     std::vector<Written> meetings_;
 };
 
