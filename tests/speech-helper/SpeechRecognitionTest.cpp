@@ -45,6 +45,35 @@ void convert(const fs::path& from, const fs::path& to, const std::vector<std::st
     ASSERT_TRUE(output.status.succeeded()) << output.standardError;
 }
 
+// The passages of `whole` cut at sample `cut` into two segments, each
+// transcribed with the other as its neighbour and the second's times
+// moved by the cut: what the two segments of a recording give together.
+std::vector<TranscriptSentences::Passage> segmentsCutAt(Transcriber& transcriber, const std::vector<float>& whole,
+                                                        std::size_t cut) {
+    const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<float> behind(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+    std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, behind);
+    const double offset = static_cast<double>(cut) / 16000;
+    for (auto passage : transcriber.transcribe(behind, ahead, {})) {
+        passage.start += offset;
+        passage.end += offset;
+        found.push_back(passage);
+    }
+    return found;
+}
+
+// Expects `found` to be the passages of `reference`, the same texts at the
+// same times (call inside ASSERT_NO_FATAL_FAILURE).
+void expectSamePassages(const std::vector<TranscriptSentences::Passage>& found,
+                        const std::vector<TranscriptSentences::Passage>& reference) {
+    ASSERT_EQ(found.size(), reference.size());
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        EXPECT_EQ(found[index].text, reference[index].text);
+        EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
+        EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
+    }
+}
+
 TEST(SpeechRecognitionTest, FliteSpeechGivesTheKeyWordsInTimeOrder) {
     TemporaryFolder folder;
     for (const std::string voice : {"slt", "awb"}) {
@@ -349,21 +378,9 @@ TEST(TranscriberTest, ASentenceAcrossACutIsOnePassageOfTheSegmentItStartsIn) {
     };
     for (const auto& [name, cut, inside] : cases) {
         SCOPED_TRACE(name);
-        const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        const std::vector<float> behind(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
-        std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, behind);
+        const std::vector<TranscriptSentences::Passage> found = segmentsCutAt(transcriber, whole, cut);
         const double offset = static_cast<double>(cut) / 16000;
-        for (auto passage : transcriber.transcribe(behind, ahead, {})) {
-            passage.start += offset;
-            passage.end += offset;
-            found.push_back(passage);
-        }
-        ASSERT_EQ(found.size(), reference.size());
-        for (std::size_t index = 0; index < found.size(); ++index) {
-            EXPECT_EQ(found[index].text, reference[index].text);
-            EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
-            EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSamePassages(found, reference));
         const bool spansTheCut = std::any_of(found.begin(), found.end(), [&](const auto& passage) {
             return passage.start < offset && passage.end > offset;
         });
@@ -399,25 +416,14 @@ TEST(TranscriberTest, ASentenceIntoAShortLastSegmentIsOnePassage) {
         whole.insert(whole.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(soundEnd - secondStart));
         whole.resize(whole.size() + static_cast<std::size_t>(silence * 16000), 0.0f);
         const std::size_t cut = soundEnd - static_cast<std::size_t>(intoTheLastWords * 16000);
-        const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-        const std::vector<float> last(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
-        ASSERT_LT(static_cast<double>(last.size()) / 16000, 3.0);
+        // The last segment, from the cut to the end.
+        ASSERT_LT(static_cast<double>(whole.size() - cut) / 16000, 3.0);
 
         const auto reference = transcriber.transcribe(whole);
         ASSERT_GE(reference.size(), 2u);
-        std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, last);
+        const std::vector<TranscriptSentences::Passage> found = segmentsCutAt(transcriber, whole, cut);
         const double offset = static_cast<double>(cut) / 16000;
-        for (auto passage : transcriber.transcribe(last, ahead, {})) {
-            passage.start += offset;
-            passage.end += offset;
-            found.push_back(passage);
-        }
-        ASSERT_EQ(found.size(), reference.size());
-        for (std::size_t index = 0; index < found.size(); ++index) {
-            EXPECT_EQ(found[index].text, reference[index].text);
-            EXPECT_NEAR(found[index].start, reference[index].start, 1e-6) << found[index].text;
-            EXPECT_NEAR(found[index].end, reference[index].end, 1e-6) << found[index].text;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectSamePassages(found, reference));
         const auto across = std::find_if(found.begin(), found.end(), [&](const auto& passage) {
             return passage.start < offset && passage.end > offset;
         });

@@ -96,6 +96,24 @@ protected:
             return false;
         }
     }
+    // Forgets the last flow's end and what the browser was asked to open,
+    // before a row starts a flow of its own.
+    void forgetLastFlow() {
+        completions = 0;
+        outcome.reset();
+        opened.clear();
+    }
+    // The browser's redirect on a connection of its own: the listener
+    // answers it with the reply and closes it, and the flow ends with the
+    // redirect (call inside ASSERT_NO_FATAL_FAILURE).
+    void expectRedirectServed(unsigned short port) {
+        Peer callback(port);
+        ASSERT_TRUE(callback.connected());
+        callback.send(valid);
+        EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
+        ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
+        EXPECT_TRUE(outcome->redirect.has_value());
+    }
     // A connection to a port nobody listens on any more is refused.
     static bool refused(unsigned short port) {
         Peer peer(port);
@@ -184,9 +202,7 @@ TEST_F(CalendarOAuthBrowserTest, EachRequestIsAnsweredDroppedOrEndsTheFlow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        completions = 0;
-        outcome.reset();
-        opened.clear();
+        forgetLastFlow();
         auto browser = make();
         const unsigned short port = start(*browser);
         ASSERT_NE(port, 0);
@@ -261,9 +277,7 @@ TEST_F(CalendarOAuthBrowserTest, EightConnectionsHoldingPlacesDoNotKeepTheRedire
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        completions = 0;
-        outcome.reset();
-        opened.clear();
+        forgetLastFlow();
         auto browser = make(std::chrono::seconds(180), std::chrono::milliseconds(200));
         const unsigned short port = start(*browser);
         std::vector<std::unique_ptr<Peer>> holders;
@@ -272,12 +286,7 @@ TEST_F(CalendarOAuthBrowserTest, EightConnectionsHoldingPlacesDoNotKeepTheRedire
             ASSERT_TRUE(holders.back()->connected());
             row.act(*holders.back());
         }
-        Peer callback(port);
-        ASSERT_TRUE(callback.connected());
-        callback.send(valid);
-        EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
-        ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
-        EXPECT_TRUE(outcome->redirect.has_value());
+        ASSERT_NO_FATAL_FAILURE(expectRedirectServed(port));
         for (const auto& holder : holders) {
             EXPECT_EQ(holder->closedWith(), "");
         }
@@ -293,9 +302,7 @@ TEST_F(CalendarOAuthBrowserTest, ABurstOfConnectionsClosedAtOnceDoesNotKeepTheRe
     const std::chrono::seconds requestTimeout(60);
     for (const int count : {30, 50, 300}) {
         SCOPED_TRACE(count);
-        completions = 0;
-        outcome.reset();
-        opened.clear();
+        forgetLastFlow();
         auto browser = make(std::chrono::seconds(180), requestTimeout);
         const unsigned short port = start(*browser);
         ASSERT_NE(port, 0);
@@ -305,12 +312,7 @@ TEST_F(CalendarOAuthBrowserTest, ABurstOfConnectionsClosedAtOnceDoesNotKeepTheRe
             ASSERT_TRUE(processEventsUntil([&] { return burst.done(); }));
             EXPECT_EQ(burst.connected(), count);
         }
-        Peer callback(port);
-        ASSERT_TRUE(callback.connected());
-        callback.send(valid);
-        EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
-        ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
-        EXPECT_TRUE(outcome->redirect.has_value());
+        ASSERT_NO_FATAL_FAILURE(expectRedirectServed(port));
         EXPECT_LT(std::chrono::steady_clock::now() - began, requestTimeout / 2);
     }
 }
@@ -324,12 +326,7 @@ TEST_F(CalendarOAuthBrowserTest, ASecondSignInIsRefusedAndTheFirstGoesOn) {
     ASSERT_TRUE(processEventsUntil([&] { return second.has_value(); }));
     EXPECT_FALSE(second->redirect.has_value());
     EXPECT_EQ(opened.size(), 1u);
-    Peer callback(port);
-    ASSERT_TRUE(callback.connected());
-    callback.send(valid);
-    EXPECT_EQ(callback.closedWith(), CalendarOAuthBrowser::reply());
-    ASSERT_TRUE(processEventsUntil([&] { return completions == 1; }));
-    EXPECT_TRUE(outcome->redirect.has_value());
+    ASSERT_NO_FATAL_FAILURE(expectRedirectServed(port));
 }
 
 TEST_F(CalendarOAuthBrowserTest, TimeoutCancellationAndARefusingBrowserEndTheFlowAndCloseThePort) {
@@ -348,9 +345,7 @@ TEST_F(CalendarOAuthBrowserTest, TimeoutCancellationAndARefusingBrowserEndTheFlo
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        completions = 0;
-        outcome.reset();
-        opened.clear();
+        forgetLastFlow();
         opens = row.opens;
         auto browser = make(row.timeout);
         const unsigned short port = start(*browser);

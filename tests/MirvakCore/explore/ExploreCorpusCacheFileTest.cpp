@@ -267,7 +267,10 @@ std::vector<std::string> unsharedTexts(const ExploreMeeting& meeting, bool title
 
 // Files made byte by byte, for entries no loader would make: the layout
 // the reader expects, with checksums that match, so that only the values
-// inside are at fault.
+// inside are at fault. The encoding and the checksum are written again
+// here, not taken from the writer: they are the file's format, and a
+// writer that strays from it must fail these tests rather than agree with
+// a reader that strays the same way.
 class CraftedBytes {
 public:
     std::string bytes;
@@ -388,6 +391,18 @@ std::string craftedEntry(const std::vector<std::string>& lines, const std::vecto
     entry.count(0).count(0).count(0); // attendees, term starts and positions
     entry.flag(true).count(0);        // term hashes made again, participants
     return entry.bytes;
+}
+
+// `file` read under `key`; expects the read to take under five seconds,
+// far more than a read in time of the file's size needs, even on a loaded
+// machine.
+ExploreCorpusCacheFile::Reading readInFiveSeconds(const fs::path& file, const ExploreCorpusCacheFile::Key& key) {
+    const auto start = std::chrono::steady_clock::now();
+    ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    return reading;
 }
 
 // This process's resident bytes now.
@@ -646,13 +661,9 @@ TEST_F(ExploreCorpusCacheFileTest, TextsLookedForInLongLinesCostNoMoreThanTheirS
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         test::writeFile(file, craftedFile(key, {craftedEntry({longLine}, row.moments, row.entities, row.quotes)}));
-        const auto start = std::chrono::steady_clock::now();
-        const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
-        const auto took = std::chrono::steady_clock::now() - start;
         // Milliseconds are needed; a search that compared each text at
         // every place of the line takes minutes.
-        EXPECT_LT(took, std::chrono::seconds(5))
-            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const ExploreCorpusCacheFile::Reading reading = readInFiveSeconds(file, key);
         ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
         const ExploreMeeting& meeting = *reading.cache.at("M").meeting;
         ASSERT_EQ(meeting.utterances.size(), 1u);
@@ -700,13 +711,9 @@ TEST_F(ExploreCorpusCacheFileTest, ManySpeakersAreFoundInTimeOfTheirNumber) {
     speakers.push_back(speakers.front());
     test::writeFile(file, craftedFile(key, {craftedEntry(std::vector<std::string>(count + 1, "Yes."), {}, {}, {},
                                                          speakers)}));
-    const auto start = std::chrono::steady_clock::now();
-    const ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(file, key);
-    const auto took = std::chrono::steady_clock::now() - start;
     // A fraction of a second is needed; comparing each label with every
     // one met before takes many seconds.
-    EXPECT_LT(took, std::chrono::seconds(5))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const ExploreCorpusCacheFile::Reading reading = readInFiveSeconds(file, key);
     ASSERT_EQ(reading.outcome, Outcome::loaded) << reading.detail;
     const std::vector<ExploreUtterance>& lines = reading.cache.at("M").meeting->utterances;
     ASSERT_EQ(lines.size(), count + 1);

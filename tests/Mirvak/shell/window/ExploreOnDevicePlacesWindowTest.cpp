@@ -11,9 +11,7 @@
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "MirvakCore/explore/TranscriptCasing.h"
-#include "MirvakCore/platform/EnglishWordList.h"
-#include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
+#include "tests/Mirvak/shell/window/ExploreOnDeviceWindowFixture.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
@@ -39,25 +37,9 @@ const std::vector<std::vector<std::string>> heard{
      "the pricing page is ready for helsinki"},
 };
 
-class ExploreOnDevicePlacesWindowTest : public LibraryWindowFixture {
+class ExploreOnDevicePlacesWindowTest : public ExploreOnDeviceWindowFixture {
 protected:
-    void SetUp() override {
-        const TranscriptCasing casing(EnglishWordList::system(), {});
-        for (std::size_t index = 0; index < heard.size(); ++index) {
-            std::vector<std::string> written;
-            for (const std::string& passage : heard[index]) {
-                written.push_back(casing.passage(passage));
-                stored.push_back(written.back());
-            }
-            addTranscribedMeeting("Field office call " + std::to_string(index + 1),
-                                  Date{fixedStart - 86400.0 * 3 * static_cast<double>(index)}, written);
-        }
-        ASSERT_NO_FATAL_FAILURE(launch(heard.size()));
-        window->resize(1400, 900);
-        store->showArchive();
-    }
-
-    std::vector<std::string> stored;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(launchOnHeard("Field office call", heard)); }
 };
 
 TEST_F(ExploreOnDevicePlacesWindowTest, CitiesArePlacesAndAnEmployerAnOrganisation) {
@@ -71,8 +53,8 @@ TEST_F(ExploreOnDevicePlacesWindowTest, CitiesArePlacesAndAnEmployerAnOrganisati
     std::map<std::string, ExploreEntityKind> kinds;
     std::string nairobi;
     ASSERT_TRUE(serveUntil([&] {
-        glossary = window->findChild<ExploreGlossaryView*>();
-        if (!glossary || !glossary->isVisible()) {
+        glossary = shownPage<ExploreGlossaryView>();
+        if (!glossary) {
             return false;
         }
         kinds.clear();
