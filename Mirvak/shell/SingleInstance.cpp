@@ -89,12 +89,18 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& argu
     if (!connection_.isConnected() || !connection_.interface()) {
         return Claim::noBus;
     }
+    // The object is in place before the name is ours: a client that waits
+    // for the name calls at once, and a call between the two would be told
+    // that no such object exists.
+    const bool objectRegistered = connection_.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection_.interface()->registerService(
         serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        connection_.registerObject(objectPath, this, QDBusConnection::ExportAdaptors);
         registered_ = true;
         return Claim::primary;
+    }
+    if (objectRegistered) {
+        connection_.unregisterObject(objectPath);
     }
     if (!reply.isValid()) {
         return Claim::noBus;

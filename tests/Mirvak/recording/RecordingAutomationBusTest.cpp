@@ -39,12 +39,13 @@ protected:
         new RecordingAutomationAdaptor(&served, automation, connection);
     }
 
-    // The application's side: the name and the object, as the running
-    // application claims them.
+    // The application's side: the object and then the name, as the
+    // running application claims them (a client calls as soon as it sees
+    // the name).
     void serve() {
-        ASSERT_TRUE(connection.registerService(RecordingAutomationBus::serviceName));
         ASSERT_TRUE(connection.registerObject(RecordingAutomationBus::objectPath, &served,
                                               QDBusConnection::ExportAdaptors));
+        ASSERT_TRUE(connection.registerService(RecordingAutomationBus::serviceName));
     }
 
     ChildProcess::Options intent(std::vector<std::string> arguments) const {

@@ -55,9 +55,20 @@ protected:
         return {state, elapsed, store().title()};
     }
     std::unique_ptr<WidgetSnapshotPublisher> makePublisher() {
+        awaitListings();
         auto publisher = std::make_unique<WidgetSnapshotPublisher>(store(), functions());
         settle(*publisher);
         return publisher;
+    }
+    // The store lists the library on its own (once made, on each start
+    // and stop), and every listing is a new archive revision that the
+    // publisher reads the status for. On a busy machine a listing asked
+    // for earlier can land in the middle of what a test counts: this waits
+    // until one asked for now has landed, which is after all of them.
+    void awaitListings() {
+        bool listed = false;
+        store().reloadArchive(false, [&] { listed = true; });
+        ASSERT_TRUE(serveUntil([&] { return listed; }));
     }
     // Serves queued calls until the publisher is idle again.
     void settle(const WidgetSnapshotPublisher& publisher) {
@@ -264,9 +275,10 @@ TEST_F(WidgetSnapshotPublisherTest, TranscriptLinesOfARecordingPublishNothing) {
     store().setWindowID(4242u);
     store().startRecording(false, store().recordingOptions(), false);
     ASSERT_TRUE(serveUntil([&] { return store().canMarkMoment(); }));
-    // The worker's line reaches the recorder (and with it, its listing of
-    // the new meeting has settled).
+    // The worker's line reaches the recorder, and the start's listing of
+    // the new meeting has landed.
     ASSERT_TRUE(serveUntil([&] { return !store().liveTranscript().rows.empty(); }));
+    awaitListings();
     settle(*publisher);
     const int readsBefore = reads;
     const int reloadsBefore = reloads;

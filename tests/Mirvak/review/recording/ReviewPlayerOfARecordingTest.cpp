@@ -375,7 +375,18 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         window.show();
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 1), false);
         ASSERT_TRUE(review.settled());
-        serve(500ms);
+        // The window's first paints (its mapping, the window manager's
+        // frame, the loaded first picture) come late on a busy machine:
+        // counting starts once half a second has gone by without one.
+        for (int rounds = 0; rounds < 40; ++rounds) {
+            const int siblingSeen = siblingPaints.paints;
+            const int backgroundSeen = backgroundPaints.paints;
+            serve(500ms);
+            if (siblingSeen > 0 && siblingPaints.paints == siblingSeen &&
+                backgroundPaints.paints == backgroundSeen) {
+                break;
+            }
+        }
         const int siblingBefore = siblingPaints.paints;
         const int backgroundBefore = backgroundPaints.paints;
         review.model().player().play();

@@ -149,9 +149,9 @@ TEST(RecordingIndicatorFlow, ThePanelFollowsTheRecordingBesideItsWindowAndTheTra
     // The tray: its tool tip, and the pulse while recording.
     ASSERT_TRUE(serveUntil([&] { return app.delegate().recordingTrayIcon().status() == RecordingTrayStatus::recording; }));
     EXPECT_EQ(StatusNotifierWatcher::toolTipTitle(host, item), "Mirvak \u00B7 Recording");
+    // Three frames of the pulse, however slowly a busy machine serves them.
     const int before = newIcons.count;
-    serveFor(std::chrono::milliseconds(1000));
-    EXPECT_GE(newIcons.count - before, 3) << "the icon pulses";
+    EXPECT_TRUE(serveUntil([&] { return newIcons.count - before >= 3; })) << "the icon pulses";
 
     // A drag moves the panel; a new notice keeps the place it was moved to.
     const QPoint grip = placed.center();
