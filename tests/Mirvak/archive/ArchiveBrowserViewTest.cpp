@@ -74,7 +74,20 @@ protected:
             meeting.calendarEvent = event;
         });
         addMeeting("Hiring sync", -7200);
+        // The construction's catalog refresh searches again when it ends,
+        // which clears the transcript matches a test sets: it ends first.
+        // Watched from before the first event is served, as it may end in
+        // the same pass of the event loop as the listing.
+        waitForListing = false;
         auto store = makeStore();
+        waitForListing = true;
+        bool refreshed = false;
+        {
+            QObject watching;
+            QObject::connect(store.get(), &RecorderStore::searchScheduled, &watching,
+                             [&refreshed](bool refreshingSavedNotes) { refreshed = refreshed || !refreshingSavedNotes; });
+            EXPECT_TRUE(processEventsUntil([&] { return store->archiveLoaded() && refreshed; }));
+        }
         writeCollections({{"C-DESIGN", "Design", {store->entries()[1].id()}}, {"C-EMPTY", "Empty", {}}});
         store->loadOrganization();
         EXPECT_TRUE(processEventsUntil([&] { return store->organizationLoaded() && !store->organizationLoading(); }));
@@ -126,8 +139,11 @@ TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter
     EXPECT_EQ(browser->lists().visibleEntries.size(), 3u);
     store->semanticSearch().setMode(ArchiveSearchMode::exact);
 
-    // A transcript-only match: no meeting listed, the match below.
+    // A transcript-only match: no meeting listed, the match below. The
+    // store's own search for the text ends first: its answer would replace
+    // the match set here.
     store->setSearch("roadmap");
+    ASSERT_TRUE(processEventsUntil([&] { return !store->transcriptSearchPending(); }));
     store->setSearchHits({hitIn(budget, "the roadmap slips a quarter", 65)});
     settle(*browser);
     EXPECT_EQ(browser->content(), Content::noResults);

@@ -50,11 +50,11 @@ protected:
     }
 
     // A store whose construction's catalog refresh has finished, so that
-    // a search is the only catalog work left.
+    // a search is the only catalog work left. (The refresh is watched from
+    // before the first event is served: it may end in the same pass of the
+    // event loop as the listing.)
     std::unique_ptr<RecorderStore> readyStore() {
-        auto store = makeStore();
-        countChanges(*store);
-        EXPECT_TRUE(processEventsUntil([&] { return std::count(searches.begin(), searches.end(), false) > 0; }));
+        auto store = makeStoreWithRefreshedCatalog();
         EXPECT_TRUE(processEventsUntil([&] { return store->organizationLoaded(); }));
         return store;
     }

@@ -148,10 +148,16 @@ protected:
         made.bytes = bytes;
         return made;
     }
-    // Lists the library, with the Trash read to its end.
+    // Lists the library, with the Trash read to its end. The store's own
+    // first listing may still be on its way (and read the meetings added
+    // since): the wait is for the listing asked now, which lands after it,
+    // so that no listing of the store's builds the page while a test
+    // counts builds.
     void listLibrary(std::size_t count) {
-        store().reloadArchive(false);
-        ASSERT_TRUE(serveUntil([&] { return store().entries().size() == count && !store().organizationLoading(); }));
+        bool listed = false;
+        store().reloadArchive(false, [&] { listed = true; });
+        ASSERT_TRUE(serveUntil([&] { return listed && !store().organizationLoading(); }));
+        ASSERT_EQ(store().entries().size(), count);
     }
     RecordingDashboardView::ThemeSource themeSource() {
         return [this] { return theme; };

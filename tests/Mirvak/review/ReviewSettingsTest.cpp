@@ -4,8 +4,7 @@
 #include "Mirvak/review/ReviewSettings.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
-
-#include <QTest>
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,8 @@ TEST(ReviewSettingsTest, ADragIsSeenAtOnceAndWrittenSparingly) {
     EXPECT_EQ(settings.widthWrites(), 1) << "the first step is written, the rest waits";
     EXPECT_EQ(UserDefaults(folder.path() / "defaults.json").real("review.transcriptWidth"), 381);
 
-    QTest::qWait(400);
+    // However late a busy machine serves the interval's end.
+    ASSERT_TRUE(processEventsUntil([&] { return settings.widthWrites() >= 2; }));
     EXPECT_EQ(settings.widthWrites(), 2) << "the waiting value, once the interval passed";
     EXPECT_EQ(UserDefaults(folder.path() / "defaults.json").real("review.transcriptWidth"), 480);
 
