@@ -47,6 +47,9 @@ public:
     void goBack();
     void skip();
     void proceed();
+    // Scrolls the page so that `control` shows whole, once the layouts the
+    // change behind it started have settled.
+    void bringIntoView(QWidget* control);
 
     OnboardingStep shownStep() const { return shownStep_; }
     bool canFinish() const;
