@@ -301,6 +301,7 @@ void OnboardingRecordingTestView::refresh() {
     running_->setVisible(setupTest);
     idle_->setVisible(!setupTest);
     record_->setEnabled(onboarding.setupSnapshot().captureReady() && !busy && !recording && testWindow_.has_value());
+    const int rowBuilds = levelRowBuilds_;
     if (setupTest) {
         updateLevels();
     }
@@ -308,7 +309,9 @@ void OnboardingRecordingTestView::refresh() {
     played_->setVisible(played);
     if (played && !hadPlayed) {
         emit controlShown(played_);
-    } else if (setupTest && !wasRunning) {
+    } else if (setupTest && (!wasRunning || levelRowBuilds_ != rowBuilds)) {
+        // The level rows come once the recorder reports its tracks, after
+        // the test has started, and push Stop down.
         emit controlShown(stop_);
     }
 }

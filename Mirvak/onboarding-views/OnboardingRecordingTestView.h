@@ -30,8 +30,9 @@ class RecorderStore;
 // the recorder and the setup coordinator on every refresh. Level rows are
 // made again only when the set of audio tracks changes; a new level only
 // moves its bar. A control that comes into sight (Record once a window is
-// chosen, Stop when the test starts, Play after it) is announced, so that
-// the page can scroll it into view.
+// chosen, Stop when the test starts and again when its level rows push it
+// down, Play after it) is announced, so that the page can scroll it into
+// view.
 class OnboardingRecordingTestView : public QWidget {
     Q_OBJECT
 

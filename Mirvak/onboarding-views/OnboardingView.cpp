@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,8 +35,6 @@ namespace {
 
 constexpr int columnWidth = 560;
 constexpr int sidePadding = 32;
-// Space kept between a control brought into view and the viewport's edge.
-constexpr int revealMargin = 16;
 
 QIcon glyphIcon(const char* symbol, const QColor& color, const QWidget* widget) {
     const int side = QFontMetrics(widget->font()).height();
@@ -301,8 +300,21 @@ void OnboardingView::bringIntoView(QWidget* control) {
         for (int pass = 0; pass < levels && target; ++pass) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
-        if (target && target->isVisible() && page_->isAncestorOf(target)) {
-            scroll_->ensureWidgetVisible(target, 0, revealMargin);
+        if (!target || !target->isVisible() || !page_->isAncestorOf(target)) {
+            return;
+        }
+        // The margin is kept whenever the control is nearer an edge than
+        // that, not only when it is cut (as QScrollArea's own would): a
+        // control left touching the footer looks cut off all the same. The
+        // page is as wide as the viewport, so only its height scrolls.
+        const QRect place(target->mapTo(page_, QPoint(0, 0)), target->size());
+        const QRect wanted = place.adjusted(0, -revealMargin, 0, revealMargin) & page_->rect();
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        const int shownHeight = scroll_->viewport()->height();
+        if (wanted.top() < bar->value() || wanted.height() > shownHeight) {
+            bar->setValue(wanted.top());
+        } else if (wanted.bottom() >= bar->value() + shownHeight) {
+            bar->setValue(wanted.bottom() - shownHeight + 1);
         }
     });
 }

@@ -47,8 +47,12 @@ public:
     void goBack();
     void skip();
     void proceed();
-    // Scrolls the page so that `control` shows whole, once the layouts the
-    // change behind it started have settled.
+    // Space kept between a control brought into view and the viewport's
+    // edges, where the page goes on beyond it.
+    static constexpr int revealMargin = 16;
+    // Scrolls the page so that `control` shows whole, with that space
+    // around it, once the layouts the change behind it started have
+    // settled; a control taller than the viewport shows its top.
     void bringIntoView(QWidget* control);
 
     OnboardingStep shownStep() const { return shownStep_; }

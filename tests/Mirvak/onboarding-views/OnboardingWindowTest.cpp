@@ -6,6 +6,7 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 
 #include <QAccessible>
@@ -51,6 +52,17 @@ protected:
     static QRect onScreen(const QWidget* widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
     bool wholeInView(const QWidget* control) {
         return control->isVisible() && viewportOnScreen().contains(onScreen(control));
+    }
+    // Whole in view and clear of the viewport's edges by the margin, where
+    // the page goes on beyond the control.
+    bool clearInView(const QWidget* control) {
+        const int margin = OnboardingView::revealMargin;
+        const QRect wanted = onScreen(control).adjusted(0, -margin, 0, margin) & onScreen(host().scrollArea()->widget());
+        return control->isVisible() && viewportOnScreen().contains(wanted);
+    }
+    // How far `control`'s bottom lies above the viewport's (negative: below).
+    int roomBelow(const QWidget* control) {
+        return viewportOnScreen().bottom() - onScreen(control).bottom();
     }
     // Serves the event loop until the layouts and the scrolling a change
     // started are done: a change climbs one enclosing layout per turn, so
@@ -261,10 +273,11 @@ TEST_F(OnboardingWindowTest, LeavingTheTestsReviewBringsSetupBackWhereTheUserLef
 }
 
 // In the window's own size the last step scrolls once the test section is
-// open. Each control of the test comes whole into view as it appears, with
-// no scrolling by the user: Record when the section opens and again when
-// the chosen window's names make its button taller, Stop when the test
-// starts, Play when it has finished.
+// open. Each control of the test comes whole into view as it appears, clear
+// of the footer, with no scrolling by the user: Record when the section
+// opens and again when the chosen window's names make its button taller,
+// Stop when the test starts and again when the recorder's tracks add their
+// level rows above it, Play with its caption when the test has finished.
 TEST_F(OnboardingWindowTest, TheTestsControlsComeIntoViewAsTheyAppear) {
     OnboardingReviewStepView* review = showReview();
     ASSERT_TRUE(review);
@@ -275,27 +288,77 @@ TEST_F(OnboardingWindowTest, TheTestsControlsComeIntoViewAsTheyAppear) {
     review->testToggle()->click();
     ASSERT_TRUE(review->showingTest());
     settle();
-    EXPECT_TRUE(wholeInView(test->recordButton())) << "section opened";
+    EXPECT_TRUE(clearInView(test->recordButton())) << "section opened: " << roomBelow(test->recordButton());
 
-    scroll->verticalScrollBar()->setValue(0);
     test->chooseWindow(WindowChoice{0x400001, "Weekly sync", "Meetings App"});
     settle();
-    EXPECT_TRUE(wholeInView(test->recordButton())) << "window chosen";
+    EXPECT_TRUE(clearInView(test->recordButton())) << "window chosen: " << roomBelow(test->recordButton());
     EXPECT_TRUE(test->recordButton()->isEnabled());
     savePicture(*window, "onboarding-test-window-chosen.png");
 
     store->setIsSetupTest(true);
     settle();
-    EXPECT_TRUE(wholeInView(test->stopButton())) << "test running";
+    EXPECT_TRUE(clearInView(test->stopButton())) << "test started: " << roomBelow(test->stopButton());
+    store->setHealth({TrackHealth("meeting_view"), TrackHealth("application_audio"), TrackHealth("testmic")});
+    settle();
+    ASSERT_EQ(test->levelRows().size(), 2u);
+    EXPECT_TRUE(clearInView(test->stopButton())) << "level rows shown: " << roomBelow(test->stopButton());
+    savePicture(*window, "onboarding-test-running.png");
 
-    scroll->verticalScrollBar()->setValue(0);
     store->setIsSetupTest(false);
     store->setLastSetupTestID(std::string("setup-test"));
     settle();
-    EXPECT_TRUE(wholeInView(test->playButton())) << "test finished";
-    EXPECT_TRUE(wholeInView(test->playButton()->parentWidget())) << "with the caption below it";
+    EXPECT_TRUE(clearInView(test->playButton())) << "test finished: " << roomBelow(test->playButton());
+    EXPECT_TRUE(clearInView(test->playButton()->parentWidget()))
+        << "with the caption below it: " << roomBelow(test->playButton()->parentWidget());
     EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the page scrolls: the case is real";
     savePicture(*window, "onboarding-test-play-in-view.png");
+}
+
+// Brought into view, a control ends clear of the viewport's edges wherever
+// the page had it: below, half under the footer, whole but touching the
+// edge, or half scrolled off the top; one already clear stays where it is.
+TEST_F(OnboardingWindowTest, AControlIsBroughtClearOfTheViewportsEdges) {
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    review->setShowingTest(true);
+    store->setLastSetupTestID(std::string("setup-test"));
+    settle();
+    QScrollArea* scroll = host().scrollArea();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QWidget* page = scroll->widget();
+    QPushButton* play = review->testView()->playButton();
+    QWidget* artwork = host().artwork();
+    const int viewportHeight = scroll->viewport()->height();
+    const int playTop = play->mapTo(page, QPoint(0, 0)).y();
+    const int playBottom = playTop + play->height();
+    const int artworkTop = artwork->mapTo(page, QPoint(0, 0)).y();
+    ASSERT_GE(playTop, viewportHeight) << "at the top the play button lies below the viewport";
+    ASSERT_GT(bar->maximum(), artworkTop + artwork->height() / 2);
+
+    const struct {
+        const char* name;
+        QWidget* control;
+        int scrolledTo;
+        bool moves;
+    } rows[] = {
+        {"wholly below the viewport", play, 0, true},
+        {"half under the viewport's edge", play, playTop + play->height() / 2 - viewportHeight, true},
+        {"whole but touching the edge", play, playBottom - viewportHeight, true},
+        {"half scrolled off the top", artwork, artworkTop + artwork->height() / 2, true},
+        {"already clear of the edges", play, playBottom + 2 * OnboardingView::revealMargin - viewportHeight, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bar->setValue(row.scrolledTo);
+        settle();
+        ASSERT_EQ(bar->value(), row.scrolledTo);
+        EXPECT_EQ(clearInView(row.control), !row.moves);
+        host().bringIntoView(row.control);
+        settle();
+        EXPECT_TRUE(clearInView(row.control)) << roomBelow(row.control);
+        EXPECT_EQ(bar->value() != row.scrolledTo, row.moves);
+    }
 }
 
 // A screen reader is told where a test control really shows: the visible

@@ -160,7 +160,8 @@ TEST_F(SetupWindowControlsTest, EveryControlOfEveryStepLiesWholeAndUncovered) {
 // In the window's own size on a desktop without a tray, the user opens
 // "Try a 10-second recording", chooses a window and finishes a test, and
 // scrolls nowhere: Record and then Play each come whole into the page's
-// viewport as they appear, and a click where Play shows plays the test.
+// viewport as they appear, clear of the footer, and a click where Play
+// shows plays the test.
 TEST_F(SetupWindowControlsTest, TheTestsControlsComeIntoViewAsTheyAppear) {
     ASSERT_NO_FATAL_FAILURE(start(false));
     ASSERT_EQ(setup->size(), QSize(680, 700));
@@ -169,20 +170,26 @@ TEST_F(SetupWindowControlsTest, TheTestsControlsComeIntoViewAsTheyAppear) {
     ASSERT_TRUE(review);
     OnboardingRecordingTestView* test = review->testView();
     QWidget* viewport = host().scrollArea()->viewport();
-    const auto wholeInView = [&](QWidget* control) {
-        const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
-        return control->isVisible() && shown.contains(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    QWidget* page = host().scrollArea()->widget();
+    // Whole in the viewport and clear of its edges, where the page goes on.
+    const auto clearInView = [&](QWidget* control) {
+        const auto onScreen = [](const QWidget* widget) {
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        };
+        const int margin = OnboardingView::revealMargin;
+        return control->isVisible() &&
+               onScreen(viewport).contains(onScreen(control).adjusted(0, -margin, 0, margin) & onScreen(page));
     };
 
     ASSERT_TRUE(clickOn(review->testToggle()));
     ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
     // What the chooser's onSelect does once the user picked a window.
     test->chooseWindow(WindowChoice{4242, "Quarterly budget review", "Firefox"});
-    EXPECT_TRUE(serveUntil([&] { return wholeInView(test->recordButton()); })) << "Record after choosing";
+    EXPECT_TRUE(serveUntil([&] { return clearInView(test->recordButton()); })) << "Record after choosing";
     screenshot("setup-test-window-chosen.png");
 
     store->setLastSetupTestID("setup-test");
-    EXPECT_TRUE(serveUntil([&] { return wholeInView(test->playButton()); })) << "Play after the test";
+    EXPECT_TRUE(serveUntil([&] { return clearInView(test->playButton()); })) << "Play after the test";
     screenshot("setup-test-play-in-view.png");
 
     ASSERT_TRUE(clickOn(test->playButton()));
