@@ -271,6 +271,15 @@ TEST(TranscriptCasing, TheMarkIsTheQuestionLedgersReading) {
     }
 }
 
+TEST(TranscriptCasing, AQuestionWithASpelledLetterEndsInAQuestionMark) {
+    // The recogniser hears a letter said on its own as "d", inside the
+    // passage it stands in; the question it asks is one, and reads as one.
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    const std::string written = casing.passage("where will we all three d with samsung");
+    EXPECT_EQ(written, "Where will we all three d with Samsung?");
+    EXPECT_TRUE(QuestionLedger::form(written, false).has_value());
+}
+
 TEST(TranscriptCasing, BlankPassagesStayBlank) {
     const TranscriptCasing casing(EnglishWordList::system(), {"Bob"});
     std::vector<TranscriptUtterance> utterances{{"u1", 0, 1, "", std::nullopt, std::nullopt},
