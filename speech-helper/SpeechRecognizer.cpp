@@ -104,6 +104,11 @@ std::string SpeechRecognizer::plainWord(std::string_view hypothesis) {
             hypothesis = hypothesis.substr(0, open);
         }
     }
+    // The dictionary spells a letter said on its own with a dot ("d.");
+    // written so, the dot would read as the end of a sentence.
+    if (hypothesis.size() == 2 && hypothesis[1] == '.' && hypothesis[0] >= 'a' && hypothesis[0] <= 'z') {
+        hypothesis.remove_suffix(1);
+    }
     return std::string(hypothesis);
 }
 

@@ -26,7 +26,8 @@ namespace mirvak {
 // cut at its quietest moments, which bounds the decoder's memory and keeps
 // every timing exact. Silence, sentence markers and fillers (<s>, </s>,
 // <sil>, [NOISE], ++UM++) are left out, and alternative pronunciations
-// ("for(3)") give their plain word. No punctuation comes back.
+// ("for(3)") give their plain word. No punctuation comes back: a letter
+// spelled out comes back without the dictionary's dot.
 //
 // Only the sound of an utterance reaches the decoder: its quiet start and
 // end (10 ms windows below `pauseLevel`) are left out but for `quietMargin`,
@@ -92,7 +93,7 @@ public:
     static std::int16_t pcm(float sample);
 
     // The word a decoder hypothesis stands for, or an empty text for
-    // silence and fillers.
+    // silence and fillers; a spelled letter ("d.") is the letter ("d").
     static std::string plainWord(std::string_view hypothesis);
 
 private:

@@ -57,10 +57,11 @@ struct BatchRequest {
     std::int64_t sequence = 0;
     bool before = false;
     bool after = false;
+    bool last = false;
 };
 
-// {"sequence": n, "before": bool, "after": bool}: a non-negative whole
-// number, the flags optional, no other key.
+// {"sequence": n, "before": bool, "after": bool, "last": bool}: a
+// non-negative whole number, the flags optional, no other key.
 BatchRequest batchRequest(const fs::path& file) {
     const auto invalid = [] { return CatalogError::invalid("Invalid batch request"); };
     const auto text = readFile(file);
@@ -74,7 +75,8 @@ BatchRequest batchRequest(const fs::path& file) {
         request.sequence = json::required<std::int64_t>(document, "sequence");
         request.before = json::optional<bool>(document, "before").value_or(false);
         request.after = json::optional<bool>(document, "after").value_or(false);
-        const std::size_t keys = 1 + document.count("before") + document.count("after");
+        request.last = json::optional<bool>(document, "last").value_or(false);
+        const std::size_t keys = 1 + document.count("before") + document.count("after") + document.count("last");
         if (request.sequence < 0 || document.size() != keys) {
             throw invalid();
         }
@@ -175,19 +177,20 @@ Transcriber::Transcriber(Words words) : words_(std::move(words)) {}
 
 std::vector<TranscriptSentences::Passage> Transcriber::transcribe(const std::vector<float>& samples,
                                                                   const std::vector<float>& before,
-                                                                  const std::vector<float>& after) {
-    const Kept kept = decode(samples, before, after);
+                                                                  const std::vector<float>& after, bool last) {
+    const Kept kept = decode(samples, before, after, last);
     return TranscriptSentences::group(kept.words, kept.end, TranscriptSentences::sentencePause,
                                       TranscriptSentences::longestPassage);
 }
 
 std::vector<TranscriptSentences::Word> Transcriber::words(const std::vector<float>& samples,
                                                           const std::vector<float>& before,
-                                                          const std::vector<float>& after) {
-    return decode(samples, before, after).words;
+                                                          const std::vector<float>& after, bool last) {
+    return decode(samples, before, after, last).words;
 }
 
-Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, const std::vector<float>& behind) {
+Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, const std::vector<float>& behind,
+                                            bool behindEnds) {
     const std::size_t cut = ahead.size();
     // A side that is not transcribed keeps no words, so it takes over none.
     if (!transcribable(ahead) || !transcribable(behind)) {
@@ -220,11 +223,17 @@ Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, con
         end && end->end - end->start >= sentence && end->middle() >= cut && end->middle() - cut <= reach) {
         return {end->middle(), true};
     }
+    // Nothing follows the end of the recording: whoever still speaks there
+    // ends a sentence, so the one across the cut is the one before the
+    // cut's to finish, as with a pause.
+    if (behindEnds && joined.size() - cut <= reach) {
+        return {joined.size(), true};
+    }
     return {cut, false};
 }
 
 Transcriber::Kept Transcriber::decode(const std::vector<float>& samples, const std::vector<float>& before,
-                                      const std::vector<float>& after) {
+                                      const std::vector<float>& after, bool recordingEnds) {
     if (!transcribable(samples)) {
         return {};
     }
@@ -237,8 +246,10 @@ Transcriber::Kept Transcriber::decode(const std::vector<float>& samples, const s
     const std::size_t last = first + samples.size();
 
     // The words kept: those that start between the two handovers.
-    const Handover opening = handover(before, samples);
-    const Handover closing = handover(samples, after);
+    // Both sides of a cut ask the same question: the side before it about
+    // its `after`, the side after it about itself.
+    const Handover opening = handover(before, samples, recordingEnds && after.empty());
+    const Handover closing = handover(samples, after, recordingEnds && !after.empty());
     const std::size_t keepFrom = opening.at;
     const std::size_t keepTo = first + closing.at;
 
@@ -311,7 +322,8 @@ void Transcriber::batch(const fs::path& spool) {
                                                          : std::vector<float>();
         const std::vector<float> after = request.after ? AudioConverter::read(spool / "after.wav")
                                                        : std::vector<float>();
-        nlohmann::json body = TranscriptSentences::payload(transcribe(samples, before, after), "und");
+        nlohmann::json body =
+            TranscriptSentences::payload(transcribe(samples, before, after, request.last), "und");
         body["sequence"] = request.sequence;
         fs::remove(spool / "request.json");
         writeFileAtomically(spool / "output.json", json::compact(body));

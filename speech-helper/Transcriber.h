@@ -26,8 +26,12 @@ class SpeechRecognizer;
 //   after.wav      writer, optional: the audio just after input.wav
 //   request.json   writer: {"sequence": <non-negative integer>} and,
 //                  optionally, "before": true and "after": true when those
-//                  files belong to this request; no other keys. The helper
-//                  removes it once transcribed
+//                  files belong to this request, and "last": true when the
+//                  recording stopped where this request's audio ends (at
+//                  the end of after.wav when given, else of input.wav);
+//                  no other keys. A request without "last" is read as a
+//                  recording that may go on. The helper removes it once
+//                  transcribed
 //   output.json    helper: the whisper-style result plus "sequence"
 //   stop.json      writer: ends the loop (checked before each request)
 // Every 10 ms the helper looks for stop.json, then request.json.
@@ -80,6 +84,11 @@ public:
     // `after`, and what follows such a sentence there without a sentence
     // pause may even start there.
     //
+    // `last`: the recording stopped where this audio ends (`after` when
+    // given, else `samples`). Its end then ends a sentence as a pause does,
+    // however close the speech runs to it, so a sentence cut there is
+    // transcribed whole by the segment it starts in.
+    //
     // The audio is decoded from the handover before `samples` to the one
     // after them. Where a handover lies in a pause, that is where the
     // recogniser cuts its utterances in the whole recording, so the
@@ -89,11 +98,11 @@ public:
     // quietest moment `shortestContext` to `contextLength` seconds away.
     std::vector<TranscriptSentences::Passage> transcribe(const std::vector<float>& samples,
                                                          const std::vector<float>& before = {},
-                                                         const std::vector<float>& after = {});
+                                                         const std::vector<float>& after = {}, bool last = false);
     // The words `transcribe` groups, in time order (benchmarks compare them).
     std::vector<TranscriptSentences::Word> words(const std::vector<float>& samples,
                                                  const std::vector<float>& before = {},
-                                                 const std::vector<float>& after = {});
+                                                 const std::vector<float>& after = {}, bool last = false);
 
     // Where the transcript of the audio before a cut (`ahead`) hands over to
     // that of the audio after it (`behind`), in samples from the start of
@@ -104,14 +113,19 @@ public:
     // `behind`, as long and as near (`inPause`: a silence up to the end of
     // the audio is a pause, whether the recording ends there or the next
     // segment goes on with it);
+    // without one, when the recording stopped at the end of `behind`
+    // (`behindEnds`) no more than that reach after the cut, that end
+    // (`inPause`): the end of a recording ends its sentence;
     // otherwise, or when either piece is too short or silent to transcribe,
-    // the cut. It depends on nothing but the two pieces of audio.
+    // the cut. It depends on nothing but the two pieces of audio and
+    // `behindEnds`.
     struct Handover {
         std::size_t at = 0;
         bool inPause = false;
         bool operator==(const Handover&) const = default;
     };
-    static Handover handover(const std::vector<float>& ahead, const std::vector<float>& behind);
+    static Handover handover(const std::vector<float>& ahead, const std::vector<float>& behind,
+                             bool behindEnds = false);
 
     static constexpr std::size_t shortestAudio = 4800;
     static constexpr float silenceLevel = 1e-5f;
@@ -123,7 +137,8 @@ private:
         std::vector<TranscriptSentences::Word> words;
         double end = 0; // where the decoded audio ends, from the first sample
     };
-    Kept decode(const std::vector<float>& samples, const std::vector<float>& before, const std::vector<float>& after);
+    Kept decode(const std::vector<float>& samples, const std::vector<float>& before, const std::vector<float>& after,
+                bool recordingEnds);
 
     Words words_;
 };

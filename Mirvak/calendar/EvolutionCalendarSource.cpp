@@ -1,5 +1,6 @@
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SystemLog.h"
@@ -220,8 +221,10 @@ std::optional<CalendarEvent> EvolutionCalendarSource::calendarEvent(icalcomponen
     if (CalendarMatcher::provider(url)) {
         joinURL = url;
     } else {
-        const char* location = icalcomponent_get_location(component);
-        joinURL = CalendarMatcher::joinURL(location ? std::optional<std::string>(location) : std::nullopt);
+        const char* text = icalcomponent_get_location(component);
+        std::optional<std::string> location = text ? std::optional<std::string>(text) : std::nullopt;
+        boundEventLocation(location);
+        joinURL = CalendarMatcher::joinURL(location);
     }
 
     const bool accepted = selfStatus == ICAL_PARTSTAT_ACCEPTED || (organizer && organizer->isSelf);

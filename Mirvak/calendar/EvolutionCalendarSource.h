@@ -72,7 +72,9 @@ public:
     // The event of one VEVENT (one occurrence when `occurrence` is given,
     // else the component's own DTSTART and DTEND or DURATION; floating
     // times in the machine's zone), or nothing when it is all-day,
-    // cancelled, declined by the user, or has no UID, start or end.
+    // cancelled, declined by the user, or has no UID, start or end. Its
+    // texts are bounded as `CalendarEvent::make` bounds them; of the
+    // location only its bounded start is searched for a join link.
     static std::optional<CalendarEvent> calendarEvent(icalcomponent_impl* component, const Context& context,
                                                       const std::optional<Occurrence>& occurrence = std::nullopt);
     // The address of a "mailto:" attendee or organizer value: the part

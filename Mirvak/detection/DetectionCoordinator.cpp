@@ -794,6 +794,12 @@ std::optional<fs::path> DetectionCoordinator::meetingFolder(const std::string& o
     if (found == sessionDirectories_.end()) {
         return std::nullopt;
     }
+    // A folder removed since takes no more lines: the journal would report
+    // it missing, and the daily file has them anyway.
+    std::error_code error;
+    if (!fs::exists(found->second, error) && !error) {
+        return std::nullopt;
+    }
     return found->second;
 }
 

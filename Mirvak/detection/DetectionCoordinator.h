@@ -197,7 +197,9 @@ public:
     // The same without the comparison of targets.
     bool canCaptureAutomatically(const std::string& occurrenceID) const;
     // The meeting folder of an occurrence: the recorder's while it records
-    // that occurrence, else the folder its automatic start created.
+    // that occurrence, else the folder its automatic start created, as long
+    // as that folder is there (a start refused before recording anything
+    // leaves no meeting).
     std::optional<std::filesystem::path> meetingFolder(const std::string& occurrenceID) const;
 
     // --- Diagnostics -------------------------------------------------------------------

@@ -214,6 +214,9 @@ SpeakerReviewSection::SpeakerReviewSection(Theme theme, Inputs inputs, SpeakerRe
     // 1. The chips, scrolled sideways.
     chipArea_ = new QScrollArea(section_);
     chipArea_->setObjectName("speakerChips");
+    // Tab goes from chip to chip, each scrolled into view; the strip
+    // itself would be a nameless stop between them and the control before.
+    chipArea_->setFocusPolicy(Qt::NoFocus);
     chipArea_->setFrameShape(QFrame::NoFrame);
     chipArea_->setWidgetResizable(true);
     chipArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
+#include "Mirvak/onboarding-views/OnboardingStepRules.h"
 
 #include <QIcon>
 #include <QLinearGradient>
@@ -136,6 +137,13 @@ void OnboardingArtwork::setReady(bool ready) {
         update();
     });
     readyAnimation_->start();
+}
+
+void OnboardingArtwork::setTrayIconShown(bool shown) {
+    if (trayIconShown_ != shown) {
+        trayIconShown_ = shown;
+        update();
+    }
 }
 
 void OnboardingArtwork::setReduceMotion(bool reduceMotion) {
@@ -284,77 +292,145 @@ void OnboardingArtwork::paintReview(QPainter& painter, const QRectF& frame) {
     const QColor background = palette().color(QPalette::Base);
     const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
     const QColor outline = OnboardingLooks::quaternaryFill(palette());
-    const QFont calloutFont = textFont(font(), TextStyle::callout);
-    QFont small = textFont(textFont(font(), TextStyle::caption), TextStyle::callout);
-    const QFontMetricsF calloutMetrics(calloutFont);
-    const QFontMetricsF smallMetrics(small);
+    const QFontMetricsF calloutMetrics(textFont(font(), TextStyle::callout));
+    const QFontMetricsF smallMetrics(textFont(textFont(font(), TextStyle::caption), TextStyle::callout));
+    const std::size_t lines = OnboardingStepRules::controlsPicture(trayIconShown_).menu.size();
 
     const qreal stripHeight = std::ceil(calloutMetrics.height()) + 16;
     const qreal line = std::ceil(smallMetrics.height());
-    const qreal panelHeight = line * 3 + 8 * 2 + 20;
+    const qreal panelHeight = line * static_cast<qreal>(lines) + 8 * static_cast<qreal>(lines - 1) + 20;
     const qreal total = stripHeight + 8 + panelHeight;
-    const qreal right = frame.center().x() + 100;
     // Near the top: the panel's shadow and the check mark hang below it.
     const qreal top = std::max(1.0, frame.center().y() - total / 2 - 6);
+    const qreal icon = std::round(calloutMetrics.height());
+    // A bar of the desktop: the top bar, or the launcher.
+    const auto paintBar = [&](const QRectF& strip) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background);
+        painter.drawRoundedRect(strip, 9, 9);
+        strokeInside(painter, strip, 9, outline);
+    };
 
-    // The menu bar strip with the tray item.
-    const QRectF strip(right - 200, top, 200, stripHeight);
+    if (trayIconShown_) {
+        const qreal right = frame.center().x() + 100;
+        // The top bar with the tray icon, the open menu below it at the
+        // bar's trailing edge.
+        const QRectF strip(right - 200, top, 200, stripHeight);
+        paintBar(strip);
+        painter.setBrush(faded(secondary, 0.25));
+        painter.drawRoundedRect(QRectF(strip.left() + 12, strip.center().y() - 2.5, 38, 5), 2, 2);
+        OnboardingGlyph::paint(painter, "wifi",
+                               QRectF(strip.right() - 12 - icon, strip.center().y() - icon / 2, icon, icon), secondary);
+        OnboardingGlyph::paint(painter, "waveform.circle.fill",
+                               QRectF(strip.right() - 24 - icon * 2, strip.center().y() - icon / 2, icon, icon),
+                               accent);
+        const QRectF panel(right - 164, strip.bottom() + 8, 164, panelHeight);
+        paintMenuPanel(painter, panel, line);
+        paintReadyCheck(painter, panel);
+        return;
+    }
+
+    // No tray: the Mirvak window, and beside it the launcher with the
+    // application's icon, its menu open above the icon.
+    const qreal windowWidth = 132;
+    const qreal spacing = 20;
+    const qreal left = frame.center().x() - (windowWidth + spacing + 200) / 2;
+    const QRectF window(left, top + 4, windowWidth, total - 8);
+    paintShadow(painter, window, 10, 0.08, 6, {0, 3});
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawRoundedRect(strip, 9, 9);
-    strokeInside(painter, strip, 9, outline);
+    painter.drawRoundedRect(window, 10, 10);
+    strokeInside(painter, window, 10, outline);
+    // Its title bar: the name, and the window's buttons at the right end.
+    const qreal titleHeight = std::ceil(smallMetrics.height()) + 10;
+    painter.setPen(QPen(outline, 1));
+    painter.drawLine(QPointF(window.left() + 1, window.top() + titleHeight),
+                     QPointF(window.right() - 1, window.top() + titleHeight));
+    painter.setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRectF(window.left() + 10, window.top(), window.width() - 40, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Mirvak"));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(secondary, 0.6));
+    for (int button = 0; button < 2; ++button) {
+        painter.drawEllipse(QPointF(window.right() - 12 - button * 9, window.top() + titleHeight / 2), 2.6, 2.6);
+    }
+    // Its sidebar and the New Recording screen's record button.
+    const QRectF body(window.left() + 10, window.top() + titleHeight + 10, window.width() - 20,
+                      window.bottom() - window.top() - titleHeight - 20);
+    painter.setBrush(faded(secondary, 0.18));
+    for (int row = 0; row < 4; ++row) {
+        painter.drawRoundedRect(QRectF(body.left(), body.top() + row * 12, 30, 5), 2, 2);
+    }
+    const qreal record = std::round(body.height() * 0.42);
+    const QRectF recordBox(body.left() + 40 + (body.width() - 40 - record) / 2, body.top() + 2, record, record);
+    paintGlyph(painter, "record.circle", recordBox, accentGradient(accent, recordBox));
     painter.setBrush(faded(secondary, 0.25));
-    painter.drawRoundedRect(QRectF(strip.left() + 12, strip.center().y() - 2.5, 38, 5), 2, 2);
-    const qreal icon = std::round(calloutMetrics.height());
-    OnboardingGlyph::paint(painter, "wifi", QRectF(strip.right() - 12 - icon, strip.center().y() - icon / 2, icon, icon),
-                           secondary);
-    OnboardingGlyph::paint(painter, "waveform.circle.fill",
-                           QRectF(strip.right() - 24 - icon * 2, strip.center().y() - icon / 2, icon, icon), accent);
+    painter.drawRoundedRect(QRectF(body.left() + 46, recordBox.bottom() + 8, body.width() - 52, 5), 2, 2);
+    painter.drawRoundedRect(QRectF(body.left() + 56, recordBox.bottom() + 18, body.width() - 72, 5), 2, 2);
 
-    // The open menu below it, at the strip's trailing edge.
-    const QRectF panel(right - 164, strip.bottom() + 8, 164, panelHeight);
+    // The launcher: other applications' icons, then this one with the dot
+    // of a running application.
+    const QRectF strip(window.right() + spacing, top + total - stripHeight, 200, stripHeight);
+    paintBar(strip);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(secondary, 0.22));
+    for (int other = 0; other < 2; ++other) {
+        painter.drawRoundedRect(
+            QRectF(strip.left() + 12 + other * (icon + 12), strip.center().y() - icon / 2, icon, icon), 4, 4);
+    }
+    const QRectF app(strip.left() + 12 + 2 * (icon + 12), strip.center().y() - icon / 2 - 1, icon, icon);
+    OnboardingGlyph::paint(painter, "waveform.circle.fill", app, accent);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(QPointF(app.center().x(), strip.bottom() - 3.5), 1.6, 1.6);
+    const qreal panelLeft = std::clamp(app.center().x() - 40, strip.left(), strip.right() - 164);
+    const QRectF panel(panelLeft, top, 164, panelHeight);
+    paintMenuPanel(painter, panel, line);
+    paintReadyCheck(painter, panel);
+}
+
+void OnboardingArtwork::paintMenuPanel(QPainter& painter, const QRectF& panel, qreal line) {
+    const QColor background = palette().color(QPalette::Base);
+    const QFont small = textFont(textFont(font(), TextStyle::caption), TextStyle::callout);
     paintShadow(painter, panel, 12, 0.10, 6, {0, 3});
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawRoundedRect(panel, 12, 12);
-    strokeInside(painter, panel, 12, outline);
-    struct Item {
-        const char* symbol;
-        const char* text;
-        bool heading;
-    };
-    const Item items[] = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window", false}, {"tray", "Open archive", false}};
+    strokeInside(painter, panel, 12, OnboardingLooks::quaternaryFill(palette()));
     qreal y = panel.top() + 10;
-    for (const Item& item : items) {
-        QFont itemFont = item.heading ? textFont(font(), TextStyle::caption, QFont::DemiBold)
-                                      : small;
+    for (const auto& item : OnboardingStepRules::controlsPicture(trayIconShown_).menu) {
+        const QFont itemFont = item.heading ? textFont(font(), TextStyle::caption, QFont::DemiBold) : small;
         const qreal glyph = std::round(line * 0.95);
         OnboardingGlyph::paint(painter, item.symbol, QRectF(panel.left() + 12, y + (line - glyph) / 2, glyph, glyph),
                                palette().color(QPalette::WindowText));
         painter.setFont(itemFont);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRectF(panel.left() + 12 + glyph + 6, y, panel.width() - 30 - glyph, line),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(item.text));
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(item.text));
         y += line + 8;
     }
+}
 
+void OnboardingArtwork::paintReadyCheck(QPainter& painter, const QRectF& panel) {
     // The completion check at the panel's bottom-trailing corner.
-    if (readyProgress_ > 0.001) {
-        const qreal badge = 22;
-        const QPointF corner(panel.right() + 7, panel.bottom() + 5);
-        const QRectF box(corner.x() - badge, corner.y() - badge, badge, badge);
-        painter.save();
-        painter.setOpacity(std::clamp(readyProgress_, 0.0, 1.0));
-        painter.translate(box.center());
-        const qreal grow = 0.5 + 0.5 * readyProgress_;
-        painter.scale(grow, grow);
-        painter.translate(-box.center());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background);
-        painter.drawEllipse(box.adjusted(-1.5, -1.5, 1.5, 1.5));
-        OnboardingGlyph::paint(painter, "checkmark.circle.fill", box, roleColor(palette(), ColorRole::success));
-        painter.restore();
+    if (readyProgress_ <= 0.001) {
+        return;
     }
+    const qreal badge = 22;
+    const QPointF corner(panel.right() + 7, panel.bottom() + 5);
+    const QRectF box(corner.x() - badge, corner.y() - badge, badge, badge);
+    painter.save();
+    painter.setOpacity(std::clamp(readyProgress_, 0.0, 1.0));
+    painter.translate(box.center());
+    const qreal grow = 0.5 + 0.5 * readyProgress_;
+    painter.scale(grow, grow);
+    painter.translate(-box.center());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawEllipse(box.adjusted(-1.5, -1.5, 1.5, 1.5));
+    OnboardingGlyph::paint(painter, "checkmark.circle.fill", box, roleColor(palette(), ColorRole::success));
+    painter.restore();
 }
 
 } // namespace mirvak

@@ -12,8 +12,11 @@ namespace mirvak {
 
 // The decorative picture above each setup step, in the theme's accent:
 // the conversation picture on welcome, three fanned tiles on preferences,
-// a shield between two badges on permissions, and the tray menu on review
-// (with a check mark while setup can finish). It enters once, growing from
+// a shield between two badges on permissions, and on review where the
+// controls are (with a check mark while setup can finish): the tray icon's
+// menu below the top bar while the desktop shows the tray icon, else the
+// Mirvak window beside the launcher with its icon's menu open above it.
+// It enters once, growing from
 // 94 % and rising 8 points on a spring; with reduce motion it shows its
 // final arrangement at once and every change is immediate. Hidden from
 // assistive tools.
@@ -31,6 +34,7 @@ public:
 
     OnboardingStep step() const { return step_; }
     bool ready() const { return ready_; }
+    bool trayIconShown() const { return trayIconShown_; }
     bool appeared() const { return appeared_; }
     // 0 before the entrance, 1 in the final arrangement (a spring may pass
     // it briefly).
@@ -39,6 +43,7 @@ public:
 
     void setTheme(const Theme& theme);
     void setReady(bool ready);
+    void setTrayIconShown(bool shown);
     // Turning it on ends a running entrance in its final arrangement.
     void setReduceMotion(bool reduceMotion);
 
@@ -52,10 +57,14 @@ private:
     void paintPreferences(QPainter& painter, const QRectF& frame);
     void paintPermissions(QPainter& painter, const QRectF& frame);
     void paintReview(QPainter& painter, const QRectF& frame);
+    // The menu's lines in a panel; the check mark at its corner.
+    void paintMenuPanel(QPainter& painter, const QRectF& panel, qreal line);
+    void paintReadyCheck(QPainter& painter, const QRectF& panel);
 
     Theme theme_;
     OnboardingStep step_;
     bool ready_;
+    bool trayIconShown_ = false;
     bool reduceMotion_;
     bool appeared_ = false;
     bool entranceScheduled_ = false;

@@ -10,6 +10,7 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/ui/ClippedButtonAccessible.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -251,6 +252,12 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     // Spare height stays below the content.
     column->addStretch(1);
 
+    // The page scrolls under the footer: a screen reader is told where
+    // each control really shows, not where the scrolled page has it.
+    for (QPushButton* button : {windowButton_, stop_, record_, play_}) {
+        ClippedButtonAccessible::install(button);
+    }
+
     refresh();
 }
 
@@ -289,13 +296,31 @@ void OnboardingRecordingTestView::refresh() {
     problem_->setText(QString::fromStdString(windowProblem_.value_or("")));
 
     const bool setupTest = store_.isSetupTest();
+    const bool wasRunning = running_->isVisibleTo(this);
+    const bool hadPlayed = played_->isVisibleTo(this);
     running_->setVisible(setupTest);
     idle_->setVisible(!setupTest);
     record_->setEnabled(onboarding.setupSnapshot().captureReady() && !busy && !recording && testWindow_.has_value());
+    const int rowBuilds = levelRowBuilds_;
     if (setupTest) {
         updateLevels();
     }
-    played_->setVisible(store_.lastSetupTestID().has_value() && !recording);
+    const bool played = store_.lastSetupTestID().has_value() && !recording;
+    played_->setVisible(played);
+    if (played && !hadPlayed) {
+        emit controlShown(played_);
+    } else if (setupTest && (!wasRunning || levelRowBuilds_ != rowBuilds)) {
+        // The level rows come once the recorder reports its tracks, after
+        // the test has started, and push Stop down.
+        emit controlShown(stop_);
+    }
+}
+
+QWidget* OnboardingRecordingTestView::lastControl() const {
+    if (played_->isVisibleTo(this)) {
+        return played_;
+    }
+    return running_->isVisibleTo(this) ? stop_ : record_;
 }
 
 void OnboardingRecordingTestView::updateWindowButton() {
@@ -358,6 +383,8 @@ void OnboardingRecordingTestView::chooseWindow(const WindowChoice& window) {
     testWindow_ = window;
     windowProblem_.reset();
     refresh();
+    // The window's names make its button taller and push what follows down.
+    emit controlShown(lastControl());
 }
 
 void OnboardingRecordingTestView::showWindowPicker() {

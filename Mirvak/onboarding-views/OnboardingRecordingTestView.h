@@ -29,7 +29,10 @@ class RecorderStore;
 // chooser is open and a problem about the window; the rest is read from
 // the recorder and the setup coordinator on every refresh. Level rows are
 // made again only when the set of audio tracks changes; a new level only
-// moves its bar.
+// moves its bar. A control that comes into sight (Record once a window is
+// chosen, Stop when the test starts and again when its level rows push it
+// down, Play after it) is announced, so that the page can scroll it into
+// view.
 class OnboardingRecordingTestView : public QWidget {
     Q_OBJECT
 
@@ -60,6 +63,14 @@ public:
     // "Waiting for audio samples".
     std::vector<std::pair<QString, int>> levelRows() const;
     int levelRowBuilds() const { return levelRowBuilds_; }
+    // The lowest control shown now: Play with the caption below it after a
+    // test, else Stop while it runs, else Record.
+    QWidget* lastControl() const;
+
+signals:
+    // `control` has just come into sight, or moved down with the content
+    // above it; the page brings it into view (Play with its caption).
+    void controlShown(QWidget* control);
 
 private:
     struct LevelRowWidgets {

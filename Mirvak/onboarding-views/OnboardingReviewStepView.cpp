@@ -111,6 +111,11 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     actionsColumn->addWidget(testHolder_);
     column->addWidget(actions);
     connect(testToggle_, &OnboardingDisclosure::expandedChanged, this, &OnboardingReviewStepView::setShowingTest);
+    connect(test_, &OnboardingRecordingTestView::controlShown, this, [this](QWidget* control) {
+        if (showingTest_) {
+            emit controlShown(control);
+        }
+    });
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
     problem_->setTextFont(textFont(font(), TextStyle::callout));
@@ -126,9 +131,13 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
 bool OnboardingReviewStepView::ready() const { return store_.onboarding().setupSnapshot().canFinish(); }
 
 void OnboardingReviewStepView::setShowingTest(bool showing) {
+    const bool opened = showing && !showingTest_;
     showingTest_ = showing;
     testToggle_->setExpanded(showing);
     test_->setVisible(showing);
+    if (opened) {
+        emit controlShown(test_->lastControl());
+    }
 }
 
 void OnboardingReviewStepView::refresh() {
@@ -153,6 +162,7 @@ void OnboardingReviewStepView::refresh() {
     for (std::size_t index = 0; index < summary_.size(); ++index) {
         summary_[index]->setText(QString::fromStdString(lines[index]));
     }
+    summary_.back()->setSymbol(OnboardingStepRules::controlsPicture(store_.trayIconShown()).lineSymbol);
 
     browserGroup_->setVisible(configuration.requirements.browserMeetings);
     if (configuration.requirements.browserMeetings) {
@@ -199,6 +209,14 @@ QStringList OnboardingReviewStepView::summaryLines() const {
         lines << line->text();
     }
     return lines;
+}
+
+std::vector<std::string> OnboardingReviewStepView::summarySymbols() const {
+    std::vector<std::string> symbols;
+    for (const OnboardingSymbolLabel* line : summary_) {
+        symbols.push_back(line->symbol());
+    }
+    return symbols;
 }
 
 QString OnboardingReviewStepView::problemText() const {

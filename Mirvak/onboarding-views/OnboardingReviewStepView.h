@@ -39,12 +39,18 @@ public:
     QString readinessTitle() const;
     QString readinessMessage() const;
     QStringList summaryLines() const;
+    std::vector<std::string> summarySymbols() const;
     QString problemText() const;
     QPushButton* reviewPermissionsButton() const { return reviewPermissions_; }
     OnboardingDisclosure* browserToggle() const { return browserToggle_; }
     OnboardingDisclosure* testToggle() const { return testToggle_; }
     OnboardingRecordingTestView* testView() const { return test_; }
     OnboardingBrowserStepView* browserView() const { return browser_; }
+
+signals:
+    // A control of the test has just come into sight (the section opened,
+    // or the test showed a new control); the page brings it into view.
+    void controlShown(QWidget* control);
 
 private:
     RecorderStore& store_;

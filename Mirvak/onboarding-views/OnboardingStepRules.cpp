@@ -260,6 +260,21 @@ std::string OnboardingStepRules::controlsLine(bool trayIconShown) {
                          : "Controls live in the Mirvak window and the launcher icon\u2019s menu";
 }
 
+OnboardingStepRules::ControlsPicture OnboardingStepRules::controlsPicture(bool trayIconShown) {
+    ControlsPicture picture;
+    picture.trayMenu = trayIconShown;
+    if (trayIconShown) {
+        picture.lineSymbol = "menubar.rectangle";
+        picture.menu = {{"waveform", "Mirvak", true}, {"record.circle", "Record a window"}, {"tray", "Open archive"}};
+    } else {
+        // The launcher lists the actions of the application's desktop entry.
+        picture.lineSymbol = "macwindow";
+        picture.menu = {
+            {"waveform", "Mirvak", true}, {"record.circle", "New Recording\u2026"}, {"bookmark", "Mark Moment"}};
+    }
+    return picture;
+}
+
 std::string OnboardingStepRules::readinessTitle(bool ready) { return ready ? "Ready to record" : "Access still needed"; }
 
 std::string OnboardingStepRules::readinessMessage(bool ready, DetectionMode mode, bool completed) {

@@ -90,6 +90,23 @@ struct OnboardingStepRules {
     // Where the recording controls are: the tray icon's menu while the
     // desktop shows it, else the window and the launcher icon's menu.
     static std::string controlsLine(bool trayIconShown);
+    // The review's picture of where the controls are, beside that line:
+    // with a tray, the tray icon's menu open below the top bar; without
+    // one, the Mirvak window beside the launcher, its icon's menu open
+    // above it. The menu's lines (symbol, text, whether it is the heading)
+    // are what that menu offers; the summary line's symbol follows too.
+    struct ControlsPicture {
+        struct Line {
+            std::string symbol;
+            std::string text;
+            bool heading = false;
+            bool operator==(const Line&) const = default;
+        };
+        bool trayMenu = false;
+        std::string lineSymbol;
+        std::vector<Line> menu;
+    };
+    static ControlsPicture controlsPicture(bool trayIconShown);
     static std::string readinessTitle(bool ready);
     static std::string readinessMessage(bool ready, DetectionMode mode, bool completed);
     // "Review Permissions": the step to go to after access was read again,

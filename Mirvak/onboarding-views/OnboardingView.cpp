@@ -23,7 +23,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -189,6 +191,7 @@ void OnboardingView::buildPage(bool animated) {
     auto* header = new QVBoxLayout;
     header->setSpacing(16);
     artwork_ = new OnboardingArtwork(theme_, shownStep_, canFinish(), reduceMotion_, inner);
+    artwork_->setTrayIconShown(store_.trayIconShown());
     header->addWidget(artwork_);
     title_ = OnboardingLooks::wrappingLabel(QString::fromStdString(OnboardingStepRules::title(shownStep_)), inner);
     title_->setObjectName("onboarding-title");
@@ -202,7 +205,12 @@ void OnboardingView::buildPage(bool animated) {
     case OnboardingStep::welcome: content_ = new OnboardingWelcomeView(theme_, inner); break;
     case OnboardingStep::preferences: content_ = new OnboardingPreferencesView(store_, theme_, inner); break;
     case OnboardingStep::permissions: content_ = new OnboardingPermissionsView(store_, theme_, reduceMotion_, inner); break;
-    case OnboardingStep::review: content_ = new OnboardingReviewStepView(store_, theme_, inner); break;
+    case OnboardingStep::review: {
+        auto* review = new OnboardingReviewStepView(store_, theme_, inner);
+        connect(review, &OnboardingReviewStepView::controlShown, this, &OnboardingView::bringIntoView);
+        content_ = review;
+        break;
+    }
     }
     // Welcome sits in the middle of the window; every other step at the top.
     if (shownStep_ == OnboardingStep::welcome) {
@@ -272,9 +280,49 @@ bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void OnboardingView::bringIntoView(QWidget* control) {
+    QPointer<QWidget> target(control);
+    QTimer::singleShot(0, this, [this, target] {
+        if (!target || !page_ || !page_->isAncestorOf(target)) {
+            return;
+        }
+        // A change inside the page reaches each enclosing layout one turn of
+        // the event loop after the one below it (a layout hears of its
+        // child's new size only when the child's own layout has run), and
+        // the scrolling area fits the page last (see eventFilter). Until
+        // then the control's place is not yet its final one: the pending
+        // layout requests are delivered level by level, one pass for each
+        // widget between the control and the scrolling area.
+        int levels = 2;
+        for (QWidget* widget = target; widget && widget != scroll_; widget = widget->parentWidget()) {
+            ++levels;
+        }
+        for (int pass = 0; pass < levels && target; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        if (!target || !target->isVisible() || !page_->isAncestorOf(target)) {
+            return;
+        }
+        // The margin is kept whenever the control is nearer an edge than
+        // that, not only when it is cut (as QScrollArea's own would): a
+        // control left touching the footer looks cut off all the same. The
+        // page is as wide as the viewport, so only its height scrolls.
+        const QRect place(target->mapTo(page_, QPoint(0, 0)), target->size());
+        const QRect wanted = place.adjusted(0, -revealMargin, 0, revealMargin) & page_->rect();
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        const int shownHeight = scroll_->viewport()->height();
+        if (wanted.top() < bar->value() || wanted.height() > shownHeight) {
+            bar->setValue(wanted.top());
+        } else if (wanted.bottom() >= bar->value() + shownHeight) {
+            bar->setValue(wanted.bottom() - shownHeight + 1);
+        }
+    });
+}
+
 void OnboardingView::refreshStep() {
     if (artwork_) {
         artwork_->setReady(canFinish());
+        artwork_->setTrayIconShown(store_.trayIconShown());
     }
     if (auto* view = preferences()) {
         view->refresh();

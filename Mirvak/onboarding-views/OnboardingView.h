@@ -47,6 +47,13 @@ public:
     void goBack();
     void skip();
     void proceed();
+    // Space kept between a control brought into view and the viewport's
+    // edges, where the page goes on beyond it.
+    static constexpr int revealMargin = 16;
+    // Scrolls the page so that `control` shows whole, with that space
+    // around it, once the layouts the change behind it started have
+    // settled; a control taller than the viewport shows its top.
+    void bringIntoView(QWidget* control);
 
     OnboardingStep shownStep() const { return shownStep_; }
     bool canFinish() const;

@@ -267,6 +267,12 @@ void TranscriptionProcessor::segmentLoop(const ProcessingJob& job, const fs::pat
             if (hasAfter) {
                 request["after"] = true;
             }
+            // Segments are transcribed once the recording has stopped, so
+            // the last one ends where it stopped: a sentence still being
+            // said there ends with it rather than waiting for more audio.
+            if (withContext && (hasAfter ? index + 2 : index + 1) == segments.size()) {
+                request["last"] = true;
+            }
             writeFileAtomically(work / "request.json", json::compact(request));
             waitForFile(output, *helper);
             control_->waitWhilePaused();

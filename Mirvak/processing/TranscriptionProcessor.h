@@ -36,7 +36,9 @@ struct TranscriptUtterance;
 // carrying the same sequence), and stop.json at the end. The on-device
 // helper also gets the audio of the segments that adjoin the current one
 // without a gap (before.wav, after.wav, named in the request), so that a
-// sentence across a cut is recognised whole. Each segment is
+// sentence across a cut is recognised whole, and is told which request's
+// audio ends with the source's last segment ("last"), where the
+// recording stopped and so a sentence ends. Each segment is
 // checked against its recorded digest and converted to 16 kHz mono 16-bit
 // WAV with ffmpeg first. The work folder is removed at the end of every
 // attempt that made it.

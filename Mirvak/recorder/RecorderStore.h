@@ -980,6 +980,11 @@ private:
     std::optional<Uuid> startReservation_;
     bool isPaused_ = false;
     std::optional<std::filesystem::path> activeDirectory_;
+    // The folder a start made for the running worker, until that worker
+    // reports its start. Before then nothing of the user's is in it, so a
+    // worker that refuses to start (too little free space) leaves no
+    // meeting behind.
+    std::optional<std::filesystem::path> unstartedFolder_;
     std::optional<std::string> currentDetectionID_;
     Uuid workerGeneration_ = Uuid::random();
     bool requestedStop_ = false;

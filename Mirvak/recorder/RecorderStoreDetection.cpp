@@ -171,6 +171,7 @@ void RecorderStore::startDetectedRecording(const DetectionOccurrence& occurrence
             finish(error);
             return;
         }
+        store.unstartedFolder_ = folder;
         store.reloadArchive(false);
         finish(nullptr);
     };

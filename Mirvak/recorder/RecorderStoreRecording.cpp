@@ -105,6 +105,7 @@ void RecorderStore::startRecording(bool setupTest, std::optional<RecordingOption
         setActiveDirectory(folder);
         setSelection(manifest.id());
         launchWorker(folder, windowID_, manifest.quality);
+        unstartedFolder_ = folder;
         if (setupTest) {
             setIsSetupTest(true);
             setLastSetupTestID(manifest.id());

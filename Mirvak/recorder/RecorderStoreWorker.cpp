@@ -21,8 +21,10 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <utility>
@@ -102,6 +104,73 @@ std::optional<std::string> trackProblem(const std::vector<TrackHealth>& tracks, 
     return std::nullopt;
 }
 
+// What a meeting folder holds before its worker has recorded anything:
+// the manifest, the journals, the capture request and the worker's log.
+constexpr std::string_view manifestFileName = "manifest.json";
+constexpr std::array<std::string_view, 7> bookkeepingFileNames = {
+    manifestFileName,
+    "events.jsonl",
+    requestFileName,
+    logFileName,
+    "recorder-events.jsonl",
+    "worker-runtime-events.jsonl",
+    "detection-events.jsonl",
+};
+
+// Removes the folder of a start whose worker refused it before recording,
+// and the day folders above it that this leaves empty. Only a folder that
+// holds bookkeeping alone goes: a segment in the manifest, or any other
+// entry (media, a partial segment, a note, a folder), may be something
+// recorded and keeps it whole. The manifest goes last, so that a removal
+// failing part way leaves the meeting listed as before. Returns whether
+// the meeting is gone (its manifest removed).
+bool removeUnrecordedFolder(const fs::path& folder, const fs::path& root) {
+    try {
+        if (!Archive::read(folder).segments.empty()) {
+            return false;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const auto known = std::find(bookkeepingFileNames.begin(), bookkeepingFileNames.end(), name);
+        if (known == bookkeepingFileNames.end() || !it->is_regular_file(error) || it->is_symlink(error)) {
+            return false;
+        }
+        if (name != manifestFileName) {
+            files.push_back(it->path());
+        }
+    }
+    if (error) {
+        return false;
+    }
+    files.push_back(folder / manifestFileName);
+    for (const fs::path& file : files) {
+        if (!fs::remove(file, error) && error) {
+            return false;
+        }
+    }
+    if (::rmdir(folder.c_str()) != 0) {
+        // Something was written meanwhile; it stays, the meeting is gone.
+        return true;
+    }
+    // Only empty folders go (rmdir refuses any other), and never the
+    // library's root or anything outside it.
+    const auto belowRoot = [&root](const fs::path& location) {
+        const fs::path relative = location.lexically_relative(root);
+        return !relative.empty() && relative != "." && *relative.begin() != "..";
+    };
+    for (fs::path parent = folder.parent_path(); belowRoot(parent); parent = parent.parent_path()) {
+        if (::rmdir(parent.c_str()) != 0) {
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // --- Launch ----------------------------------------------------------------------------
@@ -115,6 +184,7 @@ void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::u
         throw Error("A capture worker is already active");
     }
     const Meeting manifest = Archive::read(directory);
+    unstartedFolder_.reset();
     if (const std::int64_t bytes = committedBytes(manifest); bytes != committedRecordingBytes_) {
         setCommittedRecordingBytes(bytes);
     }
@@ -309,6 +379,7 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
         startBrowserCapture();
     }
     if (message.kind == "started") {
+        unstartedFolder_.reset();
         recordWorkerEvent("worker_started", {{"requestedStop", flag(requestedStop_)}});
         if (!requestedStop_) {
             setSpeakerWorkerStarted(true);
@@ -478,6 +549,9 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     bool hadSegments = false;
     bool pauseCompleted = false;
     bool failed = false;
+    std::optional<std::string> meetingID;
+    std::optional<std::string> typedTitle;
+    bool removedFolder = false;
 
     // The manifest could not be read or repaired: the recording is over,
     // whatever the worker did.
@@ -505,6 +579,10 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
                 setCommittedRecordingBytes(bytes);
             }
             hadSegments = !manifest->segments.empty();
+            meetingID = manifest->id();
+            if (manifest->titleEditedByUser.value_or(false)) {
+                typedTitle = manifest->title();
+            }
             bool repaired = true;
             bool unexpected = !requestedStop_ || !statusZero;
             // For a worker that never closed its recording: what recovery
@@ -592,6 +670,37 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     // The process is cleared by now: `workerPID` is the one captured above.
     recordWorkerEvent("worker_terminated", std::move(fields), folder);
 
+    // A worker that refused the start it was launched for (too little free
+    // space, the window gone, ...) before it reported its start recorded
+    // nothing: the meeting made for that start goes, and the alert and the
+    // indicator still say why.
+    const bool refusedStart = folder && unstartedFolder_ == folder && workerError_ && !pauseCompleted && !hadSegments;
+    unstartedFolder_.reset();
+    if (refusedStart && meetingID && removeUnrecordedFolder(*folder, archive_.root())) {
+        removedFolder = true;
+        // Its row goes now, not once the listing lands; the user stays where
+        // the start was made, not on a meeting that is gone.
+        std::vector<ArchiveEntry> rows;
+        for (const ArchiveEntry& row : entries()) {
+            if (row.id() != *meetingID) {
+                rows.push_back(row);
+            }
+        }
+        if (rows.size() != entries().size()) {
+            replaceEntries(std::move(rows));
+        }
+        if (selection_ == meetingID) {
+            setSelection(std::nullopt);
+        }
+        if (lastSetupTestID_ == meetingID) {
+            setLastSetupTestID(std::nullopt);
+        }
+        // Nothing took the typed title: it is there for the next start.
+        if (typedTitle) {
+            setTitle(*typedTitle);
+        }
+    }
+
     if (tellIndicator) {
         recordingIndicator_->show(outcome, title, environment_.uptime());
     }
@@ -603,7 +712,7 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     }
     // The finished meeting's row is linked once the listing holds it.
     std::function<void()> enrich;
-    if (!isPaused_ && folder) {
+    if (!isPaused_ && folder && !removedFolder) {
         enrich = [this, finished = *folder] { enrichWithCalendar(finished); };
     }
     reloadArchive(false, std::move(enrich));

@@ -346,6 +346,11 @@ void ReviewView::build() {
 
     column_ = ScrollPane().named("reviewColumn").make(this);
     column_->setMinimumWidth(0);
+    // The column is no stop of its own for Tab, where a screen reader would
+    // announce a nameless pane: the focus goes straight to its controls,
+    // the area scrolls each into view, and the page keys a control leaves
+    // unused still reach the area and scroll it.
+    column_->setFocusPolicy(Qt::NoFocus);
     columnHost_ = new QWidget(column_);
     columnHost_->setObjectName("reviewColumnContent");
     // The column grows while its sections arrive: only what a change

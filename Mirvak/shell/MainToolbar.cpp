@@ -139,11 +139,13 @@ void MainToolbar::updateReviewActions() {
     if (QWidget* collections = widgetForAction(collections_); previous && collections) {
         QWidget::setTabOrder(previous, collections);
     }
+    // Shown by the bar's layout, now rather than at its next pass: a hidden
+    // control takes no focus, and Tab pressed on Back before that pass
+    // would skip the whole group.
+    if (layout()) {
+        layout()->activate();
+    }
     if (!focusedName.isEmpty()) {
-        // Shown by the bar's layout, which takes a focus only once shown.
-        if (layout()) {
-            layout()->activate();
-        }
         if (auto* counterpart = reviewActions_->findChild<QWidget*>(focusedName)) {
             counterpart->setFocus(Qt::OtherFocusReason);
         }

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 
+#include "Mirvak/ui/MnemonicText.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
@@ -31,23 +33,6 @@ QAccessible::Role roleOf(const QAbstractButton* button) {
     return QAccessible::CheckBox;
 }
 
-// The button's text as read: "&Save" is "Save", "&&" one ampersand.
-QString withoutMnemonic(const QString& text) {
-    QString read;
-    read.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&') {
-            if (i + 1 < text.size() && text[i + 1] == u'&') {
-                read += u'&';
-                ++i;
-            }
-            continue;
-        }
-        read += text[i];
-    }
-    return read;
-}
-
 } // namespace
 
 void CheckableButtonAccessible::install(QAbstractButton* button) {
@@ -74,7 +59,7 @@ QString CheckableButtonAccessible::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Name) {
         QString name = widget()->accessibleName();
         if (name.isEmpty()) {
-            name = withoutMnemonic(button()->text());
+            name = mnemonicTextAsRead(button()->text());
         }
         if (!name.isEmpty()) {
             return name;

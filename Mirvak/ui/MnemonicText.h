@@ -15,5 +15,7 @@ namespace mirvak {
 // such a control. Texts of our own that mean a mnemonic do not.
 QString literalMnemonicText(const QString& text);
 QString literalMnemonicText(const std::string& utf8);
+// Such a control's text as it reads: "&Save" is "Save", "&&" one "&".
+QString mnemonicTextAsRead(const QString& text);
 
 } // namespace mirvak

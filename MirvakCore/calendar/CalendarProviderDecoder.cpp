@@ -1,5 +1,6 @@
 #include "MirvakCore/calendar/CalendarProviderDecoder.h"
 
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/platform/Date.h"
@@ -9,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
-
-
 
 namespace mirvak {
 namespace {
@@ -163,7 +162,9 @@ std::optional<std::string> joinLink(const Json& item, CalendarProvider provider)
             }
         }
     }
-    return CalendarMatcher::joinURL(text(item, "location"));
+    std::optional<std::string> location = text(item, "location");
+    boundEventLocation(location);
+    return CalendarMatcher::joinURL(location);
 }
 
 std::optional<std::string> responseStatus(const Json& item, CalendarProvider provider) {
@@ -197,6 +198,7 @@ CalendarAttendee CalendarProviderDecoder::attendee(const nlohmann::json& value) 
         attendee.email = text(*address, "address");
     }
     attendee.isSelf = value.is_object() && isTrue(value, "self");
+    boundAttendee(attendee);
     return attendee;
 }
 
@@ -255,6 +257,7 @@ std::optional<CalendarEvent> CalendarProviderDecoder::event(const nlohmann::json
         organizer = attendee(*found);
     }
     auto joinURL = joinLink(item, provider);
+    // `make` bounds the title.
     std::string title = text(item, isGoogle(provider) ? "summary" : "subject").value_or(std::string(defaultTitle));
     // A text that is no URL cannot pass the safe-link rule of `make` either.
     auto eventURL = text(item, isGoogle(provider) ? "htmlLink" : "webLink");

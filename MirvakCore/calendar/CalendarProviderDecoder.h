@@ -20,7 +20,9 @@ namespace mirvak {
 // fixed: cancelled and removed items and all-day events are not imported,
 // times become instants, the user's own response decides `accepted` and
 // `declined`, and one join link is chosen among the places the providers
-// put meeting links.
+// put meeting links. Texts are bounded as `CalendarEvent::make` bounds them
+// (CalendarTextBounds.h); of a location only its bounded start is searched
+// for a link.
 //
 // Reading is tolerant: a key whose value has another type than the rule
 // asks for counts as absent, and a missing id, start or end, a cancellation
@@ -44,7 +46,8 @@ struct CalendarProviderDecoder {
 
     // An attendee or organizer object: "displayName" (else
     // "emailAddress"."name"), "email" (else "emailAddress"."address"), and
-    // `isSelf` when "self" is true. Never fails.
+    // `isSelf` when "self" is true; a name or address over its bound is
+    // absent. Never fails.
     static CalendarAttendee attendee(const nlohmann::json& object);
 
     // The events of one response body's item list ("items" for Google,

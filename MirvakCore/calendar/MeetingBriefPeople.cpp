@@ -1,6 +1,6 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 
-#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>

@@ -10,7 +10,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -175,8 +178,12 @@ void mergeInto(PersonAccumulator& target, PersonAccumulator&& source) {
 }
 
 // A key of one word joins the only collected key of several words that
-// begins with it.
-void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people) {
+// begins with it, when that key is a name the library knows (`known`): a
+// name of two words read from the index alone may be two people said one
+// after the other, or a name and a word misheard as a name, and a first
+// name is nobody's part of it.
+void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people,
+                     const std::unordered_set<std::string_view>& known) {
     std::unordered_map<std::string_view, std::vector<std::string_view>> byFirstWord;
     std::vector<std::string> single;
     for (const auto& [key, person] : people) {
@@ -188,7 +195,8 @@ void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people)
     }
     for (const std::string& key : single) {
         const auto candidates = byFirstWord.find(key);
-        if (candidates == byFirstWord.end() || candidates->second.size() != 1) {
+        if (candidates == byFirstWord.end() || candidates->second.size() != 1 ||
+            !known.contains(candidates->second.front())) {
             continue;
         }
         const auto source = people.find(key);
@@ -200,6 +208,118 @@ void mergeFirstNames(std::unordered_map<std::string, PersonAccumulator>& people)
         people.erase(source);
     }
 }
+
+// The pieces of `text` between white space, at most `most`; one more
+// than `most` stands for any greater count.
+std::vector<std::string_view> piecesOf(std::string_view text, std::size_t most) {
+    std::vector<std::string_view> result;
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t at = 0;
+    while (at < text.size() && result.size() <= most) {
+        while (at < text.size() && isSpace(text[at])) {
+            ++at;
+        }
+        const std::size_t begin = at;
+        while (at < text.size() && !isSpace(text[at])) {
+            ++at;
+        }
+        if (at > begin) {
+            result.push_back(text.substr(begin, at - begin));
+        }
+    }
+    return result;
+}
+
+// The index's sightings of people under the keys that make people. The
+// recogniser marks no stop between two people named one after the other
+// ("thanks stefano margaret can you …": a thanks, then the next speaker),
+// so the index holds such a run as one name of two words; so too a name
+// and a word misheard as a name ("margaret will order" heard as "margaret
+// willard"). A run of two is one person's name when the library knows
+// that name (a speaker or an attendee of any meeting) or when its second
+// word never stands alone: no key of one word of the library (speaker,
+// attendee, the user, a person of the index, or a capitalised word the
+// index holds as a term, such as "Willard" in "we Willard lunch") is that
+// word, and no name the library knows begins with it. Otherwise its first
+// word is a person mentioned wherever the run is, and so is its second
+// unless that stands alone as a term only. Ordered by key, a key's own
+// entry before the runs that add to it.
+class Sightings {
+public:
+    struct Sighting {
+        std::string_view key;
+        std::string_view display;
+        const std::vector<ExploreEntityIndex::Occurrence>* occurrences = nullptr;
+        // The key's own entry, not a word of a split run.
+        bool own = false;
+    };
+
+    // `known` are the folded names of the library's speakers and
+    // attendees; all views must outlive the sightings.
+    Sightings(const ExploreEntityIndex& entities, const std::unordered_set<std::string_view>& known,
+              const std::set<std::string, std::less<>>& selfNames) {
+        // The words that stand alone, and whether each names a person
+        // there or is only a capitalised word.
+        std::unordered_map<std::string_view, bool> alone;
+        const auto addAlone = [&alone](std::string_view name) {
+            const std::vector<std::string_view> words = piecesOf(name, 1);
+            if (!words.empty()) {
+                alone[words.front()] = true;
+            }
+        };
+        for (const std::string_view name : known) {
+            addAlone(name);
+        }
+        for (const std::string& name : selfNames) {
+            addAlone(name);
+        }
+        for (const auto& [key, entry] : entities.entries()) {
+            const bool person = entry.kind == ExploreEntityKind::person;
+            if ((person || entry.kind == ExploreEntityKind::term) && piecesOf(key, 1).size() == 1) {
+                alone[key] = alone[key] || person;
+            }
+        }
+        for (const auto& [key, entry] : entities.entries()) {
+            if (entry.kind != ExploreEntityKind::person) {
+                continue;
+            }
+            const std::vector<std::string_view> words = piecesOf(key, 2);
+            if (words.size() != 2 || known.contains(key) || !alone.contains(words[1])) {
+                list_.push_back({key, entry.display, &entry.occurrences, true});
+                continue;
+            }
+            std::vector<std::string_view> displayed = piecesOf(entry.display, 2);
+            if (displayed.size() != 2) {
+                displayed = words;
+            }
+            // The second word is somebody only where it names a person
+            // alone: a word misheard as a name ("willard") is nobody.
+            list_.push_back({words[0], displayed[0], &entry.occurrences, false});
+            if (alone.at(words[1]) && words[1] != words[0]) {
+                list_.push_back({words[1], displayed[1], &entry.occurrences, false});
+            }
+        }
+        std::stable_sort(list_.begin(), list_.end(), [](const Sighting& a, const Sighting& b) {
+            return a.key != b.key ? a.key < b.key : a.own && !b.own;
+        });
+    }
+
+    // Calls `visit(key, sightings)` once per key, in key order.
+    template <typename Visit>
+    void forEachKey(Visit&& visit) const {
+        for (std::size_t begin = 0; begin < list_.size();) {
+            std::size_t end = begin + 1;
+            while (end < list_.size() && list_[end].key == list_[begin].key) {
+                ++end;
+            }
+            visit(list_[begin].key, std::span<const Sighting>(list_.data() + begin, end - begin));
+            begin = end;
+        }
+    }
+
+private:
+    std::vector<Sighting> list_;
+};
 
 // The terms of the corpus under dense ids, worked out once per build: per
 // meeting the ids of its terms (in the order of its features), per id its
@@ -633,11 +753,15 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
     Build state{corpus, std::move(parts), std::move(terms), TermScratch(termCount),
                 std::vector<std::optional<std::vector<std::string>>>(meetings.size())};
     std::unordered_map<std::string, PersonAccumulator> people;
+    // The names of the speakers and attendees of every meeting, the user's
+    // own included: the people the library knows by name.
+    std::unordered_set<std::string_view> known;
 
     for (std::size_t i = 0; i < meetings.size(); ++i) {
         const ExploreBoardParts& parts = *state.parts[i].parts;
         const auto m = static_cast<std::int64_t>(i);
         for (const ExploreBoardParts::Speaker& speaker : parts.speakers) {
+            known.insert(speaker.key);
             if (isSelf(selfNames, speaker.key)) {
                 continue;
             }
@@ -657,6 +781,9 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
             }
         }
         for (const ExploreBoardParts::Attendee& attendee : parts.attendees) {
+            if (!attendee.isResource) {
+                known.insert(attendee.key);
+            }
             if (isSelf(selfNames, attendee.key) || attendee.isResource) {
                 continue;
             }
@@ -670,37 +797,62 @@ std::vector<ExplorePerson> build(const ExploreCorpus& corpus, const ExploreEntit
         }
     }
 
-    for (const auto& [key, entry] : entities->entries()) {
-        if (entry.kind != ExploreEntityKind::person || isSelf(selfNames, key)) {
-            continue;
+    const Sightings sightingsByKey(*entities, known, selfNames);
+    sightingsByKey.forEachKey([&](std::string_view key, std::span<const Sightings::Sighting> sightings) {
+        if (isSelf(selfNames, key)) {
+            return;
         }
-        auto found = people.find(key);
+        auto found = people.find(std::string(key));
         if (found == people.end()) {
             // The count of mentions is at hand; the meetings are counted
             // only when it falls short.
-            if (entry.occurrences.size() < newPersonMentions && entry.meetingCount() < newPersonMeetings) {
-                continue;
+            std::size_t mentions = 0;
+            for (const Sightings::Sighting& sighting : sightings) {
+                mentions += sighting.occurrences->size();
             }
-            found = people.emplace(key, PersonAccumulator{entry.display, std::nullopt, {}}).first;
+            if (mentions < newPersonMentions) {
+                std::set<std::int32_t> meetingsSeen;
+                for (const Sightings::Sighting& sighting : sightings) {
+                    for (const ExploreEntityIndex::Occurrence& occurrence : *sighting.occurrences) {
+                        meetingsSeen.insert(occurrence.meeting);
+                    }
+                }
+                if (static_cast<std::int64_t>(meetingsSeen.size()) < newPersonMeetings) {
+                    return;
+                }
+            }
+            found = people.emplace(std::string(key),
+                                   PersonAccumulator{std::string(sightings.front().display), std::nullopt, {}})
+                        .first;
         }
-        // A meeting's occurrences follow one another: it is looked up once.
-        PersonSeen* seen = nullptr;
-        std::int64_t seenMeeting = -1;
-        for (const ExploreEntityIndex::Occurrence& occurrence : entry.occurrences) {
-            // An index of another corpus may name meetings this one lacks.
-            if (occurrence.meeting < 0 || static_cast<std::size_t>(occurrence.meeting) >= meetings.size()) {
-                continue;
+        std::map<std::int64_t, PersonSeen>& seenByMeeting = found->second.meetings;
+        for (const Sightings::Sighting& sighting : sightings) {
+            // A meeting's occurrences follow one another: it is looked up once.
+            PersonSeen* seen = nullptr;
+            std::int64_t seenMeeting = -1;
+            for (const ExploreEntityIndex::Occurrence& occurrence : *sighting.occurrences) {
+                // An index of another corpus may name meetings this one lacks.
+                if (occurrence.meeting < 0 || static_cast<std::size_t>(occurrence.meeting) >= meetings.size()) {
+                    continue;
+                }
+                if (seen == nullptr || seenMeeting != occurrence.meeting) {
+                    seen = &seenByMeeting[occurrence.meeting];
+                    seenMeeting = occurrence.meeting;
+                }
+                seen->roles.insert(Role::mentioned);
+                seen->mentions.push_back(occurrence.utterance);
             }
-            if (seen == nullptr || seenMeeting != occurrence.meeting) {
-                seen = &found->second.meetings[occurrence.meeting];
-                seenMeeting = occurrence.meeting;
-            }
-            seen->roles.insert(Role::mentioned);
-            seen->mentions.push_back(occurrence.utterance);
         }
-    }
+        // Mentions of several entries go in utterance order, as one
+        // entry's do.
+        if (sightings.size() > 1) {
+            for (auto& [meeting, seen] : seenByMeeting) {
+                std::stable_sort(seen.mentions.begin(), seen.mentions.end());
+            }
+        }
+    });
 
-    mergeFirstNames(people);
+    mergeFirstNames(people, known);
 
     const std::int64_t limit = std::max<std::int64_t>(termLimit, 0);
     std::vector<ExplorePerson> result;

@@ -69,9 +69,21 @@ std::vector<ExploreBoardParts::Attendee> meetingAttendees(const ExploreMeeting& 
 //    attendee and takes the first e-mail address seen;
 // 2. the index's people (`entities`, or the index of the corpus when null)
 //    with their mentions; a name not already collected needs mentions in 2
-//    meetings or 3 mentions in all;
+//    meetings or 3 mentions in all. A name of two words is one person only
+//    when a speaker or an attendee of any meeting has that name, or when
+//    its second word never stands alone: it is no key of one word of a
+//    speaker, an attendee, `selfNames`, or a person or a term (a
+//    capitalised word within a sentence) of the index, and no such key of
+//    several words of a speaker, an attendee or `selfNames` begins with
+//    it. Otherwise it is two names said one after the other ("thanks
+//    Stefano Margaret can you …"): its first word, as a key of its own, is
+//    mentioned wherever the name is, and so is its second unless that
+//    stands alone as a term only ("margaret will order" heard as "Margaret
+//    Willard", "Willard" elsewhere a term); such a key is named by its own
+//    entry's spelling, else by that of the word in the name;
 // 3. a key of one word with exactly one collected key of several words
-//    beginning with it is merged into that one;
+//    beginning with it is merged into that one when that one is the name
+//    of a speaker or an attendee of any meeting;
 // 4. per person: appearances newest first, their talk share, a line, the
 //    terms (by inverse document frequency) of the meetings' utterances the
 //    person spoke or that are next to a mention, without those holding the

@@ -195,6 +195,46 @@ void addMeetingNames(const fs::path& directory, std::vector<std::string>& names)
     }
 }
 
+bool isSentenceMark(char32_t c) {
+    return c == U'.' || c == U'?' || c == U'!' || c == U'\u2026';
+}
+
+// The names of people the word list does not know that a written passage
+// reads as names (`TranscriptCasing::unlistedNames`), without a possessive.
+void addUnlistedNames(std::string_view text, std::vector<std::string>& names) {
+    std::vector<std::string> written;
+    std::vector<bool> initial;
+    bool sentenceEnded = true;
+    for (const std::string& piece : spaceSeparated(text::collapsedWhitespace(text))) {
+        // Punctuation around a word is no part of it; what closes a
+        // sentence makes the next word the first of one.
+        const std::u32string points = text::codePoints(piece);
+        const auto isWordCharacter = [](char32_t c) { return u_isalnum(static_cast<UChar32>(c)) != 0; };
+        const auto first = std::find_if(points.begin(), points.end(), isWordCharacter);
+        const auto last = std::find_if(points.rbegin(), points.rend(), isWordCharacter).base();
+        if (first < last) {
+            written.push_back(text::utf8(std::u32string(first, last)));
+            initial.push_back(sentenceEnded);
+        }
+        const auto trailing = first < last ? last : points.begin();
+        if (std::any_of(trailing, points.end(), isSentenceMark)) {
+            sentenceEnded = true;
+        } else if (first < last) {
+            sentenceEnded = false;
+        }
+    }
+    const std::vector<bool> read = TranscriptCasing::unlistedNames(EnglishWordList::system(), written, initial);
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        if (read[index]) {
+            std::string word = written[index];
+            for (std::size_t at = word.find("\u2019"); at != std::string::npos; at = word.find("\u2019", at)) {
+                word.replace(at, 3, "'");
+            }
+            addName(names, std::string(possessiveBase(word)));
+        }
+    }
+}
+
 } // namespace
 
 TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
@@ -465,9 +505,19 @@ std::vector<std::string> TranscriptCasing::libraryNames(const fs::path& meeting,
     std::vector<std::string> names;
     addMeetingNames(meeting, names);
     try {
-        for (const MeetingSpeakerProfile& profile : SpeakerReview::profiles(TranscriptArtifacts::loadAll(meeting))) {
+        const std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(meeting);
+        for (const MeetingSpeakerProfile& profile : SpeakerReview::profiles(revisions)) {
             if (profile.isIndividual) {
                 addName(names, profile.name);
+            }
+        }
+        // Each track of a meeting is transcribed on its own, and a name
+        // may stand where it reads as one in only one of them ("Stefano
+        // said" by the microphone, "we still stefano about" in the window
+        // audio): read in any, it is the same person in all.
+        for (const TranscriptDocument& revision : revisions) {
+            for (const TranscriptUtterance& utterance : revision.utterances) {
+                addUnlistedNames(utterance.text, names);
             }
         }
     } catch (const std::exception&) {

@@ -95,9 +95,12 @@ public:
     // The people the library knows, as its own files write their names:
     // the attendees of the calendar events linked to `meeting` and to
     // `others` (rooms and resources left out), the names the user gave
-    // their speakers (speaker-profiles.json), and the speakers of
-    // `meeting`'s own transcripts that name one person. A file that cannot
-    // be read adds nothing; never fails.
+    // their speakers (speaker-profiles.json), the speakers of `meeting`'s
+    // own transcripts that name one person, and the names the word list
+    // does not know that those transcripts read as names
+    // (`unlistedNames`), so that a name read in one track of a meeting is
+    // written so in all. A file that cannot be read adds nothing; never
+    // fails.
     static std::vector<std::string> libraryNames(const std::filesystem::path& meeting,
                                                  const std::vector<std::filesystem::path>& others);
     // The casing of a meeting folder, with the system's word list and the

@@ -44,7 +44,7 @@ constexpr std::array<std::string_view, 14> nonCommitment{
 constexpr std::array<std::string_view, 11> commitment{
     R"(\b(i'll|i will|i'm going to|i am going to|i'm gonna|i need to|i have to|i can take|i'll take)\b)",
     R"(\b(we'll|we will|we're going to|we are going to|we need to|we have to|we must|we should|we've got to)\b)",
-    R"(\b(let's|let us)\b)",
+    R"(\blet's\b)",
     R"(\byou (need to|have to|should)\b)",
     R"(\b(action items?|follow[- ]?ups?|follow up|to-?dos?|to do list|make sure|remind me|assigned to)\b)",
     R"(\bvou (te |lhe |me |nos |se )?\w+(ar|er|ir|or)\b)",
@@ -113,7 +113,7 @@ static_assert(nonCommitmentAnchors.size() == nonCommitment.size());
 constexpr std::array<std::string_view, 11> commitmentAnchors{
     "i'll|i will|i'm |i am |i need to|i have to|i can take",
     "we'|we will|we are going|we need to|we have to|we must|we should",
-    "let's|let us",
+    "let's",
     "you need to|you have to|you should",
     "action item|follow|to-do|todo|to do list|make sure|remind me|assigned to",
     "vou ",
@@ -563,6 +563,15 @@ std::size_t ActionItemText::wordCount(std::string_view text) {
     return words;
 }
 
+icu::UnicodeString ActionItemText::searchedText(std::string_view cleaned) {
+    icu::UnicodeString text = foldedUnicode(cleaned);
+    // Most sentences hold no "let" at all: they are not searched.
+    if (text.indexOf(u"let") < 0) {
+        return text;
+    }
+    return regexReplacingAll(R"(\blet\s+us\b)", text, icu::UnicodeString(u"let's"));
+}
+
 std::optional<std::string> ActionItemText::candidate(std::string_view sentence) {
     const std::string cleaned = cleanedSentence(sentence);
     if (wordCount(cleaned) < 4 || text::characterCount(cleaned) < 15) {
@@ -571,7 +580,7 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
     // The pattern lists as matchesAny and removingMatches try them, with
     // the searches the anchors rule out left out: most sentences hold none
     // of most lists' words.
-    const SearchedText foldedText(foldedUnicode(cleaned));
+    const SearchedText foldedText(searchedText(cleaned));
     if (matchesAnyRule({refusal, refusalAnchors}, foldedText)) {
         return std::nullopt;
     }

@@ -59,6 +59,11 @@ struct ActionItemText {
 
     // The cleaned sentence when it is an action-item candidate.
     static std::optional<std::string> candidate(std::string_view sentence);
+    // The text `candidate` searches with the pattern lists: `cleaned`
+    // folded, and "let us" as two whole words read as "let's". The
+    // on-device recogniser writes the contraction out, and the rules are
+    // written for one spelling, so that both read alike in every rule.
+    static icu::UnicodeString searchedText(std::string_view cleaned);
 
     // The anchors `candidate` checks before it searches with `pattern`, one
     // of the lists below: "|"-separated lower-case ASCII pieces of which

@@ -6,35 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <string_view>
 
 namespace mirvak {
 
 namespace {
-
-bool isClosing(char32_t c) {
-    return c == U'"' || c == U'\'' || c == U'\u201D' || c == U'\u2019' || c == U'\u00BB' || c == U')' || c == U']';
-}
-
-bool isSentenceEnd(char32_t c) {
-    return c == U'.' || c == U'?' || c == U'!' || c == U'\u2026' || c == U'\u3002' || c == U'\uFF1F' ||
-           c == U'\uFF01';
-}
-
-// True when the word, closing quotes and brackets at either end aside, ends
-// in a sentence mark.
-bool endsSentence(const std::string& text) {
-    std::u32string points = text::codePoints(text);
-    std::size_t first = 0;
-    std::size_t last = points.size();
-    while (first < last && isClosing(points[first])) {
-        ++first;
-    }
-    while (last > first && isClosing(points[last - 1])) {
-        --last;
-    }
-    return last > first && isSentenceEnd(points[last - 1]);
-}
 
 using Word = TranscriptSentences::Word;
 using Passage = TranscriptSentences::Passage;
@@ -96,22 +71,18 @@ std::vector<TranscriptSentences::Passage> TranscriptSentences::group(const std::
     if (!std::isfinite(duration) || !(duration > 0)) {
         return {};
     }
-    // Runs between sentence breaks: a long enough silence or a sentence mark.
+    // Runs between sentence pauses. A recogniser's token is a word, never
+    // punctuation: its dictionary spells letters and abbreviations with
+    // dots ("d.", "mr."), which end no sentence.
     std::vector<Run> runs;
-    bool broken = true;
     for (const auto& word : words) {
         std::string text = text::trimmed(word.text);
         if (text.empty() || !std::isfinite(word.start) || !std::isfinite(word.end)) {
             continue;
         }
-        if (!broken && pause <= word.start - runs.back().back().end) {
-            broken = true;
-        }
-        if (broken) {
+        if (runs.empty() || pause <= word.start - runs.back().back().end) {
             runs.emplace_back();
-            broken = false;
         }
-        broken = endsSentence(text);
         runs.back().push_back(Word{std::move(text), word.start, std::max(word.start, word.end)});
     }
     std::vector<Run> parts;

@@ -26,9 +26,9 @@ struct TranscriptSentences {
     };
 
     // Groups `words` in order. A passage ends before a word that follows a
-    // silence of at least `pause` seconds and after a word whose text
-    // (closing quotes and brackets aside) ends in . ? ! … 。 ？ or ！. A run
-    // that then spans more than `maximum` seconds is split at its longest
+    // silence of at least `pause` seconds; the words' texts decide nothing,
+    // so a token that ends in a dot ("d.", a spelled letter) ends no
+    // passage. A run that then spans more than `maximum` seconds is split at its longest
     // silence between two words (of equal silences, the one nearest the
     // run's middle), and each part again, until every part fits or is one
     // word.

@@ -151,6 +151,44 @@ std::optional<std::string_view> writtenID(std::string_view text) {
     }
 }
 
+// The line of `response`, the number id `numberText` put back as the
+// client wrote it; when the response cannot be written (or `encodable` is
+// false), the fixed encoding failure with the request's id.
+std::string responseLine(Json& response, const Json& id, const std::optional<std::string>& numberText,
+                         bool encodable) {
+    try {
+        if (encodable && !numberText) {
+            return MCPServer::encodeJSON(response, false);
+        }
+        if (encodable) {
+            // Keys are sorted, so the id goes right before "jsonrpc": first
+            // in a result, after the error object in an error.
+            response.erase("id");
+            std::string bytes = MCPServer::encodeJSON(response, false);
+            const std::string member = R"("id":)" + *numberText + ",";
+            constexpr std::string_view first = R"({"jsonrpc":"2.0",)";
+            constexpr std::string_view last = R"("jsonrpc":"2.0"})";
+            if (bytes.starts_with(first)) {
+                bytes.insert(1, member);
+                return bytes;
+            }
+            if (bytes.ends_with(last)) {
+                bytes.insert(bytes.size() - last.size(), member);
+                return bytes;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    // The id came from parsed JSON, so it can always be written: the
+    // client learns which request failed instead of waiting for it.
+    std::string idText = "null";
+    try {
+        idText = numberText ? *numberText : MCPServer::encodeJSON(id, false);
+    } catch (const std::exception&) {
+    }
+    return R"({"jsonrpc":"2.0","id":)" + idText + R"(,"error":{"code":-32603,"message":"Response encoding failed"}})";
+}
+
 } // namespace
 
 MCPServer::MCPServer(std::filesystem::path archiveRoot, std::string serverVersion,
@@ -230,40 +268,27 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
             numberText = std::string(*written);
         }
     }
-    try {
-        if (encodable && !numberText) {
-            return encodeJSON(response, false);
+    std::string bytes = responseLine(response, id, numberText, encodable);
+    if (bytes.size() > maximumAnswerBytes) {
+        // Too large to send: a tool says so as it reports any other failure
+        // of its own, every other method as a failed request.
+        const bool toolCall = isRequestObject(message) && message["method"] == "tools/call" && response.contains("result");
+        std::string problem = answerTooLargeMessage(bytes.size());
+        if (toolCall) {
+            problem += " Ask for less, for example with a smaller `limit`, a narrower `from` and `to`, or a "
+                       "smaller `max_characters`.";
         }
-        if (encodable) {
-            // Keys are sorted, so the id goes right before "jsonrpc": first
-            // in a result, after the error object in an error.
-            response.erase("id");
-            std::string bytes = encodeJSON(response, false);
-            const std::string member = R"("id":)" + *numberText + ",";
-            constexpr std::string_view first = R"({"jsonrpc":"2.0",)";
-            constexpr std::string_view last = R"("jsonrpc":"2.0"})";
-            if (bytes.starts_with(first)) {
-                bytes.insert(1, member);
-                return bytes;
-            }
-            if (bytes.ends_with(last)) {
-                bytes.insert(bytes.size() - last.size(), member);
-                return bytes;
-            }
-        }
-    } catch (const std::exception&) {
+        std::string().swap(bytes);
+        response = toolCall ? Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", toolError(problem)}}
+                            : errorResponse(id, -32603, problem);
+        bytes = responseLine(response, id, numberText, true);
     }
-    {
-        // The id came from parsed JSON, so it can always be written: the
-        // client learns which request failed instead of waiting for it.
-        std::string idText = "null";
-        try {
-            idText = numberText ? *numberText : encodeJSON(id, false);
-        } catch (const std::exception&) {
-        }
-        return R"({"jsonrpc":"2.0","id":)" + idText +
-               R"(,"error":{"code":-32603,"message":"Response encoding failed"}})";
-    }
+    return bytes;
+}
+
+std::string MCPServer::answerTooLargeMessage(std::size_t bytes) {
+    return "The answer is too large to send (" + std::to_string(bytes) + " bytes; at most " +
+           std::to_string(maximumAnswerBytes) + ").";
 }
 
 Json MCPServer::initialize(const Json& params) const {

@@ -87,9 +87,23 @@ public:
     // sends, small enough that a hostile line cannot exhaust memory.
     static constexpr std::size_t maximumLineBytes = 16 * 1024 * 1024;
 
+    // The longest response line sent (16 MiB, as for input): far beyond
+    // any answer of a real library (a transcript page holds at most 400,000
+    // characters), small enough that a client is never handed an answer it
+    // cannot hold. A longer answer of a tool is replaced by a tool error
+    // result, of any other method by the error -32603, both carrying
+    // `answerTooLargeMessage`, which a client reads as it reads any other
+    // failure; a cut answer would break the shape each result promises.
+    // Only a request whose own id is that long gets a longer line.
+    static constexpr std::size_t maximumAnswerBytes = 16 * 1024 * 1024;
+    // "The answer is too large to send (<bytes> bytes; at most <limit>)."
+    // A tool's message goes on to say how to ask for less.
+    static std::string answerTooLargeMessage(std::size_t bytes);
+
     // The response line to one input line, without its line feed, or none
     // (a blank line, a notification, a client's reply). A number id is
-    // answered exactly as the request wrote it.
+    // answered exactly as the request wrote it. The line is at most
+    // `maximumAnswerBytes` long (see there).
     std::optional<std::string> handle(std::string_view line);
 
     // The method table: the result object of one request, or throws

@@ -8,6 +8,10 @@
 //   transcript=TEXT   then a live transcript row of the microphone, 1 s
 //                     to 4 s, saying TEXT (no commas), as the live
 //                     speech helper's rows reach the recorder
+//   segment           commit a 2-second segment of the microphone at once
+//                     (its file and the manifest's entry)
+//   file=NAME         leave a file NAME in the meeting folder at once, as
+//                     a segment being written leaves one
 //   error=TEXT        write an "error" message with TEXT at once
 //   exit=N            then exit with status N at once, touching nothing
 //   flood             then write 1,048,577 bytes without a line feed
@@ -100,6 +104,17 @@ int main(int argc, char** argv) {
         WorkerMessage row("liveTranscript");
         row.liveTranscript = LiveTranscriptUpdate{"row-1", "microphone", 1, 4, said->second};
         send(row);
+    }
+    if (words.contains("segment")) {
+        const std::string name = "microphone-1.mov";
+        std::ofstream(request.directory / name, std::ios::binary) << std::string(1000, 'm');
+        Meeting meeting = Archive::read(request.directory);
+        meeting.segments.push_back(
+            Segment{"S1", "microphone", name, 0, 2, 1000, Archive::hash(request.directory / name)});
+        Archive::save(meeting, request.directory);
+    }
+    if (auto file = words.find("file"); file != words.end()) {
+        std::ofstream(request.directory / file->second, std::ios::binary) << "partial";
     }
     if (auto error = words.find("error"); error != words.end()) {
         send(WorkerMessage("error", error->second));

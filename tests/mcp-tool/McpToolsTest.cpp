@@ -1,5 +1,6 @@
 // The six tools and the meeting resources, called through the server's
 // tool gate with a library written as the application writes one.
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/search/HashedSentenceEmbedder.h"
 #include "MirvakCore/search/SemanticIndexStore.h"
@@ -10,17 +11,21 @@
 #include "MirvakCore/surfaces/MCPText.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 #include "tests/mcp-tool/McpLibrary.h"
+#include "tests/mcp-tool/McpProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace mirvak {
 namespace {
 
 using Json = nlohmann::json;
 using test::McpLibrary;
+using test::McpProcess;
 using test::MeetingSpec;
 using test::TemporaryFolder;
 
@@ -660,6 +665,121 @@ TEST_F(McpTools, ANumberThatIsNotFiniteNeverReachesTheAnswer) {
                                               R"("params":{"name":"get_transcript","arguments":{"meeting_id":"huge"}}})");
     EXPECT_EQ(Json::parse(line)["id"], 4);
     EXPECT_FALSE(Json::parse(line)["result"].contains("isError")) << line;
+}
+
+// The line `handle` answers a tools/call of `tool` with.
+std::string toolLine(MCPServer& server, const std::string& tool, const Json& arguments) {
+    const Json request{{"jsonrpc", "2.0"},
+                       {"id", 9},
+                       {"method", "tools/call"},
+                       {"params", {{"name", tool}, {"arguments", arguments}}}};
+    return server.handle(request.dump()).value_or("");
+}
+
+// An invitation's texts are whatever its sender wrote. A manifest that
+// holds a linked event with a 20 MiB title and a 1,000,000-character
+// address, as one written before the bounds does, is read bounded: every
+// answer stays the size of an ordinary library's instead of carrying the
+// title twice in each.
+TEST_F(McpTools, AnEventWithAHugeTitleAnswersAtTheSizeOfAnOrdinaryOne) {
+    for (int index = 0; index < 20; ++index) {
+        add({.id = "m" + std::to_string(index), .startedAt = "2026-10-0" + std::to_string(1 + index % 9) + "T09:00:00Z"});
+    }
+    CalendarEvent event;
+    event.title = "Planning";
+    event.provider = CalendarProvider::google;
+    event.attendees = {CalendarAttendee{"Dana", "dana@example.com", false},
+                       CalendarAttendee{"Eve", "eve@example.com", false}};
+    const auto linked = add({.id = "linked", .startedAt = "2026-10-10T09:00:00Z", .calendarEvent = event});
+    nlohmann::json manifest = nlohmann::json::parse(std::ifstream(linked / "manifest.json"));
+    manifest["calendarEvent"]["title"] = std::string(20 * 1024 * 1024, 'T');
+    manifest["calendarEvent"]["attendees"][1]["email"] = std::string(1'000'000, 'e') + "@example.com";
+    std::ofstream(linked / "manifest.json") << manifest.dump();
+    const std::string cutTitle = std::string(eventTitleLimit - 3, 'T') + "…";
+
+    // Each answer holds the cut title once in its object and once in its
+    // text; an ordinary library of 21 meetings answers in about 20 KB.
+    constexpr std::size_t ordinarySize = 64 * 1024;
+    const std::string list = toolLine(server(), "list_meetings", {{"limit", 500}});
+    EXPECT_LT(list.size(), ordinarySize);
+    const Json listed = Json::parse(list)["result"];
+    ASSERT_FALSE(listed.contains("isError")) << list.substr(0, 500);
+    ASSERT_EQ(listed["structuredContent"]["meetings"].size(), 21u);
+    EXPECT_EQ(listed["structuredContent"]["meetings"][0]["calendarTitle"], cutTitle);
+
+    const std::string participants = toolLine(server(), "get_participants", {{"meeting_id", "linked"}});
+    EXPECT_LT(participants.size(), ordinarySize);
+    const Json invited = Json::parse(participants)["result"]["structuredContent"];
+    EXPECT_EQ(invited["calendarEvent"]["title"], cutTitle);
+    EXPECT_EQ(invited["invitees"], Json::parse(R"([{"email":"dana@example.com","isYou":false,"name":"Dana"},)"
+                                               R"({"isYou":false,"name":"Eve"}])"));
+
+    const std::string search = toolLine(server(), "search_meetings", {{"query", "weekly"}, {"mode", "keyword"}});
+    EXPECT_LT(search.size(), ordinarySize);
+    EXPECT_EQ(Json::parse(search)["result"]["structuredContent"]["keywordMatches"], 20);
+}
+
+// Every text of an event is bounded, but not how many people it invites:
+// an answer longer than the server sends is refused whole, a tool's as a
+// tool error result, a resource's as a failed request, each in a line
+// within the bound that the client can read.
+TEST_F(McpTools, AnAnswerOverTheBoundIsRefusedWithinIt) {
+    CalendarEvent event;
+    event.title = "All hands";
+    event.provider = CalendarProvider::google;
+    // 22,000 invitees with a name and an address at their bounds: every
+    // text within its bound, about 40 MB of participants and 18 MB of the
+    // resource's participant line.
+    for (int index = 0; index < 22'000; ++index) {
+        std::string name = "Person " + std::to_string(index) + " ";
+        name.resize(attendeeNameLimit, 'n');
+        std::string email = std::to_string(index) + ".";
+        email.resize(attendeeEmailLimit - 12, 'e');
+        event.attendees.push_back(CalendarAttendee{name, email + "@example.com", false});
+    }
+    add({.id = "crowded", .calendarEvent = event});
+    add({.id = "small"});
+
+    // Through the real mirvak-mcp, as a client meets it: the refused line
+    // comes back in place of the answer, and the next request is served.
+    McpProcess tool(folder.path(), {"--archive", library.root().string()});
+    tool.send(Json{{"jsonrpc", "2.0"},
+                   {"id", 9},
+                   {"method", "tools/call"},
+                   {"params", {{"name", "get_participants"}, {"arguments", {{"meeting_id", "crowded"}}}}}}
+                  .dump());
+    const std::string line = tool.receive().value_or("");
+    EXPECT_LE(line.size(), MCPServer::maximumAnswerBytes);
+    const Json answer = Json::parse(line);
+    EXPECT_EQ(answer["id"], 9);
+    EXPECT_EQ(answer["result"]["isError"], true);
+    EXPECT_EQ(tool.structured("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
+    EXPECT_EQ(tool.finish(), (ExitStatus{0, std::nullopt}));
+    EXPECT_EQ(toolLine(server(), "get_participants", {{"meeting_id", "crowded"}}), line) << "as `handle` answers";
+    const std::string message = answer["result"]["content"][0]["text"];
+    EXPECT_TRUE(message.starts_with("The answer is too large to send (")) << message;
+    EXPECT_TRUE(message.ends_with(" bytes; at most 16777216). Ask for less, for example with a smaller `limit`, a "
+                                  "narrower `from` and `to`, or a smaller `max_characters`."))
+        << message;
+    // The refused size is the answer's own, well over the bound.
+    const std::size_t refused = std::stoull(message.substr(message.find('(') + 1));
+    EXPECT_GT(refused, MCPServer::maximumAnswerBytes);
+    EXPECT_EQ(message, MCPServer::answerTooLargeMessage(refused) +
+                           " Ask for less, for example with a smaller `limit`, a narrower `from` and `to`, or a "
+                           "smaller `max_characters`.");
+
+    // Other answers of the same library go out as ever.
+    EXPECT_EQ(call("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
+    EXPECT_EQ(call("list_meetings")["returned"], 2);
+
+    const std::string resource =
+        *server().handle(R"({"jsonrpc":"2.0","id":"r","method":"resources/read","params":{"uri":"mirvak://meeting/crowded"}})");
+    EXPECT_LE(resource.size(), MCPServer::maximumAnswerBytes);
+    const Json failed = Json::parse(resource);
+    EXPECT_EQ(failed["id"], "r");
+    EXPECT_EQ(failed["error"]["code"], -32603);
+    const std::string problem = failed["error"]["message"];
+    EXPECT_EQ(problem, MCPServer::answerTooLargeMessage(std::stoull(problem.substr(problem.find('(') + 1))));
 }
 
 } // namespace

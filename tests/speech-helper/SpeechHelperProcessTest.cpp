@@ -117,6 +117,7 @@ TEST_F(BatchHelperTest, MalformedRequestsEndTheHelper) {
         {"notJson", "sequence three"},
         {"fraction", R"({"sequence":1.5})"},
         {"textBefore", R"({"sequence":1,"before":"yes"})"},
+        {"numberLast", R"({"sequence":1,"last":1})"},
         {"extraKeyBesideFlags", R"({"sequence":1,"after":true,"x":1})"},
     };
     speak(budgetMeeting, "slt", spool() / "input.wav");

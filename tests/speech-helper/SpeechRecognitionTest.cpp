@@ -48,13 +48,15 @@ void convert(const fs::path& from, const fs::path& to, const std::vector<std::st
 // The passages of `whole` cut at sample `cut` into two segments, each
 // transcribed with the other as its neighbour and the second's times
 // moved by the cut: what the two segments of a recording give together.
+// `last`: both requests say that the recording stopped at the end of the
+// second segment.
 std::vector<TranscriptSentences::Passage> segmentsCutAt(Transcriber& transcriber, const std::vector<float>& whole,
-                                                        std::size_t cut) {
+                                                        std::size_t cut, bool last = false) {
     const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
     const std::vector<float> behind(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
-    std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, behind);
+    std::vector<TranscriptSentences::Passage> found = transcriber.transcribe(ahead, {}, behind, last);
     const double offset = static_cast<double>(cut) / 16000;
-    for (auto passage : transcriber.transcribe(behind, ahead, {})) {
+    for (auto passage : transcriber.transcribe(behind, ahead, {}, last)) {
         passage.start += offset;
         passage.end += offset;
         found.push_back(passage);
@@ -432,16 +434,76 @@ TEST(TranscriberTest, ASentenceIntoAShortLastSegmentIsOnePassage) {
     }
 }
 
+TEST(TranscriberTest, ARecordingStoppedMidSentenceEndsItsLastSentenceWhole) {
+    // Two sentences a second apart, the recording stopped while the second
+    // is still being said (speech to its last sample), its last segment
+    // cut inside that sentence. Columns: name, seconds before the sound's
+    // end where the recording stops, seconds of the last segment.
+    TemporaryFolder folder;
+    speak(budgetMeeting, "slt", folder.path() / "first.wav");
+    speak(travelPlans, "slt", folder.path() / "second.wav");
+    const auto first = AudioConverter::read(folder.path() / "first.wav");
+    const auto second = AudioConverter::read(folder.path() / "second.wav");
+    const double secondSoundEnd = soundOf(second).second;
+    const std::vector<std::tuple<std::string, double, double>> cases = {
+        {"stoppedInTheLastWord", 0.2, 2.0},
+        {"stoppedAWordEarlier", 0.6, 1.2},
+    };
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    for (const auto& [name, stopBefore, lastLength] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<float> whole = first;
+        whole.resize(whole.size() + 16000, 0.0f);
+        const auto stop = whole.size() + static_cast<std::size_t>((secondSoundEnd - stopBefore) * 16000);
+        whole.insert(whole.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(stop - whole.size()));
+        const std::size_t cut = whole.size() - static_cast<std::size_t>(lastLength * 16000);
+        const std::vector<float> ahead(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        const std::vector<float> behind(whole.begin() + static_cast<std::ptrdiff_t>(cut), whole.end());
+        // No pause follows the cut: a segment that another could follow
+        // hands over at the cut itself.
+        ASSERT_EQ(Transcriber::handover(ahead, behind), (Transcriber::Handover{cut, false}));
+        const double offset = static_cast<double>(cut) / 16000;
+        const auto crossesTheCut = [&](const TranscriptSentences::Passage& passage) {
+            return passage.start < offset && passage.end > offset;
+        };
+        // A word across the cut is the first segment's.
+        const auto startsAfterTheCut = [&](const TranscriptSentences::Passage& passage) {
+            return passage.start > offset - 0.1;
+        };
+
+        // Told that the recording stopped there, the segments give the
+        // passages of the recording decoded in one go, and the sentence
+        // across the cut is one of them, kept by the segment it starts in.
+        const auto reference = transcriber.transcribe(whole);
+        ASSERT_GE(reference.size(), 2u);
+        const auto found = segmentsCutAt(transcriber, whole, cut, true);
+        ASSERT_NO_FATAL_FAILURE(expectSamePassages(found, reference));
+        const auto across = std::find_if(found.begin(), found.end(), crossesTheCut);
+        ASSERT_NE(across, found.end()) << "no passage crosses the cut";
+        EXPECT_TRUE(std::none_of(found.begin(), found.end(), startsAfterTheCut));
+        EXPECT_GT(keyWordsInOrder(across->text, {"drive", "conference", "friday"}), 1u) << across->text;
+        EXPECT_NEAR(across->end, static_cast<double>(whole.size()) / 16000, 0.5) << across->text;
+        EXPECT_TRUE(transcriber.transcribe(behind, ahead, {}, true).empty());
+
+        // Without it, the last segment reads as one the next may go on
+        // from: the sentence is cut where the segments are.
+        const auto unknownEnd = segmentsCutAt(transcriber, whole, cut);
+        EXPECT_EQ(unknownEnd.size(), reference.size() + 1);
+        EXPECT_TRUE(std::any_of(unknownEnd.begin(), unknownEnd.end(), startsAfterTheCut));
+    }
+}
+
 TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
     // Speech stands in as a loud tone. Columns: name, the quiet runs after
     // the cut (start and length in samples from the cut), where the
     // handover lies from the cut (-1: at the cut itself), how long the
-    // audio after the cut is.
+    // audio after the cut is, whether the recording stops at its end.
     struct Case {
         const char* name;
         std::vector<std::pair<std::size_t, std::size_t>> quiet;
         std::int64_t handover;
         std::size_t behind = 20 * 16000 + 1000;
+        bool ends = false;
     };
     constexpr std::size_t sentence = 9600 + 2 * SpeechRecognizer::pauseWindow;
     const std::vector<Case> cases = {
@@ -458,6 +520,14 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
         {"speechToTheEnd", {}, -1, 48000},
         {"aPauseBeforeTheSilentEnd", {{8000, sentence}, {24000, 24000}}, 8000 + sentence / 2, 48000},
         {"silenceToAnEndTooFarAway", {{15 * 16000, 32000}}, -1, 17 * 16000},
+        // Where the recording stops, a sentence ends, silence or not;
+        // a pause before it still comes first.
+        {"speechToTheStop", {}, 48000, 48000, true},
+        {"tooLittleSilenceBeforeTheStop", {{16000, sentence - 1}}, 16000 + sentence - 1, 16000 + sentence - 1, true},
+        {"silenceBeforeTheStop", {{16000, 32000}}, 32000, 48000, true},
+        {"aPauseBeforeTheStop", {{8000, sentence}}, 8000 + sentence / 2, 48000, true},
+        {"speechToAStopAsFarAsReaches", {}, 15 * 16000, 15 * 16000, true},
+        {"speechToAStopTooFarAway", {}, -1, 15 * 16000 + 1, true},
     };
     const auto tone = [](std::vector<float>& audio, std::size_t count) {
         for (std::size_t index = 0; index < count; ++index) {
@@ -477,7 +547,7 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
             tone(behind, c.behind - behind.size());
         }
         behind.resize(c.behind);
-        const auto handover = Transcriber::handover(ahead, behind);
+        const auto handover = Transcriber::handover(ahead, behind, c.ends);
         if (c.handover < 0) {
             EXPECT_EQ(handover, (Transcriber::Handover{ahead.size(), false}));
         } else {
@@ -492,14 +562,36 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
     EXPECT_EQ(Transcriber::handover(std::vector<float>(48000, 0.0f), speech), (Transcriber::Handover{48000, false}));
     EXPECT_EQ(Transcriber::handover(speech, std::vector<float>(4000, 0.2f)),
               (Transcriber::Handover{speech.size(), false}));
+    EXPECT_EQ(Transcriber::handover(speech, std::vector<float>(48000, 0.0f), true),
+              (Transcriber::Handover{speech.size(), false}));
 }
 
 TEST(SpeechRecognitionTest, DecoderWordsBecomePlainWords) {
-    // Columns: decoder hypothesis, word kept ("" = left out).
+    // Columns: decoder hypothesis, word kept ("" = left out). A spelled
+    // letter ("d.") is the letter; other dotted words keep their dots,
+    // which the grouping reads as no sentence end either.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"hello", "hello"}, {"for(3)", "for"},    {"read(2)", "read"}, {"<s>", ""},
-        {"</s>", ""},       {"<sil>", ""},        {"[NOISE]", ""},     {"++UH++", ""},
-        {"(x)", "(x)"},     {"a(b)", "a(b)"},     {"", ""},
+        {"hello", "hello"},
+        {"for(3)", "for"},
+        {"read(2)", "read"},
+        {"<s>", ""},
+        {"</s>", ""},
+        {"<sil>", ""},
+        {"[NOISE]", ""},
+        {"++UH++", ""},
+        {"(x)", "(x)"},
+        {"a(b)", "a(b)"},
+        {"", ""},
+        {"d.", "d"},
+        {"a.", "a"},
+        {"z.", "z"},
+        {"i.", "i"},
+        {"d.(2)", "d"},
+        {"d.'s", "d.'s"},
+        {"mr.", "mr."},
+        {"u.s.", "u.s."},
+        {"A.", "A."},
+        {".", "."},
     };
     for (const auto& [hypothesis, plain] : cases) {
         SCOPED_TRACE(hypothesis);

@@ -461,10 +461,12 @@ public:
     // Request transcription and try again after processing finishes."); the
     // summary as Markdown ("This meeting has no summary yet. Request
     // summarization and try again after processing finishes."); the notes
-    // file of every section with content, or the WebVTT file of a meeting
-    // with exactly one track ("WebVTT export requires one transcript track.
-    // Use meeting notes for multiple tracks."). A problem text of the
-    // snapshot is thrown as it stands.
+    // file of every section with content (a meeting with none: "This
+    // meeting has nothing to export yet: …"), or the WebVTT file of a
+    // meeting with exactly one track (none: the transcript text's refusal;
+    // several: "WebVTT export requires one transcript track. Use meeting
+    // notes for multiple tracks."). A problem text of the snapshot is
+    // thrown as it stands.
     std::future<std::string> transcriptText(std::string meetingID, std::stop_token stop = {});
     std::future<std::string> summaryText(std::string meetingID, std::stop_token stop = {});
     std::future<ExportedDocument> exportDocument(std::string meetingID, MeetingAutomationExportFormat format,

@@ -303,6 +303,12 @@ ExportedDocument CatalogService::exportDocumentNow(const std::string& meetingID,
         if (snapshot.transcriptsProblem) {
             throw CatalogError::invalid(*snapshot.transcriptsProblem);
         }
+        // No track at all is a meeting still to be transcribed, not one with
+        // too many tracks: the user's way on differs.
+        if (snapshot.transcripts.empty()) {
+            throw CatalogError::invalid(
+                "This meeting has no transcript yet. Request transcription and try again after processing finishes.");
+        }
         if (snapshot.transcripts.size() != 1) {
             throw CatalogError::invalid(
                 "WebVTT export requires one transcript track. Use meeting notes for multiple tracks.");
@@ -323,6 +329,15 @@ ExportedDocument CatalogService::exportDocumentNow(const std::string& meetingID,
         }
         const MeetingNotesExportSelection selection{snapshot.hasNotes(), snapshot.summary.has_value(),
                                                     snapshot.hasTranscripts(), snapshot.hasActionItems()};
+        // The sections are every one with content, and the caller has no way
+        // to choose them: a meeting with none is told what it lacks, not
+        // asked to choose a section.
+        if (!selection.includeNotes && !selection.includeSummary && !selection.includeTranscripts &&
+            !selection.includeActionItems) {
+            throw CatalogError::invalid(
+                "This meeting has nothing to export yet: no saved notes, summary, transcript or action items. "
+                "Request transcription and try again after processing finishes.");
+        }
         return ExportedDocument{MeetingNotesExport::markdown(snapshot, selection, [&] { cancellation.check(); }),
                                 MeetingNotesExport::suggestedFilename(snapshot.meeting)};
     }

@@ -1,4 +1,5 @@
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <libical/ical.h>
@@ -167,6 +168,25 @@ TEST(SystemCalendarMappingTest, AnEmptySummaryStaysEmpty) {
     icalcomponent_free(component);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->title, "");
+}
+
+// A subscribed calendar file may hold texts of any size: they are bounded
+// as every event's are, and the long location is still searched for its
+// join link.
+TEST(SystemCalendarMappingTest, LongTextsOfACalendarFileAreBounded) {
+    const std::string overlongAddress = std::string(1'000'000, 'a') + "@example.org";
+    const std::string addressOverTheBound = std::string(attendeeEmailLimit + 1 - 12, 'b') + "@example.org";
+    const auto event = mapped({"SUMMARY:" + std::string(1'000'000, 's'),
+                               "LOCATION:https://zoom.us/j/123456789 " + std::string(1'000'000, 'x'),
+                               "ATTENDEE;CN=" + std::string(attendeeNameLimit + 1, 'n') + ":mailto:" + overlongAddress,
+                               "ATTENDEE;CN=Me:mailto:me@example.org",
+                               "ORGANIZER;CN=Dana:mailto:" + addressOverTheBound});
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->title, std::string(eventTitleLimit - 3, 's') + "…");
+    EXPECT_EQ(event->joinURL, "https://zoom.us/j/123456789");
+    EXPECT_EQ(event->attendees, (std::vector<CalendarAttendee>{{std::nullopt, std::nullopt, false},
+                                                               {"Me", "me@example.org", true}}));
+    EXPECT_EQ(event->organizer, (CalendarAttendee{"Dana", std::nullopt, false}));
 }
 
 TEST(SystemCalendarMappingTest, AnOccurrenceTakesItsOwnTimesAndRecurrence) {

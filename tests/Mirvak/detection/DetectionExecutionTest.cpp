@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 namespace mirvak::test {
 namespace {
 
@@ -186,6 +188,7 @@ TEST_F(DetectionExecutionTest, TheUsersStopOfARecordingReachesTheRecorderAsAStop
 }
 
 TEST_F(DetectionExecutionTest, TheMeetingFolderIsTheRecordersWhileItRecordsTheOccurrence) {
+    fs::create_directories(recorder->folder);
     joinAndAwaitStart();
     const std::string id = coordinator->active()->id;
     recorder->finish();
@@ -200,6 +203,40 @@ TEST_F(DetectionExecutionTest, TheMeetingFolderIsTheRecordersWhileItRecordsTheOc
     recorder->detectionID = "another";
     EXPECT_EQ(coordinator->meetingFolder(id), recorder->folder);
     EXPECT_EQ(coordinator->meetingFolder("unknown"), std::nullopt);
+    // Nor once that folder is gone.
+    fs::remove_all(recorder->folder);
+    EXPECT_EQ(coordinator->meetingFolder(id), std::nullopt);
+}
+
+// A start its worker refused leaves no meeting folder: the failure that
+// follows goes to the day's file alone, is no journal problem, and makes
+// no folder again.
+TEST_F(DetectionExecutionTest, TheFailureOfAStartWhoseFolderIsGoneGoesToTheDayAlone) {
+    // What the journal reports, once the writes queued so far are done.
+    drainJournal();
+    std::vector<std::string> problems;
+    std::mutex problemsMutex;
+    coordinator->journal()->failure = [&](const std::string& message) {
+        const std::lock_guard lock(problemsMutex);
+        problems.push_back(message);
+    };
+    fs::create_directories(recorder->folder);
+    joinAndAwaitStart();
+    const std::string id = coordinator->active()->id;
+    recorder->finish();
+    drainJournal();
+    ASSERT_TRUE(fs::exists(recorder->folder / DetectionJournal::meetingFileName));
+    fs::remove_all(recorder->folder);
+    // The recorder no longer records the occurrence when it reports.
+    recorder->detectionID.reset();
+    recorder->directory.reset();
+    coordinator->captureFailed(id, "At least 1 GB free is required to start.");
+    drainJournal();
+    serve();
+    EXPECT_FALSE(fs::exists(recorder->folder));
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    const std::string daily = readFile(journalRoot() / DetectionJournal::dailyFileName(wallClock));
+    EXPECT_NE(daily.find("At least 1 GB free is required to start."), std::string::npos);
 }
 
 TEST_F(DetectionExecutionTest, AStartWritesOneCaptureRequestedLineToTheDayAndToTheMeeting) {

@@ -1,9 +1,13 @@
+#include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "MirvakCore/archive/library/setup/SetupReadiness.h"
 
 #include "tests/support/FakeBrowsers.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
 
 namespace mirvak {
 namespace {
@@ -145,6 +149,62 @@ TEST(OnboardingStepRulesTest, ModeDescriptionsAndOptions) {
     // Where the controls are.
     EXPECT_EQ(Rules::controlsLine(true), "Controls live in the tray icon\u2019s menu");
     EXPECT_EQ(Rules::controlsLine(false), "Controls live in the Mirvak window and the launcher icon\u2019s menu");
+}
+
+// The names of the launcher's actions, as the application's desktop entry
+// gives them.
+std::set<std::string> launcherActionNames() {
+    std::ifstream entry(std::string(MIRVAK_SOURCE_DIR) + "/Mirvak/shell/local.mirvak.Recorder.desktop.in");
+    std::set<std::string> names;
+    bool inAction = false;
+    for (std::string line; std::getline(entry, line);) {
+        if (line.starts_with("[")) {
+            inAction = line.starts_with("[Desktop Action ");
+        } else if (inAction && line.starts_with("Name=")) {
+            names.insert(line.substr(5));
+        }
+    }
+    return names;
+}
+
+// The review pictures where this desktop keeps the controls: the tray
+// icon's menu only while the tray icon shows, else the Mirvak window and
+// the launcher icon's menu, whose lines are actions the launcher really
+// lists. Every symbol is one the picture draws itself.
+TEST(OnboardingStepRulesTest, TheControlsPictureShowsWhatThisDesktopOffers) {
+    // tray icon shown → tray menu pictured, the summary line's symbol, the menu's lines
+    struct Row {
+        const char* name;
+        bool tray;
+        bool trayMenu;
+        const char* lineSymbol;
+        std::vector<std::string> texts;
+    };
+    const Row rows[] = {
+        {"tray", true, true, "menubar.rectangle", {"Mirvak", "Record a window", "Open archive"}},
+        {"no tray", false, false, "macwindow", {"Mirvak", "New Recording\u2026", "Mark Moment"}},
+    };
+    const std::set<std::string> launcherActions = launcherActionNames();
+    ASSERT_FALSE(launcherActions.empty());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Rules::ControlsPicture picture = Rules::controlsPicture(row.tray);
+        EXPECT_EQ(picture.trayMenu, row.trayMenu);
+        EXPECT_EQ(picture.lineSymbol, row.lineSymbol);
+        EXPECT_TRUE(OnboardingGlyph::known(picture.lineSymbol));
+        std::vector<std::string> texts;
+        for (std::size_t index = 0; index < picture.menu.size(); ++index) {
+            const Rules::ControlsPicture::Line& line = picture.menu[index];
+            SCOPED_TRACE(line.text);
+            texts.push_back(line.text);
+            EXPECT_EQ(line.heading, index == 0) << "the application's name heads the menu";
+            EXPECT_TRUE(OnboardingGlyph::known(line.symbol)) << line.symbol;
+            if (!row.tray && !line.heading) {
+                EXPECT_TRUE(launcherActions.contains(line.text)) << "not an action of the launcher";
+            }
+        }
+        EXPECT_EQ(texts, row.texts);
+    }
 }
 
 // --- Permissions -------------------------------------------------------------------------

@@ -1,12 +1,21 @@
 #include "Mirvak/onboarding-views/OnboardingArtwork.h"
+#include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
+#include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
+#include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
+#include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace mirvak {
@@ -23,6 +32,47 @@ protected:
         return *window;
     }
     OnboardingView& host() { return window->view(); }
+
+    // The window in its own size on the last step, as a new user sees it.
+    OnboardingReviewStepView* showReview() {
+        OnboardingConfiguration configuration = freshConfiguration();
+        configuration.wizardStep = OnboardingStep::review;
+        makeStore(configuration);
+        verifyAccess();
+        makeWindow();
+        window->show();
+        host().refresh();
+        return host().review();
+    }
+    // The page's viewport on screen.
+    QRect viewportOnScreen() {
+        QWidget* viewport = host().scrollArea()->viewport();
+        return {viewport->mapToGlobal(QPoint(0, 0)), viewport->size()};
+    }
+    static QRect onScreen(const QWidget* widget) { return {widget->mapToGlobal(QPoint(0, 0)), widget->size()}; }
+    bool wholeInView(const QWidget* control) {
+        return control->isVisible() && viewportOnScreen().contains(onScreen(control));
+    }
+    // Whole in view and clear of the viewport's edges by the margin, where
+    // the page goes on beyond the control.
+    bool clearInView(const QWidget* control) {
+        const int margin = OnboardingView::revealMargin;
+        const QRect wanted = onScreen(control).adjusted(0, -margin, 0, margin) & onScreen(host().scrollArea()->widget());
+        return control->isVisible() && viewportOnScreen().contains(wanted);
+    }
+    // How far `control`'s bottom lies above the viewport's (negative: below).
+    int roomBelow(const QWidget* control) {
+        return viewportOnScreen().bottom() - onScreen(control).bottom();
+    }
+    // Serves the event loop until the layouts and the scrolling a change
+    // started are done: a change climbs one enclosing layout per turn, so
+    // a control's place read earlier may be a stale one.
+    static void settle() {
+        for (int turn = 0; turn < 40; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
 
     Theme theme;
     std::unique_ptr<OnboardingWindowController> window;
@@ -220,6 +270,175 @@ TEST_F(OnboardingWindowTest, LeavingTheTestsReviewBringsSetupBackWhereTheUserLef
         QApplication::processEvents();
     }
     EXPECT_FALSE(onboarding().isPresented());
+}
+
+// In the window's own size the last step scrolls once the test section is
+// open. Each control of the test comes whole into view as it appears, clear
+// of the footer, with no scrolling by the user: Record when the section
+// opens and again when the chosen window's names make its button taller,
+// Stop when the test starts and again when the recorder's tracks add their
+// level rows above it, Play with its caption when the test has finished.
+TEST_F(OnboardingWindowTest, TheTestsControlsComeIntoViewAsTheyAppear) {
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    ASSERT_EQ(window->size(), QSize(680, 700));
+    OnboardingRecordingTestView* test = review->testView();
+    QScrollArea* scroll = host().scrollArea();
+
+    review->testToggle()->click();
+    ASSERT_TRUE(review->showingTest());
+    settle();
+    EXPECT_TRUE(clearInView(test->recordButton())) << "section opened: " << roomBelow(test->recordButton());
+
+    test->chooseWindow(WindowChoice{0x400001, "Weekly sync", "Meetings App"});
+    settle();
+    EXPECT_TRUE(clearInView(test->recordButton())) << "window chosen: " << roomBelow(test->recordButton());
+    EXPECT_TRUE(test->recordButton()->isEnabled());
+    savePicture(*window, "onboarding-test-window-chosen.png");
+
+    store->setIsSetupTest(true);
+    settle();
+    EXPECT_TRUE(clearInView(test->stopButton())) << "test started: " << roomBelow(test->stopButton());
+    store->setHealth({TrackHealth("meeting_view"), TrackHealth("application_audio"), TrackHealth("testmic")});
+    settle();
+    ASSERT_EQ(test->levelRows().size(), 2u);
+    EXPECT_TRUE(clearInView(test->stopButton())) << "level rows shown: " << roomBelow(test->stopButton());
+    savePicture(*window, "onboarding-test-running.png");
+
+    store->setIsSetupTest(false);
+    store->setLastSetupTestID(std::string("setup-test"));
+    settle();
+    EXPECT_TRUE(clearInView(test->playButton())) << "test finished: " << roomBelow(test->playButton());
+    EXPECT_TRUE(clearInView(test->playButton()->parentWidget()))
+        << "with the caption below it: " << roomBelow(test->playButton()->parentWidget());
+    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the page scrolls: the case is real";
+    savePicture(*window, "onboarding-test-play-in-view.png");
+}
+
+// Brought into view, a control ends clear of the viewport's edges wherever
+// the page had it: below, half under the footer, whole but touching the
+// edge, or half scrolled off the top; one already clear stays where it is.
+TEST_F(OnboardingWindowTest, AControlIsBroughtClearOfTheViewportsEdges) {
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    review->setShowingTest(true);
+    store->setLastSetupTestID(std::string("setup-test"));
+    settle();
+    QScrollArea* scroll = host().scrollArea();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QWidget* page = scroll->widget();
+    QPushButton* play = review->testView()->playButton();
+    QWidget* artwork = host().artwork();
+    const int viewportHeight = scroll->viewport()->height();
+    const int playTop = play->mapTo(page, QPoint(0, 0)).y();
+    const int playBottom = playTop + play->height();
+    const int artworkTop = artwork->mapTo(page, QPoint(0, 0)).y();
+    ASSERT_GE(playTop, viewportHeight) << "at the top the play button lies below the viewport";
+    ASSERT_GT(bar->maximum(), artworkTop + artwork->height() / 2);
+
+    const struct {
+        const char* name;
+        QWidget* control;
+        int scrolledTo;
+        bool moves;
+    } rows[] = {
+        {"wholly below the viewport", play, 0, true},
+        {"half under the viewport's edge", play, playTop + play->height() / 2 - viewportHeight, true},
+        {"whole but touching the edge", play, playBottom - viewportHeight, true},
+        {"half scrolled off the top", artwork, artworkTop + artwork->height() / 2, true},
+        {"already clear of the edges", play, playBottom + 2 * OnboardingView::revealMargin - viewportHeight, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bar->setValue(row.scrolledTo);
+        settle();
+        ASSERT_EQ(bar->value(), row.scrolledTo);
+        EXPECT_EQ(clearInView(row.control), !row.moves);
+        host().bringIntoView(row.control);
+        settle();
+        EXPECT_TRUE(clearInView(row.control)) << roomBelow(row.control);
+        EXPECT_EQ(bar->value() != row.scrolledTo, row.moves);
+    }
+}
+
+// A screen reader is told where a test control really shows: the visible
+// part of one the page has scrolled half under the footer, nothing (and
+// off screen) for one scrolled wholly out of view, never the place of the
+// footer's Back. Name and Press are still the button's.
+TEST_F(OnboardingWindowTest, AClippedTestControlIsReportedWhereItShows) {
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    review->setShowingTest(true);
+    store->setLastSetupTestID(std::string("setup-test"));
+    QPushButton* play = review->testView()->playButton();
+    QScrollArea* scroll = host().scrollArea();
+    settle();
+    scroll->ensureWidgetVisible(play, 0, 0);
+    settle();
+    ASSERT_TRUE(wholeInView(play));
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(play);
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->role(), QAccessible::Button);
+    EXPECT_EQ(described->text(QAccessible::Name), "Play Test Recording");
+    EXPECT_EQ(described->rect(), onScreen(play)) << "whole in view: its whole rectangle";
+    EXPECT_FALSE(described->state().offscreen);
+
+    const int playTop = play->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const int viewportHeight = scroll->viewport()->height();
+    const QRect back = onScreen(host().backButton());
+    ASSERT_TRUE(host().backButton()->isVisible());
+    const struct {
+        const char* name;
+        int scrolledTo;
+        int shownHeight;
+    } rows[] = {
+        {"half under the viewport's edge", playTop + play->height() / 2 - viewportHeight,
+         play->height() - play->height() / 2},
+        {"wholly below the viewport", 0, 0},
+    };
+    ASSERT_GE(playTop, viewportHeight) << "at the top the play button lies below the viewport";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scroll->verticalScrollBar()->setValue(row.scrolledTo);
+        settle();
+        ASSERT_EQ(scroll->verticalScrollBar()->value(), row.scrolledTo);
+        const QRect reported = described->rect();
+        EXPECT_EQ(reported.height(), row.shownHeight);
+        EXPECT_EQ(reported, onScreen(play) & viewportOnScreen());
+        EXPECT_FALSE(reported.intersects(back)) << "reported on top of the footer's Back";
+        EXPECT_EQ(described->state().offscreen, row.shownHeight == 0);
+    }
+
+    // Press presses it wherever it is: the test's review opens.
+    QAccessibleActionInterface* actions = described->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(processEventsUntil([&] { return store->selection() == "setup-test"; }));
+}
+
+// The review's picture and the summary line beside it show where this
+// desktop keeps the controls, and follow a tray that comes or goes.
+TEST_F(OnboardingWindowTest, TheReviewPicturesTheControlsThisDesktopOffers) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        OnboardingReviewStepView* review = showReview();
+        ASSERT_TRUE(review);
+        store->setTrayIconShown(tray);
+        QApplication::processEvents();
+        const OnboardingStepRules::ControlsPicture picture = OnboardingStepRules::controlsPicture(tray);
+        EXPECT_EQ(host().artwork()->trayIconShown(), tray);
+        EXPECT_EQ(review->summarySymbols().back(), picture.lineSymbol);
+        EXPECT_EQ(review->summaryLines().back().toStdString(), OnboardingStepRules::controlsLine(tray));
+        savePicture(*window, std::string("onboarding-review-") + (tray ? "tray" : "no-tray") + ".png");
+
+        // The tray goes away (or comes) while setup shows.
+        store->setTrayIconShown(!tray);
+        QApplication::processEvents();
+        EXPECT_EQ(host().artwork()->trayIconShown(), !tray);
+        EXPECT_EQ(review->summarySymbols().back(), OnboardingStepRules::controlsPicture(!tray).lineSymbol);
+        window.reset();
+    }
 }
 
 TEST_F(OnboardingWindowTest, ReopenRestoresAMinimisedWindowOrOpensTheMainWindow) {

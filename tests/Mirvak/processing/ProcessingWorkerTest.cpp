@@ -22,6 +22,7 @@
 #include "tests/Mirvak/processing/ProcessingFixture.h"
 #include "tests/support/FileContents.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -214,6 +215,63 @@ TEST_F(ProcessingWorkerTest, ASentenceAcrossTwoAdjoiningSegmentsIsTranscribedOnc
     }
     EXPECT_TRUE(acrossTheCut) << text;
     EXPECT_FALSE(fs::exists(workFolder(job)));
+}
+
+TEST_F(ProcessingWorkerTest, ARecordingStoppedMidSentenceEndsItsLastSentenceInOnePassage) {
+    // Two sentences a second apart, the recording stopped while the second
+    // is still being said (its last 0.3 s of sound never recorded), its
+    // last segment the final 2 s: the job tells the helper where the
+    // recording stopped, and the sentence cut by the segments is one
+    // passage of the segment it starts in, ending where the recording does.
+    const fs::path first = folder.path() / "budget.wav";
+    const fs::path second = folder.path() / "travel.wav";
+    speakInto(budgetSentence, "slt", first);
+    speakInto(travelSentence, "slt", second);
+    const fs::path spoken = folder.path() / "spoken.wav";
+    ChildProcess::Options join;
+    join.executable = "ffmpeg";
+    join.arguments = {"-nostdin", "-v", "error", "-y", "-i", first.string(), "-i", second.string(),
+                      "-filter_complex",
+                      "[0]apad=pad_dur=1[a];[1]areverse,silenceremove=start_periods=1:start_threshold=-50dB,"
+                      "atrim=start=0.3,areverse[b];[a][b]concat=n=2:v=0:a=1",
+                      spoken.string()};
+    ASSERT_TRUE(ChildProcess::run(std::move(join)).status.succeeded());
+    ChildProcess::Options probe;
+    probe.executable = "ffprobe";
+    probe.arguments = {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", spoken.string()};
+    const double length = std::stod(ChildProcess::run(std::move(probe)).standardOutput);
+    const std::string cutAt = fmt::format("{:.3f}", length - 2.0);
+    std::vector<fs::path> halves;
+    for (const auto& [name, range] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"first.wav", {"-t", cutAt}}, {"second.wav", {"-ss", cutAt}}}) {
+        halves.push_back(folder.path() / name);
+        ChildProcess::Options cut;
+        cut.executable = "ffmpeg";
+        cut.arguments = {"-nostdin", "-v", "error", "-y", "-i", spoken.string()};
+        cut.arguments.insert(cut.arguments.end(), range.begin(), range.end());
+        cut.arguments.push_back(halves.back().string());
+        ASSERT_TRUE(ChildProcess::run(std::move(cut)).status.succeeded());
+    }
+    const fs::path directory = meetingWith(halves, "Travel review", 0);
+    ASSERT_EQ(planOnDevice(directory).size(), 1u);
+    const ProcessingJob job = claim();
+
+    const Outcome outcome = runWorker(job, onDevicePreferences());
+    ASSERT_EQ(outcome.status, 0) << outcome.log;
+    const auto revision = TranscriptArtifacts::loadRevision(job.id, directory);
+    ASSERT_TRUE(revision);
+    const Meeting meeting = Archive::read(directory);
+    ASSERT_EQ(meeting.segments.size(), 2u);
+    const double cut = meeting.segments[1].start;
+    const double end = cut + meeting.segments[1].duration;
+    const auto across = std::find_if(revision->utterances.begin(), revision->utterances.end(),
+                                     [&](const auto& utterance) { return utterance.start < cut && utterance.end > cut; });
+    ASSERT_NE(across, revision->utterances.end()) << textOf(*revision);
+    EXPECT_TRUE(across->id.starts_with(meeting.segments[0].id + "-")) << across->id;
+    EXPECT_GT(keyWordsInOrder(across->text, {"travel", "plans", "changed", "because", "airport"}), 2u)
+        << across->text;
+    EXPECT_EQ(across, std::prev(revision->utterances.end())) << "nothing of the sentence is left for another passage";
+    EXPECT_GT(across->end, end - 0.5);
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {

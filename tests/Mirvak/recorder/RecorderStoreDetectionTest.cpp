@@ -250,6 +250,31 @@ TEST_F(DetectedRecording, StartRefusalsChangeNothing) {
     }
 }
 
+// A detected start its worker refuses before recording leaves no meeting,
+// as a manual one does, and detection learns why.
+TEST_F(DetectedRecording, AStartTheWorkerRefusesLeavesNoMeeting) {
+    behave("error=At least 1 GB free is required to start.,exit=0");
+    auto store = makeDetectedStore();
+    Outcome start;
+    store->startDetectedRecording(occurrence(), start.completion());
+    ASSERT_TRUE(ended(start));
+    ASSERT_EQ(start.error, nullptr) << start.message().value_or("?");
+    // The worker may be gone already, and its meeting with it.
+    ASSERT_TRUE(waitForExit(*store));
+
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->message, "At least 1 GB free is required to start.");
+    EXPECT_EQ(store->currentDetectionID(), std::nullopt);
+    EXPECT_EQ(folders(), 0u);
+    EXPECT_TRUE(!fs::exists(libraryRoot()) || fs::is_empty(libraryRoot()));
+    bool listed = false;
+    store->reloadArchive(false, [&] { listed = true; });
+    ASSERT_TRUE(serveUntil([&] { return listed; }));
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_EQ(store->selection(), std::nullopt);
+    EXPECT_EQ(detection->journalProblem(), std::nullopt);
+}
+
 TEST_F(DetectedRecording, WhatHappensDuringTheWindowLookup) {
     // Columns: the row's name, what happens while the lookup waits, and how
     // the start ends (a message, or the error type's check).

@@ -13,7 +13,11 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/mount.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 namespace mirvak::test {
@@ -195,6 +199,134 @@ TEST_F(RecorderRecording, AStartWhoseWorkerCannotStartLeavesTheFolderRecoveredAn
     // The setup no longer trusts the sources it had verified.
     EXPECT_TRUE(store->onboarding().sourceVerificationFailed());
     EXPECT_EQ(store->onboarding().problem(), store->problem()->message);
+}
+
+// The meeting folders below the library's root.
+std::vector<fs::path> meetingFolders(const fs::path& root) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename() == "manifest.json") {
+            found.push_back(it->path().parent_path());
+        }
+    }
+    return found;
+}
+
+// What a start leaves once its worker has ended by itself. A worker that
+// refuses the start (its "error" before any "started") with nothing
+// recorded leaves no meeting, and the alert and the indicator say why; a
+// worker that had started, had committed a segment or had left any other
+// file keeps its meeting. Columns: name; the fake worker's behaviour; the
+// alert's message; whether the meeting stays.
+TEST_F(RecorderRecording, AStartItsWorkerRefusesLeavesNoMeeting) {
+    const struct Row {
+        const char* name;
+        const char* behaviour;
+        const char* message;
+        bool kept;
+    } rows[] = {
+        {"refusedForFreeSpace", "error=At least 1 GB free is required to start.,exit=0",
+         "At least 1 GB free is required to start.", false},
+        {"refusedWithAFailedStatus", "error=Selected window no longer exists. Refresh the window list.,exit=1",
+         "Selected window no longer exists. Refresh the window list.", false},
+        {"failedAfterItsStart", "started,error=The microphone went away,exit=1", "The microphone went away", true},
+        {"failedAfterASegment", "started,segment,error=Archive write failed: disk full,exit=1",
+         "Archive write failed: disk full", true},
+        {"segmentWithoutItsStart", "segment,error=Archive write failed: disk full,exit=1",
+         "Archive write failed: disk full", true},
+        {"mediaLeftWithoutItsStart", "file=microphone-1.partial.mov,error=Archive write failed: disk full,exit=1",
+         "Archive write failed: disk full", true},
+        // Without a reason from the worker it is no refusal.
+        {"endedWithoutAReason", "exit=1",
+         "Recording stopped unexpectedly. Nothing of it could be saved: its first part was not finished. Choose New "
+         "Recording to record again.",
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave(row.behaviour);
+        fs::path folder;
+        std::string meetingID;
+        {
+            auto store = readyStore();
+            store->setTitle("Budget review");
+            store->startRecording(false, std::nullopt, false);
+            ASSERT_FALSE(store->problem()) << store->problem()->message;
+            ASSERT_TRUE(store->activeDirectory());
+            folder = *store->activeDirectory();
+            meetingID = Archive::read(folder).id();
+            ASSERT_TRUE(waitForExit(*store));
+
+            ASSERT_TRUE(store->problem());
+            EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+            EXPECT_EQ(store->problem()->message, row.message);
+            ASSERT_TRUE(store->recordingIndicator().currentNotice());
+            EXPECT_EQ(store->recordingIndicator().currentNotice()->status, RecordingIndicatorStatus::failed);
+            EXPECT_EQ(store->recordingIndicator().currentNotice()->meetingTitle, "Budget review");
+            EXPECT_EQ(store->phase(), "Ready");
+            EXPECT_FALSE(store->activeDirectory());
+            // The typed title stays for the next start unless a meeting took it.
+            EXPECT_EQ(store->title(), row.kept ? "" : "Budget review");
+
+            EXPECT_EQ(fs::exists(folder), row.kept);
+            // The day folder made for it goes with it.
+            EXPECT_EQ(fs::exists(folder.parent_path()), row.kept);
+            EXPECT_EQ(meetingFolders(libraryRoot()).size(), row.kept ? 1u : 0u);
+            bool listed = false;
+            store->reloadArchive(false, [&] { listed = true; });
+            ASSERT_TRUE(serveUntil([&] { return listed; }));
+            EXPECT_EQ(store->entries().size(), row.kept ? 1u : 0u);
+            EXPECT_EQ(store->selection(), row.kept ? std::optional<std::string>(meetingID) : std::nullopt);
+        }
+        // Nor does the library list it once opened again.
+        auto reopened = makeWorkerStore();
+        EXPECT_EQ(reopened->entries().size(), row.kept ? 1u : 0u);
+        if (row.kept && reopened->entries().size() == 1u) {
+            EXPECT_EQ(reopened->entries()[0].id(), meetingID);
+            EXPECT_EQ(reopened->entries()[0].meeting.state, SessionState::incomplete);
+            EXPECT_EQ(reopened->entries()[0].meeting.segments.size(),
+                      std::string(row.behaviour).find("segment") != std::string::npos ? 1u : 0u);
+        }
+        reopened.reset();
+        fs::remove_all(libraryRoot());
+    }
+}
+
+// The real worker on a library whose volume has less than 1 GB free.
+TEST_F(RecorderRecording, AStartRefusedForFreeSpaceLeavesNoMeetingInTheLibrary) {
+    fs::create_directories(libraryRoot());
+    if (::mount("tmpfs", libraryRoot().c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> unmount(
+        new fs::path(libraryRoot()), [](const fs::path* volume) {
+            ::umount2(volume->c_str(), MNT_DETACH);
+            delete volume;
+        });
+    {
+        auto store = readyStore(MIRVAK_EXECUTABLE);
+        store->setTitle("Budget review");
+        store->startRecording(false, std::nullopt, false);
+        ASSERT_FALSE(store->problem()) << store->problem()->message;
+        ASSERT_TRUE(store->activeDirectory());
+        const fs::path folder = *store->activeDirectory();
+        ASSERT_TRUE(waitForExit(*store));
+
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->message, "At least 1 GB free is required to start.");
+        ASSERT_TRUE(store->recordingIndicator().currentNotice());
+        EXPECT_EQ(store->recordingIndicator().currentNotice()->status, RecordingIndicatorStatus::failed);
+        EXPECT_EQ(store->recordingIndicator().currentNotice()->meetingTitle, "Budget review");
+        EXPECT_EQ(store->title(), "Budget review");
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(fs::is_empty(libraryRoot()));
+        bool listed = false;
+        store->reloadArchive(false, [&] { listed = true; });
+        ASSERT_TRUE(serveUntil([&] { return listed; }));
+        EXPECT_TRUE(store->entries().empty());
+    }
+    EXPECT_TRUE(makeWorkerStore()->entries().empty());
 }
 
 // A start closes whichever guide is open: the browser guide or a

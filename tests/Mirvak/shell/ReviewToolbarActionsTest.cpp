@@ -207,6 +207,16 @@ TEST_F(ReviewToolbarActionsTest, TheFocusedControlKeepsTheFocusAcrossARebuild) {
     EXPECT_EQ(pressTab(), "meetingCollections");
     toolbar.widgetForAction(toolbar.backAction())->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(pressTab(), "reviewToolbarRename");
+
+    // A rebuild while Back holds the focus: the next Tab, pressed before
+    // anything else is handled, lands in the new group, not past it.
+    toolbar.widgetForAction(toolbar.backAction())->setFocus(Qt::TabFocusReason);
+    const std::optional<ReviewToolbarContext> context = toolbar.reviewToolbarContext();
+    ASSERT_TRUE(context);
+    const int before = toolbar.reviewActionsBuilds();
+    toolbar.setReviewToolbarContext(context);
+    ASSERT_EQ(toolbar.reviewActionsBuilds(), before + 1);
+    EXPECT_EQ(pressTab(), "reviewToolbarRename");
 }
 
 TEST_F(ReviewToolbarActionsTest, EachControlHasItsTitleAndHelpAndActsOnItsReview) {

@@ -1,4 +1,5 @@
 #include "MirvakCore/calendar/CalendarProviderDecoder.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/calendar/CalendarServiceError.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -41,6 +42,18 @@ CalendarEvent baseEvent(CalendarProvider provider) {
     event.start = at("2025-03-04T09:00:00Z");
     event.end = at("2025-03-04T10:00:00Z");
     return event;
+}
+
+// An address of exactly `bytes` bytes.
+std::string address(std::size_t bytes) {
+    const std::string domain = "@example.org";
+    return std::string(bytes - domain.size(), 'a') + domain;
+}
+
+// A location of `bytes` bytes that ends in a join link.
+std::string endingInALink(std::size_t bytes) {
+    const std::string link = " https://zoom.us/j/123456789";
+    return std::string(bytes - link.size(), 'x') + link;
 }
 
 enum class Outcome { event,
@@ -120,6 +133,17 @@ TEST(CalendarProviderDecoder, DecodesItemsOfBothProviders) {
         {"google attendee names", google, {{"attendees", Json::array({{{"displayName", "Bo"}, {"email", "bo@example.org"}, {"self", false}}})}}, Outcome::event, [](CalendarEvent& e) { e.attendees = {{"Bo", "bo@example.org", false}}; }},
         {"an attendee of no known keys", outlook, {{"attendees", Json::array({{{"type", "resource"}}})}}, Outcome::event, [](CalendarEvent& e) { e.attendees = {{std::nullopt, std::nullopt, false}}; }},
         {"organizer object", outlook, {{"organizer", {{"emailAddress", {{"name", "Cy"}, {"address", "cy@x.org"}}}}}}, Outcome::event, [](CalendarEvent& e) { e.organizer = CalendarAttendee{"Cy", "cy@x.org", false}; }},
+        // Texts over their bounds; the rules themselves are CalendarEvent's.
+        {"a summary of 1,000,000 bytes is cut", google, {{"summary", std::string(1'000'000, 'a')}}, Outcome::event, [](CalendarEvent& e) { e.title = std::string(eventTitleLimit - 3, 'a') + "…"; }},
+        {"a subject of 1,000,000 bytes is cut", outlook, {{"subject", std::string(1'000'000, 'a')}}, Outcome::event, [](CalendarEvent& e) { e.title = std::string(eventTitleLimit - 3, 'a') + "…"; }},
+        {"addresses at and over the bound", outlook, {{"attendees", Json::array({{{"emailAddress", {{"name", "Ana"}, {"address", address(attendeeEmailLimit)}}}}, {{"emailAddress", {{"name", "Bo"}, {"address", address(attendeeEmailLimit + 1)}}}}})}, {"organizer", {{"emailAddress", {{"address", address(1'000'000)}}}}}}, Outcome::event, [](CalendarEvent& e) {
+             e.attendees = {{"Ana", address(attendeeEmailLimit), false}, {"Bo", std::nullopt, false}};
+             e.organizer = CalendarAttendee{};
+         }},
+        {"a google address of 1,000,000 bytes", google, {{"attendees", Json::array({{{"displayName", "Bo"}, {"email", address(1'000'000)}}})}}, Outcome::event, [](CalendarEvent& e) { e.attendees = {{"Bo", std::nullopt, false}}; }},
+        {"a long location is searched at its start", google, {{"location", "https://zoom.us/j/123456789 " + std::string(1'000'000, 'x')}}, Outcome::event, [](CalendarEvent& e) { e.joinURL = "https://zoom.us/j/123456789"; }},
+        {"a link that ends a location at the bound", google, {{"location", endingInALink(eventLocationLimit)}}, Outcome::event, [](CalendarEvent& e) { e.joinURL = "https://zoom.us/j/123456789"; }},
+        {"a link across the location's bound is not cut short", google, {{"location", endingInALink(eventLocationLimit + 1)}}, Outcome::event},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

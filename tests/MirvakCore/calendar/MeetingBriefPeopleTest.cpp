@@ -1,6 +1,6 @@
 #include "MirvakCore/calendar/MeetingBriefPeople.h"
 
-#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/MirvakCore/explore/BoardMeetings.h"
 
@@ -153,6 +156,137 @@ TEST(PeopleDirectory, AFirstNameJoinsTheOnlyFullNameBeginningWithIt) {
 
     EXPECT_EQ(keys(people({talk, silva, souza})),
               (std::vector<std::string>{"bo", "maria", "maria silva", "maria souza"}));
+}
+
+// One meeting of the on-device recogniser: who spoke, who was invited and
+// the passages as heard.
+struct Heard {
+    std::string speaker;
+    std::vector<std::string> attendees;
+    std::vector<std::string> passages;
+};
+
+// The meetings written as transcripts hold them (TranscriptCasing with the
+// names the library knows) and read as Explore reads any meeting, features
+// and all. Two long English lines in each let the meeting be read as
+// English, as a real one is.
+std::vector<ExploreMeeting> heardLibrary(const std::vector<Heard>& heard) {
+    std::vector<std::string> known;
+    for (const Heard& meeting : heard) {
+        known.insert(known.end(), meeting.attendees.begin(), meeting.attendees.end());
+        if (!ExploreCorpusLoader::isPlaceholderSpeaker(meeting.speaker)) {
+            known.push_back(meeting.speaker);
+        }
+    }
+    const TranscriptCasing casing(EnglishWordList::system(), known);
+    std::vector<ExploreMeeting> result;
+    for (std::size_t m = 0; m < heard.size(); ++m) {
+        std::vector<std::string> passages = {
+            "we went over the quarterly budget and the hiring plan for the next month",
+            "the team agreed that the release should wait until the tests pass on every machine"};
+        passages.insert(passages.end(), heard[m].passages.begin(), heard[m].passages.end());
+        std::vector<TranscriptUtterance> written;
+        for (std::size_t p = 0; p < passages.size(); ++p) {
+            TranscriptUtterance utterance;
+            utterance.text = passages[p];
+            written.push_back(utterance);
+        }
+        casing.apply(written);
+        std::vector<ExploreUtterance> utterances;
+        for (std::size_t p = 0; p < written.size(); ++p) {
+            const auto at = static_cast<double>(p) * 10;
+            utterances.push_back(said(heard[m].speaker, at, at + 8, written[p].text));
+        }
+        std::vector<CalendarAttendee> attendees;
+        for (const std::string& name : heard[m].attendees) {
+            attendees.push_back(invited(name));
+        }
+        Fields fields("m" + std::to_string(m), static_cast<double>(m + 1) * day, std::move(utterances));
+        fields.attendees(std::move(attendees));
+        result.push_back(ExploreMeeting::make(fields.meeting));
+    }
+    return result;
+}
+
+TEST(PeopleDirectory, TwoNamesInARowAreOnePersonOnlyWithEvidence) {
+    // what the library shows | its meetings | the people (key, meetings)
+    struct Case {
+        const char* name;
+        std::vector<Heard> meetings;
+        std::vector<std::pair<std::string, std::int64_t>> expected;
+    };
+    const std::string numbers = " can you give us the numbers first";
+    const std::vector<Case> cases = {
+        {"a thanks, then the next speaker: both names stand alone elsewhere",
+         {{"Others", {}, {"thanks daniel harriet" + numbers, "ask harriet about the budget"}},
+          {"Others", {}, {"thanks daniel harriet" + numbers, "ask daniel about the launch"}},
+          {"Others", {}, {"thanks harriet daniel said the launch moved"}},
+          {"Others", {}, {"thanks daniel harriet" + numbers}}},
+         {{"daniel", 4}, {"harriet", 4}}},
+        {"the first name of a run is a person even when never said alone",
+         {{"Others", {}, {"thanks giulia harriet" + numbers, "ask harriet about the budget"}},
+          {"Others", {}, {"thanks giulia harriet" + numbers}}},
+         {{"giulia", 2}, {"harriet", 2}}},
+        {"the second name is an attendee's first name",
+         {{"Others", {"Harriet Thomas"}, {"thanks giulia harriet" + numbers}},
+          {"Others", {}, {"thanks giulia harriet" + numbers}}},
+         {{"giulia", 2}, {"harriet thomas", 2}}},
+        {"the second name is a speaker",
+         {{"Harriet", {}, {"we should move the launch to march then"}},
+          {"Others", {}, {"thanks giulia harriet" + numbers}},
+          {"Others", {}, {"thanks giulia harriet" + numbers}}},
+         {{"giulia", 2}, {"harriet", 3}}},
+        {"an attendee's full name stays one person and takes in the first name",
+         {{"Others", {"Daniel Oliver"}, {"thanks daniel oliver" + numbers}},
+          {"Others", {}, {"thanks daniel oliver" + numbers, "ask oliver about the launch"}},
+          {"Others", {}, {"ask daniel about the budget", "ask oliver about the launch"}},
+          {"Others", {}, {"ask daniel about the budget"}}},
+         {{"daniel oliver", 4}, {"oliver", 2}}},
+        {"a speaker's full name stays one person",
+         {{"Harriet Thomas", {}, {"we should move the launch to march then"}},
+          {"Others", {}, {"thanks harriet thomas" + numbers, "ask thomas about it"}},
+          {"Others", {}, {"thanks harriet thomas" + numbers, "ask thomas about it"}}},
+         {{"harriet thomas", 3}, {"thomas", 2}}},
+        {"a second word never said alone makes one name, which takes in nobody",
+         {{"Others", {}, {"thanks giulia dario" + numbers, "ask giulia about the budget"}},
+          {"Others", {}, {"thanks giulia dario" + numbers, "ask giulia about the launch"}}},
+         {{"giulia", 2}, {"giulia dario", 2}}},
+        {"will order heard as willard: a capitalised word, no person",
+         {{"Others", {}, {"so margaret willard the pizzas for friday", "ask margaret about the budget"}},
+          {"Others", {}, {"and then margaret willard the chairs"}},
+          {"Others", {}, {"ok so we willard lunch"}}},
+         {{"margaret", 2}}},
+    };
+    ASSERT_FALSE(EnglishWordList::system().empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::vector<std::pair<std::string, std::int64_t>> found;
+        for (const ExplorePerson& person : people(heardLibrary(item.meetings))) {
+            found.emplace_back(person.key, person.meetingCount());
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, item.expected);
+    }
+}
+
+TEST(PeopleDirectory, NamesSaidInARowAreEachMentionedWhereTheyWereSaid) {
+    const auto found = people(heardLibrary({
+        {"Others", {}, {"ask margaret about the budget", "thanks stefano margaret can you give us the numbers first"}},
+        {"Others", {}, {"thanks stefano margaret can you give us the numbers first", "stefano said it moved"}},
+    }));
+    ASSERT_EQ(keys(found), (std::vector<std::string>{"margaret", "stefano"}));
+    const ExplorePerson& stefano = *named(found, "stefano");
+    EXPECT_EQ(stefano.name, "Stefano") << "the word as written";
+    EXPECT_EQ(stefano.roles, Role{Role::mentioned});
+    ASSERT_EQ(stefano.appearances.size(), 2u);
+    EXPECT_EQ(stefano.appearances[0].mentionCount, 2) << "the newest meeting: the run, then alone";
+    EXPECT_EQ(stefano.appearances[1].mentionCount, 1);
+    const ExplorePerson& margaret = *named(found, "margaret");
+    EXPECT_EQ(margaret.name, "Margaret");
+    ASSERT_EQ(margaret.appearances.size(), 2u);
+    EXPECT_EQ(margaret.appearances[1].mentionCount, 2);
+    ASSERT_TRUE(margaret.appearances[1].line);
+    EXPECT_EQ(margaret.appearances[1].line->text, "Ask Margaret about the budget.") << "the first mention";
 }
 
 TEST(PeopleDirectory, BestLinesHaveSixWordsAndAreNoGreetings) {

@@ -9,6 +9,7 @@
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/QuestionLedger.h"
 #include "MirvakCore/platform/EnglishWordList.h"
+#include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -271,6 +272,15 @@ TEST(TranscriptCasing, TheMarkIsTheQuestionLedgersReading) {
     }
 }
 
+TEST(TranscriptCasing, AQuestionWithASpelledLetterEndsInAQuestionMark) {
+    // The recogniser hears a letter said on its own as "d", inside the
+    // passage it stands in; the question it asks is one, and reads as one.
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    const std::string written = casing.passage("where will we all three d with samsung");
+    EXPECT_EQ(written, "Where will we all three d with Samsung?");
+    EXPECT_TRUE(QuestionLedger::form(written, false).has_value());
+}
+
 TEST(TranscriptCasing, BlankPassagesStayBlank) {
     const TranscriptCasing casing(EnglishWordList::system(), {"Bob"});
     std::vector<TranscriptUtterance> utterances{{"u1", 0, 1, "", std::nullopt, std::nullopt},
@@ -320,6 +330,70 @@ TEST(TranscriptCasing, LibraryNamesComeFromEventsProfilesAndSpeakers) {
 
     EXPECT_THAT(TranscriptCasing::libraryNames(own, {own, other, broken, folder.path() / "missing"}),
                 UnorderedElementsAre("Alice Wong", "Bob Smith", "Dana McKenzie", "Carol Diaz"));
+}
+
+// A name the word list does not know, read as a name in one track's
+// transcript, is the same name in the meeting's other tracks, wherever it
+// stands there; read nowhere as a name, or only in another meeting, it is
+// no name here.
+TEST(TranscriptCasing, ANameReadInOneTrackIsANameInTheMeetingsOtherTracks) {
+    test::TemporaryFolder folder;
+    const Archive archive(folder.path() / "Library");
+    const std::vector<Source> sources{{"mic", "Microphone", "microphone"}, {"app", "Zoom", "audio"}};
+    const auto meetingWith = [&](const std::string& title, const std::vector<std::string>& microphone) {
+        Meeting meeting(title, 0, sources, "app");
+        meeting.state = SessionState::finalized;
+        const fs::path directory = archive.create(meeting);
+        std::vector<TranscriptUtterance> utterances;
+        for (std::size_t index = 0; index < microphone.size(); ++index) {
+            const auto at = static_cast<double>(index);
+            utterances.push_back({"m" + std::to_string(index), at, at + 1, microphone[index], std::nullopt, std::nullopt});
+        }
+        TranscriptArtifacts::save(
+            TranscriptDocument(Uuid::random().text(), meeting.id(), "mic", "pocketsphinx-en-us", "en", std::move(utterances)),
+            directory);
+        return directory;
+    };
+    const std::vector<TranscriptUtterance> window{
+        {"w1", 10, 12, "we still stefano about the budget", std::nullopt, std::nullopt},
+        {"w2", 12, 14, "the plan from keiko is final", std::nullopt, std::nullopt},
+    };
+    // Columns: what the row shows, the microphone's written transcript,
+    // the window audio's passages as the casing writes them.
+    struct Case {
+        const char* name;
+        std::vector<std::string> microphone;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases{
+        {"said and introduced",
+         {"Stefano said the budget is final.", "Hello everyone, I\u2019m Keiko."},
+         {"We still Stefano about the budget.", "The plan from Keiko is final."}},
+        {"possessive and typographic apostrophe",
+         {"So Stefano\u2019s numbers are in.", "Thanks Keiko!"},
+         {"We still Stefano about the budget.", "The plan from Keiko is final."}},
+        {"lower case, or a capital only where a sentence begins",
+         {"we still stefano about it.", "Keiko joined late."},
+         {"We still stefano about the budget.", "The plan from keiko is final."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path directory = meetingWith(c.name, c.microphone);
+        std::vector<TranscriptUtterance> utterances = window;
+        TranscriptCasing::forMeeting(directory).apply(utterances);
+        std::vector<std::string> written;
+        for (const TranscriptUtterance& utterance : utterances) {
+            written.push_back(utterance.text);
+        }
+        EXPECT_EQ(written, c.written);
+    }
+
+    // The tracks of another meeting name nobody here.
+    Meeting alone("Alone", 0, sources, "app");
+    alone.state = SessionState::finalized;
+    const fs::path aloneFolder = archive.create(alone);
+    EXPECT_EQ(TranscriptCasing::forMeeting(aloneFolder).passage("we still stefano about the budget"),
+              "We still stefano about the budget.");
 }
 
 // A meeting of a library knows the people of the library's other meetings;

@@ -230,7 +230,7 @@ std::optional<std::string> candidateByEveryPattern(std::string_view sentence) {
     if (ActionItemText::wordCount(cleaned) < 4 || text::characterCount(cleaned) < 15) {
         return std::nullopt;
     }
-    const icu::UnicodeString folded = ActionItemText::foldedUnicode(cleaned);
+    const icu::UnicodeString folded = ActionItemText::searchedText(cleaned);
     if (ActionItemText::matchesAny(ActionItemText::refusalPatterns(), folded)) {
         return std::nullopt;
     }
@@ -276,6 +276,7 @@ TEST(ActionItemAnchors, CandidatesAsWhenEveryPatternIsSearched) {
         {"task word inside a word", "Sendoff party happens tomorrow evening", false},
         {"task word and deadline", "Sending is fine, the deadline is tomorrow", true},
         {"small talk removed", "Let's see, I will be honest with the team", false},
+        {"small talk spelled out", "LET US SEE, I will be honest with the team", false},
         {"removal leaves a commitment", "I'll tell you we need to talk about it", true},
         {"question with request", "Could you send the numbers?", true},
         {"question without request", "Will we have the numbers by then?", false},
@@ -292,6 +293,86 @@ TEST(ActionItemAnchors, CandidatesAsWhenEveryPatternIsSearched) {
         EXPECT_EQ(found, candidateByEveryPattern(item.sentence));
         EXPECT_EQ(found.has_value(), item.isCandidate);
     }
+}
+
+// The on-device recogniser writes "let's" out as "let us": each sentence
+// is classified alike in both spellings, and a candidate keeps the words
+// as said.
+TEST(ActionItemCandidate, LetUsReadsAsLets) {
+    // what follows "let's" | whether the sentence is a candidate
+    struct Case {
+        const char* rest;
+        bool isCandidate;
+    };
+    const std::vector<Case> cases = {
+        {"start the meeting now", false},
+        {"get started with the agenda", false},
+        {"begin with a quick round", false},
+        {"see what the numbers say", false},
+        {"move on to the hiring plan", false},
+        {"wrap up for today everyone", false},
+        {"dive in with the first slide", false},
+        {"share my screen with everyone", false},
+        {"not send anything by Friday", false},
+        {"start the meeting now and send the deck by Friday", true},
+        {"send the report by Friday", true},
+        {"schedule the review for next week", true},
+        {"look at the launch plan together", true},
+        {"archive the invoices once the budget is closed", true},
+        {"make sure the tests pass", true},
+        {"go over it together, then we will decide", true},
+    };
+    // How the two spellings are written: the contraction, and the words
+    // as the recogniser writes them.
+    const std::vector<std::pair<std::string, std::string>> writings = {
+        {"Let's ", "Let us "},
+        {"let\xE2\x80\x99s ", "let us "},
+        {"LET'S ", "LET US "},
+        {"So, let's ", "So, let us "},
+        {"Okay everyone let's ", "Okay everyone let  us "},
+    };
+    for (const Case& item : cases) {
+        for (const auto& [contracted, spelledOut] : writings) {
+            const std::string lets = contracted + item.rest;
+            const std::string letUs = spelledOut + item.rest;
+            SCOPED_TRACE(letUs);
+            const auto fromLets = ActionItemText::candidate(lets);
+            const auto fromLetUs = ActionItemText::candidate(letUs);
+            EXPECT_EQ(fromLets.has_value(), item.isCandidate) << lets;
+            EXPECT_EQ(fromLetUs.has_value(), fromLets.has_value());
+            if (fromLetUs) {
+                EXPECT_EQ(*fromLetUs, ActionItemText::cleanedSentence(letUs)) << "as said, not contracted";
+            }
+        }
+    }
+}
+
+TEST(ActionItemText, SearchedTextReadsLetUsAsLets) {
+    // cleaned sentence | what the rules search
+    struct Case {
+        const char* name;
+        const char* text;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        {"spelled out", "Let us start", u"let's start"},
+        {"contracted", "Let\xE2\x80\x99s start", u"let's start"},
+        {"capitals", "So LET US begin", u"so let's begin"},
+        {"twice", "let us see, let us go", u"let's see, let's go"},
+        {"at the end", "then let us", u"then let's"},
+        {"before punctuation", "let us. Then go", u"let's. then go"},
+        {"longer first word", "the outlet us", u"the outlet us"},
+        {"longer second word", "let user pick", u"let user pick"},
+        {"no space", "letus start", u"letus start"},
+        {"accented letter before", "\xC3\xA9let us", u"elet us"},
+        {"dash before", "\xE2\x80\x94let us go", u"\u2014let's go"},
+        {"no let", "We will send it", u"we will send it"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(ActionItemText::searchedText(item.text), icu::UnicodeString(item.expected));
+    }
+    EXPECT_EQ(ActionItemText::folded("Let us start"), "let us start") << "folding alone keeps the words";
 }
 
 TEST(ActionItemCleanup, Table) {

@@ -285,7 +285,12 @@ TEST(LiveInsightsBoardTest, ARowReadAgainKeepsOneFollowUp) {
         board.merge(LiveInsightsCues::draft(lines), lines, LiveInsight::Origin::cues, t1);
     };
 
+    // The first reading holds only the greeting, "let us start" as the
+    // recogniser writes "let's start": no follow-up yet.
     LiveInsightsBoard board;
+    merged(board, rows(readings.front()));
+    EXPECT_EQ(texts(board.visible(LiveInsightKind::followUp)),
+              std::vector<std::string>{"I'll book the room for the offsite."});
     for (const std::string& reading : readings) {
         merged(board, rows(reading));
     }
@@ -297,15 +302,16 @@ TEST(LiveInsightsBoardTest, ARowReadAgainKeepsOneFollowUp) {
     EXPECT_EQ(texts(board.visible(LiveInsightKind::followUp)),
               std::vector<std::string>{"I'll book the room for the offsite."});
 
-    // Columns: name, what happens to the first reading's follow-up before
-    // the last reading is merged, follow-ups shown after it.
+    // Columns: name, what happens to the follow-up of the first reading
+    // that holds one before the last reading is merged, follow-ups shown
+    // after it.
     struct Case {
         const char* name;
         std::function<void(LiveInsightsBoard&)> change;
         std::vector<LiveTranscriptUpdate> lastRows;
         std::vector<std::string> shown;
     };
-    const std::string first = "The" + readings.front().substr(3);
+    const std::string first = "The" + readings[1].substr(3);
     const std::string room = "I'll book the room for the offsite.";
     const auto done = [](LiveInsightsBoard& b) { b.items[1].status = LiveInsight::Status::done; };
     const auto suggested = [](LiveInsightsBoard& b) { b.items[1].origin = LiveInsight::Origin::model; };
@@ -321,7 +327,7 @@ TEST(LiveInsightsBoardTest, ARowReadAgainKeepsOneFollowUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveInsightsBoard marked;
-        merged(marked, rows(readings.front()));
+        merged(marked, rows(readings[1]));
         ASSERT_EQ(marked.items.size(), 2u);
         c.change(marked);
         merged(marked, c.lastRows);

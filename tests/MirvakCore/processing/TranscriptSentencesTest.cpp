@@ -62,11 +62,22 @@ TEST(TranscriptSentencesTest, GroupsWordsIntoPassages) {
         {"spanEqualToMaximumJoins", {{"one", 0.0, 1.0}, {"two", 1.5, 15.0}}, 20, {{"one two", 0.0, 15.0}}},
         {"longRunSplitAtLongestSilence", longRun, 30, {{joined(0, 10), 0.0, 5.9}, {joined(10, 20), 6.2, 18.1}}},
         {"runWithoutSilenceSplitNearItsMiddle", seamless, 40, {{joined(0, 15), 0.0, 8.9}, {joined(15, 15), 9.0, 17.9}, {joined(30, 15), 18.0, 26.9}, {joined(45, 15), 27.0, 35.9}}},
-        {"fullStopEndsPassage", {{"Hello", 0.0, 0.4}, {"there.", 0.5, 0.9}, {"Next", 1.0, 1.2}}, 10, {{"Hello there.", 0.0, 0.9}, {"Next", 1.0, 1.2}}},
-        {"closingQuoteAfterStop", {{"He", 0.0, 0.2}, {"said.\"", 0.3, 0.6}, {"Then", 0.7, 0.9}}, 10, {{"He said.\"", 0.0, 0.6}, {"Then", 0.7, 0.9}}},
-        {"questionInBracket", {{"Really?)", 0.0, 0.5}, {"Yes", 0.6, 0.9}}, 10, {{"Really?)", 0.0, 0.5}, {"Yes", 0.6, 0.9}}},
-        {"commaDoesNotEnd", {{"well,", 0.0, 0.5}, {"yes", 0.6, 0.9}}, 10, {{"well, yes", 0.0, 0.9}}},
-        {"ideographicStop", {{"你好。", 0.0, 0.5}, {"再见", 0.6, 0.9}}, 10, {{"你好。", 0.0, 0.5}, {"再见", 0.6, 0.9}}},
+        // A word's text ends nothing, whatever mark it ends in: the
+        // recogniser's dictionary writes spelled letters and abbreviations
+        // with dots, and a pause is what ends a sentence.
+        {"spelledLetterInsideASentence",
+         {{"where", 0.0, 0.3}, {"will", 0.35, 0.5}, {"we", 0.55, 0.7}, {"all", 0.75, 0.9}, {"three", 0.95, 1.2}, {"d.", 1.25, 1.5}, {"with", 1.55, 1.7}, {"samsung", 1.75, 2.3}},
+         10,
+         {{"where will we all three d. with samsung", 0.0, 2.3}}},
+        {"abbreviationsInsideASentence",
+         {{"ask", 0.0, 0.3}, {"mr.", 0.4, 0.7}, {"lee", 0.8, 1.0}, {"at", 1.1, 1.2}, {"ten", 1.3, 1.5}, {"a.m.", 1.6, 2.0}, {"etc.", 2.1, 2.5}, {"then", 2.6, 2.9}},
+         10,
+         {{"ask mr. lee at ten a.m. etc. then", 0.0, 2.9}}},
+        {"otherMarksInsideASentence",
+         {{"really?)", 0.0, 0.5}, {"yes!", 0.6, 0.9}, {"said.\"", 1.0, 1.3}, {"well,", 1.4, 1.6}, {"你好。", 1.7, 2.0}, {"fine\u2026", 2.1, 2.4}, {"next", 2.5, 2.8}},
+         10,
+         {{"really?) yes! said.\" well, 你好。 fine\u2026 next", 0.0, 2.8}}},
+        {"aPauseAfterADotStillSplits", {{"plan", 0.0, 0.4}, {"b.", 0.5, 0.9}, {"next", 1.5, 1.8}}, 10, {{"plan b.", 0.0, 0.9}, {"next", 1.5, 1.8}}},
         {"blankAndNonFiniteWordsSkipped",
          {{"one", 0.0, 1.0}, {"   ", 1.1, 1.2}, {"bad", nan, 1.3}, {"two", 1.8, 2.0}},
          10,
@@ -76,8 +87,10 @@ TEST(TranscriptSentencesTest, GroupsWordsIntoPassages) {
         {"negativeStartClampedToZero", {{"early", -0.5, 0.5}}, 10, {{"early", 0.0, 0.5}}},
         {"endClampedToDuration", {{"late", 9.5, 11.0}}, 10, {{"late", 9.5, 10.0}}},
         {"passageAtDurationDropped", {{"kept.", 1.0, 2.0}, {"after", 10.0, 10.5}}, 10, {{"kept.", 1.0, 2.0}}},
-        {"passageStartingBeforePreviousDropped", {{"first.", 5.0, 6.0}, {"earlier.", 4.0, 4.5}, {"later", 6.5, 7.0}}, 10, {{"first.", 5.0, 6.0}, {"later", 6.5, 7.0}}},
-        {"overlapWithPreviousEndAllowed", {{"first.", 5.0, 6.0}, {"overlap", 5.0, 6.5}}, 10, {{"first.", 5.0, 6.0}, {"overlap", 5.0, 6.5}}},
+        // Out-of-order words of a run too long for one passage: the run is
+        // split between them, and the second part starts before the first.
+        {"passageStartingBeforePreviousDropped", {{"first", 5.0, 6.0}, {"earlier", 4.0, 21.0}, {"later", 21.7, 22.0}}, 30, {{"first", 5.0, 6.0}, {"later", 21.7, 22.0}}},
+        {"overlapWithPreviousEndAllowed", {{"first", 5.0, 6.0}, {"overlap", 5.0, 21.0}}, 30, {{"first", 5.0, 6.0}, {"overlap", 5.0, 21.0}}},
         {"zeroDuration", {{"word", 0.0, 0.5}}, 0, {}},
         {"negativeDuration", {{"word", 0.0, 0.5}}, -1, {}},
         {"infiniteDuration", {{"word", 0.0, 0.5}}, infinity, {}},
@@ -93,6 +106,24 @@ TEST(TranscriptSentencesTest, GroupsWordsIntoPassages) {
             EXPECT_NEAR(passages[index].start, row.expected[index].start, 1e-9);
             EXPECT_NEAR(passages[index].end, row.expected[index].end, 1e-9);
         }
+    }
+}
+
+TEST(TranscriptSentencesTest, EverySpelledLetterOfTheRecogniserStaysInsideItsSentence) {
+    // The recogniser's dictionary holds each letter said on its own as
+    // "a." … "z."; inside speech without a pause, none ends the passage,
+    // whether it stands in the middle or first.
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string token = std::string(1, letter) + ".";
+        SCOPED_TRACE(token);
+        const std::vector<Word> middle = {{"plan", 0.0, 0.4}, {token, 0.45, 0.8}, {"is", 0.85, 1.0}, {"ready", 1.05, 1.4}};
+        EXPECT_EQ(TranscriptSentences::group(middle, 10, TranscriptSentences::sentencePause,
+                                             TranscriptSentences::longestPassage),
+                  (std::vector<Passage>{{"plan " + token + " is ready", 0.0, 1.4}}));
+        const std::vector<Word> first = {{token, 0.0, 0.3}, {"then", 0.35, 0.6}};
+        EXPECT_EQ(TranscriptSentences::group(first, 10, TranscriptSentences::sentencePause,
+                                             TranscriptSentences::longestPassage),
+                  (std::vector<Passage>{{token + " then", 0.0, 0.6}}));
     }
 }
 

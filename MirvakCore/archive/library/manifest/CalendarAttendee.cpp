@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 
-#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/platform/Json.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +28,7 @@ CalendarAttendee CalendarAttendee::fromJSON(const nlohmann::json& json) {
     attendee.email = json::optional<std::string>(json, "email");
     attendee.isSelf = json::required<bool>(json, "isSelf");
     // Read bounded, as events are made: a manifest may predate the bound.
-    boundAttendeeName(attendee.name);
+    boundAttendee(attendee);
     return attendee;
 }
 

@@ -13,6 +13,8 @@ struct CalendarAttendee {
     std::optional<std::string> email;
     bool isSelf = false; // the attendee is the user
 
+    // A name or address longer than its bound (CalendarTextBounds.h) is
+    // read as absent.
     static CalendarAttendee fromJSON(const nlohmann::json& json);
 
     // The name when there is one, even an empty one; else the e-mail

@@ -1,6 +1,6 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 
-#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/archive/library/manifest/MeetingLink.h"
 #include "MirvakCore/platform/Json.h"
 
@@ -62,12 +62,13 @@ CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std
     event.title = std::move(title);
     event.start = start;
     event.end = end;
-    // The names of an invitation are bounded as it comes in.
+    // The texts of an invitation are bounded as it comes in.
+    boundEventTitle(event.title);
     for (CalendarAttendee& attendee : attendees) {
-        boundAttendeeName(attendee.name);
+        boundAttendee(attendee);
     }
     if (organizer) {
-        boundAttendeeName(organizer->name);
+        boundAttendee(*organizer);
     }
     event.attendees = std::move(attendees);
     event.organizer = std::move(organizer);
@@ -105,6 +106,9 @@ CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json, DateForm dates
     event.provider = json::required<CalendarProvider>(json, "provider");
     event.calendarID = json::required<std::string>(json, "calendarID");
     event.title = json::required<std::string>(json, "title");
+    // Read bounded, as events are made: a document may predate the bound.
+    // The attendees bound themselves as they are read.
+    boundEventTitle(event.title);
     event.start = requiredDateValue(json, "start", dates);
     event.end = requiredDateValue(json, "end", dates);
     event.attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");

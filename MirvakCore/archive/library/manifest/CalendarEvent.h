@@ -18,8 +18,9 @@ namespace mirvak {
 //
 // Events made in this system come from `make`, which keeps only safe web
 // links (MeetingLink::safeWebURL); the plain fields serve decoding, which
-// takes stored links as they stand. A plain value, safe to share between
-// threads.
+// takes stored links as they stand. Both bound the title and the
+// attendees' names and addresses (CalendarTextBounds.h). A plain value,
+// safe to share between threads.
 struct CalendarEvent {
     // How the JSON form writes `start` and `end`: a document's events take
     // the date form of the document that holds them.
@@ -43,7 +44,7 @@ struct CalendarEvent {
     bool allDay = false;
 
     // Every field; a join or event link that is not a safe web link is
-    // stored as absent.
+    // stored as absent, and the texts are bounded.
     static CalendarEvent make(std::string id, CalendarProvider provider, std::string calendarID, std::string title,
                               Date start, Date end, std::vector<CalendarAttendee> attendees,
                               std::optional<CalendarAttendee> organizer, std::optional<std::string> joinURL,

@@ -187,6 +187,46 @@ TEST_F(NotesExportServiceTest, AutomationDocumentsOfOneTrack) {
               "This meeting is no longer in the live archive.");
 }
 
+// A meeting that lacks what a format needs is told what it lacks: no track
+// is not "too many tracks", and the automation's notes, which choose every
+// section with content, never ask for a section to be chosen.
+TEST_F(NotesExportServiceTest, AutomationDocumentsOfAMeetingWithoutContent) {
+    const std::string noTranscript =
+        "This meeting has no transcript yet. Request transcription and try again after processing finishes.";
+    const std::string nothing =
+        "This meeting has nothing to export yet: no saved notes, summary, transcript or action items. Request "
+        "transcription and try again after processing finishes.";
+    // name, what the meeting holds, format, refusal (empty: exported)
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        MeetingAutomationExportFormat format;
+        std::string message;
+    } cases[] = {
+        {"nothing, as WebVTT", [] {}, MeetingAutomationExportFormat::transcript, noTranscript},
+        {"nothing, as notes", [] {}, MeetingAutomationExportFormat::notes, nothing},
+        {"a saved note only, as WebVTT",
+         [&] { MomentArtifacts::save({MomentMarker{"m1", 5, "Budget", ""}}, folder, meetingAt(folder).id()); },
+         MeetingAutomationExportFormat::transcript, noTranscript},
+        {"a saved note only, as notes",
+         [&] { MomentArtifacts::save({MomentMarker{"m1", 5, "Budget", ""}}, folder, meetingAt(folder).id()); },
+         MeetingAutomationExportFormat::notes, ""},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        fs::remove_all(folder);
+        folder = addMeeting("Weekly sync");
+        item.arrange();
+        const std::string id = meetingAt(folder).id();
+        if (item.message.empty()) {
+            const ExportedDocument notes = service.exportDocument(id, item.format).get();
+            EXPECT_NE(notes.data.find("Budget"), std::string::npos) << notes.data;
+        } else {
+            EXPECT_EQ(catalogMessage([&] { service.exportDocument(id, item.format).get(); }), item.message);
+        }
+    }
+}
+
 TEST_F(NotesExportServiceTest, SummariesAreValidatedAgainstTheirInputs) {
     const TranscriptDocument transcript =
         save("R1", "mic/main", {{0, "The budget meeting starts tomorrow."}, {5, "Travel plans changed."}});

@@ -328,6 +328,7 @@ TEST_F(MeetingIntentsTest, ExportRefusals) {
     const fs::path two = addMeeting("Two tracks", Date{weeklySyncStart.secondsSince1970 - 60});
     addTranscript(two, "R1", "mic/main", {"One."});
     addTranscript(two, "R2", "mic/guest", {"Two."});
+    const fs::path silent = addMeeting("Silent", Date{weeklySyncStart.secondsSince1970 - 120});
     const fs::path out = home.path() / "Exports";
 
     // name, arrangement of the output folder, meeting, format, output, error
@@ -342,6 +343,11 @@ TEST_F(MeetingIntentsTest, ExportRefusals) {
     } cases[] = {
         {"two transcripts as WebVTT", [] {}, two, "transcript", out,
          "WebVTT export requires one transcript track. Use meeting notes for multiple tracks.\n"},
+        {"no transcript as WebVTT", [] {}, silent, "transcript", out,
+         "This meeting has no transcript yet. Request transcription and try again after processing finishes.\n"},
+        {"nothing to put into notes", [] {}, silent, "notes", out,
+         "This meeting has nothing to export yet: no saved notes, summary, transcript or action items. Request "
+         "transcription and try again after processing finishes.\n"},
         {"an existing file is never replaced", [&] { writeFile(out / "transcript.vtt", "mine"); }, sync,
          "transcript", out,
          "\u201ctranscript.vtt\u201d already exists in that folder. Choose another folder, or move the file away "

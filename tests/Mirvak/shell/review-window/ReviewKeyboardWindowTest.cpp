@@ -1,7 +1,8 @@
 // The review of a transcribed meeting in the real main window on the test
 // X server, driven from the keyboard alone: Tab, pressed again and again
 // from the focused control, reaches every control of the window's toolbar
-// as well as the review's own, and comes back to where it started.
+// as well as the review's own, stops only where a screen reader has a name
+// to announce, and comes back to where it started.
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/review/ReviewView.h"
@@ -16,6 +17,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -57,18 +59,30 @@ protected:
                name.toStdString() + "\"";
     }
 
+    // What a screen reader announces for `widget` as it takes the focus.
+    static std::string announced(QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible ? accessible->text(QAccessible::Name).trimmed().toStdString() : std::string();
+    }
+
+    struct Stop {
+        std::string described;
+        std::string announced;
+    };
+    static Stop stopAt(QWidget* widget) { return {described(widget), announced(widget)}; }
+
     // Presses Tab on the focused control, as the keyboard does, until the
     // focus comes back to where it started (or `bound` presses); the
-    // controls the focus visited, in order, described as they were then (a
-    // new record of the review rebuilds the toolbar's meeting controls, and
-    // the focus goes on from their counterparts).
-    static std::vector<std::string> tabRound(int bound = 400) {
-        std::vector<std::string> visited;
+    // controls the focus visited, in order, as they were then (a new record
+    // of the review rebuilds the toolbar's meeting controls, and the focus
+    // goes on from their counterparts).
+    static std::vector<Stop> tabRound(int bound = 400) {
+        std::vector<Stop> visited;
         QWidget* start = QApplication::focusWidget();
         if (!start) {
             return visited;
         }
-        visited.push_back(described(start));
+        visited.push_back(stopAt(start));
         for (int press = 0; press < bound; ++press) {
             QWidget* focused = QApplication::focusWidget();
             if (!focused) {
@@ -83,7 +97,7 @@ protected:
             if (next == start || next == focused) {
                 break;
             }
-            visited.push_back(described(next));
+            visited.push_back(stopAt(next));
         }
         return visited;
     }
@@ -135,14 +149,22 @@ TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
     QWidget* find = review()->transcriptPanel()->findField();
     find->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == find; }));
-    const std::vector<std::string> round = tabRound();
+    const std::vector<Stop> round = tabRound();
     std::string order;
-    for (const std::string& widget : round) {
-        order += "\n  " + widget;
+    std::set<std::string> reached;
+    for (const Stop& stop : round) {
+        order += "\n  " + stop.described + " announced as \"" + stop.announced + "\"";
+        reached.insert(stop.described);
     }
-    const std::set<std::string> reached(round.begin(), round.end());
     for (const auto& [name, widget] : wantedAs) {
         EXPECT_TRUE(reached.contains(widget)) << name << " is never reached by Tab; the round:" << order;
+    }
+    // A stop a screen reader cannot name is a control nobody can tell
+    // apart, or a container that should not take the focus at all.
+    for (std::size_t at = 0; at < round.size(); ++at) {
+        EXPECT_FALSE(round[at].announced.empty())
+            << round[at].described << " takes the focus without a name, after "
+            << (at == 0 ? std::string("(start)") : round[at - 1].described) << "; the round:" << order;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Mirvak/explore-views/ExploreTopicsView.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/ArchiveSection.h"
+#include "MirvakCore/archive/library/manifest/CalendarEvent.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "tests/support/app/ApplicationOnScreen.h"
@@ -14,28 +15,43 @@ namespace mirvak::test {
 namespace fs = std::filesystem;
 
 void ExploreOnDeviceWindowFixture::launchOnHeard(const std::string& title,
-                                                 const std::vector<std::vector<std::string>>& heard) {
+                                                 const std::vector<std::vector<std::string>>& heard,
+                                                 const std::vector<std::vector<std::string>>& invited) {
     for (std::size_t index = 0; index < heard.size(); ++index) {
         std::vector<fs::path> others;
         for (const Written& earlier : meetings_) {
             others.push_back(earlier.folder);
         }
-        const TranscriptCasing casing(EnglishWordList::system(),
-                                      TranscriptCasing::libraryNames(folder.path() / "not-yet", others));
+        const std::vector<std::string> guests = index < invited.size() ? invited[index] : std::vector<std::string>{};
+        std::vector<std::string> names = TranscriptCasing::libraryNames(folder.path() / "not-yet", others);
+        names.insert(names.end(), guests.begin(), guests.end());
+        const TranscriptCasing casing(EnglishWordList::system(), names);
         std::vector<TranscriptUtterance> utterances;
         for (const std::string& passage : heard[index]) {
             utterances.push_back({"u" + std::to_string(utterances.size() + 1), 0, 1, passage, std::nullopt,
                                   std::nullopt});
         }
         casing.apply(utterances);
-        std::vector<std::string> written;
+        std::vector<Said> written;
         for (const TranscriptUtterance& utterance : utterances) {
-            written.push_back(utterance.text);
+            written.push_back({utterance.text});
             stored.push_back(utterance.text);
         }
-        meetings_.push_back(addTranscribedMeeting(title + " " + std::to_string(index + 1),
-                                                  Date{fixedStart - 86400.0 * 3 * static_cast<double>(index)},
-                                                  written));
+        const std::string name = title + " " + std::to_string(index + 1);
+        meetings_.push_back(addTranscribedMeeting(
+            name, Date{fixedStart - 86400.0 * 3 * static_cast<double>(index)}, written, [&](Meeting& meeting) {
+                if (guests.empty()) {
+                    return;
+                }
+                std::vector<CalendarAttendee> attendees;
+                for (const std::string& guest : guests) {
+                    attendees.push_back({guest, std::nullopt, false});
+                }
+                meeting.calendarEvent = CalendarEvent::make(
+                    "event-" + name, CalendarProvider::google, "primary", name, meeting.startedAt,
+                    Date{meeting.startedAt.secondsSince1970 + 1800}, attendees, std::nullopt, std::nullopt,
+                    std::nullopt, true, false, false);
+            }));
     }
     ASSERT_NO_FATAL_FAILURE(launch(heard.size()));
     window->resize(1400, 900);

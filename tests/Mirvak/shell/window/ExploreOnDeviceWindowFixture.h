@@ -23,8 +23,11 @@ protected:
     // ("Pricing call 1"), the first started at fixedStart and each one
     // three days before the one before it; then the application started
     // on them at 1400 × 900 with the archive shown (call inside
-    // ASSERT_NO_FATAL_FAILURE).
-    void launchOnHeard(const std::string& title, const std::vector<std::vector<std::string>>& heard);
+    // ASSERT_NO_FATAL_FAILURE). `invited`, where given, holds for each
+    // meeting the names its calendar event invites, which the casing of
+    // its transcript knows as the step knows a meeting's own attendees.
+    void launchOnHeard(const std::string& title, const std::vector<std::vector<std::string>>& heard,
+                       const std::vector<std::vector<std::string>>& invited = {});
 
     // The page of Explore of that type while the window shows it, else
     // null.

@@ -3,7 +3,9 @@
 // page scrolled to it where it scrolls) with nothing over it, so that a
 // click on what the user sees presses that control; the ten-second test's
 // review makes way for setup again however it goes away; and closing the
-// last window leaves no application running out of reach.
+// last window leaves no application running out of reach. The ten-second
+// test's controls come into view by themselves as they appear.
+#include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
@@ -153,6 +155,46 @@ TEST_F(SetupWindowControlsTest, EveryControlOfEveryStepLiesWholeAndUncovered) {
     ASSERT_TRUE(serveUntil([&] { return !store->onboarding().isPresented(); }));
     EXPECT_EQ(store->selection(), "setup-test");
     EXPECT_EQ(store->onboarding().currentStep(), OnboardingStep::review);
+}
+
+// In the window's own size on a desktop without a tray, the user opens
+// "Try a 10-second recording", chooses a window and finishes a test, and
+// scrolls nowhere: Record and then Play each come whole into the page's
+// viewport as they appear, clear of the footer, and a click where Play
+// shows plays the test.
+TEST_F(SetupWindowControlsTest, TheTestsControlsComeIntoViewAsTheyAppear) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_EQ(setup->size(), QSize(680, 700));
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+    OnboardingReviewStepView* review = host().review();
+    ASSERT_TRUE(review);
+    OnboardingRecordingTestView* test = review->testView();
+    QWidget* viewport = host().scrollArea()->viewport();
+    QWidget* page = host().scrollArea()->widget();
+    // Whole in the viewport and clear of its edges, where the page goes on.
+    const auto clearInView = [&](QWidget* control) {
+        const auto onScreen = [](const QWidget* widget) {
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        };
+        const int margin = OnboardingView::revealMargin;
+        return control->isVisible() &&
+               onScreen(viewport).contains(onScreen(control).adjusted(0, -margin, 0, margin) & onScreen(page));
+    };
+
+    ASSERT_TRUE(clickOn(review->testToggle()));
+    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
+    // What the chooser's onSelect does once the user picked a window.
+    test->chooseWindow(WindowChoice{4242, "Quarterly budget review", "Firefox"});
+    EXPECT_TRUE(serveUntil([&] { return clearInView(test->recordButton()); })) << "Record after choosing";
+    screenshot("setup-test-window-chosen.png");
+
+    store->setLastSetupTestID("setup-test");
+    EXPECT_TRUE(serveUntil([&] { return clearInView(test->playButton()); })) << "Play after the test";
+    screenshot("setup-test-play-in-view.png");
+
+    ASSERT_TRUE(clickOn(test->playButton()));
+    ASSERT_TRUE(serveUntil([&] { return !store->onboarding().isPresented(); }));
+    EXPECT_EQ(store->selection(), "setup-test");
 }
 
 // "Play Test Recording", then the review's window closed with its close

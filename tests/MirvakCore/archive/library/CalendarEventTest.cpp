@@ -1,6 +1,7 @@
 #include "MirvakCore/archive/library/manifest/CalendarEvent.h"
-#include "MirvakCore/archive/library/manifest/AttendeeNames.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,125 @@ TEST(CalendarEvent, AttendeeNamesAreBoundedWhereEventsComeIn) {
         const CalendarEvent read = CalendarEvent::fromJSON(nlohmann::json(stored));
         EXPECT_EQ(read.attendees, std::vector<CalendarAttendee>{kept});
         EXPECT_EQ(read.organizer, kept);
+    }
+}
+
+// A title may be anything its sender wrote: an event keeps one up to the
+// bound, and cuts a longer one between UTF-8 characters so that it ends in
+// "…" within the bound, whether it is made from a calendar or read from a
+// stored document. Columns: the title given, the title kept.
+TEST(CalendarEvent, TitlesAreCutBetweenCharactersWhereEventsComeIn) {
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string kept;
+    };
+    const std::size_t room = eventTitleLimit - 3; // what "…" leaves
+    // "é" repeated to `bytes` bytes (an even number).
+    const auto repeatedAcuteE = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) {
+            text += "é";
+        }
+        return text;
+    };
+    const std::string atBound(eventTitleLimit, 'a');
+    const std::string cut = std::string(room, 'a') + "…";
+    const std::vector<Case> cases = {
+        {"an ordinary title", "Planning", "Planning"},
+        {"a title at the bound", atBound, atBound},
+        {"one byte over", atBound + "b", cut},
+        {"a title cut before is kept", cut, cut},
+        {"an é ending just before the cut", std::string(room - 2, 'a') + "é" + atBound,
+         std::string(room - 2, 'a') + "é…"},
+        {"an é across the cut", std::string(room - 1, 'a') + "é" + atBound, std::string(room - 1, 'a') + "…"},
+        {"a four-byte emoji across the cut", std::string(room - 2, 'a') + "😀" + atBound,
+         std::string(room - 2, 'a') + "…"},
+        {"a three-byte character across the cut", std::string(room - 1, 'a') + "会議" + atBound,
+         std::string(room - 1, 'a') + "…"},
+        {"10 MiB of é", repeatedAcuteE(10 * 1024 * 1024), repeatedAcuteE(room - 1) + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalendarEvent made = CalendarEvent::make("x1", CalendarProvider::google, "primary", c.given, Date{0},
+                                                       Date{60}, {}, std::nullopt, std::nullopt, std::nullopt, false,
+                                                       false, false);
+        EXPECT_EQ(made.title, c.kept);
+        EXPECT_LE(made.title.size(), eventTitleLimit);
+        EXPECT_TRUE(text::isValidUtf8(made.title));
+
+        // A document written before the bound, or by hand.
+        nlohmann::json stored = made;
+        stored["title"] = c.given;
+        EXPECT_EQ(CalendarEvent::fromJSON(stored).title, c.kept);
+        stored = made;
+        EXPECT_EQ(CalendarEvent::fromJSON(stored, CalendarEvent::DateForm::iso8601), made) << "read back unchanged";
+    }
+}
+
+// An address longer than any a mail system accepts is read as no address,
+// for attendees and the organizer alike, made or read; the name stays.
+// Columns: the address given, the address kept.
+TEST(CalendarEvent, AddressesOverTheBoundAreReadAsNone) {
+    struct Case {
+        const char* name;
+        std::string given;
+        std::optional<std::string> kept;
+    };
+    const std::string domain = "@example.com";
+    const std::string atBound = std::string(attendeeEmailLimit - domain.size(), 'j') + domain;
+    const std::vector<Case> cases = {
+        {"an ordinary address", "jane@example.com", "jane@example.com"},
+        {"an address at the bound", atBound, atBound},
+        {"one byte over", "j" + atBound, std::nullopt},
+        {"1,000,000 characters", std::string(1'000'000 - domain.size(), 'j') + domain, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalendarAttendee given{"Jane", c.given, false};
+        const CalendarAttendee kept{"Jane", c.kept, false};
+        const CalendarEvent made = CalendarEvent::make("x1", CalendarProvider::google, "primary", "Planning", Date{0},
+                                                       Date{60}, {given}, given, std::nullopt, std::nullopt, false,
+                                                       false, false);
+        EXPECT_EQ(made.attendees, std::vector<CalendarAttendee>{kept});
+        EXPECT_EQ(made.organizer, kept);
+
+        CalendarEvent stored = made;
+        stored.attendees = {given};
+        stored.organizer = given;
+        const CalendarEvent read = CalendarEvent::fromJSON(nlohmann::json(stored));
+        EXPECT_EQ(read.attendees, std::vector<CalendarAttendee>{kept});
+        EXPECT_EQ(read.organizer, kept);
+    }
+}
+
+// A location is only searched for a join link: a long one keeps itself up
+// to its last white space within the bound, so that no link is cut into a
+// shorter one. Columns: the location given, the location kept.
+TEST(CalendarTextBounds, LocationsAreCutAfterTheirLastWhiteSpace) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> given;
+        std::optional<std::string> kept;
+    };
+    const std::size_t room = eventLocationLimit - 3;
+    const std::string atBound = "Room 4 " + std::string(eventLocationLimit - 7, 'x');
+    const std::vector<Case> cases = {
+        {"none", std::nullopt, std::nullopt},
+        {"an ordinary location", "Room 4 or https://zoom.us/j/1", "Room 4 or https://zoom.us/j/1"},
+        {"a location at the bound", atBound, atBound},
+        {"one byte over", atBound + "x", "Room 4 …"},
+        {"white space as the last byte that fits", std::string(room - 1, 'x') + "\n" + std::string(9, 'y'),
+         std::string(room - 1, 'x') + "\n…"},
+        {"white space as the first byte that does not fit", std::string(room, 'x') + "\t" + std::string(9, 'y'),
+         "…"},
+        {"no white space at all", std::string(1'000'000, 'x'), "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> location = c.given;
+        boundEventLocation(location);
+        EXPECT_EQ(location, c.kept);
     }
 }
 
