@@ -143,7 +143,12 @@ public:
         if (fading) {
             x += 6;
             const QRectF badgeRect(x, nameMiddle - badge.height() / 2.0, badge.width(), badge.height());
-            ExploreBadge::paint(*painter, badgeRect, "Fading", roleColor(theme_, ColorRole::concern), badgeFont);
+            // On the selection's fill the concern tint would barely show:
+            // the badge takes the selection's text colour, as the rest of
+            // the row does.
+            const QColor tint = selected ? palette.color(QPalette::HighlightedText)
+                                         : roleColor(theme_, ColorRole::concern);
+            ExploreBadge::paint(*painter, badgeRect, "Fading", tint, badgeFont);
             x += static_cast<int>(std::ceil(badge.width()));
         }
         if (hidden) {

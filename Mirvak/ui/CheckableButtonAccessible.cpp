@@ -1,6 +1,6 @@
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 
-#include "Mirvak/ui/MnemonicText.h"
+#include "Mirvak/ui/ButtonAccessibleInstall.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -10,19 +10,6 @@
 namespace mirvak {
 
 namespace {
-
-constexpr char installedProperty[] = "mirvakClicksOnToggle";
-
-QAccessibleInterface* factory(const QString&, QObject* object) {
-    // Asked with the most derived class first, so this description wins
-    // over Qt's for every button installed.
-    if (object && object->isWidgetType() && object->property(installedProperty).toBool()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-            return new CheckableButtonAccessible(button);
-        }
-    }
-    return nullptr;
-}
 
 // The roles Qt gives checkable buttons: a radio button for one of
 // several that exclude each other by themselves, else a check box.
@@ -35,18 +22,7 @@ QAccessible::Role roleOf(const QAbstractButton* button) {
 
 } // namespace
 
-void CheckableButtonAccessible::install(QAbstractButton* button) {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
-    button->setProperty(installedProperty, true);
-    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(button);
-    if (described && !dynamic_cast<CheckableButtonAccessible*>(described)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(described));
-    }
-}
+void CheckableButtonAccessible::install(QAbstractButton* button) { installButtonDescription<CheckableButtonAccessible>(button); }
 
 CheckableButtonAccessible::CheckableButtonAccessible(QAbstractButton* button)
     : QAccessibleWidget(button, roleOf(button)) {
@@ -57,11 +33,7 @@ QAbstractButton* CheckableButtonAccessible::button() const { return static_cast<
 
 QString CheckableButtonAccessible::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Name) {
-        QString name = widget()->accessibleName();
-        if (name.isEmpty()) {
-            name = mnemonicTextAsRead(button()->text());
-        }
-        if (!name.isEmpty()) {
+        if (const QString name = buttonAccessibleName(button()); !name.isEmpty()) {
             return name;
         }
     }

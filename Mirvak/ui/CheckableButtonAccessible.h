@@ -22,6 +22,9 @@ namespace mirvak {
 // GUI thread only.
 class CheckableButtonAccessible : public QAccessibleWidget {
 public:
+    // What marks the buttons described so.
+    static constexpr char installedProperty[] = "mirvakClicksOnToggle";
+
     // From now on `button` is described this way (a description made
     // before gives way at once).
     static void install(QAbstractButton* button);

@@ -1,6 +1,6 @@
 #include "Mirvak/ui/ClippedButtonAccessible.h"
 
-#include "Mirvak/ui/MnemonicText.h"
+#include "Mirvak/ui/ButtonAccessibleInstall.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -8,35 +8,7 @@
 
 namespace mirvak {
 
-namespace {
-
-constexpr char installedProperty[] = "mirvakClippedPlace";
-
-QAccessibleInterface* factory(const QString&, QObject* object) {
-    // Asked with the most derived class first, so this description wins
-    // over Qt's for every button installed.
-    if (object && object->isWidgetType() && object->property(installedProperty).toBool()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-            return new ClippedButtonAccessible(button);
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
-void ClippedButtonAccessible::install(QAbstractButton* button) {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    (void)installed;
-    button->setProperty(installedProperty, true);
-    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(button);
-    if (described && !dynamic_cast<ClippedButtonAccessible*>(described)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(described));
-    }
-}
+void ClippedButtonAccessible::install(QAbstractButton* button) { installButtonDescription<ClippedButtonAccessible>(button); }
 
 QRect ClippedButtonAccessible::shownRect(const QWidget* widget) {
     if (!widget || !widget->isVisible()) {
@@ -63,11 +35,7 @@ QRect ClippedButtonAccessible::rect() const { return shownRect(widget()); }
 
 QString ClippedButtonAccessible::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Name) {
-        QString name = widget()->accessibleName();
-        if (name.isEmpty()) {
-            name = mnemonicTextAsRead(button()->text());
-        }
-        if (!name.isEmpty()) {
+        if (const QString name = buttonAccessibleName(button()); !name.isEmpty()) {
             return name;
         }
     }

@@ -21,6 +21,9 @@ namespace mirvak {
 // GUI thread only.
 class ClippedButtonAccessible : public QAccessibleWidget {
 public:
+    // What marks the buttons described so.
+    static constexpr char installedProperty[] = "mirvakClippedPlace";
+
     // From now on `button` is described this way (a description made
     // before gives way at once).
     static void install(QAbstractButton* button);

@@ -30,8 +30,10 @@ std::string ownerOf(const TranscriptUtterance& utterance, bool fromMicrophone) {
 }
 
 bool isDuplicate(const std::vector<ActionItem>& held, const std::string& matchKey, double offset) {
+    const std::string compared = ActionItemText::comparedKey(matchKey);
     return std::any_of(held.begin(), held.end(), [&](const ActionItem& item) {
-        return item.matchKey == matchKey && std::fabs(item.offset.value_or(0) - offset) <= ActionItemExtractor::duplicateDistance;
+        return std::fabs(item.offset.value_or(0) - offset) <= ActionItemExtractor::duplicateDistance &&
+               ActionItemText::comparedKey(item.matchKey.value_or("")) == compared;
     });
 }
 

@@ -601,6 +601,19 @@ std::optional<std::string> ActionItemText::candidate(std::string_view sentence) 
     return cleaned;
 }
 
+std::string ActionItemText::comparedKey(std::string_view key) {
+    std::string result(key);
+    // Whole words only: "outlet us" and "let usage" stay as they are.
+    for (std::size_t at = result.find("let us"); at != std::string::npos; at = result.find("let us", at + 1)) {
+        const bool starts = at == 0 || result[at - 1] == ' ';
+        const bool ends = at + 6 == result.size() || result[at + 6] == ' ';
+        if (starts && ends) {
+            result.replace(at + 4, 2, "s");
+        }
+    }
+    return result;
+}
+
 std::string ActionItemText::normalizedForMatching(std::string_view text) {
     std::string result;
     // In ASCII, folding only lower-cases the letters, and the letters and

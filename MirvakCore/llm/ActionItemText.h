@@ -78,6 +78,12 @@ struct ActionItemText {
     // Lower-case words of letters, marks and digits joined by single
     // spaces: "Don’t forget: CAFÉ!" becomes "don t forget cafe".
     static std::string normalizedForMatching(std::string_view text);
+    // A `normalizedForMatching` key as keys are compared: "let us" as two
+    // whole words reads as "let's" ("let s"). The on-device recogniser
+    // writes the contraction out, so one sentence heard by two tracks may
+    // come in both spellings. Keys are stored as they were made; only
+    // comparisons read them so.
+    static std::string comparedKey(std::string_view key);
 
     // "x-" and the first 12 bytes of the SHA-256 of the UTF-8 text in
     // lower-case hexadecimal: always 26 characters.

@@ -81,7 +81,9 @@ struct KeyWords {
     std::vector<std::string> words;   // unique, sorted
     std::vector<std::string> numbers; // the numeric ones among them, sorted
 
-    explicit KeyWords(std::string_view value) : key(value) {
+    // Read as keys are compared (`ActionItemText::comparedKey`).
+    explicit KeyWords(std::string_view matchKey) : key(ActionItemText::comparedKey(matchKey)) {
+        const std::string_view value = key;
         std::size_t start = 0;
         while (start <= value.size()) {
             const std::size_t space = value.find(' ', start);

@@ -25,6 +25,7 @@
 #include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
 #include "tests/Mirvak/explore-views/PeopleSamples.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +39,10 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace mirvak::test {
 namespace {
@@ -357,6 +362,58 @@ TEST_F(ExplorePeopleViewTest, ANewerSnapshotKeepsTheSearchTheSelectionAndTheHidd
     view.setSnapshot(newer);
     EXPECT_EQ(view.selection(), std::optional<std::string>("carla"));
     EXPECT_TRUE(view.detail()->isEmpty());
+}
+
+// The "Fading" badge reads on the row's own fill, selected or not, in
+// either scheme: its capsule is found as the commonest colour of the name
+// line after the row's background, and its text measured against it.
+TEST_F(ExplorePeopleViewTest, TheFadingBadgeReadsOnASelectedRowAsOnAnyOther) {
+    for (Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const Theme shown{Theme::Selection::defaultTheme, scheme, false};
+        QApplication::setPalette(shown.windowPalette());
+        ExplorePeopleView view(shown, *store, snapshot());
+        show(view);
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(scheme == Theme::Scheme::dark ? "dark" : "light") +
+                         (selected ? ", selected" : ", not selected"));
+            view.setSelection(selected ? "dana lee" : "ana souza");
+            QApplication::processEvents();
+            int row = 0;
+            while (row < view.rowCount() && view.rowData(row, Qt::DisplayRole).toString() != "Dana Lee") {
+                ++row;
+            }
+            ASSERT_LT(row, view.rowCount());
+            const QRect bounds = view.list()->visualRect(view.list()->model()->index(row, 0));
+            const QImage picture = view.list()->viewport()->grab(bounds).toImage().convertToFormat(QImage::Format_RGB32);
+            // The name line: the upper half of the row.
+            const QRect line(0, 0, picture.width(), picture.height() / 2);
+            std::map<QRgb, int> counts;
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                for (int x = line.left(); x <= line.right(); ++x) {
+                    ++counts[picture.pixel(x, y)];
+                }
+            }
+            std::vector<std::pair<int, QRgb>> common;
+            for (const auto& [color, count] : counts) {
+                common.emplace_back(count, color);
+            }
+            std::sort(common.rbegin(), common.rend());
+            ASSERT_GE(common.size(), 2u);
+            QRect capsule;
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                for (int x = line.left(); x <= line.right(); ++x) {
+                    if (picture.pixel(x, y) == common[1].second) {
+                        capsule |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            ASSERT_GT(capsule.width(), capsule.height()) << "no badge capsule found";
+            const AreaContrast badge = areaContrast(picture, capsule);
+            EXPECT_GE(badge.ratio, 3.0) << badge.ink.name().toStdString() << " on "
+                                        << badge.background.name().toStdString();
+        }
+    }
+    QApplication::setPalette(theme.windowPalette());
 }
 
 TEST_F(ExplorePeopleViewTest, PicturesInLightAndDarkAndThreeThemes) {

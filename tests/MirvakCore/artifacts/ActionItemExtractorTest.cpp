@@ -85,6 +85,29 @@ TEST(ActionItemExtractorTest, SameWordsOnTwoSourcesGiveOneItemFromTheFirstSource
     EXPECT_EQ(items[0].owner, "You");
 }
 
+TEST(ActionItemExtractorTest, OneSentenceInBothSpellingsOfLetsIsOneItem) {
+    // The window audio's on-device transcript writes "let's" out; the
+    // microphone's written one does not. Each keeps its key as made.
+    const Meeting meeting = wednesdayMeeting();
+    const auto items = ActionItemExtractor::extract(
+        ActionItemExtractor::latestRevisions(
+            {revision(meeting, "a", "application_audio", {said(20, 22, "Let us book the room for Friday.")}),
+             revision(meeting, "m", "microphone", {said(20.5, 22, "Let's book the room for Friday.")})},
+            meeting),
+        meeting, Date{1});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].sourceID, "microphone");
+    EXPECT_EQ(items[0].matchKey, "let s book the room for friday");
+
+    // Apart in time, they are two.
+    const auto apart = ActionItemExtractor::extract(
+        {revision(meeting, "a", "application_audio",
+                  {said(20, 22, "Let us book the room for Friday."), said(40, 42, "Let's book the room for Friday.")})},
+        meeting, Date{1});
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[0].matchKey, "let us book the room for friday");
+}
+
 TEST(ActionItemExtractorTest, OffsetsFromUtf16FractionsRoundedToMilliseconds) {
     const Meeting meeting = wednesdayMeeting();
     // The second sentence starts at UTF-16 unit 20 of 40.

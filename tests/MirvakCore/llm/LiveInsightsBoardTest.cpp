@@ -150,6 +150,10 @@ TEST(LiveInsightsBoardTest, KeyMatchTable) {
         {"digits and letters are no number", "ship the v2 build now for today", "ship the v3 build now for today", true},
         {"other digits are a number too", "send the contract by march \u0661\u0660", "send the contract by march",
          false},
+        // The on-device recogniser writes "let's" out.
+        {"let us is let's", "let us book the room", "let s book the room", true},
+        {"let's is let us", "let s book the room", "let us book the room", true},
+        {"let us only as whole words", "outlet us book the room", "outlet s book the room", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
