@@ -15,7 +15,9 @@
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/SpeakerAttribution.h"
@@ -27,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,6 +66,39 @@ bool adjoins(const Segment& segment, const Segment& next) {
     return std::fabs(next.start - (segment.start + segment.duration)) <= 0.1;
 }
 
+// A machine revision of the on-device recogniser, cased as the job cases
+// its passages.
+bool isOnDeviceMachineRevision(const TranscriptDocument& revision) {
+    return !revision.parentVersionID && !revision.revisionOrigin && revision.processingJobID &&
+           revision.model == OnDeviceSpeechModel::folderName &&
+           revision.engineVersion == OnDeviceSpeechModel::engineVersion();
+}
+
+// Whether `latest` is what the on-device recogniser wrote: its lineage
+// leads to an on-device machine revision through speaker revisions alone.
+bool isOnDeviceText(const TranscriptDocument& latest, const std::map<std::string, const TranscriptDocument*>& byID) {
+    const TranscriptDocument* current = &latest;
+    std::set<std::string> visited{latest.id};
+    while (current->parentVersionID) {
+        using Origin = TranscriptDocument::RevisionOrigin;
+        if (current->revisionOrigin && *current->revisionOrigin != Origin::speakerAttribution) {
+            return false;
+        }
+        const auto parent = byID.find(*current->parentVersionID);
+        if (parent == byID.end() || !visited.insert(parent->first).second) {
+            return false;
+        }
+        current = parent->second;
+    }
+    return isOnDeviceMachineRevision(*current);
+}
+
+void appendWarning(std::optional<std::string>& warning, const std::optional<std::string>& more) {
+    if (more) {
+        warning = warning ? *warning + " " + *more : *more;
+    }
+}
+
 } // namespace
 
 struct TranscriptionProcessor::Collected {
@@ -89,6 +126,63 @@ void TranscriptionProcessor::finishUtterances(std::string_view model, const fs::
         // its people.
         TranscriptCasing::forMeeting(directory).apply(utterances);
     }
+}
+
+std::vector<TranscriptDocument>
+TranscriptionProcessor::namedRevisions(const std::vector<TranscriptDocument>& revisions) {
+    std::vector<TranscriptDocument> named;
+    const std::vector<std::string> names = TranscriptCasing::unlistedNamesRead(revisions);
+    if (names.empty()) {
+        return named;
+    }
+    std::map<std::string, const TranscriptDocument*> byID;
+    std::map<std::string, const TranscriptDocument*> latest; // by source
+    for (const TranscriptDocument& revision : revisions) {
+        byID.emplace(revision.id, &revision);
+        latest[revision.sourceID] = &revision;
+    }
+    for (const auto& [sourceID, revision] : latest) {
+        if (revision->diarization || !isOnDeviceText(*revision, byID)) {
+            continue;
+        }
+        TranscriptDocument copy = *revision;
+        if (!TranscriptCasing::writeNames(EnglishWordList::system(), names, copy.utterances)) {
+            continue;
+        }
+        copy.id = sha256Hex(revision->id + ":names");
+        copy.parentVersionID = revision->id;
+        copy.createdAt = Date{std::max(std::floor(Date::now().secondsSince1970),
+                                       std::floor(revision->createdAt.secondsSince1970) + 1)};
+        named.push_back(std::move(copy));
+    }
+    return named;
+}
+
+std::vector<std::string> TranscriptionProcessor::nameTracks(const fs::path& directory,
+                                                            std::optional<std::string>& problem) {
+    std::vector<std::string> sources;
+    try {
+        for (const TranscriptDocument& named : namedRevisions(TranscriptArtifacts::loadAll(directory))) {
+            TranscriptArtifacts::save(named, directory);
+            sources.push_back(named.sourceID);
+        }
+    } catch (const std::exception& error) {
+        problem = "Transcription preserved. Names in the meeting's other transcripts could not be written: " +
+                  describe(error);
+    }
+    return sources;
+}
+
+std::optional<std::string> TranscriptionProcessor::indexNamedTracks(const ProcessingJob& job, Catalog& catalog,
+                                                                    const fs::path& directory,
+                                                                    const std::vector<std::string>& sources) {
+    std::optional<std::string> warning;
+    for (const std::string& sourceID : sources) {
+        if (sourceID != job.request.sourceID) {
+            appendWarning(warning, indexSource(job, sourceID, catalog, directory));
+        }
+    }
+    return warning;
 }
 
 std::optional<std::string> TranscriptionProcessor::run(const ProcessingJob& job, Catalog& catalog) {
@@ -356,6 +450,8 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
     }
     control_->waitWhilePaused();
 
+    std::vector<std::string> named;
+    std::optional<std::string> namingProblem;
     const bool published = catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [&] {
         TranscriptArtifacts::save(revision, directory);
         if (speakers) {
@@ -367,6 +463,7 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
                 attributionProblem = speakerAttributionWarning;
             }
         }
+        named = nameTracks(directory, namingProblem);
     });
     if (!published) {
         throw CatalogError::invalid("Processing lease lost before publication");
@@ -376,9 +473,9 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
     }
 
     std::optional<std::string> warning = attributionProblem;
-    if (auto indexing = indexPublishedTranscript(job, catalog, directory)) {
-        warning = warning ? *warning + " " + *indexing : *indexing;
-    }
+    appendWarning(warning, namingProblem);
+    appendWarning(warning, indexPublishedTranscript(job, catalog, directory));
+    appendWarning(warning, indexNamedTracks(job, catalog, directory, named));
     if (!warning) {
         return std::nullopt;
     }
@@ -405,6 +502,8 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
         throw CatalogError::invalid("Speaker transcript does not match this job");
     }
     control_->waitWhilePaused();
+    std::vector<std::string> named;
+    std::optional<std::string> namingProblem;
     if (!catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [&] {
             // An earlier version may have saved a speaker revision that does
             // not validate: set aside, it no longer makes every listing of
@@ -415,6 +514,9 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
                 } catch (const std::exception&) {
                 }
             }
+            // The earlier attempt may have died before it named the other
+            // tracks.
+            named = nameTracks(directory, namingProblem);
         })) {
         throw CatalogError::invalid("Processing lease lost");
     }
@@ -423,9 +525,9 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
         writeSpeakerAttributionWarning(directory);
         warning = speakerAttributionWarning;
     }
-    if (auto indexing = indexPublishedTranscript(job, catalog, directory)) {
-        warning = warning ? *warning + " " + *indexing : *indexing;
-    }
+    appendWarning(warning, namingProblem);
+    appendWarning(warning, indexPublishedTranscript(job, catalog, directory));
+    appendWarning(warning, indexNamedTracks(job, catalog, directory, named));
     if (!warning) {
         return std::nullopt;
     }
@@ -435,13 +537,18 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
 std::optional<std::string> TranscriptionProcessor::indexPublishedTranscript(const ProcessingJob& job,
                                                                             Catalog& catalog,
                                                                             const fs::path& directory) {
+    return indexSource(job, job.request.sourceID, catalog, directory);
+}
+
+std::optional<std::string> TranscriptionProcessor::indexSource(const ProcessingJob& job, const std::string& sourceID,
+                                                               Catalog& catalog, const fs::path& directory) {
     try {
         std::vector<TranscriptDocument> lineage;
         for (TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
             if (revision.meetingID != job.request.meetingID) {
                 throw CatalogError::invalid("Transcript belongs to another meeting");
             }
-            if (revision.sourceID == job.request.sourceID) {
+            if (revision.sourceID == sourceID) {
                 lineage.push_back(std::move(revision));
             }
         }

@@ -49,9 +49,14 @@ struct TranscriptUtterance;
 // publication of the job, so that the files appear exactly when the job is
 // marked succeeded, and only while this attempt still holds the lease. A
 // revision saved by an earlier attempt that died before the catalog
-// recorded it is published again without transcribing. Problems after the
-// revision is safe never fail the job: they are returned as a warning
-// text, which is also stored on the completed job.
+// recorded it is published again without transcribing. The same
+// publication saves the meeting's `namedRevisions`, so that a name read in
+// this track is written so in the tracks published before it, whichever
+// finished first; publications are serialised by the catalog, so two jobs
+// finishing together still see each other's revisions. Each named track's
+// revisions are indexed afterwards. Problems after the revision is safe
+// never fail the job: they are returned as a warning text, which is also
+// stored on the completed job.
 //
 // Every refusal is `CatalogError` (invalid) with a fixed text; a stop of
 // the worker arrives as `ProcessingInterrupted`. Runs on the worker's job
@@ -90,6 +95,22 @@ public:
     // (`TranscriptCasing::forMeeting`).
     static void finishUtterances(std::string_view model, const std::filesystem::path& directory,
                                  std::vector<TranscriptUtterance>& utterances);
+    // The revisions that write into a meeting's tracks the names the word
+    // list does not know that any of its `revisions` (all of them, as
+    // TranscriptArtifacts::loadAll lists them) reads as names
+    // (TranscriptCasing::unlistedNamesRead, writeNames): a track cased
+    // before another track was saved may hold in lower case a name that
+    // one reads as a name. Only a track whose latest revision is what the
+    // on-device recogniser wrote gets one: its lineage leads to a machine
+    // revision of the on-device model through speaker revisions alone (a
+    // user correction anywhere keeps the track as the user left it), and
+    // it carries no diarization evidence (relabelling writes such a
+    // revision again from its plain parent's passages). Each is a copy of
+    // that latest revision with the names written, its child, with the id
+    // SHA-256 of "<its id>:names", created now but at least a second after
+    // it in whole seconds, so that readers ordering by creation time find
+    // it last. A track with nothing to write gets none.
+    static std::vector<TranscriptDocument> namedRevisions(const std::vector<TranscriptDocument>& revisions);
 
 private:
     struct Collected;
@@ -109,6 +130,20 @@ private:
                      const std::filesystem::path& work, const std::vector<Segment>& segments, Collected& collected,
                      ChildProcess* helper, bool withContext);
     void waitForFile(const std::filesystem::path& file, ChildProcess& helper);
+    // Saves the meeting's `namedRevisions`; inside the job's publication.
+    // Returns their sources; a failure is a warning (`problem`), never the
+    // job's, and leaves the revisions saved before it.
+    static std::vector<std::string> nameTracks(const std::filesystem::path& directory,
+                                               std::optional<std::string>& problem);
+    // Indexes the saved revisions of each of `sources` but the job's own
+    // (`indexPublishedTranscript` does that); the warning text on trouble.
+    static std::optional<std::string> indexNamedTracks(const ProcessingJob& job, Catalog& catalog,
+                                                       const std::filesystem::path& directory,
+                                                       const std::vector<std::string>& sources);
+    // Brings the catalog's search index up to date with the saved
+    // revisions of one source of the job's meeting; never throws.
+    static std::optional<std::string> indexSource(const ProcessingJob& job, const std::string& sourceID,
+                                                  Catalog& catalog, const std::filesystem::path& directory);
     // Records the warning on the completed job and returns the text to show.
     static std::string recordWarning(const ProcessingJob& job, Catalog& catalog, const std::string& warning);
 

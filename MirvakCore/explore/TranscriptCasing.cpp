@@ -235,10 +235,10 @@ void addUnlistedNames(std::string_view text, std::vector<std::string>& names) {
     }
 }
 
-} // namespace
-
-TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
-    : words_(&words), analyser_(std::make_shared<WordTagger>("en")) {
+// Each word of two letters or more of `names`, folded, to the spelling
+// the names give it.
+std::map<std::string, std::string, std::less<>> nameSpellings(const std::vector<std::string>& names) {
+    std::map<std::string, std::string, std::less<>> spellings;
     for (const std::string& name : names) {
         for (const std::string& piece : spaceSeparated(text::collapsedWhitespace(name))) {
             // Punctuation around a word of a name ("(Bob)", "Smith,") is no
@@ -255,10 +255,16 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
             }
             // The first spelling met wins; one written all in lower case
             // ("carol" as a speaker's name) takes a capital.
-            names_.try_emplace(KeywordTrackers::fold(word), holdsUpperCase(word) ? word : capitalized(word));
+            spellings.try_emplace(KeywordTrackers::fold(word), holdsUpperCase(word) ? word : capitalized(word));
         }
     }
+    return spellings;
 }
+
+} // namespace
+
+TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
+    : words_(&words), analyser_(std::make_shared<WordTagger>("en")), names_(nameSpellings(names)) {}
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                                   const std::vector<bool>& names, bool placeOrOrganization, bool unlisted) {
@@ -501,6 +507,62 @@ void TranscriptCasing::apply(std::vector<TranscriptUtterance>& utterances) const
     }
 }
 
+std::vector<std::string> TranscriptCasing::unlistedNamesRead(const std::vector<TranscriptDocument>& revisions) {
+    std::vector<std::string> names;
+    for (const TranscriptDocument& revision : revisions) {
+        for (const TranscriptUtterance& utterance : revision.utterances) {
+            addUnlistedNames(utterance.text, names);
+        }
+    }
+    return names;
+}
+
+bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vector<std::string>& names,
+                                  std::vector<TranscriptUtterance>& utterances) {
+    const std::map<std::string, std::string, std::less<>> spellings = nameSpellings(names);
+    if (spellings.empty()) {
+        return false;
+    }
+    bool changed = false;
+    for (TranscriptUtterance& utterance : utterances) {
+        std::string& text = utterance.text;
+        // The words between single spaces, so that the text around them
+        // stays byte for byte.
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t space = std::min(text.find(' ', at), text.size());
+            if (space > at) {
+                pieces.emplace_back(at, space - at);
+            }
+            at = space + 1;
+        }
+        // Back to front, so that a longer spelling moves no piece still to
+        // be read.
+        for (std::size_t index = pieces.size(); index-- > 0;) {
+            const auto [start, length] = pieces[index];
+            std::string_view word(text.data() + start, length);
+            // The casing closes a passage with a mark after its last word.
+            if (index + 1 == pieces.size()) {
+                while (!word.empty() && (word.ends_with(".") || word.ends_with("?") || word.ends_with("!") ||
+                                         word.ends_with("\u2026"))) {
+                    word.remove_suffix(word.ends_with("\u2026") ? 3 : 1);
+                }
+            }
+            if (word.empty() || holdsUpperCase(word) || !isUnlisted(words, word)) {
+                continue;
+            }
+            const std::string_view base = possessiveBase(word);
+            const auto name = spellings.find(KeywordTrackers::fold(base));
+            if (name == spellings.end()) {
+                continue;
+            }
+            text.replace(start, word.size(), name->second + std::string(word.substr(base.size())));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 std::vector<std::string> TranscriptCasing::libraryNames(const fs::path& meeting, const std::vector<fs::path>& others) {
     std::vector<std::string> names;
     addMeetingNames(meeting, names);
@@ -515,10 +577,8 @@ std::vector<std::string> TranscriptCasing::libraryNames(const fs::path& meeting,
         // may stand where it reads as one in only one of them ("Stefano
         // said" by the microphone, "we still stefano about" in the window
         // audio): read in any, it is the same person in all.
-        for (const TranscriptDocument& revision : revisions) {
-            for (const TranscriptUtterance& utterance : revision.utterances) {
-                addUnlistedNames(utterance.text, names);
-            }
+        for (std::string& name : unlistedNamesRead(revisions)) {
+            names.push_back(std::move(name));
         }
     } catch (const std::exception&) {
     }

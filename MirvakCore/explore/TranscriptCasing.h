@@ -14,6 +14,7 @@ namespace mirvak {
 
 class EnglishWordList;
 class WordTagger;
+struct TranscriptDocument;
 
 // Writes the passages of the on-device recogniser, which hears lower-case
 // words without punctuation, as a person writes sentences, so that what
@@ -91,6 +92,21 @@ public:
     // Explore reads the names of transcripts so.
     static std::vector<bool> unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,
                                            const std::vector<bool>& initial);
+
+    // The names the word list does not know that the passages of
+    // `revisions` read as names (`unlistedNames`), as they write them,
+    // without a possessive.
+    static std::vector<std::string> unlistedNamesRead(const std::vector<TranscriptDocument>& revisions);
+    // Writes `names` into passages the casing wrote before it knew them:
+    // each word the word list holds in no form (`isUnlisted`), written all
+    // in lower case, that is a word of `names` (with a possessive "'s", and
+    // at the end of a passage before its closing mark) is written as the
+    // name, as the casing writes a name it knows wherever it stands ("We
+    // still stefano about it." → "We still Stefano about it."). Nothing
+    // else changes, not even a word next to the name, so writing again
+    // changes nothing. Returns whether a passage changed.
+    static bool writeNames(const EnglishWordList& words, const std::vector<std::string>& names,
+                           std::vector<TranscriptUtterance>& utterances);
 
     // The people the library knows, as its own files write their names:
     // the attendees of the calendar events linked to `meeting` and to

@@ -79,32 +79,46 @@ ProcessingFixture::ProcessingFixture() {
 }
 
 fs::path ProcessingFixture::meetingWith(const std::vector<fs::path>& sounds, const std::string& title, double gap) {
-    Meeting meeting(title, 0, {Source{"application_audio", "Meeting audio", "audio"}});
-    const fs::path directory = Archive(root).create(meeting);
-    double start = 0;
-    int index = 0;
-    for (const fs::path& sound : sounds) {
-        Segment segment;
-        segment.id = "segment-" + std::to_string(++index);
-        segment.sourceID = "application_audio";
-        segment.file = "A" + std::to_string(index) + ".mov";
-        const fs::path media = directory / segment.file;
-        ChildProcess::Options encode;
-        encode.executable = "ffmpeg";
-        encode.arguments = {"-nostdin", "-v", "error", "-y", "-i", sound.string(), "-c:a", "aac", media.string()};
-        const auto encoded = ChildProcess::run(std::move(encode));
-        if (!encoded.status.succeeded()) {
-            throw std::runtime_error("ffmpeg failed: " + encoded.standardError);
+    return meetingWith({Track{Source{"application_audio", "Meeting audio", "audio"}, sounds}}, title, gap);
+}
+
+fs::path ProcessingFixture::meetingWith(const std::vector<Track>& tracks, const std::string& title, double gap) {
+    std::vector<Source> sources;
+    std::optional<std::string> microphone;
+    for (const Track& track : tracks) {
+        sources.push_back(track.source);
+        if (!microphone && track.source.kind == "microphone") {
+            microphone = track.source.id;
         }
-        ChildProcess::Options probe;
-        probe.executable = "ffprobe";
-        probe.arguments = {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", media.string()};
-        segment.duration = std::stod(ChildProcess::run(std::move(probe)).standardOutput);
-        segment.start = start;
-        segment.bytes = static_cast<std::int64_t>(fs::file_size(media));
-        segment.sha256 = Archive::hash(media);
-        start += segment.duration + gap;
-        meeting.segments.push_back(segment);
+    }
+    Meeting meeting(title, 0, sources, microphone);
+    const fs::path directory = Archive(root).create(meeting);
+    int index = 0;
+    for (const Track& track : tracks) {
+        double start = 0;
+        for (const fs::path& sound : track.sounds) {
+            Segment segment;
+            segment.id = "segment-" + std::to_string(++index);
+            segment.sourceID = track.source.id;
+            segment.file = "A" + std::to_string(index) + ".mov";
+            const fs::path media = directory / segment.file;
+            ChildProcess::Options encode;
+            encode.executable = "ffmpeg";
+            encode.arguments = {"-nostdin", "-v", "error", "-y", "-i", sound.string(), "-c:a", "aac", media.string()};
+            const auto encoded = ChildProcess::run(std::move(encode));
+            if (!encoded.status.succeeded()) {
+                throw std::runtime_error("ffmpeg failed: " + encoded.standardError);
+            }
+            ChildProcess::Options probe;
+            probe.executable = "ffprobe";
+            probe.arguments = {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", media.string()};
+            segment.duration = std::stod(ChildProcess::run(std::move(probe)).standardOutput);
+            segment.start = start;
+            segment.bytes = static_cast<std::int64_t>(fs::file_size(media));
+            segment.sha256 = Archive::hash(media);
+            start += segment.duration + gap;
+            meeting.segments.push_back(segment);
+        }
     }
     meeting.state = SessionState::finalized;
     Archive::save(meeting, directory);

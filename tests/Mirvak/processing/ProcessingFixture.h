@@ -45,6 +45,14 @@ protected:
     // other on the meeting's timeline, `gap` seconds apart.
     std::filesystem::path meetingWith(const std::vector<std::filesystem::path>& sounds,
                                       const std::string& title = "Budget review", double gap = 1);
+    // One source of a meeting and the sound files of its segments.
+    struct Track {
+        Source source;
+        std::vector<std::filesystem::path> sounds;
+    };
+    // The same with several sources, each track's segments from the
+    // meeting's start; the first microphone is the primary one.
+    std::filesystem::path meetingWith(const std::vector<Track>& tracks, const std::string& title, double gap = 1);
     // Transcription jobs of the meeting for a model.
     std::vector<std::string> plan(const std::filesystem::path& directory, const std::string& model,
                                   const std::string& modelFingerprint, const std::string& language = "auto");

@@ -14,6 +14,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/ProcessingWorkerConfiguration.h"
@@ -28,6 +29,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -272,6 +274,199 @@ TEST_F(ProcessingWorkerTest, ARecordingStoppedMidSentenceEndsItsLastSentenceInOn
         << across->text;
     EXPECT_EQ(across, std::prev(revision->utterances.end())) << "nothing of the sentence is left for another passage";
     EXPECT_GT(across->end, end - 0.5);
+}
+
+// The latest revision of each source, as the transcript view, search,
+// Explore and the MCP tool show a track.
+std::map<std::string, TranscriptDocument> latestBySource(const fs::path& directory) {
+    std::map<std::string, TranscriptDocument> latest;
+    for (TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
+        latest.insert_or_assign(revision.sourceID, std::move(revision));
+    }
+    return latest;
+}
+
+// Each track of a meeting is transcribed by its own job, in no fixed
+// order: a name the word list does not know that only the microphone reads
+// as a name ("Stefano said") is written as a name in the window audio's
+// transcript ("we still stefano about") whichever job finishes first, in
+// the files and in search. The recogniser is scripted, so that it hears
+// exactly these words; the rest is the job as it runs.
+TEST_F(ProcessingWorkerTest, ANameReadInOneTrackIsWrittenInTheOtherWhicheverFinishesFirst) {
+    const fs::path microphoneSound = folder.path() / "microphone.wav";
+    const fs::path windowSound = folder.path() / "window.wav";
+    speakInto(budgetSentence, "slt", microphoneSound);
+    speakInto(travelSentence, "awb", windowSound);
+    // The on-device helper replaced by the scripted one: it answers each
+    // request with `words` and the size of the converted audio.
+    const auto recogniser = [&](const std::string& name, const std::string& words) {
+        const fs::path settings = folder.path() / (name + ".json");
+        std::ofstream(settings) << nlohmann::json{{"text", words}}.dump();
+        const fs::path script = folder.path() / name;
+        std::ofstream(script) << "#!/bin/sh\nexec '"
+                              << (fs::path(MIRVAK_BINARY_DIR) / "tests" / "live-speech-helper").string()
+                              << "' --model '" << settings.string() << "' \"$@\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    };
+    const std::map<std::string, fs::path> recognisers{
+        {"microphone", recogniser("microphone-recogniser", "stefano said the budget is final")},
+        {"application_audio", recogniser("window-recogniser", "we still stefano about the budget")},
+    };
+
+    // Columns: the case, the order in which the tracks' jobs finish.
+    const struct {
+        const char* name;
+        std::vector<std::string> order;
+    } rows[] = {
+        {"microphone first", {"microphone", "application_audio"}},
+        {"window audio first", {"application_audio", "microphone"}},
+    };
+    std::map<std::string, std::string> windowTexts; // by case
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path directory =
+            meetingWith({Track{Source{"microphone", "Microphone", "microphone"}, {microphoneSound}},
+                         Track{Source{"application_audio", "Meeting audio", "audio"}, {windowSound}}},
+                        row.name);
+        const std::vector<std::string> ids = planOnDevice(directory);
+        ASSERT_EQ(ids.size(), 2u);
+        std::map<std::string, std::string> jobs; // source to job id
+        for (const std::string& id : ids) {
+            jobs[jobWithID(id).request.sourceID] = id;
+        }
+        for (const std::string& source : row.order) {
+            const auto job = catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{jobs[source]});
+            ASSERT_TRUE(job);
+            Catalog own(catalogFile);
+            TranscriptionProcessor processor(ProcessingControl::make(),
+                                             ProcessingExecutables::from(onDevicePreferences()),
+                                             fs::path(MIRVAK_EXECUTABLE), recognisers.at(source));
+            EXPECT_EQ(processor.run(*job, own), std::nullopt);
+            EXPECT_EQ(jobWithID(job->id).state, ProcessingJobState::succeeded);
+        }
+
+        const auto latest = latestBySource(directory);
+        ASSERT_EQ(latest.size(), 2u);
+        const TranscriptDocument& microphone = latest.at("microphone");
+        const TranscriptDocument& window = latest.at("application_audio");
+        ASSERT_EQ(microphone.utterances.size(), 1u);
+        ASSERT_EQ(window.utterances.size(), 1u);
+        EXPECT_THAT(microphone.utterances[0].text, testing::StartsWith("Stefano said the budget is final "));
+        EXPECT_THAT(window.utterances[0].text, testing::StartsWith("We still Stefano about the budget "));
+        windowTexts[row.name] = window.utterances[0].text;
+        // Search finds the track as it now reads.
+        std::map<std::string, std::pair<std::string, std::string>> hits; // source to revision and text
+        for (const TranscriptSearchHit& hit :
+             catalog->search("stefano", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10)) {
+            if (hit.meetingID == microphone.meetingID) {
+                hits[hit.sourceID] = {hit.transcriptID, hit.text};
+            }
+        }
+        EXPECT_EQ(hits["microphone"], std::make_pair(microphone.id, microphone.utterances[0].text));
+        EXPECT_EQ(hits["application_audio"], std::make_pair(window.id, window.utterances[0].text));
+
+        // The machine revision of the track cased before the other one was
+        // saved stays as it was written; a child writes the name.
+        const std::string first = row.order.front();
+        const std::string machine = jobs[first];
+        const TranscriptDocument& shown = latest.at(first);
+        if (first == "application_audio") {
+            EXPECT_EQ(shown.parentVersionID, machine);
+            EXPECT_FALSE(shown.revisionOrigin);
+            EXPECT_EQ(shown.model, "pocketsphinx-en-us");
+            const auto original = TranscriptArtifacts::loadRevision(machine, directory);
+            ASSERT_TRUE(original);
+            EXPECT_THAT(original->utterances[0].text, testing::StartsWith("We still stefano about the budget "));
+        } else {
+            EXPECT_EQ(shown.id, machine);
+        }
+        EXPECT_EQ(latest.at(row.order.back()).id, jobs[row.order.back()]);
+    }
+    EXPECT_EQ(windowTexts["window audio first"], windowTexts["microphone first"]);
+}
+
+// Only a track as the on-device recogniser wrote it gets the names of the
+// meeting's other tracks: never one the user corrected, one another engine
+// wrote, or one the diarizer labelled (relabelling writes it again from its
+// plain parent). Speaker tags stay on the copy.
+TEST_F(ProcessingWorkerTest, NamesAreWrittenOnlyIntoWhatTheOnDeviceRecogniserWrote) {
+    const std::string meetingID = Uuid::random().text();
+    const Date written{std::floor(Date::now().secondsSince1970) - 60};
+    const auto revision = [&](const std::string& id, const std::string& source, const std::string& text) {
+        TranscriptDocument document(id, meetingID, source, "pocketsphinx-en-us", "en",
+                                    {TranscriptUtterance{id + "-1", 0, 2, text, std::nullopt, std::nullopt}});
+        document.createdAt = written;
+        document.processingJobID = id;
+        document.engineVersion = OnDeviceSpeechModel::engineVersion();
+        return document;
+    };
+    const auto childOf = [](const TranscriptDocument& parent, const std::string& id,
+                            std::optional<TranscriptDocument::RevisionOrigin> origin) {
+        TranscriptDocument child = parent;
+        child.id = id;
+        child.parentVersionID = parent.id;
+        child.revisionOrigin = origin;
+        return child;
+    };
+    const TranscriptDocument microphone = revision("MIC", "microphone", "Stefano said the budget is final.");
+    const TranscriptDocument window = revision("WIN", "application_audio", "We still stefano about the budget.");
+    using Origin = TranscriptDocument::RevisionOrigin;
+
+    // Columns: the case, the window audio's revisions, whether its latest
+    // one gets a named copy.
+    struct Row {
+        const char* name;
+        std::vector<TranscriptDocument> track;
+        bool named;
+    };
+    TranscriptDocument tagged = childOf(window, "WIN-speakers", Origin::speakerAttribution);
+    tagged.utterances[0].speaker = "Ana";
+    TranscriptDocument corrected = childOf(window, "FIX", Origin::userCorrection);
+    corrected.utterances[0].text = "We still stefano about the budget, I think.";
+    TranscriptDocument diarized = childOf(window, "DIA", Origin::speakerAttribution);
+    diarized.diarization = DiarizationEvidence{"model", "revision", {SpeakerTurn{0, 0, 2}}};
+    TranscriptDocument whisper = window;
+    whisper.model = "ggml-base.bin";
+    whisper.engineVersion = "whisper 1";
+    TranscriptDocument named = childOf(window, sha256Hex("WIN:names"), std::nullopt);
+    named.utterances[0].text = "We still Stefano about the budget.";
+    const std::vector<Row> rows{
+        {"the machine revision", {window}, true},
+        {"its speaker tags", {window, tagged}, true},
+        {"a user correction", {window, corrected}, false},
+        {"speaker tags on a user correction",
+         {window, corrected, childOf(corrected, "TAG", Origin::speakerAttribution)},
+         false},
+        {"diarized", {window, diarized}, false},
+        {"another engine", {whisper}, false},
+        {"named already", {window, named}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<TranscriptDocument> revisions{microphone};
+        revisions.insert(revisions.end(), row.track.begin(), row.track.end());
+        const std::vector<TranscriptDocument> result = TranscriptionProcessor::namedRevisions(revisions);
+        if (!row.named) {
+            EXPECT_TRUE(result.empty()) << result.front().utterances[0].text;
+            continue;
+        }
+        ASSERT_EQ(result.size(), 1u);
+        const TranscriptDocument& latest = row.track.back();
+        TranscriptDocument expected = latest;
+        expected.id = sha256Hex(latest.id + ":names");
+        expected.parentVersionID = latest.id;
+        expected.utterances[0].text = "We still Stefano about the budget.";
+        expected.createdAt = result[0].createdAt;
+        EXPECT_EQ(result[0], expected);
+        EXPECT_GT(result[0].createdAt.secondsSince1970, latest.createdAt.secondsSince1970);
+        EXPECT_EQ(result[0].createdAt.secondsSince1970, std::floor(result[0].createdAt.secondsSince1970));
+        EXPECT_NO_THROW(result[0].validate());
+    }
+    // Read in no track, a name is written nowhere.
+    TranscriptDocument unread = microphone;
+    unread.utterances[0].text = "We spoke to stefano.";
+    EXPECT_TRUE(TranscriptionProcessor::namedRevisions({unread, window}).empty());
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {

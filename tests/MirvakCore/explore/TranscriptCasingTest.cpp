@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,118 @@ TEST(TranscriptCasing, ANameReadInOneTrackIsANameInTheMeetingsOtherTracks) {
     const fs::path aloneFolder = archive.create(alone);
     EXPECT_EQ(TranscriptCasing::forMeeting(aloneFolder).passage("we still stefano about the budget"),
               "We still stefano about the budget.");
+}
+
+// Names written into passages the casing wrote before it knew them: only
+// a lower-case word the list holds in no form that is a word of a name
+// changes, and writing again changes nothing.
+TEST(TranscriptCasing, WritingNamesChangesOnlyTheirLowerCaseWords) {
+    const EnglishWordList& words = EnglishWordList::system();
+    // Columns: what the row shows, the names, the written passage, the
+    // passage with the names written.
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::string written;
+        std::string named;
+    };
+    const std::vector<Case> cases{
+        {"inside a passage", {"Stefano"}, "We still stefano about the budget.", "We still Stefano about the budget."},
+        {"possessive", {"Stefano"}, "So stefano's numbers are in.", "So Stefano's numbers are in."},
+        {"before the closing mark", {"Stefano"}, "Did you ask stefano?", "Did you ask Stefano?"},
+        {"where the passage ends without a mark", {"Keiko"}, "thanks keiko", "thanks Keiko"},
+        {"every word of a name, each time", {"Keiko Stefano"}, "keiko and stefano met keiko.",
+         "Keiko and Stefano met Keiko."},
+        {"the names' spelling", {"deShawn"}, "Ask deshawn first.", "Ask deShawn first."},
+        {"spacing kept", {"Stefano"}, "We  still stefano  about it.", "We  still Stefano  about it."},
+        {"written already", {"Stefano"}, "We still Stefano about it.", "We still Stefano about it."},
+        {"a word holding the name", {"Stefano"}, "The stefanos are in.", "The stefanos are in."},
+        {"with punctuation inside a passage", {"Stefano"}, "So stefano, are you in?", "So stefano, are you in?"},
+        {"a word the list holds", {"Mark"}, "We mark it.", "We mark it."},
+        {"no names", {}, "We still stefano about it.", "We still stefano about it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TranscriptUtterance> utterances{{"u1", 0, 1, c.written, std::nullopt, std::nullopt},
+                                                    {"u2", 1, 2, "The plan is final.", std::nullopt, std::nullopt}};
+        EXPECT_EQ(TranscriptCasing::writeNames(words, c.names, utterances), c.named != c.written);
+        EXPECT_EQ(utterances[0].text, c.named);
+        EXPECT_EQ(utterances[1].text, "The plan is final.");
+        EXPECT_FALSE(TranscriptCasing::writeNames(words, c.names, utterances));
+        EXPECT_EQ(utterances[0].text, c.named);
+    }
+}
+
+// Two tracks of a meeting cased one after the other: the track cased
+// first, given the names the meeting's transcripts read once both are
+// saved, reads as it would had it been cased second.
+TEST(TranscriptCasing, TwoTracksReadTheSameInEitherOrder) {
+    test::TemporaryFolder folder;
+    const Archive archive(folder.path() / "Library");
+    const std::vector<Source> sources{{"mic", "Microphone", "microphone"}, {"app", "Zoom", "audio"}};
+    // The tracks' passages as the recogniser hears them, cased and saved
+    // in `order`, then the names written into both; the texts by source.
+    const auto transcribe = [&](const std::map<std::string, std::vector<std::string>>& heard,
+                                const std::vector<std::string>& order) {
+        Meeting meeting("Review", 0, sources, "mic");
+        meeting.state = SessionState::finalized;
+        const fs::path directory = archive.create(meeting);
+        for (const std::string& source : order) {
+            std::vector<TranscriptUtterance> utterances;
+            for (const std::string& text : heard.at(source)) {
+                const auto at = static_cast<double>(utterances.size());
+                utterances.push_back({source + std::to_string(utterances.size()), at, at + 1, text, std::nullopt,
+                                      std::nullopt});
+            }
+            TranscriptCasing::forMeeting(directory).apply(utterances);
+            TranscriptArtifacts::save(TranscriptDocument(Uuid::random().text(), meeting.id(), source,
+                                                         "pocketsphinx-en-us", "en", std::move(utterances)),
+                                      directory);
+        }
+        std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
+        const std::vector<std::string> names = TranscriptCasing::unlistedNamesRead(revisions);
+        std::map<std::string, std::vector<std::string>> texts;
+        for (TranscriptDocument& revision : revisions) {
+            TranscriptCasing::writeNames(EnglishWordList::system(), names, revision.utterances);
+            for (const TranscriptUtterance& utterance : revision.utterances) {
+                texts[revision.sourceID].push_back(utterance.text);
+            }
+        }
+        return texts;
+    };
+    // Columns: what the row shows, the passages the recogniser hears on
+    // the microphone and in the window audio, and how the tracks read in
+    // the end.
+    struct Case {
+        const char* name;
+        std::vector<std::string> microphone;
+        std::vector<std::string> window;
+        std::map<std::string, std::vector<std::string>> written;
+    };
+    const std::vector<Case> cases{
+        {"said",
+         {"stefano said the budget is final"},
+         {"we still stefano about the budget"},
+         {{"mic", {"Stefano said the budget is final."}}, {"app", {"We still Stefano about the budget."}}}},
+        {"introduced, and where the other track's passage ends",
+         {"hello everyone i'm keiko"},
+         {"we waited for keiko", "the plan from keiko is final"},
+         {{"mic", {"Hello everyone I'm Keiko."}}, {"app", {"We waited for Keiko.", "The plan from Keiko is final."}}}},
+        {"read in the window audio",
+         {"the plan from deepak is final"},
+         {"thanks deepak"},
+         {{"mic", {"The plan from Deepak is final."}}, {"app", {"Thanks Deepak."}}}},
+        {"read in neither",
+         {"we still stefano about it"},
+         {"the plan from keiko is final"},
+         {{"mic", {"We still stefano about it."}}, {"app", {"The plan from keiko is final."}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, std::vector<std::string>> heard{{"mic", c.microphone}, {"app", c.window}};
+        EXPECT_EQ(transcribe(heard, {"mic", "app"}), c.written);
+        EXPECT_EQ(transcribe(heard, {"app", "mic"}), c.written);
+    }
 }
 
 // A meeting of a library knows the people of the library's other meetings;
