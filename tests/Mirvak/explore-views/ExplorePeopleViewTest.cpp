@@ -409,7 +409,7 @@ TEST_F(ExplorePeopleViewTest, TheFadingBadgeReadsOnASelectedRowAsOnAnyOther) {
             }
             ASSERT_GT(capsule.width(), capsule.height()) << "no badge capsule found";
             const AreaContrast badge = areaContrast(picture, capsule);
-            EXPECT_GE(badge.ratio, 3.0) << badge.ink.name().toStdString() << " on "
+            EXPECT_GE(badge.ratio, 4.5) << badge.ink.name().toStdString() << " on "
                                         << badge.background.name().toStdString();
         }
     }
