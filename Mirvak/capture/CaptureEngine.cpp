@@ -210,7 +210,7 @@ void CaptureEngine::recordDiscontinuity(const std::string& warning) {
 void CaptureEngine::start() {
     const std::int64_t free = backends_.availableBytes(request_.directory);
     if (free <= requiredFreeBytes) {
-        throw DomainError(DomainError::mirvak, 1, "At least 1 GB free is required to start.");
+        throw DomainError(DomainError::mirvak, 1, std::string(WorkerMessage::freeSpaceRefusalDetail));
     }
     if (!options_.video && !options_.applicationAudio) {
         onQueue([](CaptureEngine& self) { self.beginCapture(); });

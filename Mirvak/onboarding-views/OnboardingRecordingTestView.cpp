@@ -292,8 +292,10 @@ void OnboardingRecordingTestView::refresh() {
         OnboardingStepRules::testInstruction(onboarding.configuration().requirements.includeMicrophone)));
     windowButton_->setEnabled(!recording && !busy && screenReady);
     updateWindowButton();
-    problem_->setVisible(windowProblem_.has_value());
-    problem_->setText(QString::fromStdString(windowProblem_.value_or("")));
+    const std::optional<std::string> problem =
+        OnboardingStepRules::testProblem(windowProblem_, store_.setupTestRefusal(), onboarding.problem());
+    problem_->setVisible(problem.has_value());
+    problem_->setText(QString::fromStdString(problem.value_or("")));
 
     const bool setupTest = store_.isSetupTest();
     const bool wasRunning = running_->isVisibleTo(this);
@@ -459,6 +461,13 @@ void OnboardingRecordingTestView::playTest() {
 }
 
 QString OnboardingRecordingTestView::instruction() const { return instruction_->text(); }
+
+std::optional<QString> OnboardingRecordingTestView::problem() const {
+    if (!problem_->isVisibleTo(this)) {
+        return std::nullopt;
+    }
+    return problem_->text();
+}
 
 std::vector<std::pair<QString, int>> OnboardingRecordingTestView::levelRows() const {
     std::vector<std::pair<QString, int>> result;

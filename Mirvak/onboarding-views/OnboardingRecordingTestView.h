@@ -26,8 +26,9 @@ class RecorderStore;
 // ordinary meeting titled "Setup test" (the recorder stops it after ten
 // seconds), watches one live level per audio source, and can open the
 // finished test. The panel keeps only its chosen window, whether the
-// chooser is open and a problem about the window; the rest is read from
-// the recorder and the setup coordinator on every refresh. Level rows are
+// chooser is open and a problem about the window; the rest (a test the
+// worker refused, with its reason, among it) is read from the recorder and
+// the setup coordinator on every refresh. Level rows are
 // made again only when the set of audio tracks changes; a new level only
 // moves its bar. A control that comes into sight (Record once a window is
 // chosen, Stop when the test starts and again when its level rows push it
@@ -49,6 +50,9 @@ public:
     // A window chosen in the chooser (what its onSelect does).
     void chooseWindow(const WindowChoice& window);
     const std::optional<std::string>& windowProblem() const { return windowProblem_; }
+    // The problem shown under the window row now, if any: the window's, or
+    // why the worker refused the latest test.
+    std::optional<QString> problem() const;
     bool showingWindowPicker() const { return chooser_ != nullptr; }
     QDialog* windowPicker() const { return chooser_; }
     // "Record 10-second Test": starts the test of the chosen window.

@@ -339,6 +339,18 @@ bool OnboardingStepRules::windowWentAway(const StartOutcome& outcome) {
            outcome.choiceUnchanged;
 }
 
+std::optional<std::string> OnboardingStepRules::testProblem(const std::optional<std::string>& windowProblem,
+                                                            const std::optional<std::string>& refusal,
+                                                            const std::optional<std::string>& coordinatorProblem) {
+    if (windowProblem) {
+        return windowProblem;
+    }
+    if (refusal && refusal != coordinatorProblem) {
+        return refusal;
+    }
+    return std::nullopt;
+}
+
 // --- The browser connection -------------------------------------------------------
 
 OnboardingStepRules::BrowserState OnboardingStepRules::browserState(bool connected, bool busy, BrowserPhase phase) {

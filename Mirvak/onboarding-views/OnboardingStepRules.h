@@ -141,6 +141,12 @@ struct OnboardingStepRules {
     static bool windowWentAway(const StartOutcome& outcome);
     static constexpr const char* windowGoneMessage =
         "That window is no longer available. Choose another window to try again.";
+    // The problem shown under the window row: the chosen window's own, else
+    // why the worker refused the latest test, unless the coordinator's
+    // problem says the same (the review step shows that one below).
+    static std::optional<std::string> testProblem(const std::optional<std::string>& windowProblem,
+                                                  const std::optional<std::string>& refusal,
+                                                  const std::optional<std::string>& coordinatorProblem);
 
     // --- The browser connection ----------------------------------------------------
     enum class BrowserState { connected,

@@ -581,6 +581,9 @@ void RecorderStore::setAppliedSetup(std::optional<OnboardingConfiguration> setup
 }
 void RecorderStore::setIsSetupTest(bool isSetupTest) { write(isSetupTest_, isSetupTest); }
 void RecorderStore::setLastSetupTestID(std::optional<std::string> id) { write(lastSetupTestID_, std::move(id)); }
+void RecorderStore::setSetupTestRefusal(std::optional<std::string> reason) {
+    write(setupTestRefusal_, std::move(reason));
+}
 void RecorderStore::setActiveDirectory(std::optional<std::filesystem::path> directory) {
     write(activeDirectory_, std::move(directory));
 }

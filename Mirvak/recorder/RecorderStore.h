@@ -268,6 +268,8 @@ public:
     // `setupTestDuration` with the reason "setup_test_complete". Does
     // nothing otherwise; a failed start is reported as the manual start
     // reports it. `done` runs on the GUI thread once the attempt is over.
+    // A test whose worker refuses it leaves setupTestRefusal() set and the
+    // title field as the user had it before the test.
     void startSetupTest(std::uint32_t windowID, std::function<void()> done = {});
     static constexpr std::chrono::seconds setupTestDuration{10};
     // Shows, updates or hides the guide panel: shown while the setup may
@@ -310,6 +312,10 @@ public:
     void setIsSetupTest(bool isSetupTest);
     const std::optional<std::string>& lastSetupTestID() const { return lastSetupTestID_; }
     void setLastSetupTestID(std::optional<std::string> id);
+    // Why the worker refused the latest setup test before it recorded
+    // anything (the alert's message); cleared by the next test's attempt.
+    const std::optional<std::string>& setupTestRefusal() const { return setupTestRefusal_; }
+    void setSetupTestRefusal(std::optional<std::string> reason);
 
     // --- Recording control and worker supervision --------------------------
     const std::shared_ptr<ChildProcess>& process() const { return process_; }
@@ -975,6 +981,10 @@ private:
     std::optional<OnboardingConfiguration> appliedSetup_;
     bool isSetupTest_ = false;
     std::optional<std::string> lastSetupTestID_;
+    std::optional<std::string> setupTestRefusal_;
+    // What the title field held when the running setup test replaced it
+    // with the test's own title.
+    std::string titleBeforeSetupTest_;
 
     std::shared_ptr<ChildProcess> process_;
     std::optional<Uuid> startReservation_;

@@ -45,6 +45,8 @@ void RecorderStore::startSetupTest(std::uint32_t windowID, std::function<void()>
         finish();
         return;
     }
+    // A new attempt: what refused the last one no longer speaks for it.
+    setSetupTestRefusal(std::nullopt);
     QPointer<RecorderStore> self(this);
     refreshOnboardingSources([self, windowID, finish] {
         if (!self) {
@@ -69,6 +71,7 @@ void RecorderStore::startSetupTest(std::uint32_t windowID, std::function<void()>
         store.applySetup();
         store.setWindows(store.onboarding_->windows());
         store.setWindowID(windowID);
+        store.titleBeforeSetupTest_ = store.title_;
         store.setTitle("Setup test");
         store.startRecording(true, std::nullopt, true);
         store.setTitle("");

@@ -117,6 +117,12 @@ constexpr std::array<std::string_view, 7> bookkeepingFileNames = {
     "detection-events.jsonl",
 };
 
+// Whether the worker refused its start for want of free space: a reason
+// of its own, not one that access to the sources could explain.
+bool refusedForFreeSpace(const std::optional<std::string>& workerError) {
+    return workerError == WorkerMessage::freeSpaceRefusalDetail;
+}
+
 // Removes the folder of a start whose worker refused it before recording,
 // and the day folders above it that this leaves empty. Only a folder that
 // holds bookkeeping alone goes: a segment in the manifest, or any other
@@ -533,6 +539,7 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     const std::string title = currentMeetingTitle();
     const bool tellIndicator = activeDirectory_.has_value() || recordingIndicator_->currentNotice().has_value();
 
+    const bool setupTest = isSetupTest_;
     setIsSetupTest(false);
     delete watchdog_;
     watchdog_ = nullptr;
@@ -580,7 +587,11 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
             }
             hadSegments = !manifest->segments.empty();
             meetingID = manifest->id();
-            if (manifest->titleEditedByUser.value_or(false)) {
+            if (setupTest) {
+                // The test's own title is not one the user typed: the field
+                // gets back what it held before the test.
+                typedTitle = titleBeforeSetupTest_;
+            } else if (manifest->titleEditedByUser.value_or(false)) {
                 typedTitle = manifest->title();
             }
             bool repaired = true;
@@ -701,13 +712,18 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
         }
     }
 
+    if (refusedStart && setupTest) {
+        // Setup's test panel says why, beside the test it offers again.
+        setSetupTestRefusal(*workerError_);
+    }
+
     if (tellIndicator) {
         recordingIndicator_->show(outcome, title, environment_.uptime());
     }
-    if (problemMessage && !workerTerminatedAfterStopTimeout_) {
+    if (problemMessage && !workerTerminatedAfterStopTimeout_ && !refusedForFreeSpace(workerError_)) {
         // An unexpected end may mean access was taken away mid-recording;
         // a worker ended by the recorder because it did not stop in time
-        // is no sign of that.
+        // is no sign of that, nor is a volume too full to start on.
         onboarding_->captureFailedVerification(*problemMessage);
     }
     // The finished meeting's row is linked once the listing holds it.

@@ -369,6 +369,34 @@ TEST(OnboardingStepRulesTest, WindowGoneOnlyWhenNothingElseExplainsTheRefusal) {
     }
 }
 
+// The problem under the window row. Columns: name; the window's problem;
+// why the worker refused the latest test; the coordinator's problem (shown
+// below by the review step); what the panel shows.
+TEST(OnboardingStepRulesTest, TheTestsProblemIsTheWindowsOrTheRefusalNotShownElsewhere) {
+    const std::optional<std::string> none;
+    const std::string gone = Rules::windowGoneMessage;
+    const std::string space = "At least 1 GB free is required to start.";
+    const std::string window = "Selected window no longer exists. Refresh the window list.";
+    const struct Row {
+        const char* name;
+        std::optional<std::string> windowProblem;
+        std::optional<std::string> refusal;
+        std::optional<std::string> coordinatorProblem;
+        std::optional<std::string> shown;
+    } rows[] = {
+        {"nothing", none, none, none, none},
+        {"windowGone", gone, none, none, gone},
+        {"refusedForSpace", none, space, none, space},
+        {"refusedWhileAnotherProblemShows", none, space, window, space},
+        {"refusalTheReviewAlreadyShows", none, window, window, none},
+        {"onlyTheCoordinatorsProblem", none, none, window, none},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Rules::testProblem(row.windowProblem, row.refusal, row.coordinatorProblem), row.shown);
+    }
+}
+
 // --- The browser connection -----------------------------------------------------------
 
 TEST(OnboardingStepRulesTest, BrowserStatesAndTexts) {

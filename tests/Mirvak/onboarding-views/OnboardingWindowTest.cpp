@@ -8,6 +8,7 @@
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -313,6 +314,66 @@ TEST_F(OnboardingWindowTest, TheTestsControlsComeIntoViewAsTheyAppear) {
         << "with the caption below it: " << roomBelow(test->playButton()->parentWidget());
     EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height()) << "the page scrolls: the case is real";
     savePicture(*window, "onboarding-test-play-in-view.png");
+}
+
+// A test the capture worker (tests/helpers/fake-capture-worker) refuses
+// before it records, in the shown window. Too little free space: the panel
+// says so under the window row, where a window's problem shows, access
+// stays verified and the test is offered again. A refusal that may mean
+// lost access: the review's own problem line says why (the panel does not
+// repeat it) and access is needed again. Either way no test is left to
+// play and the title field holds what the user typed. Columns: name; the
+// worker's error; the panel's problem ("" none); the review's problem;
+// the readiness title; whether Record is offered again.
+TEST_F(OnboardingWindowTest, ATestTheWorkerRefusesSaysWhy) {
+    const struct Row {
+        const char* name;
+        const char* error;
+        const char* panelProblem;
+        const char* reviewProblem;
+        const char* readiness;
+        bool recordAgain;
+    } rows[] = {
+        {"freeSpace", "At least 1 GB free is required to start.", "At least 1 GB free is required to start.", "",
+         "Ready to record", true},
+        {"windowGone", "Selected window no longer exists. Refresh the window list.", "",
+         "Selected window no longer exists. Refresh the window list.", "Access still needed", false},
+    };
+    // Every permission granted: setup is ready to record before the test.
+    permissions->accessibility = true;
+    test::ScopedEnvironment variables;
+    adjustEnvironment = [](RecorderEnvironment& environment) {
+        environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        variables.set("MIRVAK_FAKE_WORKER", std::string("error=") + row.error + ",exit=0");
+        OnboardingReviewStepView* review = showReview();
+        ASSERT_TRUE(review);
+        onboarding().present();
+        ASSERT_EQ(review->readinessTitle(), "Ready to record");
+        store->setTitle("Budget review");
+        review->setShowingTest(true);
+        OnboardingRecordingTestView* test = review->testView();
+        test->chooseWindow(permissions->windows.front());
+        ASSERT_TRUE(test->recordButton()->isEnabled());
+        test->recordButton()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return store->problem().has_value() && !store->isRecording(); }));
+        settle();
+
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+        EXPECT_EQ(test->problem().value_or(QString()).toStdString(), row.panelProblem);
+        EXPECT_EQ(review->problemText().toStdString(), row.reviewProblem);
+        EXPECT_EQ(review->readinessTitle().toStdString(), row.readiness);
+        EXPECT_FALSE(test->playButton()->isVisibleTo(test));
+        EXPECT_TRUE(test->recordButton()->isVisibleTo(test));
+        EXPECT_EQ(test->recordButton()->isEnabled(), row.recordAgain);
+        EXPECT_EQ(store->title(), "Budget review");
+        savePicture(*window, std::string("onboarding-test-refused-") + row.name + ".png");
+
+        window.reset();
+        store.reset();
+    }
 }
 
 // Brought into view, a control ends clear of the viewport's edges wherever

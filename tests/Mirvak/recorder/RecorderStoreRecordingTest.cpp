@@ -217,31 +217,38 @@ std::vector<fs::path> meetingFolders(const fs::path& root) {
 // refuses the start (its "error" before any "started") with nothing
 // recorded leaves no meeting, and the alert and the indicator say why; a
 // worker that had started, had committed a segment or had left any other
-// file keeps its meeting. Columns: name; the fake worker's behaviour; the
-// alert's message; whether the meeting stays.
+// file keeps its meeting. Every failure but too little free space may
+// mean lost access, so the setup withdraws its verification of the
+// sources; a volume too full to start on says nothing of access. Columns:
+// name; the fake worker's behaviour; the alert's message; whether the
+// meeting stays; whether the setup's verification is withdrawn.
 TEST_F(RecorderRecording, AStartItsWorkerRefusesLeavesNoMeeting) {
     const struct Row {
         const char* name;
         const char* behaviour;
         const char* message;
         bool kept;
+        bool withdrawsVerification;
     } rows[] = {
         {"refusedForFreeSpace", "error=At least 1 GB free is required to start.,exit=0",
-         "At least 1 GB free is required to start.", false},
+         "At least 1 GB free is required to start.", false, false},
         {"refusedWithAFailedStatus", "error=Selected window no longer exists. Refresh the window list.,exit=1",
-         "Selected window no longer exists. Refresh the window list.", false},
-        {"failedAfterItsStart", "started,error=The microphone went away,exit=1", "The microphone went away", true},
+         "Selected window no longer exists. Refresh the window list.", false, true},
+        {"refusedByTheWindow", "error=The window to record does not exist.,exit=0",
+         "The window to record does not exist.", false, true},
+        {"failedAfterItsStart", "started,error=The microphone went away,exit=1", "The microphone went away", true,
+         true},
         {"failedAfterASegment", "started,segment,error=Archive write failed: disk full,exit=1",
-         "Archive write failed: disk full", true},
+         "Archive write failed: disk full", true, true},
         {"segmentWithoutItsStart", "segment,error=Archive write failed: disk full,exit=1",
-         "Archive write failed: disk full", true},
+         "Archive write failed: disk full", true, true},
         {"mediaLeftWithoutItsStart", "file=microphone-1.partial.mov,error=Archive write failed: disk full,exit=1",
-         "Archive write failed: disk full", true},
+         "Archive write failed: disk full", true, true},
         // Without a reason from the worker it is no refusal.
         {"endedWithoutAReason", "exit=1",
          "Recording stopped unexpectedly. Nothing of it could be saved: its first part was not finished. Choose New "
          "Recording to record again.",
-         true},
+         true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -268,6 +275,9 @@ TEST_F(RecorderRecording, AStartItsWorkerRefusesLeavesNoMeeting) {
             EXPECT_FALSE(store->activeDirectory());
             // The typed title stays for the next start unless a meeting took it.
             EXPECT_EQ(store->title(), row.kept ? "" : "Budget review");
+            EXPECT_EQ(store->onboarding().sourceVerificationFailed(), row.withdrawsVerification);
+            EXPECT_EQ(store->onboarding().problem(),
+                      row.withdrawsVerification ? std::optional<std::string>(row.message) : std::nullopt);
 
             EXPECT_EQ(fs::exists(folder), row.kept);
             // The day folder made for it goes with it.
@@ -319,6 +329,7 @@ TEST_F(RecorderRecording, AStartRefusedForFreeSpaceLeavesNoMeetingInTheLibrary) 
         EXPECT_EQ(store->recordingIndicator().currentNotice()->status, RecordingIndicatorStatus::failed);
         EXPECT_EQ(store->recordingIndicator().currentNotice()->meetingTitle, "Budget review");
         EXPECT_EQ(store->title(), "Budget review");
+        EXPECT_FALSE(store->onboarding().sourceVerificationFailed());
         EXPECT_FALSE(fs::exists(folder));
         EXPECT_TRUE(fs::is_empty(libraryRoot()));
         bool listed = false;

@@ -1,8 +1,9 @@
 // The setup's ten-second test recording, with a fake worker in a real child
 // process and the recorder's timer held for the test to fire: it records the
 // chosen window and stops itself with "setup_test_complete"; stopped early
-// by hand, its timer leaves a later recording alone; without the setup on
-// screen, access or the window it does nothing.
+// by hand, its timer leaves a later recording alone; refused by its worker,
+// it says why; without the setup on screen, access or the window it does
+// nothing.
 #include "tests/Mirvak/recorder/WorkerFixture.h"
 #include "tests/support/app/SavedSetup.h"
 
@@ -51,6 +52,66 @@ TEST_F(SetupTest, TheTestRecordsTheWindowAndStopsItselfAfterTenSeconds) {
     ASSERT_TRUE(waitForExit(*store));
     EXPECT_EQ(entries(meeting, "stop_requested").back()["fields"]["reason"], "setup_test_complete");
     EXPECT_FALSE(store->isSetupTest());
+}
+
+// A test the worker refuses before recording leaves no test to play, says
+// why for setup's test panel and gives the title field back what the user
+// had typed, not the test's own title. Too little free space leaves the
+// verified sources verified, so New Recording asks for no permission; a
+// refusal that may mean lost access withdraws them. The next attempt
+// forgets the refusal. Columns: name; the worker's error; whether the
+// sources stay verified.
+TEST_F(SetupTest, ATestTheWorkerRefusesSaysWhyAndKeepsTheTypedTitle) {
+    const struct Row {
+        const char* name;
+        const char* error;
+        bool staysVerified;
+    } rows[] = {
+        {"freeSpace", "At least 1 GB free is required to start.", true},
+        {"windowGone", "Selected window no longer exists. Refresh the window list.", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        behave(std::string("error=") + row.error + ",exit=0");
+        auto store = makePresentedStore();
+        // Setup opened again after it was finished, so that New Recording's
+        // hint is about access alone.
+        OnboardingConfiguration setup = store->onboarding().configuration();
+        setup.completed = true;
+        EXPECT_TRUE(useSavedSetup(store->onboarding(), setup));
+        store->onboarding().present();
+        store->setTitle("Budget review");
+        ASSERT_TRUE(runTest(*store, 22));
+        ASSERT_NE(store->process(), nullptr);
+        ASSERT_TRUE(store->activeDirectory());
+        const fs::path meeting = *store->activeDirectory();
+        EXPECT_EQ(Archive::read(meeting).title(), "Setup test");
+        ASSERT_TRUE(waitForExit(*store));
+
+        ASSERT_TRUE(store->problem());
+        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+        EXPECT_EQ(store->problem()->message, row.error);
+        EXPECT_EQ(store->setupTestRefusal(), std::optional<std::string>(row.error));
+        EXPECT_FALSE(fs::exists(meeting));
+        EXPECT_EQ(store->lastSetupTestID(), std::nullopt);
+        EXPECT_FALSE(store->isSetupTest());
+        EXPECT_EQ(store->title(), "Budget review");
+        EXPECT_EQ(store->onboarding().access().sourcesVerified(), row.staysVerified);
+        EXPECT_EQ(store->recordingSetupProblem(store->recordingOptions()),
+                  row.staysVerified ? std::nullopt
+                                    : std::optional<std::string>(
+                                          "Verify screen recording and system audio in Recording permissions."));
+
+        behave("started");
+        ASSERT_TRUE(runTest(*store, 22));
+        EXPECT_EQ(store->setupTestRefusal(), std::nullopt);
+        if (store->process()) {
+            store->stop(false);
+            ASSERT_TRUE(waitForExit(*store));
+        }
+        store.reset();
+        fs::remove_all(libraryRoot());
+    }
 }
 
 TEST_F(SetupTest, ATestStoppedByHandLeavesItsTimerWithoutEffect) {

@@ -31,6 +31,10 @@ struct WorkerMessage {
     // The detail of the message a reader delivers in place of a stream that
     // outgrew its buffer.
     static constexpr std::string_view ipcLimitDetail = "Worker message exceeded IPC limit";
+    // The detail of the error with which the worker refuses a start on a
+    // volume with too little free space. The recorder tells it from the
+    // failures that may mean lost access by this text.
+    static constexpr std::string_view freeSpaceRefusalDetail = "At least 1 GB free is required to start.";
 
     // The message as the worker writes it: compact JSON followed by one line
     // feed, ready for a single write. JSON escapes every line feed inside a
