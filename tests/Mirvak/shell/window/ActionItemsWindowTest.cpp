@@ -147,7 +147,17 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     }));
 
     // 4. Export → "Save Markdown…" through the save dialog.
-    ASSERT_TRUE(serveUntil([&] { return !view->model().isChanging() && view->exportButton()->isEnabled(); }));
+    // The scan and the edits above make the store list the library again,
+    // and each listing reloads the overview, which begins a fresh status
+    // line. On a busy machine one of them can land after the save: this
+    // waits for a listing asked for now, which lands after all of them,
+    // and for the overview it reloads.
+    bool listed = false;
+    store->reloadArchive(false, [&] { listed = true; });
+    ASSERT_TRUE(serveUntil([&] { return listed; }));
+    ASSERT_TRUE(serveUntil([&] {
+        return !view->model().isLoading() && !view->model().isChanging() && view->exportButton()->isEnabled();
+    }));
     const fs::path destination = folder.path() / "checklist.md";
     QMenu* exportMenu = view->exportButton()->menu();
     QTimer::singleShot(300, exportMenu, [&] {
