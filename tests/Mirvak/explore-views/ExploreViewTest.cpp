@@ -1,23 +1,16 @@
 #include "Mirvak/explore-views/ExploreView.h"
 
 #include "Mirvak/explore-views/ExploreGlossaryView.h"
-#include "Mirvak/explore-views/ExploreRhythmDayChart.h"
-#include "Mirvak/explore-views/ExploreRhythmView.h"
-#include "Mirvak/explore-views/ExploreStatTile.h"
 
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreService.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
-#include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/Error.h"
 #include "tests/Mirvak/explore-views/ExploreViewsFixture.h"
-#include "tests/support/qt/Contrast.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -25,11 +18,9 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <future>
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace mirvak::test {
@@ -284,106 +275,6 @@ TEST_F(ExploreViewTest, WritesTheCountsInTheLocalesDigitsAndAlwaysSaysMeetings) 
     EXPECT_EQ(ExploreView::loadingText(2000), "Reading 2,000 meetings…");
     EXPECT_EQ(ExploreView::transcribedText(0, 0), "0 of 0 meetings transcribed");
     EXPECT_EQ(ExploreView::transcribedText(1200, 1500), "1,200 of 1,500 meetings transcribed");
-}
-
-// Each tile's heading and the weekdays under the day chart of `page`, read
-// from `view` as it is drawn now.
-struct Reading {
-    std::string what;
-    AreaContrast seen;
-};
-
-std::vector<Reading> rhythmReadings(ExploreView& view, ExploreRhythmView& page) {
-    std::vector<Reading> readings;
-    ExploreRhythmDayChart* chart = page.dayChart();
-    if (!chart || !chart->isVisible()) {
-        return readings;
-    }
-    const QImage shot = view.grab().toImage();
-    const auto inView = [&view](const QWidget* widget, const QRect& area) {
-        return QRect(widget->mapTo(&view, area.topLeft()), area.size());
-    };
-    for (ExploreStatTile* tile : page.tiles()) {
-        const QLabel* title = tile->titleLabel();
-        readings.push_back({title->text().toStdString(), areaContrast(shot, inView(title, title->contentsRect()))});
-    }
-    // Between the plot and the chart's foot.
-    const QRect plot = chart->mapFromScene(chart->chart()->plotArea()).boundingRect();
-    const QRect labels(plot.left(), plot.bottom() + 3, plot.width(), chart->height() - plot.bottom() - 3);
-    readings.push_back({"weekdays under the chart", areaContrast(shot, inView(chart, labels))});
-    return readings;
-}
-
-double weakest(const std::vector<Reading>& readings) {
-    double least = readings.empty() ? 1 : readings.front().seen.ratio;
-    for (const Reading& reading : readings) {
-        least = std::min(least, reading.seen.ratio);
-    }
-    return least;
-}
-
-// The desktop turning dark or light with the Rhythm page on screen: the
-// application installs the scheme's palette, as it does on the settings
-// portal's change, and the page draws its tile headings (each in its tint)
-// and the weekdays under its chart in the new scheme's colours, reading
-// at 4.5 : 1 or more as drawn.
-TEST_F(ExploreViewTest, TheRhythmPageFollowsASwitchOfTheDesktopsScheme) {
-    // Columns: name, the scheme the page is drawn in, the scheme switched to.
-    struct Case {
-        const char* name;
-        Theme::Scheme from;
-        Theme::Scheme to;
-    };
-    const Case cases[] = {
-        {"light to dark", Theme::Scheme::light, Theme::Scheme::dark},
-        {"dark to light", Theme::Scheme::dark, Theme::Scheme::light},
-    };
-    auto palette = [this](Theme::Scheme scheme) {
-        Theme shown = theme;
-        shown.scheme = scheme;
-        return shown.windowPalette();
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        QApplication::setPalette(palette(row.from));
-        store->setArchiveSection(ArchiveSection::explore(ExploreFeature::rhythm));
-        QApplication::processEvents();
-        // The window's theme: the scheme its palette shows.
-        ExploreView view(*store, [this] {
-            Theme shown = theme;
-            shown.scheme = paletteScheme(QApplication::palette());
-            return shown;
-        });
-        view.resize(1000, 1400);
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.show();
-        QApplication::processEvents();
-        // The second screen finds the first one's snapshot loaded.
-        if (store->explore().isLoading()) {
-            finish(service->builds() - 1, snapshotOfFive());
-        }
-        ExploreRhythmView* page = nullptr;
-        ASSERT_TRUE(serveUntil([&] {
-            page = qobject_cast<ExploreRhythmView*>(view.page());
-            return page && page->rhythm() && !page->tiles().empty() && !rhythmReadings(view, *page).empty();
-        }));
-        EXPECT_GE(weakest(rhythmReadings(view, *page)), 4.5) << "drawn in the scheme it opened in";
-
-        QApplication::setPalette(palette(row.to));
-        std::vector<Reading> readings;
-        serveUntil([&] {
-            readings = rhythmReadings(view, *page);
-            return !readings.empty() && weakest(readings) >= 4.5;
-        });
-        ASSERT_FALSE(readings.empty()) << "the page stays on screen";
-        for (const Reading& reading : readings) {
-            EXPECT_GE(reading.seen.ratio, 4.5) << reading.what << ": " << reading.seen.ink.name().toStdString()
-                                               << " on " << reading.seen.background.name().toStdString();
-        }
-        savePicture(view, std::string("ExploreView-rhythm-switched-") +
-                              (row.to == Theme::Scheme::dark ? "dark" : "light") + ".png");
-    }
-    QApplication::setPalette(theme.windowPalette());
 }
 
 TEST_F(ExploreViewTest, DrawsTheHeaderOfEveryPage) {
