@@ -1,5 +1,5 @@
 // The Rhythm page in the real window while the desktop turns dark and then
-// light again: a library of two transcribed meetings of today, the
+// light again: a library of two transcribed meetings of the last hours, the
 // desktop's appearance served by a settings portal on a private bus. The
 // sidebar's Explore → Rhythm row is clicked; the portal announces another
 // "color-scheme" with the page on screen, and the window, grabbed as drawn,
@@ -100,6 +100,22 @@ protected:
         return least;
     }
 
+    // Serves the event loop until every text of the page reads at 4.5 : 1
+    // (the window may still be laying out or drawing), then checks each
+    // as it was last read, naming the colours of any that does not.
+    void expectReadable() const {
+        std::vector<Reading> readings;
+        serveUntil([&] {
+            readings = read();
+            return !readings.empty() && weakest(readings) >= 4.5;
+        });
+        ASSERT_FALSE(readings.empty()) << "the page stays on screen";
+        for (const Reading& reading : readings) {
+            EXPECT_GE(reading.seen.ratio, 4.5) << reading.what << ": " << reading.seen.ink.name().toStdString()
+                                               << " on " << reading.seen.background.name().toStdString();
+        }
+    }
+
     PrivateBus bus;
     AppearancePortal portal{bus};
 };
@@ -109,7 +125,10 @@ TEST_F(ExploreRhythmWindowTest, TheTilesAndTheWeekdaysStayReadableWhenTheDesktop
     store->showArchive();
     ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::rhythm)));
     ASSERT_TRUE(serveUntil([&] { return shownPage() != nullptr; })) << "the Rhythm page with its report";
-    EXPECT_GE(weakest(read()), 4.5) << "drawn in the light scheme it opened in";
+    {
+        SCOPED_TRACE("drawn in the light scheme it opened in");
+        ASSERT_NO_FATAL_FAILURE(expectReadable());
+    }
     screenshot("real-explore-rhythm-light.png");
 
     // Columns: name, the portal's value, the scheme the window turns to,
@@ -129,16 +148,7 @@ TEST_F(ExploreRhythmWindowTest, TheTilesAndTheWeekdaysStayReadableWhenTheDesktop
         ASSERT_TRUE(portal.announce("color-scheme", step.colorScheme));
         ASSERT_TRUE(serveUntil([&] { return paletteScheme(window->palette()) == step.scheme; }))
             << "the window follows the desktop";
-        std::vector<Reading> readings;
-        serveUntil([&] {
-            readings = read();
-            return !readings.empty() && weakest(readings) >= 4.5;
-        });
-        ASSERT_FALSE(readings.empty()) << "the page stays on screen";
-        for (const Reading& reading : readings) {
-            EXPECT_GE(reading.seen.ratio, 4.5) << reading.what << ": " << reading.seen.ink.name().toStdString()
-                                               << " on " << reading.seen.background.name().toStdString();
-        }
+        ASSERT_NO_FATAL_FAILURE(expectReadable());
         screenshot(step.picture);
     }
 }
