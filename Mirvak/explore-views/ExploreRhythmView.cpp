@@ -174,6 +174,9 @@ void ExploreRhythmView::setTheme(const Theme& theme) {
         return;
     }
     theme_ = theme;
+    // The comparison's arrow is a picture in the text colour it was drawn
+    // in: it is drawn again with the report.
+    comparisonSymbol_.clear();
     if (heatMap_) {
         heatMap_->setTheme(theme_);
     }

@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreGlossaryRules.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -367,6 +368,32 @@ TEST_F(ExploreGlossaryViewTest, CopiesTheVisibleTermsAsAVocabularyAndKeepsTheFil
 
     ExploreGlossaryView again(theme, *store, snapshot);
     EXPECT_EQ(again.filter(), ExploreGlossaryFilter::organization);
+}
+
+// The desktop turning dark with a term on screen: its kind badge, chart
+// and heard lines are drawn in the dark theme, as on a page made dark.
+TEST_F(ExploreGlossaryViewTest, ASwitchOfTheSchemeDrawsTheTermAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    open().select("kpi");
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::glossary, page, dark);
+    serveLayout();
+    const QImage picture = window.grab().toImage();
+
+    QWidget other;
+    other.resize(window.size());
+    auto* layout = new QVBoxLayout(&other);
+    auto* made = new ExploreGlossaryView(dark, *store, snapshot, &other);
+    layout->addWidget(made);
+    other.setAttribute(Qt::WA_DontShowOnScreen);
+    other.show();
+    made->select("kpi");
+    serveLayout();
+    expectSamePicture(picture, other.grab().toImage(), "explore-glossary-scheme-switch");
+    QApplication::setPalette(theme.windowPalette());
 }
 
 } // namespace
