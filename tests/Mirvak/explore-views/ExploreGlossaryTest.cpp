@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTextCursor>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -393,6 +395,39 @@ TEST_F(ExploreGlossaryViewTest, ASwitchOfTheSchemeDrawsTheTermAsOneMadeInIt) {
     made->select("kpi");
     serveLayout();
     expectSamePicture(picture, other.grab().toImage(), "explore-glossary-scheme-switch");
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// A definition being typed when the desktop turns dark: the detail is made
+// again in the dark theme, and the text, the keyboard focus and the place
+// of the cursor stay, so that typing goes on where it was.
+TEST_F(ExploreGlossaryViewTest, ADefinitionBeingTypedKeepsItsTextFocusAndCursorOverASwitchOfTheScheme) {
+    // A window on screen and active: only such a window has the focus.
+    page = new ExploreGlossaryView(theme, *store, snapshot, &window);
+    ExploreGlossaryView& view = *page;
+    window.layout()->addWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.select("kpi");
+    view.definitionEditor()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(view.definitionEditor(), "Key indicator");
+    QTextCursor place = view.definitionEditor()->textCursor();
+    place.setPosition(3);
+    view.definitionEditor()->setTextCursor(place);
+    ASSERT_TRUE(view.definitionEditor()->hasFocus());
+
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::glossary, &view, dark);
+    QPlainTextEdit* editor = view.definitionEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->textCursor().position(), 3);
+    QTest::keyClicks(editor, " performance");
+    EXPECT_EQ(editor->toPlainText().toStdString(), "Key performance indicator");
     QApplication::setPalette(theme.windowPalette());
 }
 
