@@ -440,6 +440,20 @@ void ExploreDecisionsView::setSnapshot(std::shared_ptr<const ExploreSnapshot> sn
     build();
 }
 
+void ExploreDecisionsView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    if (!list_) {
+        return;
+    }
+    // The rows take the theme's tints as they are painted; the detail
+    // keeps those it was made with and is made again.
+    list_->viewport()->update();
+    rebuildDetail();
+}
+
 void ExploreDecisionsView::refresh() {
     recompute();
 }

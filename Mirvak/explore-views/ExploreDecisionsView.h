@@ -58,6 +58,9 @@ public:
     // Reads the statuses and hidden threads again (after an undo or another
     // writer).
     void refresh();
+    // Draws the list and the detail in `theme`; the search and the
+    // selection stay.
+    void setTheme(const Theme& theme);
 
     const std::vector<Row>& rows() const { return rows_; }
     const std::optional<std::string>& selection() const { return selection_; }

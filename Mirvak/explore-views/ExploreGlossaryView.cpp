@@ -38,6 +38,8 @@
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUndoStack>
@@ -288,6 +290,25 @@ bool ExploreGlossaryView::setSnapshot(std::shared_ptr<const ExploreSnapshot> sna
     rebuildList();
     rebuildDetail();
     return true;
+}
+
+void ExploreGlossaryView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    // The list's rows take their colours from the palette as they are
+    // painted; the detail keeps the theme's and is made again. A definition
+    // being typed keeps its text (the draft) and its cursor.
+    const bool typing = editor_ && editor_->hasFocus();
+    const int cursor = typing ? editor_->textCursor().position() : 0;
+    rebuildDetail();
+    if (typing && editor_) {
+        editor_->setFocus(Qt::OtherFocusReason);
+        QTextCursor place = editor_->textCursor();
+        place.setPosition(std::min(cursor, static_cast<int>(editor_->document()->characterCount()) - 1));
+        editor_->setTextCursor(place);
+    }
 }
 
 ExploreUserStore& ExploreGlossaryView::user() const {

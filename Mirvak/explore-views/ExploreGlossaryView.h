@@ -54,6 +54,8 @@ public:
     // A newer build of the same page: the view state stays. False when the
     // glossary turned empty or stopped being empty (the page is made anew).
     bool setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
+    // Draws the chosen term in `theme`; the view state stays.
+    void setTheme(const Theme& theme);
 
     const std::string& search() const { return search_; }
     void setSearch(const std::string& search);

@@ -6,6 +6,7 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -33,21 +34,20 @@ ExploreMeetingLink::ExploreMeetingLink(const std::string& title, const Date& dat
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(6);
-    const QColor secondary = roleColor(palette(), ColorRole::secondaryText);
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::tinted("waveform", symbolSide, devicePixelRatioF(), secondary));
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    symbol_ = new QLabel(this);
+    paintSymbol();
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
     title_ = new ElidedLabel(fullTitle_, this);
     row->addWidget(title_, 1, Qt::AlignVCenter);
     row->addSpacing(leastGap);
     if (detail) {
         detail_ = new QLabel(QString::fromStdString(*detail), this);
         detail_->setTextFormat(Qt::PlainText);
-        setTextColor(detail_, secondary);
+        setTextColor(detail_, ColorRole::secondaryText);
         row->addWidget(detail_, 0, Qt::AlignVCenter);
     }
     date_ = new QLabel(QString::fromStdString(ExploreMomentRules::shortDate(date)), this);
-    setTextColor(date_, secondary);
+    setTextColor(date_, ColorRole::secondaryText);
     row->addWidget(date_, 0, Qt::AlignVCenter);
     // The labels draw; the clicks are the button's.
     for (QLabel* label : findChildren<QLabel*>()) {
@@ -66,6 +66,20 @@ QSize ExploreMeetingLink::sizeHint() const {
 
 QSize ExploreMeetingLink::minimumSizeHint() const {
     return layout()->minimumSize();
+}
+
+void ExploreMeetingLink::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    // The symbol is a picture in the secondary text colour: it is tinted
+    // again when the desktop turns dark or light.
+    if (event->type() == QEvent::PaletteChange) {
+        paintSymbol();
+    }
+}
+
+void ExploreMeetingLink::paintSymbol() {
+    symbol_->setPixmap(SymbolIcon::tinted("waveform", symbolSide, devicePixelRatioF(),
+                                          roleColor(palette(), ColorRole::secondaryText)));
 }
 
 void ExploreMeetingLink::paintEvent(QPaintEvent*) {

@@ -33,10 +33,14 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintSymbol();
+
     QString fullTitle_;
+    QLabel* symbol_ = nullptr;
     ElidedLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     QLabel* date_ = nullptr;

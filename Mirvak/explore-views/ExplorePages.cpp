@@ -43,6 +43,14 @@ bool handOver(QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot) {
     return true;
 }
 
+// Hands the theme to the page shown, when it is of type `Page`.
+template <class Page>
+void retheme(QWidget* page, const Theme& theme) {
+    if (auto* typed = qobject_cast<Page*>(page)) {
+        typed->setTheme(theme);
+    }
+}
+
 } // namespace
 
 QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shared_ptr<const ExploreSnapshot> snapshot,
@@ -103,6 +111,41 @@ bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<co
         return handOver<ExploreTrackersView>(page, std::move(snapshot));
     default:
         return false;
+    }
+}
+
+void setExplorePageTheme(ExploreFeature feature, QWidget* page, const Theme& theme) {
+    switch (feature) {
+    case ExploreFeature::people:
+        retheme<ExplorePeopleView>(page, theme);
+        break;
+    case ExploreFeature::topics:
+        retheme<ExploreTopicsView>(page, theme);
+        break;
+    case ExploreFeature::series:
+        retheme<ExploreSeriesView>(page, theme);
+        break;
+    case ExploreFeature::rediscover:
+        retheme<ExploreRediscoverView>(page, theme);
+        break;
+    case ExploreFeature::questions:
+        retheme<ExploreQuestionsView>(page, theme);
+        break;
+    case ExploreFeature::decisions:
+        retheme<ExploreDecisionsView>(page, theme);
+        break;
+    case ExploreFeature::trackers:
+        retheme<ExploreTrackersView>(page, theme);
+        break;
+    case ExploreFeature::glossary:
+        retheme<ExploreGlossaryView>(page, theme);
+        break;
+    case ExploreFeature::quotes:
+        retheme<ExploreQuotesView>(page, theme);
+        break;
+    case ExploreFeature::rhythm:
+        retheme<ExploreRhythmView>(page, theme);
+        break;
     }
 }
 

@@ -20,5 +20,10 @@ QWidget* makeExplorePage(ExploreFeature feature, RecorderStore& store, std::shar
 // so that its search, selection and filters stay; false when the page
 // cannot take it and must be made again.
 bool updateExplorePage(ExploreFeature feature, QWidget* page, std::shared_ptr<const ExploreSnapshot> snapshot);
+// Hands the window's theme to `page`, made by makeExplorePage for
+// `feature`, after the desktop turned dark or light or the user chose
+// another theme: the page draws its colours again and keeps its search,
+// selection and report.
+void setExplorePageTheme(ExploreFeature feature, QWidget* page, const Theme& theme);
 
 } // namespace mirvak

@@ -56,6 +56,9 @@ public:
     void setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
     // Reads the resolved questions again (after an undo or another writer).
     void refresh();
+    // Draws the list and the detail in `theme`; the search and the
+    // selection stay.
+    void setTheme(const Theme& theme);
 
     const std::vector<const ExploreQuestion*>& visible() const { return visible_; }
     const std::optional<std::string>& selection() const { return selection_; }

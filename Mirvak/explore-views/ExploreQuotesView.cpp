@@ -209,6 +209,24 @@ void ExploreQuotesView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snaps
     build();
 }
 
+void ExploreQuotesView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    finishMove();
+    // The cards keep the theme they were made in: the board is made again.
+    // A card's menu may be open (the switch comes while it waits): the old
+    // cards go once that event is over.
+    for (auto& [id, card] : cards_) {
+        card->hide();
+        card->deleteLater();
+    }
+    cards_.clear();
+    arranged_.clear();
+    recompute();
+}
+
 void ExploreQuotesView::refresh() {
     recompute();
 }

@@ -64,6 +64,8 @@ public:
     // Reads the stars and hidden quotes again (after an undo or another
     // writer).
     void refresh();
+    // Draws the board in `theme`; the search and the filter stay.
+    void setTheme(const Theme& theme);
 
     const std::vector<const ExploreQuote*>& visibleQuotes() const { return visible_; }
     Filter filter() const { return filter_; }

@@ -236,6 +236,18 @@ void ExploreRediscoverView::setSnapshot(std::shared_ptr<const ExploreSnapshot> s
     }
 }
 
+void ExploreRediscoverView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    // The card and the upcoming rows keep the tints they were made in: the
+    // card is made again (the upcoming rows always are). The memories
+    // take their colours from the palette.
+    shownKey_.reset();
+    present(false);
+}
+
 void ExploreRediscoverView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (requestedFor_ != snapshot_->builtAt.secondsSince1970) {

@@ -59,6 +59,9 @@ public:
     // is shown, once its inputs are prepared); the counter and Keep Going
     // stay.
     void setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
+    // Draws the card and the memories on show in `theme`, without
+    // motion; the session stays.
+    void setTheme(const Theme& theme);
     // The board again from the snapshot's prepared inputs and the stored
     // review state; nothing before the inputs have come.
     void rebuild();

@@ -53,6 +53,11 @@ void ExploreRhythmHeatMap::setContent(const ExploreRhythm::Grid& grid, ExploreRh
     update();
 }
 
+void ExploreRhythmHeatMap::setTheme(const Theme& theme) {
+    theme_ = theme;
+    update();
+}
+
 int ExploreRhythmHeatMap::labelWidth() const {
     const QFontMetrics metrics(textFont(font(), TextStyle::caption));
     int widest = 0;

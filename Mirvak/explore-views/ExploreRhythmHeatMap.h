@@ -27,6 +27,8 @@ public:
     // Another report's figures in the same map, as a map made with them.
     void setContent(const ExploreRhythm::Grid& grid, ExploreRhythmRules::Hours hours, ZonedCalendar calendar, Date now,
                     const std::string& busyText);
+    // Draws the cells and labels in `theme`.
+    void setTheme(const Theme& theme);
 
     // The cell of row `row` (0…6, in week order) and hour `hour` (7…21).
     QRect cellRect(int row, int hour) const;

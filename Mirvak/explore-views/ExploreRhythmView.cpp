@@ -169,6 +169,22 @@ bool ExploreRhythmView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snaps
     return true;
 }
 
+void ExploreRhythmView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    // The comparison's arrow is a picture in the text colour it was drawn
+    // in: it is drawn again with the report.
+    comparisonSymbol_.clear();
+    if (heatMap_) {
+        heatMap_->setTheme(theme_);
+    }
+    if (rhythm_) {
+        render();
+    }
+}
+
 void ExploreRhythmView::setScope(Scope scope) {
     if (auto* button = scopeButton(scope)) {
         button->setChecked(true);

@@ -52,6 +52,9 @@ public:
 
     // A newer snapshot: rebuilds when it changes the key.
     bool setSnapshot(std::shared_ptr<const ExploreSnapshot> snapshot);
+    // Draws the report on show in `theme`: the tiles' tints, the charts and
+    // the comparison take their colours from the theme as they are filled.
+    void setTheme(const Theme& theme);
 
     Scope scope() const { return scope_; }
     void setScope(Scope scope);

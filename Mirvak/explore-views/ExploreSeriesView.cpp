@@ -382,6 +382,20 @@ void ExploreSeriesView::setSnapshot(std::shared_ptr<const ExploreSnapshot> snaps
     build();
 }
 
+void ExploreSeriesView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    if (!list_) {
+        return;
+    }
+    // The rows take the theme's tints as they are painted; the detail
+    // keeps those it was made with and is made again.
+    list_->viewport()->update();
+    rebuildDetail();
+}
+
 void ExploreSeriesView::refresh() {
     recompute();
 }

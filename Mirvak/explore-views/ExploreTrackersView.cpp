@@ -259,6 +259,15 @@ void ExploreTrackersView::setSnapshot(std::shared_ptr<const ExploreSnapshot> sna
     rebuildDetail();
 }
 
+void ExploreTrackersView::setTheme(const Theme& theme) {
+    if (theme == theme_) {
+        return;
+    }
+    theme_ = theme;
+    rebuildSidebar();
+    rebuildDetail();
+}
+
 void ExploreTrackersView::refresh() {
     compute();
     rebuildSidebar();

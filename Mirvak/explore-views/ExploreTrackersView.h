@@ -61,6 +61,8 @@ public:
     // again only when another one is called for (the reports on show are
     // those of the last computation until the new ones land).
     void refresh();
+    // Draws the trackers and the detail in `theme`; the selection stays.
+    void setTheme(const Theme& theme);
     void setSchedule(Schedule schedule) { schedule_ = std::move(schedule); }
 
     const std::vector<ExploreTrackerReport>& reports() const { return reports_; }

@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ApplicationPaletteWatch.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -174,6 +175,15 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     connect(&store_, &RecorderStore::changed, this, &ExploreView::refresh);
     connect(&model, &ExploreModel::changed, this, &ExploreView::refresh);
     connect(&model.player(), &ExploreClipPlayer::changed, this, &ExploreView::refresh);
+    // The header and every page take colours from the theme when they are
+    // drawn, and keep them: after the desktop turns dark or light (or the
+    // user picks another theme) both are handed the window's theme again.
+    watchApplicationPalette(this, [this] {
+        updateHeader();
+        if (page_) {
+            setExplorePageTheme(pageFeature_, page_, theme_ ? theme_() : Theme{});
+        }
+    });
     refresh();
 }
 

@@ -12,8 +12,10 @@ namespace mirvak {
 //
 // A widget that sets a whole palette of its own (a page drawn in the
 // theme's colours) hears of nothing by itself: Qt tells only the widgets
-// whose palette follows the application's. Such a widget rebuilds its
-// colours from here.
+// whose palette follows the application's. Such a widget, and one that
+// keeps colours taken from the theme as fixed values (a tint set as a
+// text colour), draws its colours again from here, where the palette of
+// every widget around it already is the new one.
 void watchApplicationPalette(QObject* owner, std::function<void()> changed);
 
 } // namespace mirvak

@@ -7,6 +7,7 @@
 #include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreDetail.h"
 #include "Mirvak/explore-views/ExploreEmptyState.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
@@ -287,6 +288,27 @@ TEST_F(ExploreDecisionsViewTest, PicturesOfThePageWithASelection) {
             std::string("explore-decisions-") + (scheme == Theme::Scheme::dark ? "dark" : "light") + ".png";
         savePicture(window.top, name);
     }
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the page on screen: the rows' status
+// symbols and confidence badges and the detail are drawn in the dark
+// theme, as on a page made dark.
+TEST_F(ExploreDecisionsViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    Window switched(theme, *store, sample());
+    switched.page->setShowsPossible(true);
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::decisions, switched.page, dark);
+    serveLayout();
+    const QImage picture = switched.top.grab().toImage();
+    Window made(dark, *store, sample());
+    made.page->setShowsPossible(true);
+    serveLayout();
+    expectSamePicture(picture, made.top.grab().toImage(), "explore-decisions-scheme-switch");
     QApplication::setPalette(theme.windowPalette());
 }
 

@@ -4,6 +4,7 @@
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreGlossaryRules.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/explore/ExploreSnapshot.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTextCursor>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -367,6 +370,65 @@ TEST_F(ExploreGlossaryViewTest, CopiesTheVisibleTermsAsAVocabularyAndKeepsTheFil
 
     ExploreGlossaryView again(theme, *store, snapshot);
     EXPECT_EQ(again.filter(), ExploreGlossaryFilter::organization);
+}
+
+// The desktop turning dark with a term on screen: its kind badge, chart
+// and heard lines are drawn in the dark theme, as on a page made dark.
+TEST_F(ExploreGlossaryViewTest, ASwitchOfTheSchemeDrawsTheTermAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    open().select("kpi");
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::glossary, page, dark);
+    serveLayout();
+    const QImage picture = window.grab().toImage();
+
+    QWidget other;
+    other.resize(window.size());
+    auto* layout = new QVBoxLayout(&other);
+    auto* made = new ExploreGlossaryView(dark, *store, snapshot, &other);
+    layout->addWidget(made);
+    other.setAttribute(Qt::WA_DontShowOnScreen);
+    other.show();
+    made->select("kpi");
+    serveLayout();
+    expectSamePicture(picture, other.grab().toImage(), "explore-glossary-scheme-switch");
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// A definition being typed when the desktop turns dark: the detail is made
+// again in the dark theme, and the text, the keyboard focus and the place
+// of the cursor stay, so that typing goes on where it was.
+TEST_F(ExploreGlossaryViewTest, ADefinitionBeingTypedKeepsItsTextFocusAndCursorOverASwitchOfTheScheme) {
+    // A window on screen and active: only such a window has the focus.
+    page = new ExploreGlossaryView(theme, *store, snapshot, &window);
+    ExploreGlossaryView& view = *page;
+    window.layout()->addWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view.select("kpi");
+    view.definitionEditor()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(view.definitionEditor(), "Key indicator");
+    QTextCursor place = view.definitionEditor()->textCursor();
+    place.setPosition(3);
+    view.definitionEditor()->setTextCursor(place);
+    ASSERT_TRUE(view.definitionEditor()->hasFocus());
+
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::glossary, &view, dark);
+    QPlainTextEdit* editor = view.definitionEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->textCursor().position(), 3);
+    QTest::keyClicks(editor, " performance");
+    EXPECT_EQ(editor->toPlainText().toStdString(), "Key performance indicator");
+    QApplication::setPalette(theme.windowPalette());
 }
 
 } // namespace

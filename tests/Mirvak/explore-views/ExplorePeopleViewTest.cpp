@@ -12,6 +12,7 @@
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
 #include "Mirvak/explore-views/ExploreMomentRules.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExplorePeopleChart.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
 #include "Mirvak/explore-views/ExploreSearchField.h"
@@ -443,6 +444,27 @@ TEST_F(ExplorePeopleViewTest, PicturesInLightAndDarkAndThreeThemes) {
             savePicture(avatar, "explore-avatar-" + suffix);
         }
     }
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the page on screen: the avatars, role
+// symbols and the detail's cards are drawn in the dark theme, as on a page
+// made dark.
+TEST_F(ExplorePeopleViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    ExplorePeopleView switched(theme, *store, snapshot());
+    show(switched);
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::people, &switched, dark);
+    serveLayout();
+    const QImage picture = switched.grab().toImage();
+    ExplorePeopleView made(dark, *store, snapshot());
+    show(made);
+    serveLayout();
+    expectSamePicture(picture, made.grab().toImage(), "explore-people-scheme-switch");
     QApplication::setPalette(theme.windowPalette());
 }
 

@@ -6,6 +6,7 @@
 #include "Mirvak/explore-views/ExploreDetail.h"
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreListColumn.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreQuestionsView.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -269,6 +270,31 @@ TEST_F(ExploreQuestionsViewTest, PicturesOfThePageWithASelection) {
             std::string("explore-questions-") + (scheme == Theme::Scheme::dark ? "dark" : "light") + ".png";
         savePicture(window.top, name);
     }
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the page on screen: the rows' symbols and
+// count badges and the detail's badges, answer and context are drawn in
+// the dark theme, as on a page made dark.
+TEST_F(ExploreQuestionsViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    auto snapshot = sample();
+    const auto choose = [&](Window& window) {
+        window.page->setFilter(ExploreQuestionsView::Filter::all);
+        window.page->select(snapshot->questions[1].id());
+        serveLayout();
+    };
+    Window switched(theme, *store, snapshot);
+    choose(switched);
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::questions, switched.page, dark);
+    serveLayout();
+    const QImage picture = switched.top.grab().toImage();
+    Window made(dark, *store, snapshot);
+    choose(made);
+    expectSamePicture(picture, made.top.grab().toImage(), "explore-questions-scheme-switch");
     QApplication::setPalette(theme.windowPalette());
 }
 

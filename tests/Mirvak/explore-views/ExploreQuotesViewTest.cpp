@@ -7,6 +7,7 @@
 
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreMasonryLayout.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreQuoteCard.h"
 #include "Mirvak/explore-views/ExploreQuotesView.h"
 #include "Mirvak/explore-views/ExploreSearchField.h"
@@ -408,6 +409,26 @@ TEST_F(ExploreQuotesViewTest, PicturesOfTheBoard) {
             store->explore().user().update([](ExploreUserState& state) { state.starredQuotes.clear(); });
         }
     }
+    MotionPreference::setReduceMotion(false);
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the board on screen: the cards are drawn
+// in the dark theme, as on a board made dark.
+TEST_F(ExploreQuotesViewTest, ASwitchOfTheSchemeDrawsTheBoardAsOneMadeInIt) {
+    MotionPreference::setReduceMotion(true);
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    Window switched(theme, *store, sample());
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::quotes, switched.page, dark);
+    serveLayout();
+    const QImage picture = switched.top.grab().toImage();
+    Window made(dark, *store, sample());
+    serveLayout();
+    expectSamePicture(picture, made.top.grab().toImage(), "explore-quotes-scheme-switch");
     MotionPreference::setReduceMotion(false);
     QApplication::setPalette(theme.windowPalette());
 }

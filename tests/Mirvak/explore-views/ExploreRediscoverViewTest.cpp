@@ -462,5 +462,25 @@ TEST_F(ExploreRediscoverViewTest, PicturesOfEveryCardTheDoneCardAndAnEmptyDay) {
     QApplication::setPalette(theme.windowPalette());
 }
 
+// The desktop turning dark with a card on screen: the card, its kind's
+// tint and its context are drawn in the dark theme, as on a page made
+// dark.
+TEST_F(ExploreRediscoverViewTest, ASwitchOfTheSchemeDrawsTheCardAsOneMadeInIt) {
+    MotionPreference::setReduceMotion(true);
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    Window switched(theme, *store, everyKind());
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::rediscover, switched.page, dark);
+    serveLayout();
+    const QImage picture = switched.top.grab().toImage();
+    Window made(dark, *store, everyKind());
+    serveLayout();
+    expectSamePicture(picture, made.top.grab().toImage(), "explore-rediscover-scheme-switch");
+    QApplication::setPalette(theme.windowPalette());
+}
+
 } // namespace
 } // namespace mirvak::test

@@ -3,6 +3,7 @@
 // at once, the day card opening the review over that day's meetings, and
 // pictures of the three scopes.
 
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreRhythmView.h"
 
 #include "Mirvak/explore-views/ExploreCard.h"
@@ -401,6 +402,42 @@ TEST_F(ExploreRhythmViewTest, Pictures) {
         }
     }
     QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with a report on screen: the comparison, the
+// day chart (with a picked day and its card) or the year's grid and its
+// legend, the tiles' tints and the heat map are drawn in the dark theme,
+// as on a page made dark.
+TEST_F(ExploreRhythmViewTest, ASwitchOfTheSchemeDrawsTheReportAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    for (const Scope scope : {Scope::week, Scope::year}) {
+        SCOPED_TRACE(std::string(toString(scope)));
+        const auto fill = [&](ExploreRhythmView& view) {
+            view.setScope(scope);
+            settle(view);
+            view.applyReport(view.rebuildKey(), report(scope));
+            view.setAttribute(Qt::WA_DontShowOnScreen);
+            view.show();
+            QApplication::processEvents();
+            if (scope == Scope::week) {
+                view.dayChart()->pickBar(1);
+            }
+            serveLayout();
+        };
+        auto switched = page(theme);
+        fill(*switched);
+        QApplication::setPalette(dark.windowPalette());
+        serveLayout();
+        setExplorePageTheme(ExploreFeature::rhythm, switched.get(), dark);
+        serveLayout();
+        const QImage picture = switched->grab().toImage();
+        auto made = page(dark);
+        fill(*made);
+        expectSamePicture(picture, made->grab().toImage(),
+                          "explore-rhythm-" + std::string(toString(scope)) + "-scheme-switch");
+        QApplication::setPalette(theme.windowPalette());
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Mirvak/explore-views/ExploreDetail.h"
 #include "Mirvak/explore-views/ExploreEmptyState.h"
 #include "Mirvak/explore-views/ExploreListColumn.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreSeriesChart.h"
 #include "Mirvak/explore-views/ExploreSeriesMeetings.h"
@@ -432,6 +433,25 @@ TEST_F(ExploreSeriesViewTest, PicturesOfThePageWithASelectionAndAPickedDate) {
         window.page->renameDialog()->reject();
         store->explore().user().update([](ExploreUserState& state) { state.seriesNames.clear(); });
     }
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the page on screen: the list's status
+// tints, the detail's cards, badges and chart are drawn in the dark theme,
+// as on a page made dark.
+TEST_F(ExploreSeriesViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    Window switched(theme, *store, sample());
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::series, switched.page, dark);
+    serveLayout();
+    const QImage picture = switched.top.grab().toImage();
+    Window made(dark, *store, sample());
+    serveLayout();
+    expectSamePicture(picture, made.top.grab().toImage(), "explore-series-scheme-switch");
     QApplication::setPalette(theme.windowPalette());
 }
 

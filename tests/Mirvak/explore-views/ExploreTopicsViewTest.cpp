@@ -10,6 +10,7 @@
 #include "Mirvak/explore-views/ExploreListColumn.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExploreMomentRow.h"
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreSplit.h"
 #include "Mirvak/explore-views/ExploreStatTile.h"
 #include "Mirvak/explore-views/ExploreTopicsChart.h"
@@ -406,6 +407,27 @@ TEST_F(ExploreTopicsViewTest, PicturesInLightAndDark) {
         empty.resize(900, 560);
         savePicture(empty, "explore-topics-empty-" + suffix);
     }
+    QApplication::setPalette(theme.windowPalette());
+}
+
+// The desktop turning dark with the page on screen: the rows' sparklines
+// and badges and the detail's chart are drawn in the dark theme, as on a
+// page made dark.
+TEST_F(ExploreTopicsViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    ExploreTopicsView switched(theme, *store, snapshot());
+    show(switched);
+    serveLayout();
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::topics, &switched, dark);
+    serveLayout();
+    const QImage picture = switched.grab().toImage();
+    ExploreTopicsView made(dark, *store, snapshot());
+    show(made);
+    serveLayout();
+    expectSamePicture(picture, made.grab().toImage(), "explore-topics-scheme-switch");
     QApplication::setPalette(theme.windowPalette());
 }
 

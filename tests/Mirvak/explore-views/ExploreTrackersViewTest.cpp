@@ -1,6 +1,7 @@
 // The Trackers page, its editor and the tracker detail, on a real recorder
 // over a small library. The reports come from a service that answers with
 // the reports a test scripts, so the page's order of events is the test's.
+#include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore-views/ExploreTrackersView.h"
 
 #include "Mirvak/explore-views/ExploreBadge.h"
@@ -725,6 +726,46 @@ TEST_F(ExploreTrackersViewTest, Pictures) {
         ASSERT_TRUE(off.notificationsDenied());
         savePicture(off, "ExploreTrackerEditorNotificationsOff-" + suffix + ".png");
     }
+}
+
+// The desktop turning dark with the page on screen: the trackers' rows in
+// their colours and the chosen tracker's detail are drawn in the dark
+// theme, as on a page made dark.
+TEST_F(ExploreTrackersViewTest, ASwitchOfTheSchemeDrawsThePageAsOneMadeInIt) {
+    loadSnapshot();
+    setTrackers({trackerOf("A", "Pricing"), trackerOf("B", "Competitor", 1), trackerOf("C", "Roadmap", 2)});
+    service->hits["A"] = {hitsOf("m1", 4'999'000, 2), hitsOf("m2", 900)};
+    service->hits["B"] = {hitsOf("m1", 4'999'000)};
+    Theme dark = theme;
+    dark.scheme = Theme::Scheme::dark;
+    // A frame with the page, the tracker A chosen.
+    struct Shown {
+        QWidget frame;
+        ExploreTrackersView* view = nullptr;
+    };
+    const auto show = [&](Shown& shown, const Theme& pageTheme) {
+        shown.frame.resize(960, 700);
+        auto* layout = new QVBoxLayout(&shown.frame);
+        shown.view = new ExploreTrackersView(pageTheme, *store, store->explore().snapshot(), {}, &shown.frame);
+        shown.view->setSchedule([](std::function<void()>) {});
+        layout->addWidget(shown.view);
+        shown.frame.setAttribute(Qt::WA_DontShowOnScreen);
+        shown.frame.show();
+        settle(*shown.view);
+        shown.view->select("A");
+        serveLayout();
+    };
+    Shown switched;
+    show(switched, theme);
+    QApplication::setPalette(dark.windowPalette());
+    serveLayout();
+    setExplorePageTheme(ExploreFeature::trackers, switched.view, dark);
+    serveLayout();
+    const QImage picture = switched.frame.grab().toImage();
+    Shown made;
+    show(made, dark);
+    expectSamePicture(picture, made.frame.grab().toImage(), "explore-trackers-scheme-switch");
+    QApplication::setPalette(theme.windowPalette());
 }
 
 } // namespace

@@ -11,10 +11,14 @@
 #include "tests/support/app/InertDetectionObservers.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace mirvak::test {
 
@@ -125,6 +129,38 @@ void ExploreViewsFixture::savePicture(QWidget& widget, const std::string& name) 
     widget.show();
     QApplication::processEvents();
     ASSERT_TRUE(widget.grab().save(QString::fromStdString(testArtifact(name).string()), "PNG"));
+}
+
+void ExploreViewsFixture::serveLayout() {
+    for (int turn = 0; turn < 4; ++turn) {
+        QApplication::processEvents();
+    }
+}
+
+void ExploreViewsFixture::expectSamePicture(const QImage& switched, const QImage& made, const std::string& name) {
+    if (switched == made) {
+        return;
+    }
+    switched.save(QString::fromStdString(testArtifact(name + "-switched.png").string()), "PNG");
+    made.save(QString::fromStdString(testArtifact(name + "-made.png").string()), "PNG");
+    ASSERT_EQ(switched.size(), made.size()) << name;
+    std::optional<QPoint> first;
+    int differing = 0;
+    for (int y = 0; y < made.height(); ++y) {
+        for (int x = 0; x < made.width(); ++x) {
+            if (switched.pixel(x, y) != made.pixel(x, y)) {
+                first = first.value_or(QPoint(x, y));
+                ++differing;
+            }
+        }
+    }
+    if (!first) {
+        ADD_FAILURE() << name << ": the pictures differ in format only";
+        return;
+    }
+    ADD_FAILURE() << name << ": " << differing << " pixels differ; at (" << first->x() << ", " << first->y()
+                  << ") the switched page shows " << QColor(switched.pixel(*first)).name().toStdString()
+                  << " where a page made in the scheme shows " << QColor(made.pixel(*first)).name().toStdString();
 }
 
 } // namespace mirvak::test

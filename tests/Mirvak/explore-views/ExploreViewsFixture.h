@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace mirvak {
@@ -68,6 +69,16 @@ protected:
 
     // Renders `widget` at `size` into build/test-artifacts/<name>.
     static void savePicture(QWidget& widget, const std::string& name);
+
+    // Serves a few turns of the event loop: a page's detail is laid out
+    // by posted layout requests, one level of its parts at a time, and a
+    // new application palette reaches the windows by posted events.
+    static void serveLayout();
+    // The picture of a page switched to another scheme with it on screen
+    // is that of a page made in the scheme: pixel for pixel, else both are
+    // kept as <name>-switched.png and <name>-made.png and the first pixel
+    // that differs is named with the number of those that do.
+    static void expectSamePicture(const QImage& switched, const QImage& made, const std::string& name);
 
     // The Explore model's build service and clock, when a test sets them
     // before the store's Explore model is first asked for.

@@ -65,10 +65,14 @@ LibraryWindowFixture::Written LibraryWindowFixture::addTranscribedMeeting(const 
     return addTranscribedMeeting(title, startedAt, lines);
 }
 
-void LibraryWindowFixture::launch(std::size_t meetings) {
+void LibraryWindowFixture::launch(std::size_t meetings, const std::function<void(MirvakApp::Options&)>& adjust) {
     seedCompletedSetup(defaultsFile);
     defaults = std::make_shared<UserDefaults>(defaultsFile);
-    app = std::make_unique<MirvakApp>(libraryApplicationOptions(folder, library, defaults, loginItem));
+    MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+    if (adjust) {
+        adjust(options);
+    }
+    app = std::make_unique<MirvakApp>(std::move(options));
     window = launchOnScreen(*app);
     ASSERT_TRUE(window);
     store = app->startup().store();

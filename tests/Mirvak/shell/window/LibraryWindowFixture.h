@@ -65,8 +65,9 @@ protected:
 
     // Starts the application on the library and serves its event loop
     // until the window is on screen and lists `meetings` meetings; fails
-    // the test otherwise (call inside ASSERT_NO_FATAL_FAILURE).
-    void launch(std::size_t meetings);
+    // the test otherwise (call inside ASSERT_NO_FATAL_FAILURE). `adjust`
+    // changes the options first (the desktop's bus, say).
+    void launch(std::size_t meetings, const std::function<void(MirvakApp::Options&)>& adjust = {});
 
     // Clicks the sidebar's row of `section` where the X server shows it.
     bool clickSidebar(const ArchiveSection& section);

@@ -9,67 +9,29 @@
 #include "Mirvak/ui/WallpaperSetting.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/AppearancePortal.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QApplication>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 namespace mirvak::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The appearance keys of the settings portal, answered from its own thread
-// (the application reads them with blocking calls at start).
-class AppearancePortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    void set(const QString& key, uint value) {
-        QMutexLocker lock(&mutex_);
-        values_[key] = value;
-    }
-
-public slots:
-    QDBusVariant Read(const QString& group, const QString& key) {
-        QMutexLocker lock(&mutex_);
-        const auto found = values_.find(key);
-        if (group != "org.freedesktop.appearance" || found == values_.end()) {
-            return QDBusVariant(QVariant());
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(found->second))));
-    }
-
-private:
-    QMutex mutex_;
-    std::map<QString, uint> values_{{"color-scheme", 2}, {"contrast", 0}};
-};
-
 class WallpaperWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(library);
-        portalThread.start();
-        portal = new AppearancePortal;
-        portal->moveToThread(&portalThread);
-        portalConnection = bus.connect("portal");
-        ASSERT_TRUE(portalConnection.registerService("org.freedesktop.portal.Desktop"));
-        ASSERT_TRUE(portalConnection.registerObject("/org/freedesktop/portal/desktop", portal,
-                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(portal.isServing());
 
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults);
         options.scheme.reset();
@@ -81,21 +43,9 @@ protected:
         ASSERT_TRUE(serveUntil([&] { return window->content() != nullptr; }));
     }
 
-    void TearDown() override {
-        app.reset();
-        portalConnection.unregisterObject("/org/freedesktop/portal/desktop");
-        QMetaObject::invokeMethod(portal, &QObject::deleteLater);
-        portalThread.quit();
-        portalThread.wait();
-    }
+    void TearDown() override { app.reset(); }
 
-    void announce(const QString& key, uint value) {
-        portal->set(key, value);
-        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
-                                                         "org.freedesktop.portal.Settings", "SettingChanged");
-        signal << QString("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(QVariant(value)));
-        ASSERT_TRUE(portalConnection.send(signal));
-    }
+    void announce(const QString& key, uint value) { ASSERT_TRUE(portal.announce(key, value)); }
 
     // What the X server shows just under the title bar and toolbar, in the
     // sidebar's empty strip above its first row (it paints no background).
@@ -125,9 +75,7 @@ protected:
     fs::path library = folder.path() / "Library";
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
     PrivateBus bus;
-    QThread portalThread;
-    AppearancePortal* portal = nullptr;
-    QDBusConnection portalConnection{QString()};
+    AppearancePortal portal{bus};
     std::unique_ptr<MirvakApp> app;
     MainWindow* window = nullptr;
 };
@@ -188,5 +136,3 @@ TEST_F(WallpaperWindowTest, ASwatchInAppearancePaintsBehindTheMainWindow) {
 
 } // namespace
 } // namespace mirvak::test
-
-#include "WallpaperWindowTest.moc"
