@@ -25,6 +25,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
+#include "Mirvak/ui/LayoutTabOrder.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
@@ -441,6 +442,9 @@ void ReviewView::build() {
     warnings_->setObjectName("reviewWarnings");
     place(ReviewColumnRow::recordingNotes, warnings_);
     stack_->addStretch(1);
+    // The sections build their rows as their data arrive, after every
+    // control made here: Tab goes down the column as it shows instead.
+    LayoutTabOrder::follow(columnHost_);
 }
 
 QWidget* ReviewView::buildNoteEditor(QWidget* parent) {
