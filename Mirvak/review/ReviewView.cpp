@@ -1065,6 +1065,7 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
     panel.playbackAvailable = playbackReady();
     panel.correctionsAllowed = documents_.transcriptHistoryComplete;
     panel.transcriptionEnabled = meeting.permitsTranscription();
+    panel.transcriptionInProgress = transcriptionInProgress_;
     panel.isLoading = !documents_.artifactsLoaded;
     panel.focusesFindOnAppear = focusesFindOnReveal_;
     panel.addNoteAllowed = ReviewViewRules::isFinished(meeting.state);
@@ -1665,6 +1666,16 @@ void ReviewView::showChapterStrip() {
     const bool shows = timelineChapters_.size() >= 2 && !documents_.transcripts.empty();
     if (chapterStrip_->isVisibleTo(playerCard_) != shows) {
         chapterStrip_->setVisible(shows);
+    }
+}
+
+void ReviewView::setTranscriptionInProgress(bool inProgress) {
+    if (inProgress == transcriptionInProgress_) {
+        return;
+    }
+    transcriptionInProgress_ = inProgress;
+    if (TranscriptPanel* panel = transcriptPanel()) {
+        panel->setInputs(transcriptPanelInputs());
     }
 }
 
