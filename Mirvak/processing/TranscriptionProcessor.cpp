@@ -17,7 +17,6 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/SpeakerAttribution.h"
@@ -149,7 +148,7 @@ TranscriptionProcessor::namedRevisions(const std::vector<TranscriptDocument>& re
         if (!TranscriptCasing::writeNames(EnglishWordList::system(), names, copy.utterances)) {
             continue;
         }
-        copy.id = sha256Hex(revision->id + ":names");
+        copy.id = namesRevisionID(revision->id);
         copy.parentVersionID = revision->id;
         copy.createdAt = Date{std::max(std::floor(Date::now().secondsSince1970),
                                        std::floor(revision->createdAt.secondsSince1970) + 1)};

@@ -107,7 +107,8 @@ public:
     // it carries no diarization evidence (relabelling writes such a
     // revision again from its plain parent's passages). Each is a copy of
     // that latest revision with the names written, its child, with the id
-    // SHA-256 of "<its id>:names", created now but at least a second after
+    // `namesRevisionID` of its id (SHA-256 of "<its id>:names"), which is
+    // how readers tell it apart from its parent, created now but at least a second after
     // it in whole seconds, so that readers ordering by creation time find
     // it last. A track with nothing to write gets none.
     static std::vector<TranscriptDocument> namedRevisions(const std::vector<TranscriptDocument>& revisions);
