@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -34,9 +35,17 @@ inline bool runXdotool(std::vector<std::string> arguments) {
 // modifiers held by earlier presses released first.
 inline bool pressKeys(const std::string& keys) { return runXdotool({"key", "--clearmodifiers", keys}); }
 
+// xdotool's --sync waits until the pointer has moved, and waits long when
+// it already stands on the point (a second click on one control), so the
+// move is only synchronised when there is one to make.
 inline bool clickAt(QPoint point, int button = 1) {
-    return runXdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click",
-                       std::to_string(button)});
+    std::vector<std::string> arguments = {"mousemove"};
+    if (QCursor::pos() != point) {
+        arguments.push_back("--sync");
+    }
+    arguments.insert(arguments.end(), {std::to_string(point.x()), std::to_string(point.y()), "click",
+                                       std::to_string(button)});
+    return runXdotool(std::move(arguments));
 }
 
 // Serves the event loop until `widget` can take a click as a user's would:
