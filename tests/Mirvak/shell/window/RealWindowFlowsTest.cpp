@@ -190,12 +190,17 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
     int opened = 0;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     LauncherMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
-    // The window manager shows the same window again and gives it the focus.
+    // The window manager shows the same window again and gives it the focus;
+    // it names the window active on the root window after the focus moved,
+    // so the test reads that name until it is set.
     ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
     ChildProcess::Options active;
     active.executable = "xdotool";
     active.arguments = {"getactivewindow"};
-    EXPECT_EQ(ChildProcess::run(active).standardOutput, id + "\n");
+    std::string named;
+    EXPECT_TRUE(serveUntil([&] { return (named = ChildProcess::run(active).standardOutput) == id + "\n"; },
+                           std::chrono::seconds(10)))
+        << "the active window is " << named;
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(app->mainWindows().size(), 1u);
 }
