@@ -493,8 +493,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
 
     // Click into the grid beside the cards, then Down, Down, Return.
     QWidget* viewport = grid->scrollArea()->viewport();
-    const QPoint beside = viewport->mapToGlobal(QPoint(8, 40));
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
+    ASSERT_TRUE(clickAt(viewport, QPoint(8, 40)));
     ASSERT_TRUE(serveUntil([&] { return grid->scrollArea()->hasFocus(); }));
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(serveUntil([&] { return grid->selection().has_value(); }));
@@ -531,11 +530,8 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     // The Duration header: shortest first (all equal here), ties by date.
     QHeaderView* header = table->table()->horizontalHeader();
     const int duration = static_cast<int>(ArchiveTableColumn::duration);
-    const QPoint headerPoint =
-        header->mapToGlobal(QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
-                                   header->height() / 2));
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
-                            "click", "1"}));
+    ASSERT_TRUE(clickAt(header, QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
+                                       header->height() / 2)));
     ASSERT_TRUE(serveUntil([&] { return header->sortIndicatorSection() == duration; }));
     EXPECT_EQ(browser()->bindings().tableSort.comparisons.front(),
               (ArchiveTableComparison{ArchiveTableColumn::duration, true}));
@@ -546,9 +542,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     ASSERT_TRUE(row.has_value());
     table->table()->scrollTo(table->model()->index(*row, 0));
     const QRect cell = table->table()->visualRect(table->model()->index(*row, 0));
-    const QPoint cellPoint = table->table()->viewport()->mapToGlobal(cell.center());
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
-                            "click", "1"}));
+    ASSERT_TRUE(clickAt(table->table()->viewport(), cell.center()));
     ASSERT_TRUE(serveUntil([&] { return table->selectionTitle()->text() == "Customer call"; }));
     EXPECT_EQ(browser()->bindings().tableSelection, idOf(second));
     screenshot("real-archive-table.png");
@@ -570,11 +564,6 @@ class RealWindowTimelineTest : public RealWindowFlowsTest {
 protected:
     RealWindowTimelineTest() { extraMeetings = 29; }
     ArchiveTimelineView* timeline() const { return window->findChild<ArchiveTimelineView*>(); }
-    bool clickAt(QWidget* widget, QPoint point, int button = 1) {
-        const QPoint global = widget->mapToGlobal(point);
-        return runXdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
-                           std::to_string(button)});
-    }
 };
 
 TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {
