@@ -273,12 +273,16 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
     store->showArchive();
     QWidget* remove = nullptr;
-    ASSERT_TRUE(serveUntil([&] {
+    const auto removeShown = [&] {
         view = window->findChild<CollectionsView*>();
         remove = view ? view->findChild<QWidget*>("deleteCollection") : nullptr;
         return remove && remove->isVisible();
-    }));
+    };
+    ASSERT_TRUE(serveUntil(removeShown));
     screenshot("real-collections-list.png");
+    // The picture served the event loop, where the list may have been laid
+    // out anew with new rows: the button is looked up again.
+    ASSERT_TRUE(serveUntil(removeShown));
     ASSERT_TRUE(clickOn(remove));
     ASSERT_TRUE(serveUntil([&] {
         QMessageBox* alert = view->deleteAlert();
