@@ -190,12 +190,17 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
     int opened = 0;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     LauncherMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
-    // The window manager shows the same window again and gives it the focus.
+    // The window manager shows the same window again and gives it the focus;
+    // it names the window active on the root window after the focus moved,
+    // so the test reads that name until it is set.
     ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
     ChildProcess::Options active;
     active.executable = "xdotool";
     active.arguments = {"getactivewindow"};
-    EXPECT_EQ(ChildProcess::run(active).standardOutput, id + "\n");
+    std::string named;
+    EXPECT_TRUE(serveUntil([&] { return (named = ChildProcess::run(active).standardOutput) == id + "\n"; },
+                           std::chrono::seconds(10)))
+        << "the active window is " << named;
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(app->mainWindows().size(), 1u);
 }
@@ -268,12 +273,16 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
     store->showArchive();
     QWidget* remove = nullptr;
-    ASSERT_TRUE(serveUntil([&] {
+    const auto removeShown = [&] {
         view = window->findChild<CollectionsView*>();
         remove = view ? view->findChild<QWidget*>("deleteCollection") : nullptr;
         return remove && remove->isVisible();
-    }));
+    };
+    ASSERT_TRUE(serveUntil(removeShown));
     screenshot("real-collections-list.png");
+    // The picture served the event loop, where the list may have been laid
+    // out anew with new rows: the button is looked up again.
+    ASSERT_TRUE(serveUntil(removeShown));
     ASSERT_TRUE(clickOn(remove));
     ASSERT_TRUE(serveUntil([&] {
         QMessageBox* alert = view->deleteAlert();
