@@ -8,12 +8,13 @@
 // library beside it (goal: off the GUI thread, so only reported);
 // CacheFileRead reads it alone; FirstBuildAfterAStartWithTheCacheFile is
 // the service's first build of a new start, the file read and every board
-// built (goal: under 5 s). The last two need the file of this very build
-// of the bench: run CacheFileWrite first.
+// built (goal: under 5 s). The last two need a file of this analysis:
+// run CacheFileWrite first.
 
 #include "support/ExploreLibrary.h"
 
 #include "Mirvak/explore/ExploreService.h"
+#include "MirvakCore/explore/ExploreAnalysis.h"
 #include "MirvakCore/explore/ExploreCorpusCacheFile.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/platform/Error.h"
@@ -166,9 +167,9 @@ std::filesystem::path cacheFile() {
            "library.corpus";
 }
 
-// As the service names the library and the program.
+// As the service names the library and the analysis.
 ExploreCorpusCacheFile::Key cacheKey() {
-    return {std::filesystem::weakly_canonical(libraryRoot()).string(), ExploreCorpusCacheFile::programIdentity(),
+    return {std::filesystem::weakly_canonical(libraryRoot()).string(), ExploreAnalysis::identity(),
             true};
 }
 

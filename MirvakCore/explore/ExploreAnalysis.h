@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mirvak {
@@ -22,6 +23,16 @@ inline constexpr std::uint32_t version = 1;
 // recorded with `version`: the test fails when the analysis gives another
 // result while the version stays the same.
 inline constexpr std::string_view fixtureDigest = "0aec7079a0c7806e2f0c7aa160e4226d560e2711729aedce102761ef55fcc0c9";
+
+// What decides the analysis of a meeting in this process, one text: the
+// version, the ICU version, and a digest of the size and modification time
+// (or "-" when missing) of each file read at run time whose content the
+// result depends on: the word analysers, the language fingerprints and
+// their list, the English word list, and the loaded libraries of the word
+// analysers, the stemmer, the language guess and ICU. The program's own build is not
+// part of it: another build of the same analysis keeps the cache. Worked
+// out once, on first use; any thread may call.
+const std::string& identity();
 
 } // namespace ExploreAnalysis
 

@@ -465,6 +465,10 @@ bool WordTagger::hasAnalyser() const {
     return impl_->analyser != nullptr;
 }
 
+std::vector<std::filesystem::path> WordTagger::analyserFiles() {
+    return {englishAnalyser, portugueseAnalyser};
+}
+
 std::vector<WordTagger::Token> WordTagger::words(std::string_view input) {
     // Offsets come back in UTF-8 bytes of the text the iterator reads, so
     // invalid input is replaced first; valid text is unchanged by that.

@@ -6,10 +6,12 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/explore/ExploreCorpusCacheFile.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +71,18 @@ TEST(ExploreAnalysis, TheFixtureGivesTheResultRecordedWithTheVersion) {
         << ". Caches made by the previous build would keep the old results: raise the version in "
            "MirvakCore/explore/ExploreAnalysis.h and record this digest beside it. (When only the cache file's "
            "layout changed, its formatVersion is raised instead and the digest recorded again.)";
+}
+
+// Another program, of another build, works out the same identity: the
+// analysis is what the cache is kept under, not the program's build.
+TEST(ExploreAnalysis, AnotherBuildOfTheSameAnalysisHasTheSameIdentity) {
+    const std::string& identity = ExploreAnalysis::identity();
+    EXPECT_TRUE(identity.starts_with(fmt::format("analysis {} icu ", ExploreAnalysis::version))) << identity;
+    ChildProcess::Options options;
+    options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests" / "explore-analysis-identity";
+    const ChildProcess::Output output = ChildProcess::run(options);
+    ASSERT_TRUE(output.status.succeeded()) << output.standardError;
+    EXPECT_EQ(output.standardOutput, identity);
 }
 
 } // namespace
