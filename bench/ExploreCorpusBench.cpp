@@ -173,7 +173,7 @@ ExploreCorpusCacheFile::Key cacheKey() {
             true};
 }
 
-// Whether the file is this build's, by its header alone: a read stopped
+// Whether the file is of this analysis, by its header alone: a read stopped
 // before its first entry.
 bool cacheFileIsUsable() {
     std::stop_source stopped;
@@ -206,7 +206,7 @@ BENCHMARK(BM_CacheFileWrite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_CacheFileRead(benchmark::State& state) {
     if (!cacheFileIsUsable()) {
-        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        state.SkipWithError("No cache file of this analysis: run BM_CacheFileWrite first.");
         return;
     }
     std::size_t meetings = 0;
@@ -233,7 +233,7 @@ BENCHMARK(BM_CacheFileRead)->ArgName("threads")->Arg(0)->Arg(1)->Arg(4)->Arg(8)-
 void BM_FirstBuildAfterAStartWithTheCacheFile(benchmark::State& state) {
     const auto& library = sessions();
     if (!cacheFileIsUsable()) {
-        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        state.SkipWithError("No cache file of this analysis: run BM_CacheFileWrite first.");
         return;
     }
     const double rssBefore = residentMegabytes();
