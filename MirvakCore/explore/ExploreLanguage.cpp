@@ -543,6 +543,21 @@ std::vector<std::string_view> characters(std::string_view text) {
         }
         return result;
     }
+    if (text::holdsOnlySingleCodePointCharacters(text)) {
+        // Each code point is a cluster of its own, CR LF again excepted.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        for (std::int32_t index = 0; index < length;) {
+            const std::int32_t begin = index;
+            if (bytes[index] == '\r' && index + 1 < length && bytes[index + 1] == '\n') {
+                index += 2;
+            } else {
+                U8_FWD_1(bytes, index, length);
+            }
+            result.push_back(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(index - begin)));
+        }
+        return result;
+    }
     const std::vector<std::size_t> marks = boundaries(breakIterators().characters, false, text);
     for (std::size_t i = 1; i < marks.size(); ++i) {
         result.push_back(text.substr(marks[i - 1], marks[i] - marks[i - 1]));
