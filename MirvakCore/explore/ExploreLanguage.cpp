@@ -135,7 +135,33 @@ bool holdsApostrophe(std::string_view text) {
     return text.find('\'') != std::string_view::npos || text.find("\u2019") != std::string_view::npos;
 }
 
+// Whether every byte of `text` is a character of its own: ASCII without a
+// CR, which may begin a CR LF. The word rules then read bytes, where a
+// letter is A to Z in either case, a number a digit, upper case A to Z.
+bool isPlainAscii(std::string_view text) {
+    return text::isAscii(text) && text.find('\r') == std::string_view::npos;
+}
+
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isAsciiLetter(char c) { return isAsciiUpper(c) || isAsciiLower(c); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first user-perceived character of `text`; empty for an empty text.
+std::string_view firstCharacter(std::string_view text) {
+    if (text.empty()) {
+        return text;
+    }
+    if (static_cast<unsigned char>(text.front()) < 0x80 && text.front() != '\r') {
+        return text.substr(0, 1);
+    }
+    return characters(text).front();
+}
+
 bool holdsNumber(std::string_view text) {
+    if (isPlainAscii(text)) {
+        return std::any_of(text.begin(), text.end(), isAsciiDigit);
+    }
     for (std::string_view character : characters(text)) {
         if (isNumber(character)) {
             return true;
@@ -277,9 +303,15 @@ struct Counting {
 
 void countTerm(const std::string& key, const std::string& surface, std::int64_t utterance,
                std::map<std::string, ExploreFeatures::Term>& terms) {
-    for (std::string_view character : characters(surface)) {
-        if (!isLetter(character) && character != " " && character != "-") {
+    if (isPlainAscii(surface)) {
+        if (!std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c) || c == ' ' || c == '-'; })) {
             return;
+        }
+    } else {
+        for (std::string_view character : characters(surface)) {
+            if (!isLetter(character) && character != " " && character != "-") {
+                return;
+            }
         }
     }
     auto [entry, added] = terms.try_emplace(key);
@@ -427,7 +459,7 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
     const Token& token = tokens[t];
     // A place's name may begin with a word that is no name by itself ("New
     // York"), but never in lower case.
-    if (!token.tag || token.tag == Tag::personalName || !isUppercase(characters(token.surface).front())) {
+    if (!token.tag || token.tag == Tag::personalName || !isUppercase(firstCharacter(token.surface))) {
         return std::nullopt;
     }
     const std::size_t pieces = namePiecesFrom(tokens, t, text, 3);
@@ -442,7 +474,7 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
     // The longest place name first: "New York", not "New".
     for (std::size_t count = std::min(longestPlaceName, tokens.size() - t); count > 0; --count) {
         const Token& last = tokens[t + count - 1];
-        if (count == 1 ? token.initial : !isUppercase(characters(last.surface).front())) {
+        if (count == 1 ? token.initial : !isUppercase(firstCharacter(last.surface))) {
             continue;
         }
         const std::string name = spanText(text, token, last);
@@ -534,6 +566,7 @@ std::optional<std::string> languageOf(const std::vector<ExploreUtterance>& utter
 
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> result;
+    result.reserve(text.size());
     if (text::isAscii(text)) {
         // Every ASCII character but CR LF is a cluster of its own.
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -566,6 +599,13 @@ std::vector<std::string_view> characters(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    // The root locale lower-cases ASCII letter by letter.
+    if (text::isAscii(text)) {
+        std::string lower(text);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; });
+        return lower;
+    }
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     unicode.toLower(icu::Locale::getRoot());
     std::string result;
@@ -614,8 +654,36 @@ bool isLowercase(std::string_view character) {
 }
 
 std::vector<std::string> words(std::string_view input) {
-    const std::string text = text::sanitizedUtf8(input);
     std::vector<std::string> result;
+    if (isPlainAscii(input)) {
+        // Letters, digits, "'" and "-" make words; folding lower-cases.
+        const auto isWordByte = [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '\'' || c == '-'; };
+        for (std::size_t at = 0; at < input.size();) {
+            if (!isWordByte(input[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < input.size() && isWordByte(input[end])) {
+                ++end;
+            }
+            std::string_view word = input.substr(at, end - at);
+            at = end;
+            const std::size_t first = word.find_first_not_of("'-");
+            if (first == std::string_view::npos) {
+                continue;
+            }
+            word = word.substr(first, word.find_last_not_of("'-") - first + 1);
+            if (word.size() > 1) {
+                std::string& folded = result.emplace_back(word);
+                for (char& c : folded) {
+                    c = isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+            }
+        }
+        return result;
+    }
+    const std::string text = text::sanitizedUtf8(input);
     std::size_t start = std::string::npos;
     std::size_t end = 0;
     auto finish = [&]() {
@@ -840,8 +908,12 @@ bool isSentenceInitial(std::string_view text, std::size_t position) {
 }
 
 bool isPlausibleName(std::string_view surface) {
-    const std::vector<std::string_view> all = characters(surface);
-    if (all.size() < 2 || !isUppercase(all.front())) {
+    if (isPlainAscii(surface)) {
+        if (surface.size() < 2 || !isAsciiUpper(surface.front())) {
+            return false;
+        }
+    } else if (const std::vector<std::string_view> all = characters(surface);
+               all.size() < 2 || !isUppercase(all.front())) {
         return false;
     }
     for (std::string_view piece : splitAtSpaces(surface)) {
@@ -854,6 +926,11 @@ bool isPlausibleName(std::string_view surface) {
 }
 
 std::string acronymStem(std::string_view surface) {
+    if (isPlainAscii(surface)) {
+        const bool plural = !surface.empty() && surface.back() == 's' &&
+                            std::all_of(surface.begin(), surface.end() - 1, isAsciiUpper);
+        return std::string(plural ? surface.substr(0, surface.size() - 1) : surface);
+    }
     const std::vector<std::string_view> all = characters(surface);
     if (!all.empty() && all.back() == "s" &&
         std::all_of(all.begin(), all.end() - 1, [](std::string_view c) { return isUppercase(c); })) {
@@ -863,6 +940,18 @@ std::string acronymStem(std::string_view surface) {
 }
 
 bool isAcronym(std::string_view surface) {
+    if (isPlainAscii(surface)) {
+        // The stem keeps the surface's first byte: one that is neither an
+        // upper-case letter nor a digit makes no acronym, and most words
+        // end here.
+        if (surface.size() < 2 || surface.size() > 7 || !(isAsciiUpper(surface.front()) || isAsciiDigit(surface.front()))) {
+            return false;
+        }
+        const std::string candidate = acronymStem(surface);
+        return candidate.size() >= 2 && candidate.size() <= 6 &&
+               std::all_of(candidate.begin(), candidate.end(), [](char c) { return isAsciiUpper(c) || isAsciiDigit(c); }) &&
+               std::any_of(candidate.begin(), candidate.end(), isAsciiUpper) && !acronymStopList().contains(candidate);
+    }
     const std::string candidate = acronymStem(surface);
     const std::vector<std::string_view> all = characters(candidate);
     if (all.size() < 2 || all.size() > 6) {
@@ -879,15 +968,23 @@ bool isAcronym(std::string_view surface) {
 }
 
 bool isCapitalizedTerm(std::string_view surface) {
-    const std::vector<std::string_view> all = characters(surface);
-    if (all.size() < 3 || !isUppercase(all.front())) {
-        return false;
-    }
-    if (std::none_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); })) {
-        return false;
-    }
-    if (!std::all_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c) || c == "-"; })) {
-        return false;
+    if (isPlainAscii(surface)) {
+        if (surface.size() < 3 || !isAsciiUpper(surface.front()) ||
+            std::none_of(surface.begin() + 1, surface.end(), isAsciiLower) ||
+            !std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c) || c == '-'; })) {
+            return false;
+        }
+    } else {
+        const std::vector<std::string_view> all = characters(surface);
+        if (all.size() < 3 || !isUppercase(all.front())) {
+            return false;
+        }
+        if (std::none_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); })) {
+            return false;
+        }
+        if (!std::all_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c) || c == "-"; })) {
+            return false;
+        }
     }
     const std::string folded = KeywordTrackers::fold(surface);
     return !isStopWord(folded) && !fillers().contains(folded) && !genericNouns().contains(folded) &&
