@@ -726,6 +726,20 @@ WordSet contentWords(std::string_view text) {
 }
 
 std::vector<text::ByteRange> sentenceSpans(std::string_view input) {
+    // ICU's rules end a sentence only after a sentence mark or a line
+    // break: ASCII without a line break, whose marks all stand at its end,
+    // is one sentence, the whole text trimmed. Most utterances are.
+    if (text::isAscii(input) && input.find_first_of("\r\n") == std::string_view::npos) {
+        const std::size_t mark = input.find_first_of(".!?");
+        if (mark == std::string_view::npos || input.find_first_not_of(".!?", mark) == std::string_view::npos) {
+            constexpr std::string_view space = "\t\v\f ";
+            const std::size_t begin = input.find_first_not_of(space);
+            if (begin == std::string_view::npos) {
+                return {};
+            }
+            return {{begin, input.find_last_not_of(space) + 1}};
+        }
+    }
     const std::string sanitized = text::isValidUtf8(input) ? std::string() : text::sanitizedUtf8(input);
     const std::string_view text = sanitized.empty() ? input : std::string_view(sanitized);
     std::vector<text::ByteRange> result;

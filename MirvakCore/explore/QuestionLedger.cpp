@@ -51,10 +51,11 @@ std::string_view trimmedOf(std::string_view text, std::string_view characters) {
 bool hasTagEnding(std::string_view folded, bool hasStarter) {
     const std::string_view tail = trimmedOf(folded, "?!. ");
     for (const std::string& ending : tagEndings()) {
-        if (tail.ends_with(", " + ending)) {
-            return true;
+        if (!tail.ends_with(ending)) {
+            continue;
         }
-        if (!hasStarter && tail.ends_with(" " + ending)) {
+        const std::string_view before = tail.substr(0, tail.size() - ending.size());
+        if (before.ends_with(", ") || (!hasStarter && before.ends_with(' '))) {
             return true;
         }
     }

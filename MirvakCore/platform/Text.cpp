@@ -263,6 +263,16 @@ std::string utf8(std::u32string_view codePoints) {
 }
 
 std::string trimmed(std::string_view text) {
+    // In ASCII the white space and line breaks are tab to carriage return
+    // and the space.
+    if (isAscii(text)) {
+        constexpr std::string_view space = "\t\n\v\f\r ";
+        const std::size_t begin = text.find_first_not_of(space);
+        if (begin == std::string_view::npos) {
+            return {};
+        }
+        return std::string(text.substr(begin, text.find_last_not_of(space) - begin + 1));
+    }
     std::size_t first = text.size();
     std::size_t last = 0;
     forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end, bool valid) {

@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,6 +63,45 @@ TEST(ExploreLanguage, SentencesAreTrimmedAndNeverNone) {
         spans.push_back(text.substr(span.begin, span.end - span.begin));
     }
     EXPECT_EQ(spans, (Words{"First one.", "Second\u2026"}));
+}
+
+// One-sentence ASCII is cut without the break iterator; the iterator must
+// find the same sentences in every text of an alphabet of letters of both
+// cases, digits, sentence marks, quotes, brackets, spaces and line breaks.
+TEST(ExploreLanguage, SentencesAreTheBreakIteratorsSentences) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto byIcu = [&](const std::string& text) {
+        breaks->setText(icu::UnicodeString::fromUTF8(text));
+        std::vector<text::ByteRange> spans;
+        for (int32_t begin = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+             begin = end, end = breaks->next()) {
+            // ASCII: UTF-16 offsets are byte offsets.
+            const std::string_view sentence = std::string_view(text).substr(begin, end - begin);
+            const std::string trimmed = text::trimmed(sentence);
+            if (!trimmed.empty()) {
+                const std::size_t at = static_cast<std::size_t>(begin) + sentence.find(trimmed);
+                spans.push_back({at, at + trimmed.size()});
+            }
+        }
+        return spans;
+    };
+    const std::string alphabet = "aZ 1.!?\"')(\t\n\r";
+    std::uint32_t state = 3;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    int single = 0;
+    for (int k = 0; k < 20'000; ++k) {
+        std::string text;
+        for (std::size_t length = next() % 12; length > 0; --length) {
+            text.push_back(alphabet[next() % alphabet.size()]);
+        }
+        SCOPED_TRACE(text);
+        const std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(text);
+        ASSERT_EQ(spans, byIcu(text));
+        single += spans.size() == 1 ? 1 : 0;
+    }
+    EXPECT_GT(single, 1000);
 }
 
 TEST(ExploreLanguage, OverlapIsTheJaccardIndex) {
