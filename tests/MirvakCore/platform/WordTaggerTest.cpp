@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <textcat.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
+#include <cstdint>
 #include <latch>
 #include <memory>
 #include <set>
@@ -96,6 +100,39 @@ TEST(LanguageRecognizer, GivesTheLibrarysOwnVerdict) {
     // languages, and none.
     EXPECT_TRUE(verdicts.contains("en") && verdicts.contains("pt") && verdicts.contains("none"));
     EXPECT_GT(verdicts.size(), 5u);
+}
+
+// Text of letters, digits, spaces and common punctuation is split into
+// words without the iterator: the iterator must find the same words in
+// every text of an alphabet of those characters and a few others.
+TEST(WordTagger, WordsAreTheBreakIteratorsWords) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto byIcu = [&](const std::string& text) {
+        breaks->setText(icu::UnicodeString::fromUTF8(text));
+        std::vector<std::string> words;
+        int32_t begin = breaks->first();
+        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; begin = end, end = breaks->next()) {
+            if (breaks->getRuleStatus() >= UBRK_WORD_NONE_LIMIT) {
+                // ASCII: UTF-16 offsets are byte offsets.
+                words.push_back(text.substr(begin, end - begin));
+            }
+        }
+        return words;
+    };
+    WordTagger tagger(std::nullopt);
+    const std::string alphabet = "aZk9 0.,;:'\"!?-()_@\t";
+    std::uint32_t state = 9;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int k = 0; k < 50'000; ++k) {
+        std::string text;
+        for (std::size_t length = next() % 14; length > 0; --length) {
+            text.push_back(alphabet[next() % (next() % 5 == 0 ? alphabet.size() : alphabet.size() - 3)]);
+        }
+        SCOPED_TRACE(text);
+        ASSERT_EQ(wordsOf(tagger, text), byIcu(text));
+    }
 }
 
 TEST(WordTagger, TokensLeaveOutSpacesAndPunctuation) {
