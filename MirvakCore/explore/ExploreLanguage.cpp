@@ -266,7 +266,7 @@ private:
     std::unique_ptr<WordTagger> tagger_;
 };
 
-std::vector<Token> tokensOf(WordTagger& tagger, const std::string& text) {
+std::vector<Token> tokensOf(WordTagger& tagger, std::string_view text) {
     std::vector<Token> tokens;
     for (WordTagger::TaggedWord& word : tagger.taggedWords(text)) {
         Token token;
@@ -1026,7 +1026,9 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
-        const std::string text = text::sanitizedUtf8(utterances[p].text);
+        const std::string_view line = utterances[p].text;
+        const std::string sanitized = text::isValidUtf8(line) ? std::string() : text::sanitizedUtf8(line);
+        const std::string_view text = sanitized.empty() ? line : std::string_view(sanitized);
         std::vector<Token> tokens = tokensOf(tagger, text);
         if (english) {
             tagUnlistedNames(tokens);
