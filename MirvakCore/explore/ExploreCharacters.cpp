@@ -61,6 +61,29 @@ std::size_t pieceCount(const std::vector<Character>& characters) {
     return count;
 }
 
+std::size_t pieceCount(std::string_view text) {
+    if (!text::isAscii(text)) {
+        return pieceCount(of(text));
+    }
+    std::size_t count = 0;
+    bool inPiece = false;
+    for (const char c : text) {
+        const bool white = isWhiteSpace(static_cast<unsigned char>(c));
+        count += !white && !inPiece ? 1 : 0;
+        inPiece = !white;
+    }
+    return count;
+}
+
+bool endsWithQuestionMark(std::string_view text) {
+    if (!text::isAscii(text)) {
+        return endsWithQuestionMark(text, of(text));
+    }
+    // Spaces and tabs are passed over; the line breaks stop the search.
+    const std::size_t last = text.find_last_not_of(" \t");
+    return last != std::string_view::npos && text[last] == '?';
+}
+
 bool endsWithQuestionMark(std::string_view text, const std::vector<Character>& characters) {
     auto last = characters.rbegin();
     while (last != characters.rend() && isWhiteSpace(last->first) &&

@@ -389,15 +389,12 @@ double score(std::string_view sentence) {
 std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
     std::vector<ExploreQuoteSentence> result;
     std::string scratch;
+    std::vector<std::string> sentenceScratch;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
-        const std::string_view whole = meeting.utterances[u].text;
-        const std::vector<std::string> parts = meeting.sentences(u);
-        for (const std::string& sentence : parts) {
+        for (const std::string_view sentence : meeting.sentenceViews(u, sentenceScratch)) {
             // Most utterances are one sentence: their folded text is the
             // one prepared with the meeting.
-            const bool isWhole = parts.size() == 1 && sentence == whole && meeting.isPrepared();
-            const std::string folded =
-                isWhole ? std::string(meeting.foldedText(u, scratch)) : KeywordTrackers::fold(sentence);
+            const std::string_view folded = meeting.foldedSentence(u, sentence, scratch);
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {
