@@ -54,21 +54,28 @@ std::string_view trimmedOf(std::string_view text, std::string_view characters) {
 bool hasTagEnding(std::string_view folded, bool hasStarter) {
     const std::string_view tail = trimmedOf(folded, "?!. ");
     for (const std::string& ending : tagEndings()) {
-        if (tail.ends_with(", " + ending)) {
-            return true;
+        if (!tail.ends_with(ending)) {
+            continue;
         }
-        if (!hasStarter && tail.ends_with(" " + ending)) {
+        const std::string_view before = tail.substr(0, tail.size() - ending.size());
+        if (before.ends_with(", ") || (!hasStarter && before.ends_with(' '))) {
             return true;
         }
     }
     return false;
 }
 
-bool startsWithLowercaseLetter(std::string_view t, const std::vector<Character>& characters) {
-    if (characters.empty()) {
+bool startsWithLowercaseLetter(std::string_view t) {
+    if (t.empty()) {
         return false;
     }
-    const std::string_view first = t.substr(characters.front().begin, characters.front().end - characters.front().begin);
+    // In ASCII a byte is a character by itself; else the first character
+    // holds the marks after its code point.
+    std::string_view first = t.substr(0, 1);
+    if (!text::isAscii(t)) {
+        const Character character = ExploreCharacters::of(t).front();
+        first = t.substr(character.begin, character.end - character.begin);
+    }
     return ExploreLanguage::isLetter(first) && ExploreLanguage::isLowercase(first);
 }
 
@@ -127,18 +134,21 @@ void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBo
     std::vector<std::optional<bool>> substantive(utterances.size());
     // A question asked again in the meeting shares the words of the first.
     std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
+    std::vector<std::string> scratch;
+    std::string folded;
     for (std::size_t i = 0; i < utterances.size(); ++i) {
         const ExploreUtterance& utterance = utterances[i];
-        const std::vector<std::string> sentences = meeting.sentences(i);
+        const std::vector<std::string_view> sentences = meeting.sentenceViews(i, scratch);
         const bool lastOfTurn = i + 1 == utterances.size() || utterances[i + 1].speaker != utterance.speaker;
         for (std::size_t s = 0; s < sentences.size(); ++s) {
-            const std::string& sentence = sentences[s];
-            const auto asked = form(sentence, lastOfTurn && s + 1 == sentences.size());
+            const std::string_view sentence = sentences[s];
+            const auto asked =
+                form(sentence, lastOfTurn && s + 1 == sentences.size(), meeting.foldedSentence(i, sentence, folded));
             if (!asked) {
                 continue;
             }
             const auto [offset, end] = placement(utterance, sentence);
-            std::shared_ptr<const WordSet>& words = wordsOfSentence[sentence];
+            std::shared_ptr<const WordSet>& words = wordsOfSentence[std::string(sentence)];
             if (!words) {
                 words = wordsOf(sentence);
             }
@@ -489,14 +499,19 @@ const std::vector<std::string>& whStarters() {
     return list;
 }
 
-std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn) {
+namespace {
+
+// `form`, with the fold of the sentence when the caller has it.
+std::optional<ExploreQuestionForm> formOf(std::string_view sentence, bool endsTurn,
+                                          std::optional<std::string_view> foldedSentence) {
     const std::string t = text::trimmed(sentence);
-    const std::vector<Character> characters = ExploreCharacters::of(t);
-    const std::size_t words = ExploreCharacters::pieceCount(characters);
+    const std::size_t words = ExploreCharacters::pieceCount(t);
     if (words < minimumWords || words > maximumWords) {
         return std::nullopt;
     }
-    const std::string folded = KeywordTrackers::fold(t);
+    // The caller's fold serves when trimming took nothing away.
+    const std::string folded = foldedSentence && t.size() == sentence.size() ? std::string(*foldedSentence)
+                                                                             : KeywordTrackers::fold(t);
     const std::vector<std::string_view> tokens = ExploreCharacters::letterRuns(folded);
     std::size_t first = 0;
     std::vector<std::string_view> written;
@@ -526,7 +541,7 @@ std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn
     } else {
         score = asks ? 2 : 0;
     }
-    if (!opens && !closes && startsWithLowercaseLetter(t, characters)) {
+    if (!opens && !closes && startsWithLowercaseLetter(t)) {
         score -= 1;
     }
     if (endsTurn) {
@@ -548,12 +563,22 @@ std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn
     return opens ? ExploreQuestionForm::open : ExploreQuestionForm::closed;
 }
 
+} // namespace
+
+std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn) {
+    return formOf(sentence, endsTurn, std::nullopt);
+}
+
+std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn, std::string_view folded) {
+    return formOf(sentence, endsTurn, folded);
+}
+
 bool isSubstantiveReply(std::string_view text) {
     std::size_t counted = 0;
     for (const std::string& word : ExploreLanguage::words(text)) {
         counted += fillerReplies().contains(word) ? 0 : 1;
     }
-    return counted >= minimumSubstantiveWords && !ExploreCharacters::endsWithQuestionMark(text, ExploreCharacters::of(text));
+    return counted >= minimumSubstantiveWords && !ExploreCharacters::endsWithQuestionMark(text);
 }
 
 ExploreMoment sentenceMoment(const ExploreMeeting& meeting, const ExploreUtterance& utterance,

@@ -69,6 +69,10 @@ const std::vector<std::string>& whStarters();
 //    opens or a wh starter starts the head, or its first two tokens are an
 //    auxiliary and a subject. Open when it opens, else closed.
 std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn);
+// The same with `folded`, KeywordTrackers::fold of the sentence, worked out
+// by the caller: used when the sentence is its own trimmed form, else
+// folded again.
+std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn, std::string_view folded);
 
 // At least 5 of its words (ExploreLanguage::words) are no filler replies,
 // and the text, trimmed of spaces and tabs, does not end in "?".
