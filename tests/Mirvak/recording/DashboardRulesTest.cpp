@@ -133,7 +133,14 @@ TEST_F(DashboardRulesTest, DailyAverageOverTheWholeWindow) {
         std::int64_t recordings;
         const char* figure;
         const char* unit;
-    } rows[] = {{9, "0.3", "recordings"}, {14, "0.5", "recordings"}, {28, "1", "recording"}, {0, "0", "recordings"}, {1, "<0.1", "recordings"}, {2, "0.1", "recordings"}};
+    } rows[] = {
+        {9, "0.3", "recordings"},
+        {14, "0.5", "recordings"},
+        {28, "1", "recording"},
+        {0, "0", "recordings"},
+        {1, "<0.1", "recordings"},
+        {2, "0.1", "recordings"},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.recordings);
         const auto activity = days({{row.recordings, 60.0 * static_cast<double>(row.recordings)}});
