@@ -293,9 +293,10 @@ std::string OnboardingStepRules::readinessMessage(const SetupReadiness& readines
     }
     if (readiness.captureReady()) {
         const SetupRequirements& wanted = readiness.requirements;
-        const std::string places = wanted.nativeMeetings && wanted.browserMeetings ? "Desktop meetings and Browser meetings"
-                                   : wanted.nativeMeetings                         ? "Desktop meetings"
-                                                                                   : "Browser meetings";
+        std::string places = "Browser meetings";
+        if (wanted.nativeMeetings) {
+            places = wanted.browserMeetings ? "Desktop meetings and Browser meetings" : "Desktop meetings";
+        }
         return "Detecting meetings needs Accessibility access. Allow it, or turn off " + places +
                ", to finish setup; the 10-second test works without it.";
     }
