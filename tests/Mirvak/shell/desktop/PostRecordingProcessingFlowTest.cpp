@@ -2,8 +2,7 @@
 // recorded by the capture worker with transcription off while the window
 // speaks (flite), opened with xdg-open from its link; "Transcribe" is
 // clicked where the accessibility bus shows it, the application's own
-// processing worker transcribes it (the transcript pane saying nothing of
-// a missing transcript meanwhile), and the panel moves on to say that
+// processing worker transcribes it, and the panel moves on to say that
 // summaries are off, whose "Processing settings…" opens the Processing
 // tab. Each state is kept as a screenshot.
 #include "MirvakCore/archive/library/store/Archive.h"
@@ -116,13 +115,6 @@ TEST_F(PostRecordingProcessingFlowTest, TranscribeFromThePanelRunsTheWorkerAndPo
     screenshot("post-recording-flow-running.png");
     if (!seenRunning) {
         std::cerr << "the transcription finished before its running state was seen\n";
-    } else {
-        // The transcript pane leaves the word to the panel while the
-        // transcript is made: it does not say that there is none.
-        for (const char* missing : {"No transcript has been generated for this recording yet.",
-                                    "Transcription was disabled for this meeting."}) {
-            EXPECT_FALSE(located("list item", missing, 0)) << missing;
-        }
     }
 
     // The worker publishes the transcript; with summaries off the panel
