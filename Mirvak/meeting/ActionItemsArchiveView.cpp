@@ -12,6 +12,7 @@
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QButtonGroup>
@@ -138,7 +139,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search tasks, owners, or meetings"));
     search_->setAccessibleName(tr("Search action items"));
-    search_->setClearButtonEnabled(true);
+    enableNamedClearButton(*search_);
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { model_->setSearch(text.toStdString()); });
     toolbar->addWidget(search_, 1);

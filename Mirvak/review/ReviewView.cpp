@@ -25,6 +25,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
+#include "Mirvak/ui/LayoutTabOrder.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
@@ -441,6 +442,9 @@ void ReviewView::build() {
     warnings_->setObjectName("reviewWarnings");
     place(ReviewColumnRow::recordingNotes, warnings_);
     stack_->addStretch(1);
+    // The sections build their rows as their data arrive, after every
+    // control made here: Tab goes down the column as it shows instead.
+    LayoutTabOrder::follow(columnHost_);
 }
 
 QWidget* ReviewView::buildNoteEditor(QWidget* parent) {
@@ -1061,6 +1065,7 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
     panel.playbackAvailable = playbackReady();
     panel.correctionsAllowed = documents_.transcriptHistoryComplete;
     panel.transcriptionEnabled = meeting.permitsTranscription();
+    panel.transcriptionInProgress = transcriptionInProgress_;
     panel.isLoading = !documents_.artifactsLoaded;
     panel.focusesFindOnAppear = focusesFindOnReveal_;
     panel.addNoteAllowed = ReviewViewRules::isFinished(meeting.state);
@@ -1661,6 +1666,16 @@ void ReviewView::showChapterStrip() {
     const bool shows = timelineChapters_.size() >= 2 && !documents_.transcripts.empty();
     if (chapterStrip_->isVisibleTo(playerCard_) != shows) {
         chapterStrip_->setVisible(shows);
+    }
+}
+
+void ReviewView::setTranscriptionInProgress(bool inProgress) {
+    if (inProgress == transcriptionInProgress_) {
+        return;
+    }
+    transcriptionInProgress_ = inProgress;
+    if (TranscriptPanel* panel = transcriptPanel()) {
+        panel->setInputs(transcriptPanelInputs());
     }
 }
 

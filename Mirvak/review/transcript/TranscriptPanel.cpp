@@ -727,6 +727,7 @@ void TranscriptPanel::refreshList() {
     list.speakerFilterID = inputs_.speakerFilterID;
     list.isLoading = inputs_.isLoading;
     list.transcriptionEnabled = inputs_.transcriptionEnabled;
+    list.transcriptionInProgress = inputs_.transcriptionInProgress;
     list.artifactError = inputs_.artifactError;
     list.correctionNotice = inputs_.correctionNotice;
     list.correctionsAllowed = inputs_.correctionsAllowed;

@@ -85,6 +85,8 @@ public:
         bool playbackAvailable = false;
         bool correctionsAllowed = true;
         bool transcriptionEnabled = true;
+        // A transcription of the meeting is queued or running.
+        bool transcriptionInProgress = false;
         bool isLoading = false;
         bool focusesFindOnAppear = false;
         bool addNoteAllowed = false;
