@@ -27,8 +27,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+
 #include <algorithm>
 #include <future>
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace mirvak {
@@ -100,8 +105,12 @@ Shared<TranscriptDocument> TranscriptPanel::sharedDisplayedDocument(const Inputs
     return shown ? inputs.transcripts.share(shown) : Shared<TranscriptDocument>();
 }
 
-std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
-                                           const std::string& locale) {
+namespace {
+
+// "<source name> · <what made it> · <created>", the time to the minute or,
+// with `seconds`, to the second.
+std::string labelOf(const TranscriptDocument& revision, const std::vector<Source>& sources, const std::string& locale,
+                    bool seconds) {
     std::string label = revision.sourceID;
     for (const Source& source : sources) {
         if (source.id == revision.sourceID) {
@@ -114,8 +123,68 @@ std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, c
     } else if (revision.revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection) {
         label += " · User correction";
     }
+    // A copy that only wrote the names another track read keeps its
+    // parent's origin, and would read as its parent.
+    if (writesNamesOfOtherTracks(revision)) {
+        label += " · Names from other tracks";
+    }
     // Abbreviated date and short time, in the user's time zone.
-    return label + " · " + CollectionsViewRules::rowDate(revision.createdAt, locale, {});
+    if (!seconds) {
+        return label + " · " + CollectionsViewRules::rowDate(revision.createdAt, locale, {});
+    }
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, chosen));
+    if (!format) {
+        return label;
+    }
+    icu::UnicodeString text;
+    format->format(revision.createdAt.secondsSince1970 * 1000.0, text);
+    std::string created;
+    text.toUTF8String(created);
+    return label + " · " + created;
+}
+
+} // namespace
+
+std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
+                                           const std::string& locale) {
+    return labelOf(revision, sources, locale, false);
+}
+
+std::vector<std::string> TranscriptPanel::revisionLabels(const std::vector<TranscriptDocument>& revisions,
+                                                         const std::vector<Source>& sources,
+                                                         const std::string& locale) {
+    std::vector<std::string> labels;
+    labels.reserve(revisions.size());
+    for (const TranscriptDocument& revision : revisions) {
+        labels.push_back(labelOf(revision, sources, locale, false));
+    }
+    const auto counts = [&labels] {
+        std::map<std::string, int> count;
+        for (const std::string& label : labels) {
+            ++count[label];
+        }
+        return count;
+    };
+    // Revisions of one source and kind made in one minute read alike to
+    // the minute: they give the time to the second.
+    const std::map<std::string, int> byMinute = counts();
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        if (byMinute.at(labels[index]) > 1) {
+            labels[index] = labelOf(revisions[index], sources, locale, true);
+        }
+    }
+    // Any still alike are numbered in the picker's order.
+    const std::map<std::string, int> bySecond = counts();
+    std::map<std::string, int> numbered;
+    for (std::string& label : labels) {
+        if (bySecond.at(label) > 1) {
+            const int number = ++numbered[label];
+            label += " (" + std::to_string(number) + ")";
+        }
+    }
+    return labels;
 }
 
 TranscriptPanel::PlaybackContext TranscriptPanel::playbackContext(const Inputs& inputs) {
@@ -598,16 +667,18 @@ void TranscriptPanel::refreshHeader() {
     // Labels are made again only when a revision or a source changed.
     std::vector<LabelFacts> facts;
     for (const TranscriptDocument& revision : inputs_.transcripts) {
-        facts.push_back({revision.id, revision.sourceID, revision.revisionOrigin, revision.createdAt.secondsSince1970});
+        facts.push_back({revision.id, revision.sourceID, revision.revisionOrigin, revision.parentVersionID,
+                         revision.createdAt.secondsSince1970});
     }
     if (facts != labelled_ || inputs_.sources != labelledSources_) {
         labelled_ = std::move(facts);
         labelledSources_ = inputs_.sources;
         const QSignalBlocker blocker(picker_);
         picker_->clear();
-        for (const TranscriptDocument& revision : inputs_.transcripts) {
-            picker_->addItem(QString::fromStdString(revisionLabel(revision, inputs_.sources)),
-                             QString::fromStdString(revision.id));
+        const std::vector<std::string> labels = revisionLabels(inputs_.transcripts, inputs_.sources);
+        for (std::size_t index = 0; index < labels.size(); ++index) {
+            picker_->addItem(QString::fromStdString(labels[index]),
+                             QString::fromStdString(inputs_.transcripts[index].id));
         }
     }
     {

@@ -94,8 +94,7 @@ TEST_F(ExplorePeopleWindowTest, SearchHideUndoAndOpenAMeeting) {
     // Right-click → "Hide Person": the key is stored under hiddenPeople;
     // Ctrl+Z takes it out again.
     QListView* list = page->list();
-    const QPoint row = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center());
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(list->viewport(), list->visualRect(list->model()->index(0, 0)).center(), 3));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -108,7 +107,7 @@ TEST_F(ExplorePeopleWindowTest, SearchHideUndoAndOpenAMeeting) {
         }
     }
     ASSERT_NE(hide, nullptr);
-    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(hide).center())));
+    ASSERT_TRUE(clickOnAction(menu, hide));
     const ExploreUserStore& user = store->explore().user();
     ASSERT_TRUE(serveUntil([&] { return user.state().hiddenPeople.contains(bruno); }));
     EXPECT_NE(settingsText().find("hiddenPeople"), std::string::npos);
