@@ -421,28 +421,50 @@ std::vector<std::size_t> TranscriptArtifacts::creationOrder(const std::vector<Tr
     return order;
 }
 
-std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_view id,
-                                                                    const fs::path& meetingFolder) {
+namespace {
+
+// Where `loadRevision` reads a revision's document; none when the revision
+// is not there.
+std::optional<fs::path> revisionDocument(std::string_view id, const fs::path& meetingFolder) {
     if (!isRevisionID(id) || meetingFolder.empty()) {
         throw CatalogError::invalid("Invalid transcript revision location");
     }
     const fs::path folder = transcriptsFolder(meetingFolder);
-    if (!entryExists(folder, EntryType::directory)) {
+    if (!TranscriptArtifacts::entryExists(folder, TranscriptArtifacts::EntryType::directory)) {
         return std::nullopt;
     }
     const fs::path revision = folder / std::string(id);
-    if (!entryExists(revision, EntryType::directory)) {
+    if (!TranscriptArtifacts::entryExists(revision, TranscriptArtifacts::EntryType::directory)) {
         return std::nullopt;
     }
-    const fs::path documentPath = revision / documentName;
-    if (!entryExists(documentPath, EntryType::regularFile)) {
+    fs::path documentPath = revision / documentName;
+    if (!TranscriptArtifacts::entryExists(documentPath, TranscriptArtifacts::EntryType::regularFile)) {
         throw CatalogError::invalid("Published transcript revision is missing its document");
     }
-    auto document = readDocumentAt(AT_FDCWD, documentPath, documentPath);
+    return documentPath;
+}
+
+} // namespace
+
+std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_view id,
+                                                                    const fs::path& meetingFolder) {
+    const std::optional<fs::path> documentPath = revisionDocument(id, meetingFolder);
+    if (!documentPath) {
+        return std::nullopt;
+    }
+    auto document = readDocumentAt(AT_FDCWD, *documentPath, *documentPath);
     if (document.id != id) {
         throw CatalogError::invalid("Transcript directory does not match revision ID");
     }
     return document;
+}
+
+std::optional<std::string> TranscriptArtifacts::loadRevisionText(std::string_view id, const fs::path& meetingFolder) {
+    const std::optional<fs::path> documentPath = revisionDocument(id, meetingFolder);
+    if (!documentPath) {
+        return std::nullopt;
+    }
+    return readFileAt(AT_FDCWD, *documentPath, *documentPath);
 }
 
 bool TranscriptArtifacts::setAside(std::string_view id, const fs::path& meetingFolder) {

@@ -89,6 +89,12 @@ struct TranscriptArtifacts {
     // anywhere on the way. The lineage is not checked.
     static std::optional<TranscriptDocument> loadRevision(std::string_view id,
                                                           const std::filesystem::path& meetingFolder);
+    // The stored text of one revision's document, read as `loadRevision`
+    // reads it (the same refusals, at most `documentLimits::transcript`
+    // bytes) but neither decoded nor validated; no value when its folder
+    // does not exist.
+    static std::optional<std::string> loadRevisionText(std::string_view id,
+                                                       const std::filesystem::path& meetingFolder);
 
     // Moves a revision folder that cannot be read out of the listing: it is
     // renamed to `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but
