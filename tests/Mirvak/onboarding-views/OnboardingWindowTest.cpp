@@ -581,6 +581,8 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             makeStore(configuration);
             verifyAccess();
             theme = look.theme;
+            // The window shows the theme the application's palette does.
+            QApplication::setPalette(look.theme.windowPalette());
             makeWindow();
             window->show();
             host().refresh();
@@ -589,6 +591,7 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             window.reset();
         }
     }
+    QApplication::setPalette(Theme{}.windowPalette());
 }
 
 } // namespace
