@@ -289,11 +289,8 @@ void ActionItemRow::refreshItem() {
     QFont textFont = font();
     textFont.setStrikeOut(item.isDone);
     text_->setFont(textFont);
-    QPalette textPalette = palette();
-    if (item.isDone) {
-        textPalette.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
-    }
-    text_->setPalette(textPalette);
+    // A done item reads on, struck out and in the secondary strength.
+    setTextColor(text_, item.isDone ? ColorRole::secondaryText : ColorRole::primaryText);
     text_->setAccessibleName(QString::fromStdString(item.text));
 
     // The details line is made anew for each item value; it holds no state.

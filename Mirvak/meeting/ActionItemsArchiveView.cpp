@@ -194,12 +194,11 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(10, 10, 10, 10);
     bannerRow->setSpacing(10);
-    const QPixmap sparkle = SymbolIcon::tinted("sparkle.magnifyingglass", 16, devicePixelRatioF(),
-                                               palette().color(QPalette::PlaceholderText));
-    if (!sparkle.isNull()) {
-        auto* icon = new QLabel(banner_);
-        icon->setPixmap(sparkle);
+    if (auto* icon = new QLabel(banner_);
+        SymbolIcon::showTinted(icon, "sparkle.magnifyingglass", 16, QPalette::PlaceholderText)) {
         bannerRow->addWidget(icon);
+    } else {
+        delete icon;
     }
     bannerText_ = new QLabel(banner_);
     bannerText_->setWordWrap(true);
@@ -228,11 +227,9 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     empty_ = new QWidget(main_);
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch(1);
-    const QPixmap checklist =
-        SymbolIcon::tinted("checklist", 48, devicePixelRatioF(), palette().color(QPalette::PlaceholderText));
-    if (!checklist.isNull()) {
-        auto* icon = new QLabel(empty_);
-        icon->setPixmap(checklist);
+    if (auto* icon = new QLabel(empty_); !SymbolIcon::showTinted(icon, "checklist", 48, QPalette::PlaceholderText)) {
+        delete icon;
+    } else {
         icon->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(icon);
     }

@@ -307,7 +307,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     use_ = new QPushButton("Use Window", footer);
     use_->setObjectName("window-picker-use");
     use_->setDefault(true);
-    RecordingStyle::makeProminent(use_, roleColor(palette(), ColorRole::accent));
+    RecordingStyle::makeProminent(use_, ColorRole::accent);
     connect(use_, &QPushButton::clicked, this, &WindowPickerView::useWindow);
     footerRow->addWidget(use_);
     column->addWidget(footer);

@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/insights/SentimentReviewView.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
@@ -206,6 +208,9 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     const std::optional<std::uint64_t> item = playback_->currentItem();
     playerReady_ = item && playback_->isItemReady(*item);
     refresh();
+    // The sections drawn in the theme's colours are handed the theme the
+    // review shows, again after each change of the colours.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
 }
 
 ReviewView::~ReviewView() {
@@ -437,8 +442,10 @@ void ReviewView::build() {
     place(ReviewColumnRow::summaries, section(slots_.summaries));
     place(ReviewColumnRow::sentiment, section(slots_.sentiment));
     place(ReviewColumnRow::insights, section(slots_.insights));
-    warnings_ = new ReviewSection("Recording notes & missing data", "exclamationmark.triangle.fill",
-                                  ProblemLabel::symbolColor(false), columnHost_);
+    warnings_ = new ReviewSection(
+        "Recording notes & missing data", "exclamationmark.triangle.fill",
+        ThemedColor([](const QPalette& around) { return ProblemLabel::symbolColor(paletteScheme(around) == Theme::Scheme::dark); }),
+        columnHost_);
     warnings_->setObjectName("reviewWarnings");
     place(ReviewColumnRow::recordingNotes, warnings_);
     stack_->addStretch(1);
@@ -583,9 +590,7 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     auto* line = new QFrame(playerCard_);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::WindowText, ReviewSection::cardStroke(palette()));
-    line->setPalette(linePalette);
+    setTextColor(line, ThemedColor([](const QPalette& around) { return ReviewSection::cardStroke(around); }));
     card->addWidget(line);
 
     auto* controls = new QVBoxLayout();
@@ -640,9 +645,8 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     microphoneRow->setContentsMargins(0, 0, 0, 0);
     microphoneRow->setSpacing(6);
     auto* micSymbol = new QLabel(microphoneBox);
-    micSymbol->setPixmap(SymbolIcon::tinted("mic", 16, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
     micSymbol->setAccessibleName(QString());
-    micSymbol->setVisible(!micSymbol->pixmap().isNull());
+    micSymbol->setVisible(SymbolIcon::showTinted(micSymbol, "mic", 16, QPalette::PlaceholderText));
     microphoneRow->addWidget(micSymbol);
     microphone_ = new QComboBox(microphoneBox);
     microphone_->setObjectName("reviewPlaybackMicrophone");
@@ -1609,7 +1613,8 @@ void ReviewView::showWarnings(const std::vector<std::string>& warnings) {
         delete item->widget();
         delete item;
     }
-    const QColor orange = ProblemLabel::symbolColor(false);
+    const ThemedColor orange(
+        [](const QPalette& around) { return ProblemLabel::symbolColor(paletteScheme(around) == Theme::Scheme::dark); });
     // One row per stored warning, equal texts included.
     for (const std::string& warning : warningsShown_) {
         auto* row = new QWidget(section);
@@ -1618,7 +1623,7 @@ void ReviewView::showWarnings(const std::vector<std::string>& warnings) {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* symbol = new QLabel(row);
-        symbol->setPixmap(SymbolIcon::tinted("exclamationmark.triangle", 14, devicePixelRatioF(), orange));
+        SymbolIcon::showTinted(symbol, "exclamationmark.triangle", 14, orange);
         line->addWidget(symbol, 0, Qt::AlignTop);
         auto* text = new QLabel(QString::fromStdString(warning), row);
         text->setObjectName("reviewWarningText");

@@ -202,10 +202,8 @@ QWidget* speakersSection(RecorderStore& store, ReviewView& review, QWidget* pare
             }
         },
         &store, parent);
-    QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
-        view->setInputs(speakerInputs(review));
-        view->setTheme(review.theme());
-    });
+    QObject::connect(&review, &ReviewView::changed, view,
+                     [view, &review] { view->setInputs(speakerInputs(review)); });
     return view;
 }
 

@@ -1,5 +1,6 @@
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
@@ -743,26 +744,16 @@ void TranscriptPanel::refreshList() {
 }
 
 void TranscriptPanel::applyColours() {
-    const QColor tint = palette().color(QPalette::PlaceholderText);
-    magnifier_->setPixmap(SymbolIcon::tinted("magnifyingglass", 14, devicePixelRatioF(), tint));
+    SymbolIcon::showTinted(magnifier_, "magnifyingglass", 14, QPalette::PlaceholderText);
     // The box of the toggle is filled with the base colour, which is the
     // pane's own background: it takes the button colour to stand out.
-    QPalette toggle = palette();
-    toggle.setColor(QPalette::Base, palette().color(QPalette::Button));
-    followToggle_->setPalette(toggle);
-    // The rows draw with the window's scheme.
-    Theme theme;
-    theme.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
-    list_->setTheme(theme);
-}
-
-void TranscriptPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        if (magnifier_) {
-            applyColours();
-        }
-    }
+    followTheme(followToggle_, ThemedAspect::look, [toggle = followToggle_](const Theme&) {
+        QPalette own = toggle->palette();
+        own.setColor(QPalette::Base, surroundingPalette(toggle).color(QPalette::Button));
+        toggle->setPalette(own);
+    });
+    // The rows draw in the theme the pane shows.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { list_->setTheme(shown); });
 }
 
 bool TranscriptPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -663,6 +663,8 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             makeStore(configuration);
             verifyAccess();
             theme = look.theme;
+            // The window shows the theme the application's palette does.
+            QApplication::setPalette(look.theme.windowPalette());
             makeWindow();
             window->show();
             host().refresh();
@@ -671,6 +673,7 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             window.reset();
         }
     }
+    QApplication::setPalette(Theme{}.windowPalette());
 }
 
 } // namespace
