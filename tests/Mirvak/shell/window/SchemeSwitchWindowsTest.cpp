@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QToolButton>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
@@ -184,6 +185,12 @@ std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture) {
         }
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        // A button that draws its icon alone (a search field's clear
+        // button, named for screen readers) shows no text to read.
+        if (auto* tool = qobject_cast<QToolButton*>(button);
+            tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) {
+            continue;
+        }
         read(button, button->text(), button->rect());
     }
     return faint;
