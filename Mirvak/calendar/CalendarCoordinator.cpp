@@ -85,7 +85,9 @@ CalendarCoordinator::~CalendarCoordinator() {
     // A call to the system calendar may wait on a service that never
     // answers; ending the coordinator must not wait with it. The executors
     // then end with no more than their running task's own end to wait for.
-    apple_->cancel();
+    if (apple_) {
+        apple_->cancel();
+    }
     systemCalls_->cancelAll();
     accountCalls_->cancelAll();
 }
