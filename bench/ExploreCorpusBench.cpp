@@ -8,12 +8,13 @@
 // library beside it (goal: off the GUI thread, so only reported);
 // CacheFileRead reads it alone; FirstBuildAfterAStartWithTheCacheFile is
 // the service's first build of a new start, the file read and every board
-// built (goal: under 5 s). The last two need the file of this very build
-// of the bench: run CacheFileWrite first.
+// built (goal: under 5 s). The last two need a file of this analysis:
+// run CacheFileWrite first.
 
 #include "support/ExploreLibrary.h"
 
 #include "Mirvak/explore/ExploreService.h"
+#include "MirvakCore/explore/ExploreAnalysis.h"
 #include "MirvakCore/explore/ExploreCorpusCacheFile.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/platform/Error.h"
@@ -166,13 +167,13 @@ std::filesystem::path cacheFile() {
            "library.corpus";
 }
 
-// As the service names the library and the program.
+// As the service names the library and the analysis.
 ExploreCorpusCacheFile::Key cacheKey() {
-    return {std::filesystem::weakly_canonical(libraryRoot()).string(), ExploreCorpusCacheFile::programIdentity(),
+    return {std::filesystem::weakly_canonical(libraryRoot()).string(), ExploreAnalysis::identity(),
             true};
 }
 
-// Whether the file is this build's, by its header alone: a read stopped
+// Whether the file is of this analysis, by its header alone: a read stopped
 // before its first entry.
 bool cacheFileIsUsable() {
     std::stop_source stopped;
@@ -205,7 +206,7 @@ BENCHMARK(BM_CacheFileWrite)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_CacheFileRead(benchmark::State& state) {
     if (!cacheFileIsUsable()) {
-        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        state.SkipWithError("No cache file of this analysis: run BM_CacheFileWrite first.");
         return;
     }
     std::size_t meetings = 0;
@@ -232,7 +233,7 @@ BENCHMARK(BM_CacheFileRead)->ArgName("threads")->Arg(0)->Arg(1)->Arg(4)->Arg(8)-
 void BM_FirstBuildAfterAStartWithTheCacheFile(benchmark::State& state) {
     const auto& library = sessions();
     if (!cacheFileIsUsable()) {
-        state.SkipWithError("No cache file of this build: run BM_CacheFileWrite first.");
+        state.SkipWithError("No cache file of this analysis: run BM_CacheFileWrite first.");
         return;
     }
     const double rssBefore = residentMegabytes();

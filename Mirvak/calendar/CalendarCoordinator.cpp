@@ -85,6 +85,7 @@ CalendarCoordinator::~CalendarCoordinator() {
     // A call to the system calendar may wait on a service that never
     // answers; ending the coordinator must not wait with it. The executors
     // then end with no more than their running task's own end to wait for.
+    // Some callers (accounts only) have no system calendar.
     if (apple_) {
         apple_->cancel();
     }

@@ -1,6 +1,7 @@
 #include "Mirvak/explore/ExploreService.h"
 
 #include "MirvakCore/explore/DecisionLedger.h"
+#include "MirvakCore/explore/ExploreAnalysis.h"
 #include "MirvakCore/explore/GlossaryBuilder.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/MeetingSeriesBuilder.h"
@@ -113,7 +114,6 @@ ExploreService::ExploreService(unsigned readThreads, std::filesystem::path libra
     : readThreads_(readThreads), cacheFile_(std::move(cacheFile)) {
     if (!cacheFile_.empty()) {
         cacheKey_.library = libraryName(libraryRoot);
-        cacheKey_.program = ExploreCorpusCacheFile::programIdentity();
         // The service's builds always analyse language.
         cacheKey_.analyzesLanguage = true;
     }
@@ -125,6 +125,9 @@ std::filesystem::path ExploreService::defaultCacheFile(const std::filesystem::pa
 
 void ExploreService::readCacheFile(const std::stop_token& stop) {
     const auto start = std::chrono::steady_clock::now();
+    // Worked out here, off the thread that made the service: it reads the
+    // attributes of some two hundred files once.
+    cacheKey_.analysis = ExploreAnalysis::identity();
     ExploreCorpusCacheFile::Reading reading = ExploreCorpusCacheFile::read(cacheFile_, cacheKey_, stop, readThreads_);
     cacheFileRead_ = true;
     using Outcome = ExploreCorpusCacheFile::Outcome;
@@ -140,8 +143,8 @@ void ExploreService::readCacheFile(const std::stop_token& stop) {
     case Outcome::missing:
         return;
     case Outcome::foreign:
-        // As after every update of the program: expected, not a fault.
-        cacheLog().info(fmt::format("The Explore cache is not this build's ({}); its meetings are read again.",
+        // As after an update that changes the analysis: expected, not a fault.
+        cacheLog().info(fmt::format("The Explore cache is not of this analysis ({}); its meetings are read again.",
                                     reading.detail));
         return;
     case Outcome::damaged:

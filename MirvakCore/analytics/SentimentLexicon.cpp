@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace mirvak {
 
@@ -126,6 +127,33 @@ bool isLetterOrNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c
 } // namespace
 
 std::vector<std::string> SentimentLexicon::tokens(std::string_view text) {
+    if (text::isAscii(text)) {
+        // Folding lower-cases ASCII; letters and digits make the runs.
+        std::vector<std::string> result;
+        std::string current;
+        const auto finish = [&] {
+            if (!current.empty() && current.back() == '\'') {
+                current.pop_back();
+            }
+            if (!current.empty()) {
+                result.push_back(std::move(current));
+            }
+            current.clear();
+        };
+        for (const char c : text) {
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                current.push_back(c);
+            } else if (c >= 'A' && c <= 'Z') {
+                current.push_back(static_cast<char>(c - 'A' + 'a'));
+            } else if (c == '\'' && !current.empty()) {
+                current.push_back(c);
+            } else {
+                finish();
+            }
+        }
+        finish();
+        return result;
+    }
     std::u32string points = text::codePoints(text);
     std::replace(points.begin(), points.end(), U'\u2019', U'\'');
     const std::u32string normal = text::codePoints(text::folded(text::widthFolded(text::utf8(points))));
@@ -172,6 +200,9 @@ SentimentLexicon::Prepared SentimentLexicon::prepare(const std::vector<Entry>& e
     }
     std::stable_sort(prepared.entries.begin(), prepared.entries.end(),
                      [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    for (std::size_t e = 0; e < prepared.entries.size(); ++e) {
+        prepared.byFirstToken[prepared.entries[e].second.front()].push_back(e);
+    }
     return prepared;
 }
 
@@ -185,7 +216,23 @@ std::vector<SentimentLexicon::Match> SentimentLexicon::match(const Prepared& pre
     const std::size_t n = words.size();
     std::vector<bool> used(n, false);
     const std::size_t before = window > 0 ? static_cast<std::size_t>(window) : 0;
-    for (const auto& [entry, phrase] : prepared.entries) {
+    // Only entries whose first token the text holds can match; they are
+    // tried in the prepared order all the same.
+    std::vector<std::size_t> tried;
+    if (prepared.byFirstToken.empty()) {
+        tried.resize(prepared.entries.size());
+        std::iota(tried.begin(), tried.end(), 0);
+    } else {
+        for (const std::string& word : words) {
+            if (const auto found = prepared.byFirstToken.find(word); found != prepared.byFirstToken.end()) {
+                tried.insert(tried.end(), found->second.begin(), found->second.end());
+            }
+        }
+        std::sort(tried.begin(), tried.end());
+        tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    }
+    for (const std::size_t e : tried) {
+        const auto& [entry, phrase] = prepared.entries[e];
         const std::size_t k = phrase.size();
         if (k > n) {
             continue;

@@ -4,6 +4,7 @@
 #include "MirvakCore/analytics/SentimentSignalScores.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct SentimentLexicon {
     struct Prepared {
         std::vector<std::pair<Entry, std::vector<std::string>>> entries;
         std::set<std::string, std::less<>> negators;
+        // The positions in `entries` of the entries each first token
+        // begins, ascending; when empty, every entry is tried.
+        std::map<std::string, std::vector<std::size_t>, std::less<>> byFirstToken;
     };
 
     std::string version;

@@ -2,7 +2,10 @@
 
 #include "MirvakCore/platform/Text.h"
 
-#include <set>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <sstream>
 
 namespace mirvak {
@@ -57,8 +60,16 @@ uh uhm umm hmm hm mm mhm uh-huh ah oh eh er erm huh wow yup nope gonna wanna got
 sorta alright né ahn ãh hã éé aham uhum opa
 )";
 
-std::set<std::string, std::less<>> makeSet() {
-    std::set<std::string, std::less<>> words;
+// Looked up by a view of the word, without a copy.
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+
+using WordTable = std::unordered_set<std::string, WordHash, std::equal_to<>>;
+
+WordTable makeSet() {
+    WordTable words;
     std::istringstream stream{std::string(storedList)};
     std::string word;
     while (stream >> word) {
@@ -71,8 +82,9 @@ std::set<std::string, std::less<>> makeSet() {
 
 bool StopWords::contains(std::string_view folded) {
     // Built once, on first use, under the language's thread-safe static
-    // initialisation; read without locking afterwards.
-    static const std::set<std::string, std::less<>> words = makeSet();
+    // initialisation; read without locking afterwards. A hash table: the
+    // boards ask about every word of every line.
+    static const WordTable words = makeSet();
     return words.find(folded) != words.end();
 }
 

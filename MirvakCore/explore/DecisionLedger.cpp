@@ -388,17 +388,19 @@ bool isNegated(std::size_t cueStart, std::string_view t) {
 }
 
 std::optional<ExploreDecision::Confidence> classify(std::string_view sentence) {
-    const std::vector<Character> characters = ExploreCharacters::of(sentence);
-    if (ExploreCharacters::pieceCount(characters) < 4) {
+    return classify(sentence, KeywordTrackers::fold(sentence));
+}
+
+std::optional<ExploreDecision::Confidence> classify(std::string_view sentence, std::string_view folded) {
+    if (ExploreCharacters::pieceCount(sentence) < 4) {
         return std::nullopt;
     }
     // Questions are never decisions; a line break after the mark is not
     // trimmed, so such a line is read as no question.
-    if (ExploreCharacters::endsWithQuestionMark(sentence, characters)) {
+    if (ExploreCharacters::endsWithQuestionMark(sentence)) {
         return std::nullopt;
     }
 
-    std::string folded = KeywordTrackers::fold(sentence);
     std::string t;
     t.reserve(folded.size() + 2);
     t.push_back(' ');
@@ -438,14 +440,16 @@ std::vector<DecisionSentence> decisionSentences(const ExploreMeeting& meeting) {
     std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
     std::vector<ExploreMoment> moments;
     std::vector<std::size_t> momentOf;
+    std::vector<std::string> scratch;
+    std::string folded;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
         const std::size_t utteranceStart = result.size();
-        for (std::string& sentence : meeting.sentences(u)) {
-            const auto confidence = classify(sentence);
+        for (const std::string_view sentence : meeting.sentenceViews(u, scratch)) {
+            const auto confidence = classify(sentence, meeting.foldedSentence(u, sentence, folded));
             if (!confidence) {
                 continue;
             }
-            DecisionSentence found{static_cast<std::uint32_t>(u), *confidence, std::move(sentence), nullptr, nullptr};
+            DecisionSentence found{static_cast<std::uint32_t>(u), *confidence, SharedText(sentence), nullptr, nullptr};
             // A sentence said twice in one utterance is placed at its first
             // occurrence both times: one moment.
             std::optional<std::size_t> moment;

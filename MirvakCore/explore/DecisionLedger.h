@@ -77,6 +77,9 @@ std::vector<ExploreMeeting::PreparedText::SummaryDecision> summaryDecisions(cons
 //    last two joined by a space is a subject, or when t begins with
 //    " decidi" or " resolvemos"; else none.
 std::optional<ExploreDecision::Confidence> classify(std::string_view sentence);
+// The same with `folded`, KeywordTrackers::fold of the sentence, worked out
+// by the caller.
+std::optional<ExploreDecision::Confidence> classify(std::string_view sentence, std::string_view folded);
 
 // The bytes of the first phrase, in list order, whose first occurrence in
 // the padded text `t` is neither preceded nor followed by a letter. Only the

@@ -34,11 +34,16 @@ bool isWhiteSpace(UChar32 c);
 
 // How many runs of characters that are not white space `characters` holds.
 std::size_t pieceCount(const std::vector<Character>& characters);
+// pieceCount(of(text)), without making the characters where `text` is
+// ASCII.
+std::size_t pieceCount(std::string_view text);
 
 // Whether `text`, whose characters are `characters`, ends in "?" once the
 // white space at its end is passed over; a line break is not passed over,
 // so "Why?\n" does not end in "?".
 bool endsWithQuestionMark(std::string_view text, const std::vector<Character>& characters);
+// endsWithQuestionMark(text, of(text)), likewise.
+bool endsWithQuestionMark(std::string_view text);
 
 // The runs of letters and "'" of `text`, in order, as views into it.
 std::vector<std::string_view> letterRuns(std::string_view text);

@@ -23,12 +23,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include <elf.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/uversion.h>
 
 namespace mirvak {
 
@@ -1061,7 +1058,7 @@ private:
 
 void header(Out& out, const Key& key, std::uint64_t entries) {
     out.text(key.library);
-    out.text(key.program);
+    out.text(key.analysis);
     out.flag(key.analyzesLanguage);
     out.count(entries);
 }
@@ -1219,53 +1216,6 @@ Reading failed(Outcome outcome, std::string detail) {
     return result;
 }
 
-std::string buildID() {
-    std::string id;
-    dl_iterate_phdr(
-        [](struct dl_phdr_info* info, std::size_t, void* data) {
-            auto& found = *static_cast<std::string*>(data);
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_NOTE) {
-                    continue;
-                }
-                const char* at = reinterpret_cast<const char*>(info->dlpi_addr + segment.p_vaddr);
-                const char* end = at + segment.p_memsz;
-                const auto aligned = [](std::size_t size) { return (size + 3) & ~std::size_t{3}; };
-                while (static_cast<std::size_t>(end - at) >= sizeof(ElfW(Nhdr))) {
-                    ElfW(Nhdr) note;
-                    std::memcpy(&note, at, sizeof note);
-                    const char* name = at + sizeof note;
-                    const char* description = name + aligned(note.n_namesz);
-                    const char* next = description + aligned(note.n_descsz);
-                    if (next > end) {
-                        break;
-                    }
-                    if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
-                        for (std::size_t k = 0; k < note.n_descsz; ++k) {
-                            found += fmt::format("{:02x}", static_cast<unsigned char>(description[k]));
-                        }
-                        return 1;
-                    }
-                    at = next;
-                }
-            }
-            // Only the first object, the program itself: our code is linked in.
-            return 1;
-        },
-        &id);
-    return id;
-}
-
-// Without a build id, the executable's size and modification time.
-std::string executableStamp() {
-    struct stat status {};
-    if (::stat("/proc/self/exe", &status) != 0) {
-        return "unknown";
-    }
-    return fmt::format("{}-{}.{}", status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
-}
-
 // Entries are decoded a batch at a time on several threads: decoding (the
 // allocation of every string and vector) is what a read spends its time
 // on, while the blocks themselves are read in order on the calling thread.
@@ -1334,21 +1284,6 @@ void decodeAll(const std::vector<std::string>& payloads, std::vector<Decoded>& d
 
 } // namespace
 
-const std::string& programIdentity() {
-    static const std::string identity = [] {
-        std::string program = buildID();
-        if (program.empty()) {
-            program = executableStamp();
-        }
-        UVersionInfo icu{};
-        u_getVersion(icu);
-        char icuText[U_MAX_VERSION_STRING_LENGTH] = {};
-        u_versionToString(icu, icuText);
-        return program + " icu " + icuText;
-    }();
-    return identity;
-}
-
 Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigned threads) {
     // A regular file only, never through a link: a FIFO in its place
     // cannot stall the read.
@@ -1390,7 +1325,7 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigne
         In head(in.block());
         Key found;
         found.library = head.text();
-        found.program = head.text();
+        found.analysis = head.text();
         found.analyzesLanguage = head.flag();
         const std::uint64_t entries = head.count();
         if (!head.atEnd()) {
@@ -1399,8 +1334,8 @@ Reading read(const fs::path& file, const Key& key, std::stop_token stop, unsigne
         if (found.library != key.library) {
             return failed(Outcome::foreign, "another library");
         }
-        if (found.program != key.program) {
-            return failed(Outcome::foreign, "made by another build of the program");
+        if (found.analysis != key.analysis) {
+            return failed(Outcome::foreign, "made under another analysis");
         }
         if (found.analyzesLanguage != key.analyzesLanguage) {
             return failed(Outcome::foreign, "another language setting");

@@ -14,12 +14,12 @@ namespace mirvak {
 // not running. It is a cache and nothing more: each entry keeps the
 // fingerprint its meeting was read under, and the loader compares that with
 // the folder as it is now, so a stale entry is read again as if it were
-// missing. A file that is missing, made for another library or by another
-// program, or damaged in any way is not read at all.
+// missing. A file that is missing, made for another library or under
+// another analysis, or damaged in any way is not read at all.
 //
 // Layout: the 8 bytes "MirvakEC", the format version (4 bytes), then
 // blocks, each its payload's length (4 bytes), a checksum of the payload
-// (8 bytes) and the payload: first the header (library, program identity,
+// (8 bytes) and the payload: first the header (library, analysis identity,
 // whether language was analysed, entry count), then one block per entry
 // (meeting id, fingerprint, the whole ExploreMeeting with its features and
 // prepared texts). Numbers are in the machine's byte order; a file from a
@@ -40,9 +40,10 @@ inline constexpr std::uint32_t formatVersion = 3;
 struct Key {
     // The library's root folder.
     std::string library;
-    // programIdentity() of the program that read the meetings: the analysis
-    // of a meeting is the code's, so another build reads them again.
-    std::string program;
+    // ExploreAnalysis::identity() of the program that read the meetings: a
+    // program of another analysis reads them again, another build of the
+    // same analysis keeps them.
+    std::string analysis;
     bool analyzesLanguage = true;
     bool operator==(const Key&) const = default;
 };
@@ -51,7 +52,7 @@ enum class Outcome {
     loaded,
     // No file.
     missing,
-    // Another format version, library, program or language setting.
+    // Another format version, library, analysis or language setting.
     foreign,
     // Cut short, a checksum that does not match, or a value that does not
     // decode.
@@ -87,11 +88,6 @@ Reading read(const std::filesystem::path& file, const Key& key, std::stop_token 
 // left as it was.
 void write(const std::filesystem::path& file, const Key& key, const ExploreCorpusLoader::Cache& cache,
            std::stop_token stop = {});
-
-// The running program's GNU build id and the ICU version its text
-// analysis runs on: a new build of the program, or another ICU, makes
-// another identity. Worked out once.
-const std::string& programIdentity();
 
 } // namespace ExploreCorpusCacheFile
 

@@ -135,7 +135,33 @@ bool holdsApostrophe(std::string_view text) {
     return text.find('\'') != std::string_view::npos || text.find("\u2019") != std::string_view::npos;
 }
 
+// Whether every byte of `text` is a character of its own: ASCII without a
+// CR, which may begin a CR LF. The word rules then read bytes, where a
+// letter is A to Z in either case, a number a digit, upper case A to Z.
+bool isPlainAscii(std::string_view text) {
+    return text::isAscii(text) && text.find('\r') == std::string_view::npos;
+}
+
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isAsciiLetter(char c) { return isAsciiUpper(c) || isAsciiLower(c); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first user-perceived character of `text`; empty for an empty text.
+std::string_view firstCharacter(std::string_view text) {
+    if (text.empty()) {
+        return text;
+    }
+    if (static_cast<unsigned char>(text.front()) < 0x80 && text.front() != '\r') {
+        return text.substr(0, 1);
+    }
+    return characters(text).front();
+}
+
 bool holdsNumber(std::string_view text) {
+    if (isPlainAscii(text)) {
+        return std::any_of(text.begin(), text.end(), isAsciiDigit);
+    }
     for (std::string_view character : characters(text)) {
         if (isNumber(character)) {
             return true;
@@ -240,7 +266,7 @@ private:
     std::unique_ptr<WordTagger> tagger_;
 };
 
-std::vector<Token> tokensOf(WordTagger& tagger, const std::string& text) {
+std::vector<Token> tokensOf(WordTagger& tagger, std::string_view text) {
     std::vector<Token> tokens;
     for (WordTagger::TaggedWord& word : tagger.taggedWords(text)) {
         Token token;
@@ -277,9 +303,15 @@ struct Counting {
 
 void countTerm(const std::string& key, const std::string& surface, std::int64_t utterance,
                std::map<std::string, ExploreFeatures::Term>& terms) {
-    for (std::string_view character : characters(surface)) {
-        if (!isLetter(character) && character != " " && character != "-") {
+    if (isPlainAscii(surface)) {
+        if (!std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c) || c == ' ' || c == '-'; })) {
             return;
+        }
+    } else {
+        for (std::string_view character : characters(surface)) {
+            if (!isLetter(character) && character != " " && character != "-") {
+                return;
+            }
         }
     }
     auto [entry, added] = terms.try_emplace(key);
@@ -427,7 +459,7 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
     const Token& token = tokens[t];
     // A place's name may begin with a word that is no name by itself ("New
     // York"), but never in lower case.
-    if (!token.tag || token.tag == Tag::personalName || !isUppercase(characters(token.surface).front())) {
+    if (!token.tag || token.tag == Tag::personalName || !isUppercase(firstCharacter(token.surface))) {
         return std::nullopt;
     }
     const std::size_t pieces = namePiecesFrom(tokens, t, text, 3);
@@ -442,7 +474,7 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
     // The longest place name first: "New York", not "New".
     for (std::size_t count = std::min(longestPlaceName, tokens.size() - t); count > 0; --count) {
         const Token& last = tokens[t + count - 1];
-        if (count == 1 ? token.initial : !isUppercase(characters(last.surface).front())) {
+        if (count == 1 ? token.initial : !isUppercase(firstCharacter(last.surface))) {
             continue;
         }
         const std::string name = spanText(text, token, last);
@@ -534,12 +566,28 @@ std::optional<std::string> languageOf(const std::vector<ExploreUtterance>& utter
 
 std::vector<std::string_view> characters(std::string_view text) {
     std::vector<std::string_view> result;
+    result.reserve(text.size());
     if (text::isAscii(text)) {
         // Every ASCII character but CR LF is a cluster of its own.
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
             result.push_back(text.substr(i, length));
             i += length - 1;
+        }
+        return result;
+    }
+    if (text::holdsOnlySingleCodePointCharacters(text)) {
+        // Each code point is a cluster of its own, CR LF again excepted.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        for (std::int32_t index = 0; index < length;) {
+            const std::int32_t begin = index;
+            if (bytes[index] == '\r' && index + 1 < length && bytes[index + 1] == '\n') {
+                index += 2;
+            } else {
+                U8_FWD_1(bytes, index, length);
+            }
+            result.push_back(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(index - begin)));
         }
         return result;
     }
@@ -551,6 +599,13 @@ std::vector<std::string_view> characters(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    // The root locale lower-cases ASCII letter by letter.
+    if (text::isAscii(text)) {
+        std::string lower(text);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; });
+        return lower;
+    }
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     unicode.toLower(icu::Locale::getRoot());
     std::string result;
@@ -599,8 +654,36 @@ bool isLowercase(std::string_view character) {
 }
 
 std::vector<std::string> words(std::string_view input) {
-    const std::string text = text::sanitizedUtf8(input);
     std::vector<std::string> result;
+    if (isPlainAscii(input)) {
+        // Letters, digits, "'" and "-" make words; folding lower-cases.
+        const auto isWordByte = [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '\'' || c == '-'; };
+        for (std::size_t at = 0; at < input.size();) {
+            if (!isWordByte(input[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < input.size() && isWordByte(input[end])) {
+                ++end;
+            }
+            std::string_view word = input.substr(at, end - at);
+            at = end;
+            const std::size_t first = word.find_first_not_of("'-");
+            if (first == std::string_view::npos) {
+                continue;
+            }
+            word = word.substr(first, word.find_last_not_of("'-") - first + 1);
+            if (word.size() > 1) {
+                std::string& folded = result.emplace_back(word);
+                for (char& c : folded) {
+                    c = isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+                }
+            }
+        }
+        return result;
+    }
+    const std::string text = text::sanitizedUtf8(input);
     std::size_t start = std::string::npos;
     std::size_t end = 0;
     auto finish = [&]() {
@@ -643,6 +726,20 @@ WordSet contentWords(std::string_view text) {
 }
 
 std::vector<text::ByteRange> sentenceSpans(std::string_view input) {
+    // ICU's rules end a sentence only after a sentence mark or a line
+    // break: ASCII without a line break, whose marks all stand at its end,
+    // is one sentence, the whole text trimmed. Most utterances are.
+    if (text::isAscii(input) && input.find_first_of("\r\n") == std::string_view::npos) {
+        const std::size_t mark = input.find_first_of(".!?");
+        if (mark == std::string_view::npos || input.find_first_not_of(".!?", mark) == std::string_view::npos) {
+            constexpr std::string_view space = "\t\v\f ";
+            const std::size_t begin = input.find_first_not_of(space);
+            if (begin == std::string_view::npos) {
+                return {};
+            }
+            return {{begin, input.find_last_not_of(space) + 1}};
+        }
+    }
     const std::string sanitized = text::isValidUtf8(input) ? std::string() : text::sanitizedUtf8(input);
     const std::string_view text = sanitized.empty() ? input : std::string_view(sanitized);
     std::vector<text::ByteRange> result;
@@ -825,8 +922,12 @@ bool isSentenceInitial(std::string_view text, std::size_t position) {
 }
 
 bool isPlausibleName(std::string_view surface) {
-    const std::vector<std::string_view> all = characters(surface);
-    if (all.size() < 2 || !isUppercase(all.front())) {
+    if (isPlainAscii(surface)) {
+        if (surface.size() < 2 || !isAsciiUpper(surface.front())) {
+            return false;
+        }
+    } else if (const std::vector<std::string_view> all = characters(surface);
+               all.size() < 2 || !isUppercase(all.front())) {
         return false;
     }
     for (std::string_view piece : splitAtSpaces(surface)) {
@@ -839,6 +940,11 @@ bool isPlausibleName(std::string_view surface) {
 }
 
 std::string acronymStem(std::string_view surface) {
+    if (isPlainAscii(surface)) {
+        const bool plural = !surface.empty() && surface.back() == 's' &&
+                            std::all_of(surface.begin(), surface.end() - 1, isAsciiUpper);
+        return std::string(plural ? surface.substr(0, surface.size() - 1) : surface);
+    }
     const std::vector<std::string_view> all = characters(surface);
     if (!all.empty() && all.back() == "s" &&
         std::all_of(all.begin(), all.end() - 1, [](std::string_view c) { return isUppercase(c); })) {
@@ -848,6 +954,18 @@ std::string acronymStem(std::string_view surface) {
 }
 
 bool isAcronym(std::string_view surface) {
+    if (isPlainAscii(surface)) {
+        // The stem keeps the surface's first byte: one that is neither an
+        // upper-case letter nor a digit makes no acronym, and most words
+        // end here.
+        if (surface.size() < 2 || surface.size() > 7 || !(isAsciiUpper(surface.front()) || isAsciiDigit(surface.front()))) {
+            return false;
+        }
+        const std::string candidate = acronymStem(surface);
+        return candidate.size() >= 2 && candidate.size() <= 6 &&
+               std::all_of(candidate.begin(), candidate.end(), [](char c) { return isAsciiUpper(c) || isAsciiDigit(c); }) &&
+               std::any_of(candidate.begin(), candidate.end(), isAsciiUpper) && !acronymStopList().contains(candidate);
+    }
     const std::string candidate = acronymStem(surface);
     const std::vector<std::string_view> all = characters(candidate);
     if (all.size() < 2 || all.size() > 6) {
@@ -864,15 +982,23 @@ bool isAcronym(std::string_view surface) {
 }
 
 bool isCapitalizedTerm(std::string_view surface) {
-    const std::vector<std::string_view> all = characters(surface);
-    if (all.size() < 3 || !isUppercase(all.front())) {
-        return false;
-    }
-    if (std::none_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); })) {
-        return false;
-    }
-    if (!std::all_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c) || c == "-"; })) {
-        return false;
+    if (isPlainAscii(surface)) {
+        if (surface.size() < 3 || !isAsciiUpper(surface.front()) ||
+            std::none_of(surface.begin() + 1, surface.end(), isAsciiLower) ||
+            !std::all_of(surface.begin(), surface.end(), [](char c) { return isAsciiLetter(c) || c == '-'; })) {
+            return false;
+        }
+    } else {
+        const std::vector<std::string_view> all = characters(surface);
+        if (all.size() < 3 || !isUppercase(all.front())) {
+            return false;
+        }
+        if (std::none_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); })) {
+            return false;
+        }
+        if (!std::all_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c) || c == "-"; })) {
+            return false;
+        }
     }
     const std::string folded = KeywordTrackers::fold(surface);
     return !isStopWord(folded) && !fillers().contains(folded) && !genericNouns().contains(folded) &&
@@ -900,7 +1026,9 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
-        const std::string text = text::sanitizedUtf8(utterances[p].text);
+        const std::string_view line = utterances[p].text;
+        const std::string sanitized = text::isValidUtf8(line) ? std::string() : text::sanitizedUtf8(line);
+        const std::string_view text = sanitized.empty() ? line : std::string_view(sanitized);
         std::vector<Token> tokens = tokensOf(tagger, text);
         if (english) {
             tagUnlistedNames(tokens);

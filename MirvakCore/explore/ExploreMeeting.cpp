@@ -166,6 +166,34 @@ std::vector<std::string> ExploreMeeting::sentences(std::size_t index) const {
     return result;
 }
 
+std::vector<std::string_view> ExploreMeeting::sentenceViews(std::size_t index,
+                                                            std::vector<std::string>& scratch) const {
+    const std::string_view whole = utterances.at(index).text;
+    if (prepared.sentences.size() != utterances.size() || !text::isValidUtf8(whole)) {
+        scratch = ExploreLanguage::sentences(whole);
+        return {scratch.begin(), scratch.end()};
+    }
+    const std::span<const text::ByteRange> spans = prepared.sentences[index];
+    if (spans.empty()) {
+        return {whole};
+    }
+    std::vector<std::string_view> result;
+    result.reserve(spans.size());
+    for (const text::ByteRange& span : spans) {
+        result.push_back(whole.substr(span.begin, span.end - span.begin));
+    }
+    return result;
+}
+
+std::string_view ExploreMeeting::foldedSentence(std::size_t index, std::string_view sentence,
+                                                std::string& scratch) const {
+    if (isPrepared() && sentence == std::string_view(utterances[index].text)) {
+        return foldedText(index, scratch);
+    }
+    scratch = KeywordTrackers::fold(sentence);
+    return scratch;
+}
+
 std::string ExploreMeeting::displayTitle() const {
     // An event titled with white space only would leave the meeting
     // nameless on every board: it counts as no title.

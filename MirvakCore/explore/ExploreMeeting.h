@@ -102,7 +102,9 @@ struct ExploreMeeting {
     Date startedAt;
     double duration = 0;
     std::optional<std::string> calendarTitle;
-    // The linked event's attendees other than the user, in the event's order.
+    // The linked event's people other than the user: its attendees in the
+    // event's order, then its organiser unless they list her
+    // (ExploreCorpusLoader::eventPeople).
     std::vector<CalendarAttendee> attendees;
     // In utterance order: ascending start, equal starts by id (stable).
     std::vector<ExploreUtterance> utterances;
@@ -138,6 +140,15 @@ struct ExploreMeeting {
     // ExploreLanguage::sentences of utterance `index`'s text, cut from the
     // prepared sentence ranges when the meeting has them.
     std::vector<std::string> sentences(std::size_t index) const;
+    // The same sentences as views: into the utterance's text when the
+    // meeting has the ranges and the text is valid UTF-8 (no copy), else
+    // into `scratch`, which then holds them. Valid while the meeting and
+    // `scratch` are unchanged.
+    std::vector<std::string_view> sentenceViews(std::size_t index, std::vector<std::string>& scratch) const;
+    // KeywordTrackers::fold of `sentence`, a sentence of utterance `index`:
+    // the prepared fold of the utterance when the sentence is its whole
+    // text, else folded into `scratch`.
+    std::string_view foldedSentence(std::size_t index, std::string_view sentence, std::string& scratch) const;
 
     bool isTranscribed() const { return !utterances.empty(); }
 

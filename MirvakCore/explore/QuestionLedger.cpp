@@ -1,8 +1,11 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 
 #include "MirvakCore/explore/ExploreCharacters.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
@@ -51,21 +54,28 @@ std::string_view trimmedOf(std::string_view text, std::string_view characters) {
 bool hasTagEnding(std::string_view folded, bool hasStarter) {
     const std::string_view tail = trimmedOf(folded, "?!. ");
     for (const std::string& ending : tagEndings()) {
-        if (tail.ends_with(", " + ending)) {
-            return true;
+        if (!tail.ends_with(ending)) {
+            continue;
         }
-        if (!hasStarter && tail.ends_with(" " + ending)) {
+        const std::string_view before = tail.substr(0, tail.size() - ending.size());
+        if (before.ends_with(", ") || (!hasStarter && before.ends_with(' '))) {
             return true;
         }
     }
     return false;
 }
 
-bool startsWithLowercaseLetter(std::string_view t, const std::vector<Character>& characters) {
-    if (characters.empty()) {
+bool startsWithLowercaseLetter(std::string_view t) {
+    if (t.empty()) {
         return false;
     }
-    const std::string_view first = t.substr(characters.front().begin, characters.front().end - characters.front().begin);
+    // In ASCII a byte is a character by itself; else the first character
+    // holds the marks after its code point.
+    std::string_view first = t.substr(0, 1);
+    if (!text::isAscii(t)) {
+        const Character character = ExploreCharacters::of(t).front();
+        first = t.substr(character.begin, character.end - character.begin);
+    }
     return ExploreLanguage::isLetter(first) && ExploreLanguage::isLowercase(first);
 }
 
@@ -124,18 +134,21 @@ void addTranscriptQuestions(const ExploreMeeting& meeting, std::vector<ExploreBo
     std::vector<std::optional<bool>> substantive(utterances.size());
     // A question asked again in the meeting shares the words of the first.
     std::unordered_map<std::string, std::shared_ptr<const WordSet>> wordsOfSentence;
+    std::vector<std::string> scratch;
+    std::string folded;
     for (std::size_t i = 0; i < utterances.size(); ++i) {
         const ExploreUtterance& utterance = utterances[i];
-        const std::vector<std::string> sentences = meeting.sentences(i);
+        const std::vector<std::string_view> sentences = meeting.sentenceViews(i, scratch);
         const bool lastOfTurn = i + 1 == utterances.size() || utterances[i + 1].speaker != utterance.speaker;
         for (std::size_t s = 0; s < sentences.size(); ++s) {
-            const std::string& sentence = sentences[s];
-            const auto asked = form(sentence, lastOfTurn && s + 1 == sentences.size());
+            const std::string_view sentence = sentences[s];
+            const auto asked =
+                form(sentence, lastOfTurn && s + 1 == sentences.size(), meeting.foldedSentence(i, sentence, folded));
             if (!asked) {
                 continue;
             }
             const auto [offset, end] = placement(utterance, sentence);
-            std::shared_ptr<const WordSet>& words = wordsOfSentence[sentence];
+            std::shared_ptr<const WordSet>& words = wordsOfSentence[std::string(sentence)];
             if (!words) {
                 words = wordsOf(sentence);
             }
@@ -385,6 +398,51 @@ std::size_t prefixLength(std::size_t size, double threshold) {
     return size - shared + 1;
 }
 
+// How many tokens from `first` address somebody before the sentence says
+// anything, a lead-in like "so": a thanks, "okay" or "so", then one or two
+// names, and at least one token after them ("Thanks Ana Berg can you …").
+// A name is written with a capital but not as an acronym, as the
+// transcript writes the names it reads ("SAM" of "thank you all" heard as
+// "sam que all" is none), or is a word the English word list holds in no
+// form, which the casing leaves in lower case where it cannot tell ("Okay
+// deepak what …").
+// `written` holds the letter runs of `t` as written once they were
+// needed; a `t` whose runs do not line up with the folded tokens
+// addresses nobody.
+std::size_t addressLength(std::string_view t, const std::vector<std::string_view>& tokens, std::size_t first,
+                          std::vector<std::string_view>& written) {
+    static const WordHashSet openers =
+        foldedSet<WordHashSet>(std::array<std::string_view, 4>{"thanks", "okay", "ok", "so"});
+    std::size_t opener = 0;
+    if (first >= tokens.size()) {
+        return 0;
+    }
+    if (openers.contains(std::string(tokens[first]))) {
+        opener = 1;
+    } else if (tokens[first] == "thank" && first + 1 < tokens.size() && tokens[first + 1] == "you") {
+        opener = 2;
+    } else {
+        return 0;
+    }
+    if (written.empty()) {
+        written = ExploreCharacters::letterRuns(t);
+    }
+    if (written.size() != tokens.size()) {
+        return 0;
+    }
+    std::size_t names = 0;
+    while (names < 2 && first + opener + names + 1 < tokens.size()) {
+        const std::size_t at = first + opener + names;
+        const bool name = (ExploreLanguage::isPlausibleName(written[at]) && !ExploreLanguage::isAcronym(written[at])) ||
+                          TranscriptCasing::isUnlisted(EnglishWordList::system(), tokens[at]);
+        if (!name) {
+            break;
+        }
+        ++names;
+    }
+    return names == 0 ? 0 : opener + names;
+}
+
 } // namespace
 
 const WordHashSet& leadIns() {
@@ -441,18 +499,30 @@ const std::vector<std::string>& whStarters() {
     return list;
 }
 
-std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn) {
+namespace {
+
+// `form`, with the fold of the sentence when the caller has it.
+std::optional<ExploreQuestionForm> formOf(std::string_view sentence, bool endsTurn,
+                                          std::optional<std::string_view> foldedSentence) {
     const std::string t = text::trimmed(sentence);
-    const std::vector<Character> characters = ExploreCharacters::of(t);
-    const std::size_t words = ExploreCharacters::pieceCount(characters);
+    const std::size_t words = ExploreCharacters::pieceCount(t);
     if (words < minimumWords || words > maximumWords) {
         return std::nullopt;
     }
-    const std::string folded = KeywordTrackers::fold(t);
+    // The caller's fold serves when trimming took nothing away.
+    const std::string folded = foldedSentence && t.size() == sentence.size() ? std::string(*foldedSentence)
+                                                                             : KeywordTrackers::fold(t);
     const std::vector<std::string_view> tokens = ExploreCharacters::letterRuns(folded);
     std::size_t first = 0;
-    while (tokens.size() - first >= 2 && leadIns().contains(std::string(tokens[first]))) {
-        ++first;
+    std::vector<std::string_view> written;
+    for (;;) {
+        if (const std::size_t address = addressLength(t, tokens, first, written)) {
+            first += address;
+        } else if (tokens.size() - first >= 2 && leadIns().contains(std::string(tokens[first]))) {
+            ++first;
+        } else {
+            break;
+        }
     }
     std::string head;
     for (std::size_t k = first; k < tokens.size() && k < first + 3; ++k) {
@@ -471,7 +541,7 @@ std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn
     } else {
         score = asks ? 2 : 0;
     }
-    if (!opens && !closes && startsWithLowercaseLetter(t, characters)) {
+    if (!opens && !closes && startsWithLowercaseLetter(t)) {
         score -= 1;
     }
     if (endsTurn) {
@@ -493,12 +563,22 @@ std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn
     return opens ? ExploreQuestionForm::open : ExploreQuestionForm::closed;
 }
 
+} // namespace
+
+std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn) {
+    return formOf(sentence, endsTurn, std::nullopt);
+}
+
+std::optional<ExploreQuestionForm> form(std::string_view sentence, bool endsTurn, std::string_view folded) {
+    return formOf(sentence, endsTurn, folded);
+}
+
 bool isSubstantiveReply(std::string_view text) {
     std::size_t counted = 0;
     for (const std::string& word : ExploreLanguage::words(text)) {
         counted += fillerReplies().contains(word) ? 0 : 1;
     }
-    return counted >= minimumSubstantiveWords && !ExploreCharacters::endsWithQuestionMark(text, ExploreCharacters::of(text));
+    return counted >= minimumSubstantiveWords && !ExploreCharacters::endsWithQuestionMark(text);
 }
 
 ExploreMoment sentenceMoment(const ExploreMeeting& meeting, const ExploreUtterance& utterance,

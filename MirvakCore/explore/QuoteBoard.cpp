@@ -52,6 +52,19 @@ struct Shape {
 
 Shape shapeOf(std::string_view text) {
     Shape shape;
+    if (text::isAscii(text)) {
+        // No ASCII character is a mark; white space is tab to carriage
+        // return and the space; a number is a digit.
+        bool inPiece = false;
+        for (const char c : text) {
+            const bool space = c == ' ' || (c >= '\t' && c <= '\r');
+            shape.holdsNumber = shape.holdsNumber || (c >= '0' && c <= '9');
+            shape.pieces += !space && !inPiece ? 1 : 0;
+            inPiece = !space;
+        }
+        shape.first = text.substr(0, std::min<std::size_t>(1, text.size()));
+        return shape;
+    }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t index = 0;
@@ -86,18 +99,77 @@ Shape shapeOf(std::string_view text) {
 
 bool endsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
 
-bool holdsPhrase(std::string_view padded, std::string_view phrase) {
-    std::string spaced;
-    spaced.reserve(phrase.size() + 2);
-    spaced += ' ';
-    spaced += phrase;
-    spaced += ' ';
-    if (padded.find(spaced) != std::string_view::npos) {
-        return true;
+// The emphasis phrases and the fillers by the first byte of their words,
+// so that one pass over the spaces of a sentence finds every one it holds.
+class PhraseIndex {
+public:
+    PhraseIndex() {
+        for (std::size_t p = 0; p < emphasisPhrases().size(); ++p) {
+            const std::string& phrase = emphasisPhrases()[p];
+            if (!phrase.empty()) {
+                emphasis_[static_cast<unsigned char>(phrase.front())].push_back(p);
+            }
+        }
+        for (std::size_t f = 0; f < fillerPhrases().size(); ++f) {
+            const std::string& filler = fillerPhrases()[f];
+            if (filler.size() > 1 && filler.front() == ' ') {
+                fillers_[static_cast<unsigned char>(filler[1])].push_back(f);
+            } else {
+                unspaced_.push_back(f);
+            }
+        }
     }
-    spaced.back() = ',';
-    return padded.find(spaced) != std::string_view::npos;
-}
+
+    struct Held {
+        // How many emphasis phrases the sentence holds between spaces or
+        // before a comma, and how many fillers it holds, each once.
+        int emphasis = 0;
+        int fillers = 0;
+    };
+
+    // Of `padded`, " " + the folded sentence + " ".
+    Held held(std::string_view padded) const {
+        std::array<bool, emphasisLiteral.size()> emphasisFound{};
+        std::array<bool, fillerLiteral.size()> fillerFound{};
+        Held result;
+        for (std::size_t at = padded.find(' '); at != std::string_view::npos; at = padded.find(' ', at + 1)) {
+            if (at + 1 >= padded.size()) {
+                break;
+            }
+            const std::string_view after = padded.substr(at + 1);
+            for (const std::size_t p : emphasis_[static_cast<unsigned char>(after.front())]) {
+                const std::string& phrase = emphasisPhrases()[p];
+                if (!emphasisFound[p] && after.size() > phrase.size() && after.starts_with(phrase) &&
+                    (after[phrase.size()] == ' ' || after[phrase.size()] == ',')) {
+                    emphasisFound[p] = true;
+                    ++result.emphasis;
+                }
+            }
+            for (const std::size_t f : fillers_[static_cast<unsigned char>(after.front())]) {
+                if (!fillerFound[f] && padded.substr(at).starts_with(fillerPhrases()[f])) {
+                    fillerFound[f] = true;
+                    ++result.fillers;
+                }
+            }
+        }
+        for (const std::size_t f : unspaced_) {
+            result.fillers += padded.find(fillerPhrases()[f]) != std::string_view::npos ? 1 : 0;
+        }
+        return result;
+    }
+
+    static const PhraseIndex& shared() {
+        static const PhraseIndex index;
+        return index;
+    }
+
+private:
+    std::array<std::vector<std::size_t>, 256> emphasis_;
+    std::array<std::vector<std::size_t>, 256> fillers_;
+    // Fillers that do not begin with a space (none of the built-in ones):
+    // searched for as they are.
+    std::vector<std::size_t> unspaced_;
+};
 
 // The score of a sentence whose folded form and words are known.
 double scoreOf(std::string_view sentence, std::string_view folded, const std::vector<std::string>& words) {
@@ -112,12 +184,8 @@ double scoreOf(std::string_view sentence, std::string_view folded, const std::ve
     padded += folded;
     padded += ' ';
 
-    double total = 0;
-    for (const std::string& phrase : emphasisPhrases()) {
-        if (holdsPhrase(padded, phrase)) {
-            total += 1.5;
-        }
-    }
+    const PhraseIndex::Held held = PhraseIndex::shared().held(padded);
+    double total = 1.5 * held.emphasis;
     if (shape.holdsNumber) {
         total += 0.75;
     }
@@ -127,11 +195,7 @@ double scoreOf(std::string_view sentence, std::string_view folded, const std::ve
     if (n >= 12 && n <= 28) {
         total += 0.75;
     }
-    for (const std::string& filler : fillerPhrases()) {
-        if (padded.find(filler) != std::string::npos) {
-            total -= 1;
-        }
-    }
+    total -= held.fillers;
     if (!words.empty() && badOpeners().contains(words.front())) {
         total -= 0.75;
     }
@@ -325,15 +389,12 @@ double score(std::string_view sentence) {
 std::vector<ExploreQuoteSentence> sentences(const ExploreMeeting& meeting) {
     std::vector<ExploreQuoteSentence> result;
     std::string scratch;
+    std::vector<std::string> sentenceScratch;
     for (std::size_t u = 0; u < meeting.utterances.size(); ++u) {
-        const std::string_view whole = meeting.utterances[u].text;
-        const std::vector<std::string> parts = meeting.sentences(u);
-        for (const std::string& sentence : parts) {
+        for (const std::string_view sentence : meeting.sentenceViews(u, sentenceScratch)) {
             // Most utterances are one sentence: their folded text is the
             // one prepared with the meeting.
-            const bool isWhole = parts.size() == 1 && sentence == whole && meeting.isPrepared();
-            const std::string folded =
-                isWhole ? std::string(meeting.foldedText(u, scratch)) : KeywordTrackers::fold(sentence);
+            const std::string_view folded = meeting.foldedSentence(u, sentence, scratch);
             std::vector<std::string> words = ExploreLanguage::words(sentence);
             const double value = scoreOf(sentence, folded, words);
             if (value >= candidateScore) {

@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <set>
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace mirvak {
 
@@ -68,18 +70,36 @@ const Words ordinaryAfter{"be", "been", "being", "have", "has", "not", "you", "w
                           "he", "she", "it", "the", "a", "an", "this", "that", "them", "us",
                           "me", "him", "her", "those", "these", "my", "our", "your", "their"};
 
+// Calls `visit` with each code point of `text` in order, U+FFFD for an
+// ill-formed sequence (as text::codePoints reads it), until it returns
+// false; whether it never did.
+template <typename Visit>
+bool everyCodePoint(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (!visit(c < 0 ? UChar32{0xFFFD} : c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether every letter of `text` is a capital and it has two or more.
 bool allCapitals(std::string_view text) {
     int letters = 0;
-    for (char32_t c : text::codePoints(text)) {
-        if (u_isalpha(static_cast<UChar32>(c))) {
-            if (!u_isupper(static_cast<UChar32>(c))) {
+    const bool capitals = everyCodePoint(text, [&](UChar32 c) {
+        if (u_isalpha(c)) {
+            if (!u_isupper(c)) {
                 return false;
             }
             ++letters;
         }
-    }
-    return letters >= 2;
+        return true;
+    });
+    return capitals && letters >= 2;
 }
 
 bool contains(const Words& words, std::string_view word) {
@@ -91,21 +111,11 @@ bool isDigits(std::string_view word) {
 }
 
 bool holdsUpperCase(std::string_view text) {
-    for (char32_t c : text::codePoints(text)) {
-        if (u_isUUppercase(static_cast<UChar32>(c))) {
-            return true;
-        }
-    }
-    return false;
+    return !everyCodePoint(text, [](UChar32 c) { return !u_isUUppercase(c); });
 }
 
 bool holdsLetter(std::string_view text) {
-    for (char32_t c : text::codePoints(text)) {
-        if (u_isalpha(static_cast<UChar32>(c))) {
-            return true;
-        }
-    }
-    return false;
+    return !everyCodePoint(text, [](UChar32 c) { return !u_isalpha(c); });
 }
 
 // `word` with its first letter upper-cased.
@@ -329,10 +339,12 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
 
 bool TranscriptCasing::isUnlisted(const EnglishWordList& words, std::string_view word) {
     const std::string_view base = possessiveBase(word);
-    const std::u32string points = text::codePoints(base);
-    if (points.size() < 2 ||
-        !std::all_of(points.begin(), points.end(), [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }) ||
-        isFunctionWord(base)) {
+    std::size_t points = 0;
+    const bool letters = everyCodePoint(base, [&](UChar32 c) {
+        ++points;
+        return u_isalpha(c) != 0;
+    });
+    if (points < 2 || !letters || isFunctionWord(base)) {
         return false;
     }
     const EnglishWordList::Spellings none;
@@ -362,8 +374,12 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         }
     }
     for (std::size_t index = 0; index < written.size(); ++index) {
-        const std::u32string points = text::codePoints(written[index]);
-        if (points.empty() || !u_isupper(static_cast<UChar32>(points.front())) || allCapitals(written[index])) {
+        UChar32 first = -1;
+        everyCodePoint(written[index], [&](UChar32 c) {
+            first = c;
+            return false;
+        });
+        if (first < 0 || !u_isupper(first) || allCapitals(written[index])) {
             continue;
         }
         result[index] = isNameHere(lower, index, false, names, false, true) && isUnlisted(words, lower[index]);

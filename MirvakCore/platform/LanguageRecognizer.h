@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,10 @@ namespace mirvak {
 // The dominant language of a text, by character n-gram fingerprints
 // (libexttextcat with the fingerprints Debian ships). Loading the
 // fingerprints costs far more than classifying a sample, and a corpus asks
-// once per meeting, so each thread loads them on its first call and keeps
-// them until it ends: the whole set for `dominantLanguage`, and each ".lm"
-// file `closest` has read. Threads share nothing, so any thread may call.
+// once per meeting: the whole set for `dominantLanguage` is read once for
+// the process, indexed by n-gram, and only read afterwards; each ".lm" file
+// `closest` has read is kept by the thread that read it until it ends. Any
+// thread may call.
 class LanguageRecognizer {
 public:
     LanguageRecognizer() = delete;
@@ -31,6 +33,10 @@ public:
     // the text may be. None when the sample is too short to fingerprint,
     // or when none of the codes' fingerprints can be loaded.
     static std::optional<std::string> closest(std::string_view sample, const std::vector<std::string>& codes);
+
+    // The files `dominantLanguage` reads: the list of fingerprints, then
+    // each fingerprint it names (none when the list cannot be read).
+    static std::vector<std::filesystem::path> fingerprintFiles();
 };
 
 } // namespace mirvak

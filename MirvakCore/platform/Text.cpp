@@ -12,8 +12,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,10 +83,15 @@ Utf16Text toUtf16(std::string_view text) {
 }
 
 icu::UnicodeString toUnicodeString(std::string_view text) {
+    // Written straight into a buffer of the byte length, as toUtf16 does:
+    // appending code points one by one was most of a fold's time.
     icu::UnicodeString result;
+    char16_t* const units = result.getBuffer(std::max<int32_t>(static_cast<int32_t>(text.size()), 1));
+    int32_t length = 0;
     forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t, bool) {
-        result.append(static_cast<UChar32>(c));
+        U16_APPEND_UNSAFE(units, length, static_cast<UChar32>(c));
     });
+    result.releaseBuffer(length);
     return result;
 }
 
@@ -254,6 +263,16 @@ std::string utf8(std::u32string_view codePoints) {
 }
 
 std::string trimmed(std::string_view text) {
+    // In ASCII the white space and line breaks are tab to carriage return
+    // and the space.
+    if (isAscii(text)) {
+        constexpr std::string_view space = "\t\n\v\f\r ";
+        const std::size_t begin = text.find_first_not_of(space);
+        if (begin == std::string_view::npos) {
+            return {};
+        }
+        return std::string(text.substr(begin, text.find_last_not_of(space) - begin + 1));
+    }
     std::size_t first = text.size();
     std::size_t last = 0;
     forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end, bool valid) {
@@ -286,7 +305,52 @@ std::string collapsedWhitespace(std::string_view text) {
     return result;
 }
 
+bool holdsOnlySingleCodePointCharacters(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t index = 0; index < length;) {
+        if (bytes[index] < 0x80) {
+            ++index;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, index, length, c);
+        if (c < 0) {
+            return false;
+        }
+        // Other code points, controls (each a character by itself), CR and
+        // LF join nothing, unless a pictograph, which a joiner may join.
+        switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+        case U_GCB_OTHER:
+        case U_GCB_CONTROL:
+        case U_GCB_CR:
+        case U_GCB_LF:
+            if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) {
+                return false;
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string firstCharacters(std::string_view text, std::int64_t count) {
+    // Each code point a character, a CR LF one: counted without ICU.
+    if (holdsOnlySingleCodePointCharacters(text)) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        std::int32_t index = 0;
+        for (std::int64_t taken = 0; taken < count && index < length; ++taken) {
+            if (bytes[index] == '\r' && index + 1 < length && bytes[index + 1] == '\n') {
+                index += 2;
+                continue;
+            }
+            U8_FWD_1(bytes, index, length);
+        }
+        return std::string(text.substr(0, static_cast<std::size_t>(index)));
+    }
     const icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     if (unicode.length() <= count) {
@@ -316,12 +380,16 @@ std::int64_t characterCount(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
-    // In ASCII every character stands alone except CR LF, one character.
-    if (isAscii(text)) {
-        auto count = static_cast<std::int64_t>(text.size());
-        for (std::size_t index = 0; index + 1 < text.size(); ++index) {
-            if (text[index] == '\r' && text[index + 1] == '\n') {
-                --count;
+    // In ASCII every character stands alone except CR LF, one character;
+    // so it does in other text of such code points.
+    if (isAscii(text) || holdsOnlySingleCodePointCharacters(text)) {
+        std::int64_t count = 0;
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            // Continuation bytes belong to the code point before them.
+            count += (byte & 0xC0) != 0x80 ? 1 : 0;
+            if (byte == '\r' && index + 1 < text.size() && text[index + 1] == '\n') {
+                ++index;
             }
         }
         return count;
@@ -539,18 +607,11 @@ std::string nfc(std::string_view text) {
     return toUtf8(normalized);
 }
 
-std::string folded(std::string_view text) {
-    // ASCII, the common case, has no marks and nothing to compose: folding
-    // lower-cases its letters and nothing more, without ICU.
-    if (isAscii(text)) {
-        std::string lower(text);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return lower;
-    }
+namespace {
+
+// The fold of `text` through ICU: case folding, canonical decomposition,
+// the non-spacing marks removed, composition.
+std::string foldedByIcu(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -564,13 +625,16 @@ std::string folded(std::string_view text) {
         icuFailure("NFD", status);
     }
     icu::UnicodeString stripped;
+    char16_t* const units = stripped.getBuffer(std::max<int32_t>(decomposed.length(), 1));
+    int32_t length = 0;
     for (int32_t index = 0; index < decomposed.length();) {
         const UChar32 c = decomposed.char32At(index);
         if (u_charType(c) != U_NON_SPACING_MARK) {
-            stripped.append(c);
+            U16_APPEND_UNSAFE(units, length, c);
         }
         index += U16_LENGTH(c);
     }
+    stripped.releaseBuffer(length);
     const icu::UnicodeString composed = nfc->normalize(stripped, status);
     if (U_FAILURE(status)) {
         icuFailure("NFC", status);
@@ -578,9 +642,152 @@ std::string folded(std::string_view text) {
     return toUtf8(composed);
 }
 
+// The folds of single code points of the Basic Multilingual Plane, worked
+// out through ICU a block at a time on first use and only read afterwards,
+// for the code points whose fold does not depend on their neighbours: their
+// decomposition begins with a starter, so no reordering of marks reaches
+// across them, and their fold is empty or begins with a code point that
+// never combines with what precedes it, so composition does not either. A
+// text of such code points and ASCII folds to the folds of its code points
+// one after another, as ICU would fold it whole.
+class CodePointFolds {
+public:
+    static constexpr UChar32 blockSize = 256;
+    static constexpr UChar32 end = 0x10000;
+
+    // The fold of `c`, or none when it depends on its neighbours (or `c`
+    // lies beyond the table).
+    std::optional<std::string_view> of(UChar32 c) {
+        if (c < 0 || c >= end) {
+            return std::nullopt;
+        }
+        const Block* block = blocks_[static_cast<std::size_t>(c / blockSize)].load(std::memory_order_acquire);
+        if (block == nullptr) {
+            block = made(c / blockSize);
+        }
+        const std::size_t at = static_cast<std::size_t>(c % blockSize);
+        if (!block->independent[at]) {
+            return std::nullopt;
+        }
+        return std::string_view(block->folds).substr(block->starts[at], block->starts[at + 1] - block->starts[at]);
+    }
+
+    static CodePointFolds& shared() {
+        // Never destroyed: a thread may fold while the program exits.
+        static auto* folds = new CodePointFolds;
+        return *folds;
+    }
+
+private:
+    struct Block {
+        std::string folds;
+        std::array<std::uint32_t, blockSize + 1> starts{};
+        std::array<bool, blockSize> independent{};
+    };
+
+    const Block* made(UChar32 number) {
+        const std::lock_guard lock(making_);
+        std::atomic<const Block*>& slot = blocks_[static_cast<std::size_t>(number)];
+        if (const Block* done = slot.load(std::memory_order_acquire)) {
+            return done;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+        if (U_FAILURE(status)) {
+            icuFailure("Normalizer2", status);
+        }
+        auto block = std::make_unique<Block>();
+        for (UChar32 k = 0; k < blockSize; ++k) {
+            const UChar32 c = number * blockSize + k;
+            block->starts[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(block->folds.size());
+            if (U_IS_SURROGATE(c)) {
+                continue;
+            }
+            icu::UnicodeString lowered(c);
+            lowered.foldCase(U_FOLD_CASE_DEFAULT);
+            const icu::UnicodeString decomposed = nfd->normalize(lowered, status);
+            if (U_FAILURE(status)) {
+                icuFailure("NFD", status);
+            }
+            icu::UnicodeString stripped;
+            for (int32_t at = 0; at < decomposed.length(); at += U16_LENGTH(decomposed.char32At(at))) {
+                if (u_charType(decomposed.char32At(at)) != U_NON_SPACING_MARK) {
+                    stripped.append(decomposed.char32At(at));
+                }
+            }
+            std::string fold;
+            icu::UnicodeString(c).toUTF8String(fold);
+            fold = foldedByIcu(fold);
+            const icu::UnicodeString folded = icu::UnicodeString::fromUTF8(fold);
+            const auto separate = [&](const icu::UnicodeString& piece) {
+                return piece.isEmpty() || nfc->hasBoundaryBefore(piece.char32At(0));
+            };
+            const bool startsWithStarter = decomposed.isEmpty() || u_getCombiningClass(decomposed.char32At(0)) == 0;
+            block->independent[static_cast<std::size_t>(k)] = startsWithStarter && separate(stripped) && separate(folded);
+            block->folds += fold;
+        }
+        block->starts[blockSize] = static_cast<std::uint32_t>(block->folds.size());
+        const Block* published = block.release();
+        slot.store(published, std::memory_order_release);
+        return published;
+    }
+
+    std::mutex making_;
+    std::array<std::atomic<const Block*>, end / blockSize> blocks_{};
+};
+
+} // namespace
+
+std::string folded(std::string_view text) {
+    // ASCII, the common case, has no marks and nothing to compose: folding
+    // lower-cases its letters and nothing more, without ICU. Other text of
+    // code points that fold on their own is folded one code point at a
+    // time from a table ICU filled; the rest goes through ICU whole.
+    std::string result;
+    result.reserve(text.size());
+    CodePointFolds* folds = nullptr;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        const char byte = text[static_cast<std::size_t>(index)];
+        if (static_cast<unsigned char>(byte) < 0x80) {
+            result.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte);
+            ++index;
+            continue;
+        }
+        if (folds == nullptr) {
+            folds = &CodePointFolds::shared();
+        }
+        UChar32 c;
+        U8_NEXT(bytes, index, length, c);
+        const std::optional<std::string_view> fold = folds->of(c);
+        if (!fold) {
+            return foldedByIcu(text);
+        }
+        result += *fold;
+    }
+    return result;
+}
+
 std::string widthFolded(std::string_view text) {
-    // No ASCII character has a wide or narrow form to fold.
-    if (isAscii(text)) {
+    // Most text holds no wide or narrow form: it is handed back as it is,
+    // once each of its code points is known to be valid and no such form.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto size = static_cast<std::int32_t>(text.size());
+    bool unchanged = true;
+    for (std::int32_t at = 0; at < size && unchanged;) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        const auto type = c < 0 ? U_DT_NONE : u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        unchanged = c >= 0 && type != U_DT_WIDE && type != U_DT_NARROW;
+    }
+    if (unchanged) {
         return std::string(text);
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -60,6 +60,13 @@ std::int64_t characterCount(std::string_view text);
 std::string firstCharacters(std::string_view text, std::int64_t count);
 // Length in UTF-8 bytes.
 std::int64_t byteCount(std::string_view text);
+// Whether `text` is valid UTF-8 whose every code point is a user-perceived
+// character of its own, a CR before an LF aside (the two are one): no code
+// point of it is one the cluster rules join to a neighbour (a mark, a
+// joiner, a prepended or spacing mark, a Hangul jamo or syllable, a
+// regional indicator, a pictograph). ASCII always is; so is most text of
+// alphabets and ideographs. Its characters then need no break iterator.
+bool holdsOnlySingleCodePointCharacters(std::string_view text);
 
 // --- Case- and diacritic-insensitive comparison ------------------------------
 //

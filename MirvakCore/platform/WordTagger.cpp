@@ -2,10 +2,14 @@
 
 #include "MirvakCore/platform/Text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <libstemmer.h>
 #include <lttoolbox/fst_processor.h>
@@ -321,6 +325,92 @@ std::string lowerCased(std::string_view word) {
     return result;
 }
 
+// How the word rules (Unicode's word boundaries, which ICU follows) class
+// the ASCII characters of a text the tagger splits without the iterator;
+// `none` for the characters it leaves to the iterator.
+enum class WordClass : std::uint8_t {
+    none,
+    letter,    // ALetter
+    digit,     // Numeric
+    midNumLet, // "." and "'" (MidNumLet, Single_Quote)
+    midNum,    // "," and ";"
+    // A space, "!", "?", "-", "(", ")", the double quote, and ":", which
+    // the root locale's rules take out of MidLetter.
+    other,
+};
+
+WordClass wordClassOf(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        return WordClass::letter;
+    }
+    if (c >= '0' && c <= '9') {
+        return WordClass::digit;
+    }
+    switch (c) {
+    case '.':
+    case '\'':
+        return WordClass::midNumLet;
+    case ',':
+    case ';':
+        return WordClass::midNum;
+    case ' ':
+    case ':':
+    case '!':
+    case '?':
+    case '-':
+    case '(':
+    case ')':
+    case '"':
+        return WordClass::other;
+    default:
+        return WordClass::none;
+    }
+}
+
+// The word tokens of a text of letters, digits, spaces and the common
+// punctuation above, as the iterator finds them: a word runs over letters
+// and digits (rules WB5, WB8 to WB10), over "." or "'" between two
+// letters (WB6, WB7), and over ",", ";", "." or "'" between two digits
+// (WB11, WB12); every other character stands alone and is no word. None
+// for a text holding any other character.
+std::optional<std::vector<WordTagger::Token>> plainWords(std::string_view text) {
+    std::vector<WordClass> classes(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        classes[at] = wordClassOf(text[at]);
+        if (classes[at] == WordClass::none) {
+            return std::nullopt;
+        }
+    }
+    const auto isWordPart = [](WordClass c) { return c == WordClass::letter || c == WordClass::digit; };
+    std::vector<WordTagger::Token> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!isWordPart(classes[at])) {
+            ++at;
+            continue;
+        }
+        const std::size_t begin = at++;
+        while (at < text.size()) {
+            if (isWordPart(classes[at])) {
+                ++at;
+                continue;
+            }
+            const WordClass before = classes[at - 1];
+            const WordClass mid = classes[at];
+            const WordClass after = at + 1 < text.size() ? classes[at + 1] : WordClass::none;
+            const bool betweenLetters = before == WordClass::letter && after == WordClass::letter &&
+                                        mid == WordClass::midNumLet;
+            const bool betweenDigits = before == WordClass::digit && after == WordClass::digit &&
+                                       (mid == WordClass::midNum || mid == WordClass::midNumLet);
+            if (!betweenLetters && !betweenDigits) {
+                break;
+            }
+            at += 2;
+        }
+        tokens.push_back({begin, at});
+    }
+    return tokens;
+}
+
 struct StemmerDelete {
     void operator()(sb_stemmer* stemmer) const { sb_stemmer_delete(stemmer); }
 };
@@ -336,10 +426,18 @@ struct WordTagger::Impl {
     std::shared_ptr<SharedAnalyser> analyser;
     std::unique_ptr<sb_stemmer, StemmerDelete> stemmer;
     std::unique_ptr<icu::BreakIterator> wordBreaks;
-    std::map<std::string, Analysis, std::less<>> analyses;
+    // Hash tables looked up by a view of the word, without a copy.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+    };
+    template <typename Value>
+    using WordMap = std::unordered_map<std::string, Value, WordHash, std::equal_to<>>;
+
+    WordMap<Analysis> analyses;
     // What the analyser's readings say of a word's neighbours, for the
     // "-ing" forms it knows only as verbs; words it does not know have none.
-    std::map<std::string, Context, std::less<>> contexts;
+    WordMap<Context> contexts;
 
     std::optional<std::string> stem(const std::string& word) {
         const std::string foldedWord = text::folded(text::widthFolded(word));
@@ -465,10 +563,18 @@ bool WordTagger::hasAnalyser() const {
     return impl_->analyser != nullptr;
 }
 
+std::vector<std::filesystem::path> WordTagger::analyserFiles() {
+    return {englishAnalyser, portugueseAnalyser};
+}
+
 std::vector<WordTagger::Token> WordTagger::words(std::string_view input) {
+    if (std::optional<std::vector<Token>> plain = plainWords(input)) {
+        return std::move(*plain);
+    }
     // Offsets come back in UTF-8 bytes of the text the iterator reads, so
     // invalid input is replaced first; valid text is unchanged by that.
-    const std::string text = text::sanitizedUtf8(input);
+    const std::string sanitized = text::isValidUtf8(input) ? std::string() : text::sanitizedUtf8(input);
+    const std::string_view text = sanitized.empty() ? input : std::string_view(sanitized);
     std::vector<Token> tokens;
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
@@ -525,19 +631,24 @@ bool WordTagger::readsAsPlaceOrOrganization(const std::string& word) {
 }
 
 std::vector<WordTagger::TaggedWord> WordTagger::taggedWords(std::string_view input) {
-    const std::string text = text::sanitizedUtf8(input);
+    const std::string sanitized = text::isValidUtf8(input) ? std::string() : text::sanitizedUtf8(input);
+    const std::string_view text = sanitized.empty() ? input : std::string_view(sanitized);
     const std::vector<Token> tokens = words(text);
     std::vector<std::string> surfaces;
     surfaces.reserve(tokens.size());
     for (const Token& token : tokens) {
-        surfaces.push_back(text.substr(token.begin, token.end - token.begin));
+        surfaces.emplace_back(text.substr(token.begin, token.end - token.begin));
     }
     prepare(surfaces);
 
-    const auto context = [&](std::size_t i) {
-        const auto found = impl_->contexts.find(surfaces[i]);
-        return found == impl_->contexts.end() ? Context() : found->second;
-    };
+    // What the analyser's readings say of each word, looked up once.
+    std::vector<Context> contexts(surfaces.size());
+    for (std::size_t i = 0; i < surfaces.size(); ++i) {
+        if (const auto found = impl_->contexts.find(surfaces[i]); found != impl_->contexts.end()) {
+            contexts[i] = found->second;
+        }
+    }
+    const auto context = [&](std::size_t i) { return contexts[i]; };
     // An "-ing" form the analyser knows only as a verb is a noun where it is
     // used as one: after a determiner, a preposition, an adjective or a
     // noun; before a noun unless a form of "be" comes first; or opening a

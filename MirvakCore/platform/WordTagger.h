@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,10 @@ public:
 
     // Whether an analyser for the language was loaded.
     bool hasAnalyser() const;
+
+    // The analysers' files, of every language that has one: what a tagger
+    // reads at run time besides the libraries.
+    static std::vector<std::filesystem::path> analyserFiles();
 
     // The word tokens of `text` in order: ICU word boundaries, leaving out
     // the pieces that are not words (spaces, punctuation, symbols).

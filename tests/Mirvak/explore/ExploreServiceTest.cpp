@@ -1,6 +1,7 @@
 // The build service over meeting folders in a temporary library.
 #include "Mirvak/explore/ExploreService.h"
 #include "MirvakCore/archive/library/manifest/Meeting.h"
+#include "MirvakCore/explore/ExploreAnalysis.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Error.h"
@@ -181,7 +182,7 @@ protected:
     }
 
     ExploreCorpusCacheFile::Key key() const {
-        return {std::filesystem::weakly_canonical(library.path()).string(), ExploreCorpusCacheFile::programIdentity(),
+        return {std::filesystem::weakly_canonical(library.path()).string(), ExploreAnalysis::identity(),
                 true};
     }
 
@@ -290,9 +291,9 @@ TEST_F(ExploreServiceCacheFileTest, AFileThatCannotBeUsedNeverFailsABuild) {
         {"a damaged file",
          [](const auto& file, const auto&) { test::writeFile(file, std::string("MirvakEC\1\0\0\0garbage", 19)); },
          true},
-        {"a file of another build",
+        {"a file of another analysis",
          [this](const auto& file, auto other) {
-             other.program += " before";
+             other.analysis += " before";
              ExploreCorpusLoader::Cache cache;
              ExploreCorpusLoader::corpus(sessions, cache, true, {}, 1);
              ExploreCorpusCacheFile::write(file, other, cache);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -62,6 +65,43 @@ TEST(SentimentLexiconTest, MatchesAndScores) {
             EXPECT_NEAR(scores[signal], c.scores[signal], 1e-9) << toString(signal);
         }
     }
+}
+
+// ASCII is cut into tokens byte by byte, and matching tries only the
+// entries whose first token a text holds: over texts strung together from
+// the lexicon's own phrases, its negators and other words, the tokens must
+// be those of the full rules (a trailing accented word sends a text
+// through them and adds one token), and the matches those of trying every
+// entry.
+TEST(SentimentLexiconTest, ShortcutsGiveTheFullRulesAnswers) {
+    const SentimentLexicon& lexicon = SentimentLexicon::builtIn();
+    const SentimentLexicon::Prepared indexed = SentimentLexicon::prepare(lexicon.entries, lexicon.negators);
+    SentimentLexicon::Prepared everyEntry = indexed;
+    everyEntry.byFirstToken.clear();
+    std::vector<std::string> pieces{"We", "really", "the", "plan", "IT'S", "ok'", "'tis", "x1", "--", ",", "."};
+    for (const SentimentLexicon::Entry& entry : lexicon.entries) {
+        pieces.push_back(entry.phrase);
+    }
+    pieces.insert(pieces.end(), lexicon.negators.begin(), lexicon.negators.end());
+    std::uint32_t state = 11;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    std::size_t matched = 0;
+    for (int k = 0; k < 3000; ++k) {
+        std::string text;
+        for (std::size_t n = 1 + next() % 9; n > 0; --n) {
+            text += pieces[next() % pieces.size()];
+            text += next() % 4 == 0 ? "," : " ";
+        }
+        SCOPED_TRACE(text);
+        std::vector<std::string> expected = SentimentLexicon::tokens(text + " \u00E9");
+        ASSERT_EQ(expected.back(), "e");
+        expected.pop_back();
+        ASSERT_EQ(SentimentLexicon::tokens(text), expected);
+        const auto found = SentimentLexicon::match(indexed, text, lexicon.negationWindow);
+        ASSERT_EQ(found, SentimentLexicon::match(everyEntry, text, lexicon.negationWindow));
+        matched += found.size();
+    }
+    EXPECT_GT(matched, 1000u);
 }
 
 TEST(SentimentLexiconTest, PunctuationOnlyEntryNeverMatches) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirvak {
@@ -49,6 +52,47 @@ TEST(ExploreCharactersTest, PiecesQuestionMarkAndLetterRuns) {
         EXPECT_EQ(ExploreCharacters::endsWithQuestionMark(item.text, characters), item.asks);
         const std::vector<std::string_view> runs = ExploreCharacters::letterRuns(item.text);
         EXPECT_EQ(std::vector<std::string>(runs.begin(), runs.end()), item.runs);
+    }
+}
+
+} // namespace
+} // namespace mirvak
+
+namespace mirvak {
+namespace {
+
+// ASCII is read byte by byte, without the list of characters: over texts of
+// letters, white space of every kind, "?" and a combining mark (which
+// sends a text the general way), the answers are those read from the list.
+TEST(ExploreCharactersTest, AsciiAnswersAreThoseOfTheCharacterList) {
+    const std::vector<std::string> alphabet{"a", "Z", "'", "?", " ", "\t", "\n", "\r", "\v", "\f", "\x1F", "-",
+                                            "\u0301", "\u00A0", "\u00E9"};
+    std::uint32_t state = 13;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int k = 0; k < 20'000; ++k) {
+        std::string text;
+        for (std::size_t length = next() % 10; length > 0; --length) {
+            text += alphabet[next() % (next() % 4 == 0 ? alphabet.size() : alphabet.size() - 3)];
+        }
+        SCOPED_TRACE(text);
+        const std::vector<ExploreCharacters::Character> characters = ExploreCharacters::of(text);
+        ASSERT_EQ(ExploreCharacters::pieceCount(text), ExploreCharacters::pieceCount(characters));
+        ASSERT_EQ(ExploreCharacters::endsWithQuestionMark(text),
+                  ExploreCharacters::endsWithQuestionMark(text, characters));
+        std::vector<std::string_view> runs;
+        std::optional<std::size_t> start;
+        for (const ExploreCharacters::Character& c : characters) {
+            if (ExploreCharacters::isLetter(c.first) || c.first == U'\'') {
+                start = start.value_or(c.begin);
+            } else if (start) {
+                runs.push_back(std::string_view(text).substr(*start, c.begin - *start));
+                start.reset();
+            }
+        }
+        if (start) {
+            runs.push_back(std::string_view(text).substr(*start));
+        }
+        ASSERT_EQ(ExploreCharacters::letterRuns(text), runs);
     }
 }
 

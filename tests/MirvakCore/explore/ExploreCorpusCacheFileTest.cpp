@@ -58,7 +58,7 @@ protected:
         sessions.push_back(pricingReview());
         sessions.push_back(planning());
         sessions.push_back(retro());
-        key = {library.path().string(), "program 1", true};
+        key = {library.path().string(), "analysis 1", true};
         file = cacheFolder.path() / "Explore" / "library.corpus";
     }
 
@@ -334,7 +334,7 @@ std::string craftedStart(const ExploreCorpusCacheFile::Key& key, std::uint64_t e
     const std::uint32_t version = ExploreCorpusCacheFile::formatVersion;
     file.append(reinterpret_cast<const char*>(&version), 4);
     CraftedBytes header;
-    header.text(key.library).text(key.program).flag(key.analyzesLanguage).count(entries);
+    header.text(key.library).text(key.analysis).flag(key.analyzesLanguage).count(entries);
     file += blockHead(static_cast<std::uint32_t>(header.bytes.size()), blockChecksum(header.bytes));
     return file + header.bytes;
 }
@@ -527,7 +527,7 @@ TEST_F(ExploreCorpusCacheFileTest, AFileOfAnotherKindOrKeyIsNotRead) {
         Outcome outcome;
     } rows[] = {
         {"another library", written, withKey([](auto& k) { k.library += "-other"; }), Outcome::foreign},
-        {"another program", written, withKey([](auto& k) { k.program = "program 2"; }), Outcome::foreign},
+        {"another analysis", written, withKey([](auto& k) { k.analysis = "analysis 2"; }), Outcome::foreign},
         {"language not analysed", written, withKey([](auto& k) { k.analyzesLanguage = false; }), Outcome::foreign},
         {"another format version", otherVersion, key, Outcome::foreign},
         {"not a cache file", "{\"meetings\": []}", key, Outcome::foreign},

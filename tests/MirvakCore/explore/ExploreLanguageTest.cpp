@@ -1,3 +1,4 @@
+#include "MirvakCore/artifacts/StopWords.h"
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
@@ -8,8 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +63,45 @@ TEST(ExploreLanguage, SentencesAreTrimmedAndNeverNone) {
         spans.push_back(text.substr(span.begin, span.end - span.begin));
     }
     EXPECT_EQ(spans, (Words{"First one.", "Second\u2026"}));
+}
+
+// One-sentence ASCII is cut without the break iterator; the iterator must
+// find the same sentences in every text of an alphabet of letters of both
+// cases, digits, sentence marks, quotes, brackets, spaces and line breaks.
+TEST(ExploreLanguage, SentencesAreTheBreakIteratorsSentences) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto byIcu = [&](const std::string& text) {
+        breaks->setText(icu::UnicodeString::fromUTF8(text));
+        std::vector<text::ByteRange> spans;
+        for (int32_t begin = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+             begin = end, end = breaks->next()) {
+            // ASCII: UTF-16 offsets are byte offsets.
+            const std::string_view sentence = std::string_view(text).substr(begin, end - begin);
+            const std::string trimmed = text::trimmed(sentence);
+            if (!trimmed.empty()) {
+                const std::size_t at = static_cast<std::size_t>(begin) + sentence.find(trimmed);
+                spans.push_back({at, at + trimmed.size()});
+            }
+        }
+        return spans;
+    };
+    const std::string alphabet = "aZ 1.!?\"')(\t\n\r";
+    std::uint32_t state = 3;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    int single = 0;
+    for (int k = 0; k < 20'000; ++k) {
+        std::string text;
+        for (std::size_t length = next() % 12; length > 0; --length) {
+            text.push_back(alphabet[next() % alphabet.size()]);
+        }
+        SCOPED_TRACE(text);
+        const std::vector<text::ByteRange> spans = ExploreLanguage::sentenceSpans(text);
+        ASSERT_EQ(spans, byIcu(text));
+        single += spans.size() == 1 ? 1 : 0;
+    }
+    EXPECT_GT(single, 1000);
 }
 
 TEST(ExploreLanguage, OverlapIsTheJaccardIndex) {
@@ -107,6 +153,83 @@ TEST(ExploreLanguage, AcronymsNamesAndCapitalisedTerms) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(ExploreLanguage::isContentKey(key));
     }
+}
+
+// The word rules read plain ASCII byte by byte; read character by
+// character, through the public character rules, every ASCII word must get
+// the same answers. The words are made of an alphabet that reaches each
+// branch: both cases, digits, the plural "s", "'", "-", a space and a full
+// stop.
+TEST(ExploreLanguage, AsciiWordsGetTheAnswersOfTheCharacterRules) {
+    using namespace ExploreLanguage;
+    const auto allOf = [](const std::vector<std::string_view>& all, auto rule) {
+        return std::all_of(all.begin(), all.end(), rule);
+    };
+    const auto stem = [&](std::string_view surface) {
+        const auto all = characters(surface);
+        const bool plural = !all.empty() && all.back() == "s" &&
+                            std::all_of(all.begin(), all.end() - 1, [](std::string_view c) { return isUppercase(c); });
+        return std::string(plural ? surface.substr(0, surface.size() - 1) : surface);
+    };
+    const auto acronym = [&](std::string_view surface) {
+        const std::string candidate = stem(surface);
+        const auto all = characters(candidate);
+        return all.size() >= 2 && all.size() <= 6 &&
+               allOf(all, [](std::string_view c) { return isUppercase(c) || isNumber(c); }) &&
+               std::any_of(all.begin(), all.end(), [](std::string_view c) { return isLetter(c); }) &&
+               !acronymStopList().contains(candidate);
+    };
+    const auto capitalized = [&](std::string_view surface) {
+        const auto all = characters(surface);
+        const std::string folded = KeywordTrackers::fold(surface);
+        return all.size() >= 3 && isUppercase(all.front()) &&
+               std::any_of(all.begin() + 1, all.end(), [](std::string_view c) { return isLowercase(c); }) &&
+               allOf(all, [](std::string_view c) { return isLetter(c) || c == "-"; }) && !StopWords::contains(folded) &&
+               !fillers().contains(folded) && !genericNouns().contains(folded) && !calendarWords().contains(folded);
+    };
+    const auto plausible = [&](std::string_view surface) {
+        const auto all = characters(surface);
+        if (all.size() < 2 || !isUppercase(all.front())) {
+            return false;
+        }
+        for (std::size_t at = 0; at <= surface.size();) {
+            const std::size_t space = std::min(surface.find(' ', at), surface.size());
+            const std::string folded = KeywordTrackers::fold(surface.substr(at, space - at));
+            if (space > at && !fillers().contains(folded) && !StopWords::contains(folded)) {
+                return true;
+            }
+            at = space + 1;
+        }
+        return false;
+    };
+    const std::string alphabet = "AOPISaeknos09'- .";
+    std::uint32_t state = 7;
+    const auto next = [&] { return state = state * 1103515245u + 12345u; };
+    int acronyms = 0;
+    int terms = 0;
+    int names = 0;
+    for (int k = 0; k < 20'000; ++k) {
+        std::string word;
+        const std::size_t length = 1 + (next() >> 8) % 8;
+        for (std::size_t i = 0; i < length; ++i) {
+            word.push_back(alphabet[(next() >> 8) % alphabet.size()]);
+        }
+        SCOPED_TRACE(word);
+        ASSERT_EQ(acronymStem(word), stem(word));
+        ASSERT_EQ(isAcronym(word), acronym(word));
+        ASSERT_EQ(isPlausibleName(word), plausible(word));
+        ASSERT_EQ(isCapitalizedTerm(word), capitalized(word));
+        // A trailing word of one accented letter sends the text through the
+        // character rules and adds no word.
+        ASSERT_EQ(words(word), words(word + " \u00E9"));
+        ASSERT_EQ(lowercased(word), KeywordTrackers::fold(word));
+        acronyms += isAcronym(word) ? 1 : 0;
+        terms += isCapitalizedTerm(word) ? 1 : 0;
+        names += isPlausibleName(word) ? 1 : 0;
+    }
+    EXPECT_GT(acronyms, 100);
+    EXPECT_GT(terms, 100);
+    EXPECT_GT(names, 100);
 }
 
 TEST(ExploreLanguage, SentenceStarts) {

@@ -2,9 +2,17 @@
 // which utterance a mark quotes, the per-meeting and per-speaker limits, the
 // repeat check and the citation text.
 #include "MirvakCore/explore/QuoteBoard.h"
+#include "MirvakCore/analytics/SentimentLexicon.h"
+#include "MirvakCore/artifacts/StopWords.h"
+#include "MirvakCore/explore/ExploreCharacters.h"
+#include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -120,6 +128,70 @@ TEST(QuoteBoard, ScoresSentences) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_NEAR(QuoteBoard::score(row.sentence), row.score, 1e-9) << row.sentence;
+    }
+}
+
+// The score as QuoteBoard.h states it, worked out the plain way: every
+// phrase and filler searched for on its own, the pieces counted through
+// the shared character rules.
+double documentedScore(const std::string& sentence) {
+    const std::size_t n = ExploreCharacters::pieceCount(ExploreCharacters::of(sentence));
+    if (n < 8 || n > 40 || sentence.ends_with('?')) {
+        return 0;
+    }
+    const std::string padded = " " + KeywordTrackers::fold(sentence) + " ";
+    double total = 0;
+    for (const std::string& phrase : QuoteBoard::emphasisPhrases()) {
+        if (padded.find(" " + phrase + " ") != std::string::npos || padded.find(" " + phrase + ",") != std::string::npos) {
+            total += 1.5;
+        }
+    }
+    const auto characters = ExploreLanguage::characters(sentence);
+    if (std::any_of(characters.begin(), characters.end(), [](std::string_view c) { return ExploreLanguage::isNumber(c); })) {
+        total += 0.75;
+    }
+    total += sentence.ends_with('!') ? 0.5 : 0;
+    total += n >= 12 && n <= 28 ? 0.75 : 0;
+    for (const std::string& filler : QuoteBoard::fillerPhrases()) {
+        total -= padded.find(filler) != std::string::npos ? 1 : 0;
+    }
+    const std::vector<std::string> words = ExploreLanguage::words(sentence);
+    total -= !words.empty() && QuoteBoard::badOpeners().contains(words.front()) ? 0.75 : 0;
+    total -= !characters.empty() && ExploreLanguage::isLowercase(characters.front()) ? 0.5 : 0;
+    const auto meaningful = std::count_if(words.begin(), words.end(), [](const std::string& w) { return !StopWords::contains(w); });
+    total -= static_cast<double>(meaningful) / static_cast<double>(n) < 0.3 ? 1 : 0;
+    total -= std::adjacent_find(words.begin(), words.end()) != words.end() ? 0.5 : 0;
+    if (total >= 0.5) {
+        const SentimentSignalScores tone = SentimentLexicon::scores(SentimentLexicon::builtIn().matches(sentence));
+        total += std::min(1.5, 1.2 * (tone.concern + tone.frustration + tone.excitement));
+    }
+    return total;
+}
+
+// Sentences strung together from the emphasis phrases, the fillers, bad
+// openers, numbers, words of feeling and plain words, in both cases, with
+// commas and accents, score as the plain reading of the rules does.
+TEST(QuoteBoard, ScoresAsTheRulesRead) {
+    std::vector<std::string> pieces{"the team", "shipped", "Budget", "planning", "3", "2,5", "worried", "excited",
+                                    "finally", "finally", "Lançamento", "orçamento", "HONESTLY,", "you know,", "um",
+                                    "like,", "it", "so", "não", "e aí", "isso", "ne", "—", "ｃａｆｅ"};
+    for (const std::string& phrase : QuoteBoard::emphasisPhrases()) {
+        pieces.push_back(phrase);
+        pieces.push_back(phrase + ",");
+    }
+    for (const std::string& filler : QuoteBoard::fillerPhrases()) {
+        pieces.push_back(std::string(text::trimmed(filler)));
+    }
+    std::uint32_t state = 5;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int k = 0; k < 2000; ++k) {
+        std::string sentence = next() % 3 == 0 ? "Our" : "we";
+        for (std::size_t count = 4 + next() % 22; count > 0; --count) {
+            sentence += " " + pieces[next() % pieces.size()];
+        }
+        sentence += std::array<const char*, 4>{".", "!", "?", ""}[next() % 4];
+        SCOPED_TRACE(sentence);
+        ASSERT_NEAR(QuoteBoard::score(sentence), documentedScore(sentence), 1e-9);
     }
 }
 

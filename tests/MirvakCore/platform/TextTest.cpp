@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -316,6 +323,148 @@ TEST(Text, Folding) {
     EXPECT_EQ(widthFolded(ascii), ascii);
     EXPECT_EQ(widthFolded("\uFF21\uFF42c"), "Abc");
     EXPECT_EQ(characterCount(ascii), 0x80); // LF comes before CR: no CR LF pair
+}
+
+// The rule `folded` states, through ICU alone on the whole text: case
+// folded, decomposed, non-spacing marks removed, composed.
+std::string foldedWhole(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString string = icu::UnicodeString::fromUTF8(text);
+    string.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = icu::Normalizer2::getNFDInstance(status)->normalize(string, status);
+    icu::UnicodeString stripped;
+    for (int32_t at = 0; at < decomposed.length(); at += U16_LENGTH(decomposed.char32At(at))) {
+        if (u_charType(decomposed.char32At(at)) != U_NON_SPACING_MARK) {
+            stripped.append(decomposed.char32At(at));
+        }
+    }
+    std::string result;
+    icu::Normalizer2::getNFCInstance(status)->normalize(stripped, status).toUTF8String(result);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return result;
+}
+
+std::string utf8Of(UChar32 c) {
+    std::string result;
+    icu::UnicodeString(c).toUTF8String(result);
+    return result;
+}
+
+// Text is folded a code point at a time where the code points fold on
+// their own; the result must be ICU's fold of the whole text, whichever
+// neighbours a code point has: every code point of the Basic Multilingual
+// Plane between letters, accented letters and combining marks, and every
+// pair of a set that mixes letters of many scripts, marks, jamo, kana,
+// ideographs, punctuation and emoji.
+TEST(Text, FoldingByCodePointsIsTheFoldOfTheWholeText) {
+    for (UChar32 c = 0x80; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c)) {
+            continue;
+        }
+        const std::string one = utf8Of(c);
+        for (const std::string& text : {one, "Ab" + one + "\u00C9" + one + "z", "e" + one + "\u0301", one + "\u0308"}) {
+            ASSERT_EQ(folded(text), foldedWhole(text)) << "U+" << std::hex << c;
+        }
+    }
+    std::vector<UChar32> mixed;
+    for (const auto& [first, last, step] : std::vector<std::tuple<UChar32, UChar32, UChar32>>{
+             {0x41, 0x7B, 5}, {0xC0, 0x250, 3}, {0x300, 0x370, 7}, {0x370, 0x530, 9}, {0x900, 0x980, 11}, {0x1100, 0x1200, 13}, {0x1E00, 0x2070, 17}, {0x3040, 0x3100, 5}, {0x4E00, 0x4E10, 4}, {0xAC00, 0xAC40, 9}, {0xFB00, 0xFB10, 3}, {0xFF00, 0xFFF0, 19}}) {
+        for (UChar32 c = first; c < last; c += step) {
+            mixed.push_back(c);
+        }
+    }
+    mixed.push_back(0x1F600);
+    for (UChar32 a : mixed) {
+        for (UChar32 b : mixed) {
+            const std::string text = utf8Of(a) + utf8Of(b);
+            ASSERT_EQ(folded(text), foldedWhole(text)) << "U+" << std::hex << a << " U+" << b;
+        }
+    }
+    EXPECT_EQ(folded("Caf\xC3\xA9 \xFF na\xC3\xAFve"), "cafe \uFFFD naive") << "an invalid byte amid foldable text";
+}
+
+// The characters of `text` by ICU's character break iterator.
+std::int64_t clustersByIcu(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    breaks->setText(unicode);
+    std::int64_t count = 0;
+    for (breaks->first(); breaks->next() != icu::BreakIterator::DONE;) {
+        ++count;
+    }
+    return count;
+}
+
+// Text said to hold only characters of one code point is counted and cut
+// without the break iterator: the iterator must find the same characters,
+// for every code point of the Basic Multilingual Plane and many of the next
+// two beside letters, itself and CR LF, and a pair of every kind the set
+// mixes.
+TEST(Text, CharactersOfOneCodePointAreTheBreakIteratorsCharacters) {
+    std::vector<UChar32> mixed;
+    for (UChar32 c = 0x20; c < 0x30000; c += c < 0x3000 ? 7 : 331) {
+        mixed.push_back(c);
+    }
+    std::int64_t claimed = 0;
+    const auto check = [&](const std::string& text) {
+        if (!holdsOnlySingleCodePointCharacters(text)) {
+            return;
+        }
+        ++claimed;
+        std::int64_t codePoints = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            codePoints += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 ? 1 : 0;
+            codePoints -= text.compare(at, 2, "\r\n") == 0 ? 1 : 0;
+        }
+        ASSERT_EQ(clustersByIcu(text), codePoints) << text;
+        ASSERT_EQ(characterCount(text), codePoints) << text;
+        // A mark after the text sends it through the break iterator; it
+        // joins the last character only.
+        if (codePoints >= 2) {
+            ASSERT_EQ(firstCharacters(text, codePoints - 1), firstCharacters(text + "\u0301", codePoints - 1)) << text;
+        }
+    };
+    for (UChar32 c = 0x80; c < 0x30000; c += c < 0x10000 ? 1 : 13) {
+        if (U_IS_SURROGATE(c)) {
+            continue;
+        }
+        const std::string one = utf8Of(c);
+        check("a" + one + "b");
+        check(one + one);
+        check("\r" + one + "\r\n" + one + "\n");
+    }
+    for (UChar32 a : mixed) {
+        for (UChar32 b : {0x41, 0x0A, 0x0D, 0xE9, 0x301, 0x200D, 0x1100, 0x1161, 0xAC00, 0x1F1E6, 0x1F600, 0x0915, 0x094D}) {
+            check(utf8Of(a) + utf8Of(b));
+            check(utf8Of(b) + utf8Of(a));
+        }
+    }
+    EXPECT_GT(claimed, 50'000);
+    EXPECT_TRUE(holdsOnlySingleCodePointCharacters("Caf\u00E9 na\u00EFve \u4E2D\u6587 \u041F\u0440\u0438"));
+    EXPECT_FALSE(holdsOnlySingleCodePointCharacters("cafe\u0301"));
+    EXPECT_FALSE(holdsOnlySingleCodePointCharacters("\U0001F44D\U0001F3FD"));
+    EXPECT_FALSE(holdsOnlySingleCodePointCharacters("\xFF"));
+}
+
+// Text without wide or narrow forms comes back as it is; each form is
+// replaced by its ordinary one, alone or amid other text.
+TEST(Text, WidthFoldingOfEveryCodePoint) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    for (UChar32 c = 0x80; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c)) {
+            continue;
+        }
+        const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        std::string expected = utf8Of(c);
+        if (type == U_DT_WIDE || type == U_DT_NARROW) {
+            expected.clear();
+            nfkc->normalize(icu::UnicodeString(c), status).toUTF8String(expected);
+        }
+        ASSERT_EQ(widthFolded("a" + utf8Of(c) + "\u00E9"), "a" + expected + "\u00E9") << "U+" << std::hex << c;
+    }
+    EXPECT_EQ(widthFolded("\xC3\xA9\xFF"), "\u00E9\uFFFD") << "an invalid byte is replaced";
 }
 
 } // namespace

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <textcat.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
 #include <latch>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +35,104 @@ TEST(LanguageRecognizer, EnglishAndPortugueseAndNothing) {
                   "Revimos o orçamento do próximo trimestre e combinamos enviar as faturas na sexta-feira."),
               "pt");
     EXPECT_EQ(LanguageRecognizer::dominantLanguage(""), std::nullopt);
+}
+
+// The library's own verdict over its whole set of fingerprints, read as
+// dominantLanguage reads it: English or Portuguese first among the
+// candidates, else the first candidate.
+std::optional<std::string> librarysVerdict(void* handle, const std::string& sample) {
+    const std::string_view answer = textcat_Classify(handle, sample.data(), sample.size());
+    if (answer == TEXTCAT_RESULT_UNKNOWN_STR || answer == TEXTCAT_RESULT_SHORT_STR) {
+        return std::nullopt;
+    }
+    std::vector<std::string> codes;
+    for (std::size_t at = answer.find('['); at != std::string_view::npos; at = answer.find('[', at + 1)) {
+        const std::string_view name = answer.substr(at + 1, answer.find(']', at) - at - 1);
+        codes.emplace_back(name.substr(0, name.find("--")));
+    }
+    for (const std::string& code : codes) {
+        if (code == "en" || code == "pt") {
+            return code;
+        }
+    }
+    return codes.empty() ? std::nullopt : std::optional(codes.front());
+}
+
+// The fingerprints are compared through an index of their n-grams rather
+// than by the library's walk; the verdict must stay the library's, for
+// samples in many languages, mixtures of them, and texts too short or too
+// confusing to name.
+TEST(LanguageRecognizer, GivesTheLibrarysOwnVerdict) {
+    const std::unique_ptr<void, void (*)(void*)> handle(
+        special_textcat_Init("/usr/share/libexttextcat/fpdb.conf", "/usr/share/libexttextcat/"), textcat_Done);
+    ASSERT_TRUE(handle);
+    const std::vector<std::string> pieces{
+        "We reviewed the budget for the next quarter and agreed to send the invoices on Friday.",
+        "Revimos o or\u00E7amento do pr\u00F3ximo trimestre e combinamos enviar as faturas.",
+        "Il punto \u00E8 che il progetto di migrazione \u00E8 in ritardo di due settimane.",
+        "Wir haben beschlossen, die Einf\u00FChrung auf den Herbst zu verschieben.",
+        "Decidimos mover el lanzamiento a marzo y Mar\u00EDa se encarga del despliegue.",
+        "Nous avons d\u00E9cid\u00E9 de reporter le lancement au mois de mars.",
+        "\u041F\u0440\u0438\u0432\u0435\u0442 \u0432\u0441\u0435\u043C, \u044D\u0442\u043E "
+        "\u0442\u0435\u0441\u0442\u043E\u0432\u0430\u044F \u0441\u0442\u0440\u043E\u043A\u0430.",
+        "\u8FD9\u662F\u4E00\u4E2A\u4E2D\u6587\u53E5\u5B50\uFF0C\u7528\u6765\u6D4B\u8BD5\u5206\u8BCD\u3002",
+        "Hi. Hey, bye.",
+        "OK",
+        "42 17 2024",
+        "API SRE KPI Q3 2FA",
+    };
+    std::vector<std::string> samples = pieces;
+    for (std::size_t a = 0; a < pieces.size(); ++a) {
+        for (std::size_t b = 0; b < pieces.size(); ++b) {
+            samples.push_back(pieces[a] + " " + pieces[b]);
+            samples.push_back(pieces[a].substr(0, pieces[a].size() / 3) + " " + pieces[b].substr(pieces[b].size() / 2));
+        }
+    }
+    samples.emplace_back("");
+    std::set<std::string> verdicts;
+    for (const std::string& sample : samples) {
+        SCOPED_TRACE(sample);
+        const std::optional<std::string> expected = librarysVerdict(handle.get(), sample);
+        EXPECT_EQ(LanguageRecognizer::dominantLanguage(sample), expected);
+        verdicts.insert(expected.value_or("none"));
+    }
+    // The samples reach every kind of verdict: English, Portuguese, other
+    // languages, and none.
+    EXPECT_TRUE(verdicts.contains("en") && verdicts.contains("pt") && verdicts.contains("none"));
+    EXPECT_GT(verdicts.size(), 5u);
+}
+
+// Text of letters, digits, spaces and common punctuation is split into
+// words without the iterator: the iterator must find the same words in
+// every text of an alphabet of those characters and a few others.
+TEST(WordTagger, WordsAreTheBreakIteratorsWords) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto byIcu = [&](const std::string& text) {
+        breaks->setText(icu::UnicodeString::fromUTF8(text));
+        std::vector<std::string> words;
+        int32_t begin = breaks->first();
+        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; begin = end, end = breaks->next()) {
+            if (breaks->getRuleStatus() >= UBRK_WORD_NONE_LIMIT) {
+                // ASCII: UTF-16 offsets are byte offsets.
+                words.push_back(text.substr(begin, end - begin));
+            }
+        }
+        return words;
+    };
+    WordTagger tagger(std::nullopt);
+    const std::string alphabet = "aZk9 0.,;:'\"!?-()_@\t";
+    std::uint32_t state = 9;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int k = 0; k < 50'000; ++k) {
+        std::string text;
+        for (std::size_t length = next() % 14; length > 0; --length) {
+            text.push_back(alphabet[next() % (next() % 5 == 0 ? alphabet.size() : alphabet.size() - 3)]);
+        }
+        SCOPED_TRACE(text);
+        ASSERT_EQ(wordsOf(tagger, text), byIcu(text));
+    }
 }
 
 TEST(WordTagger, TokensLeaveOutSpacesAndPunctuation) {
