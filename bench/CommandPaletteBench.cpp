@@ -195,7 +195,7 @@ void BM_OpenPalette(benchmark::State& state) {
         timer.start();
         CommandPalettePresenter::Request request;
         auto* overlay = new CommandPaletteOverlay(
-            store(), request, [] {}, {}, Theme{}, &content);
+            store(), request, [] {}, {}, &content);
         overlay->show();
         QPixmap first = overlay->grab();
         benchmark::DoNotOptimize(first);
@@ -222,7 +222,7 @@ void BM_KeystrokeRepaint(benchmark::State& state) {
     content.show();
     CommandPalettePresenter::Request request;
     auto* overlay = new CommandPaletteOverlay(
-        store(), request, [] {}, {}, Theme{}, &content);
+        store(), request, [] {}, {}, &content);
     overlay->show();
     serveUntil([&] {
         return !overlay->model().sections().empty() &&

@@ -205,13 +205,17 @@ Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, con
     // starts within a pause window of the quiet run.
     constexpr auto sentence = static_cast<std::size_t>(TranscriptSentences::sentencePause * 16000) +
                               2 * SpeechRecognizer::pauseWindow;
+    // A pause ends the sentence before it where it begins, however long the
+    // speaker then stays quiet: a pause is near enough when it begins
+    // within the reach of the cut, even if its middle, where the
+    // recogniser cuts its utterances and so the handover lies, is farther.
     constexpr auto reach = static_cast<std::size_t>(TranscriptSentences::longestPassage * 16000);
     for (const SpeechRecognizer::QuietRun& run : SpeechRecognizer::quietRuns(joined)) {
+        if (run.start > cut + reach) {
+            break;
+        }
         if (run.end - run.start < sentence || run.middle() < cut) {
             continue;
-        }
-        if (run.middle() - cut > reach) {
-            break;
         }
         return {run.middle(), true};
     }
@@ -220,7 +224,7 @@ Transcriber::Handover Transcriber::handover(const std::vector<float>& ahead, con
     // the next segment. A sentence that ends there is the one before the
     // cut's to finish.
     if (const auto end = SpeechRecognizer::quietEnd(joined);
-        end && end->end - end->start >= sentence && end->middle() >= cut && end->middle() - cut <= reach) {
+        end && end->end - end->start >= sentence && end->middle() >= cut && end->start <= cut + reach) {
         return {end->middle(), true};
     }
     // Nothing follows the end of the recording: whoever still speaks there

@@ -107,8 +107,10 @@ public:
     // Where the transcript of the audio before a cut (`ahead`) hands over to
     // that of the audio after it (`behind`), in samples from the start of
     // `ahead`: the middle of the first pause of at least the sentence pause
-    // (and two pause windows) whose middle lies at or after the cut, at most
-    // `TranscriptSentences::longestPassage` seconds after it (`inPause`);
+    // (and two pause windows) whose middle lies at or after the cut and
+    // that begins at most `TranscriptSentences::longestPassage` seconds
+    // after it (`inPause`): a sentence ends where its pause begins, however
+    // long the quiet after it lasts;
     // without one, the middle of the quiet run that reaches the end of
     // `behind`, as long and as near (`inPause`: a silence up to the end of
     // the audio is a pause, whether the recording ends there or the next

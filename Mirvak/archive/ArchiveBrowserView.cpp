@@ -1,5 +1,6 @@
 #include "Mirvak/archive/ArchiveBrowserView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -84,22 +85,24 @@ const QString chosenLook = QStringLiteral(
 
 void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
     if (button->styleSheet().isEmpty()) {
-        button->setStyleSheet(chosenLook);
+        setThemedStyleSheet(button, chosenLook);
     }
     // The symbol takes the colour of the title beside it in either state: the
     // icon theme's own shades differ from symbol to symbol and may be too
     // faint on the dark button.
-    const QColor text = button->palette().color(QPalette::Active, chosen ? QPalette::HighlightedText
-                                                                         : QPalette::ButtonText);
-    // Drawn twice over itself: a hairline symbol (the star) keeps only half
-    // its colour at 16 pixels and would stay too faint to tell.
-    QPixmap pixmap = SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text);
-    if (!pixmap.isNull()) {
-        const QPixmap once = pixmap;
-        QPainter painter(&pixmap);
-        painter.drawPixmap(0, 0, once);
-    }
-    button->setIcon(QIcon(pixmap));
+    followTheme(button, ThemedAspect::symbol, [button, chosen, symbol = std::string(symbol)](const Theme&) {
+        const QColor text = surroundingPalette(button).color(QPalette::Active, chosen ? QPalette::HighlightedText
+                                                                                      : QPalette::ButtonText);
+        // Drawn twice over itself: a hairline symbol (the star) keeps only
+        // half its colour at 16 pixels and would stay too faint to tell.
+        QPixmap pixmap = SymbolIcon::tinted(symbol, 16, button->devicePixelRatioF(), text);
+        if (!pixmap.isNull()) {
+            const QPixmap once = pixmap;
+            QPainter painter(&pixmap);
+            painter.drawPixmap(0, 0, once);
+        }
+        button->setIcon(QIcon(pixmap));
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Mirvak/archive/ArchiveProblemsView.h"
+#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -87,7 +88,7 @@ QWidget* makeOrganizationProblemLabel(const std::string& text, QWidget* parent) 
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 8);
     auto* icon = new QLabel(box);
-    icon->setPixmap(warningIcon(box).pixmap(14, 14));
+    SymbolIcon::show(icon, warningIcon(box), 14);
     auto* label = new QLabel(QString::fromStdString(text), box);
     label->setFont(captionFont(box));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

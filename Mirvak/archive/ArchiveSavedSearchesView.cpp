@@ -156,10 +156,11 @@ QWidget* ArchiveSavedSearchesView::makeRow(int row) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 4, 4, 4);
     layout->setSpacing(6);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
     auto* open = new QPushButton(name, widget);
     open->setObjectName("openSavedSearch");
-    open->setIcon(symbol("magnifyingglass", secondary, devicePixelRatioF()));
+    if (!SymbolIcon::showTinted(open, "magnifyingglass", 16, QPalette::PlaceholderText)) {
+        open->setIcon(SymbolIcon::icon("magnifyingglass"));
+    }
     open->setFlat(true);
     open->setToolTip("Open " + name);
     open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

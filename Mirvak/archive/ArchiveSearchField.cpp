@@ -4,6 +4,7 @@
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
@@ -83,7 +84,7 @@ bool ArchiveSearchField::canPublishSearchFocus(bool renamePending, bool newColle
 
 ArchiveSearchField::ArchiveSearchField(RecorderStore& store, QWidget* parent) : QLineEdit(parent), store_(store) {
     setObjectName("archiveSearch");
-    setClearButtonEnabled(true);
+    enableNamedClearButton(*this);
     setMinimumWidth(260);
     setMaximumWidth(360);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -179,7 +179,7 @@ ArchiveSidebarView::ArchiveSidebarView(RecorderStore& store, ArchiveViewMode mod
     pendingRow->setSpacing(8);
     auto* pendingIcon = new QLabel(pendingUpdateBanner_);
     const QIcon arrow = SymbolIcon::icon("arrow.down.circle");
-    pendingIcon->setPixmap(arrow.pixmap(16, 16));
+    SymbolIcon::show(pendingIcon, arrow, 16);
     pendingIcon->setVisible(!arrow.isNull());
     auto* pendingText = new QLabel(QString::fromUtf8(ArchiveSidebarRules::pendingUpdateText.data(),
                                                      static_cast<qsizetype>(ArchiveSidebarRules::pendingUpdateText.size())),

@@ -427,13 +427,12 @@ void ArchiveTimelineView::updateFooter() {
     const std::int64_t all = total();
     const auto state = ArchiveTimelineRules::footerState(pagination_, all);
     const bool more = state == ArchiveTimelineRules::FooterState::moreToLoad;
-    const QColor secondary = footerText_->palette().color(QPalette::WindowText);
-    const QPixmap symbol =
-        SymbolIcon::tinted(ArchiveTimelineRules::footerSymbol(state), 14, devicePixelRatioF(), secondary);
-    if (symbol.isNull()) {
+    // In the hint colour of the text beside it, tinted again when the
+    // colours change.
+    if (!SymbolIcon::showTinted(footerSymbol_, ArchiveTimelineRules::footerSymbol(state), 14,
+                                QPalette::PlaceholderText)) {
+        footerSymbol_->setForegroundRole(QPalette::PlaceholderText);
         footerSymbol_->setText(more ? QString::fromUtf8("…") : QString::fromUtf8("✓"));
-    } else {
-        footerSymbol_->setPixmap(symbol);
     }
     loadMore_->setVisible(more);
     footerText_->setFont(textFont(font(), more ? TextStyle::caption : TextStyle::callout));

@@ -11,6 +11,7 @@
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/WallpaperBackground.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -201,7 +202,7 @@ ArchiveTrashView::ArchiveTrashView(RecorderStore& store, QWidget* parent) : QWid
     search_->setObjectName("trashSearch");
     search_->setPlaceholderText("Search Trash");
     search_->setAccessibleName("Search Trash");
-    search_->setClearButtonEnabled(true);
+    enableNamedClearButton(*search_);
     listColumn->addWidget(search_);
     list_ = new QListView(listPage_);
     list_->setObjectName("trashList");

@@ -148,9 +148,7 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     QFont digits = textFont(font(), TextStyle::caption);
     digits.setFamilies({QStringLiteral("monospace")});
     window_->setFont(digits);
-    QPalette secondary = window_->palette();
-    secondary.setColor(QPalette::WindowText, roleColor(palette(), ColorRole::secondaryText));
-    window_->setPalette(secondary);
+    setTextColor(window_, ColorRole::secondaryText);
     header->addWidget(title_, 1, Qt::AlignBaseline);
     header->addWidget(window_, 0, Qt::AlignBaseline | Qt::AlignRight);
     layout->addLayout(header);
@@ -158,7 +156,7 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     context_ = new QLabel(this);
     context_->setObjectName("live-assistant-answer-context");
     context_->setFont(textFont(font(), TextStyle::callout));
-    context_->setPalette(secondary);
+    setTextColor(context_, ColorRole::secondaryText);
     context_->setWordWrap(true);
     layout->addWidget(context_);
 
@@ -176,15 +174,13 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     auto* failureRow = new QHBoxLayout(failure_);
     failureRow->setContentsMargins(0, 0, 0, 0);
     failureRow->setSpacing(6);
-    QPalette orange = palette();
-    orange.setColor(QPalette::WindowText, roleColor(palette(), ColorRole::concern));
     QLabel* warningSymbol = style::symbolLabel("exclamationmark.triangle", failure_);
-    warningSymbol->setPalette(orange);
+    setTextColor(warningSymbol, ColorRole::concern);
     warningSymbol->setFont(textFont(font(), TextStyle::caption));
     failureText_ = new QLabel(failure_);
     failureText_->setObjectName("live-assistant-answer-failure");
     failureText_->setFont(textFont(font(), TextStyle::caption));
-    failureText_->setPalette(orange);
+    setTextColor(failureText_, ColorRole::concern);
     failureText_->setWordWrap(true);
     auto* retryButton = new QPushButton("Retry", failure_);
     retryButton->setObjectName("live-assistant-answer-retry");
@@ -203,7 +199,7 @@ LiveAssistantAnswerView::LiveAssistantAnswerView(const LiveAssistantExchange& ex
     stopped_ = new QLabel("Stopped", this);
     stopped_->setObjectName("live-assistant-answer-stopped");
     stopped_->setFont(textFont(font(), TextStyle::caption));
-    stopped_->setPalette(secondary);
+    setTextColor(stopped_, ColorRole::secondaryText);
     layout->addWidget(stopped_);
 
     present(exchange, streaming);

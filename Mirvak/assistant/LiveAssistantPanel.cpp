@@ -36,12 +36,6 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QPalette withText(QPalette palette, const QColor& colour) {
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    return palette;
-}
-
 QComboBox* languagePicker(QWidget* parent, const char* name) {
     auto* picker = new QComboBox(parent);
     picker->setObjectName(name);
@@ -214,8 +208,6 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     const int padding = showsHeader_ ? 20 : 14;
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(12);
-    const QPalette secondary = withText(palette(), roleColor(palette(), ColorRole::secondaryText));
-    const QPalette orange = withText(palette(), roleColor(palette(), ColorRole::concern));
 
     if (showsHeader_) {
         auto* header = new QHBoxLayout;
@@ -228,7 +220,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
         headerProvider_ = new QLabel(this);
         headerProvider_->setObjectName("live-assistant-provider");
         headerProvider_->setFont(textFont(font(), TextStyle::caption));
-        headerProvider_->setPalette(secondary);
+        setTextColor(headerProvider_, ColorRole::secondaryText);
         header->addWidget(headerProvider_, 0, Qt::AlignVCenter);
         layout->addLayout(header);
     }
@@ -236,7 +228,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     notice_ = new QLabel(this);
     notice_->setObjectName("live-assistant-notice");
     notice_->setFont(textFont(font(), TextStyle::callout));
-    notice_->setPalette(secondary);
+    setTextColor(notice_, ColorRole::secondaryText);
     notice_->setWordWrap(true);
     layout->addWidget(notice_);
 
@@ -337,7 +329,7 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     auto* hint = new QLabel("Text in the box is added as context to quick actions.", this);
     hint->setObjectName("live-assistant-hint");
     hint->setFont(textFont(font(), TextStyle::caption));
-    hint->setPalette(secondary);
+    setTextColor(hint, ColorRole::secondaryText);
     hint->setWordWrap(true);
     questionArea->addWidget(hint);
     layout->addLayout(questionArea);
@@ -348,11 +340,11 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     problemRow->setContentsMargins(0, 0, 0, 0);
     problemRow->setSpacing(6);
     QLabel* problemSymbol = style::symbolLabel("exclamationmark.triangle", problem_);
-    problemSymbol->setPalette(orange);
+    setTextColor(problemSymbol, ColorRole::concern);
     problemRow->addWidget(problemSymbol, 0, Qt::AlignTop);
     problemText_ = new QLabel(problem_);
     problemText_->setFont(textFont(font(), TextStyle::callout));
-    problemText_->setPalette(orange);
+    setTextColor(problemText_, ColorRole::concern);
     problemText_->setWordWrap(true);
     problemText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     problemRow->addWidget(problemText_, 1);
@@ -510,8 +502,7 @@ void LiveAssistantPanel::refresh() {
     translationNote_->setVisible(note.has_value());
     if (note) {
         translationNote_->setText(qt(note->text));
-        translationNote_->setPalette(
-            withText(palette(), note->isProblem ? roleColor(palette(), ColorRole::concern) : roleColor(palette(), ColorRole::secondaryText)));
+        setTextColor(translationNote_, note->isProblem ? ColorRole::concern : ColorRole::secondaryText);
     }
 
     refreshAnswers();

@@ -37,7 +37,7 @@ QLabel* symbolLabel(const char* name, QWidget* parent) {
     const QIcon icon = symbol(name);
     if (!icon.isNull()) {
         const int size = label->fontMetrics().height();
-        label->setPixmap(icon.pixmap(size, size));
+        SymbolIcon::show(label, icon, size);
     } else {
         label->setText(symbolFallback(name));
         label->setVisible(!label->text().isEmpty());

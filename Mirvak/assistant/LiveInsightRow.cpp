@@ -30,10 +30,6 @@ QToolButton* iconButton(QWidget* parent, const char* iconName, const QString& fa
     return button;
 }
 
-QColor secondary(const QWidget* widget) {
-    return widget->palette().color(QPalette::PlaceholderText);
-}
-
 } // namespace
 
 LiveInsightRow::LiveInsightRow(const LiveInsight& item, StatusAction setStatus, std::function<void()> copy,
@@ -64,28 +60,20 @@ LiveInsightRow::LiveInsightRow(const LiveInsight& item, StatusAction setStatus, 
         QFont font = text_->font();
         font.setStrikeOut(true);
         text_->setFont(font);
-        QPalette palette = text_->palette();
-        palette.setColor(QPalette::WindowText, secondary(this));
-        text_->setPalette(palette);
+        setTextColor(text_, QPalette::PlaceholderText);
     }
     block->addWidget(text_);
     if (item.detail) {
         auto* detail = new QLabel(QString::fromStdString(*item.detail), this);
         detail->setWordWrap(true);
-        QPalette palette = detail->palette();
-        palette.setColor(QPalette::WindowText, secondary(this));
-        detail->setPalette(palette);
+        setTextColor(detail, QPalette::PlaceholderText);
         block->addWidget(detail);
     }
     if (const auto caption = LiveInsightsPresentation::caption(item)) {
         caption_ = new QLabel(QString::fromStdString(*caption), this);
         QFont font = textFont(caption_->font(), TextStyle::caption);
         caption_->setFont(font);
-        QPalette palette = caption_->palette();
-        QColor color = secondary(this);
-        color.setAlphaF(0.7);
-        palette.setColor(QPalette::WindowText, color);
-        caption_->setPalette(palette);
+        setTextColor(caption_, QPalette::PlaceholderText);
         block->addWidget(caption_);
     }
     layout->addLayout(block, 1);

@@ -1,5 +1,6 @@
 #include "Mirvak/assistant/LiveInsightsPanel.h"
 
+#include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/assistant/LiveInsightRow.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/BusyBar.h"
@@ -22,14 +23,6 @@ namespace mirvak {
 
 namespace {
 
-const QColor orange(230, 126, 34);
-
-void setColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QLabel* iconLabel(QWidget* parent, const char* iconName, int size) {
     auto* label = new QLabel(parent);
     const QIcon icon = QIcon::fromTheme(iconName);
@@ -37,7 +30,7 @@ QLabel* iconLabel(QWidget* parent, const char* iconName, int size) {
         // Without the icon the title starts at the edge, not after a gap.
         label->hide();
     } else {
-        label->setPixmap(icon.pixmap(size, size));
+        SymbolIcon::show(label, icon, size);
     }
     return label;
 }
@@ -74,22 +67,19 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
         layout->addLayout(header);
     }
 
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
     auto* status = new QHBoxLayout;
     status->setSpacing(8);
     progress_ = busyBar(QSize(36, 8), QString(), this);
     status->addWidget(progress_);
     state_ = new QLabel(this);
     state_->setFont(textFont(font(), TextStyle::caption));
-    setColor(state_, secondary);
+    setTextColor(state_, QPalette::PlaceholderText);
     status->addWidget(state_);
     status->addStretch(1);
     status->addSpacing(4);
     engine_ = new QLabel(this);
     engine_->setFont(textFont(font(), TextStyle::caption));
-    QColor tertiary = secondary;
-    tertiary.setAlphaF(0.7);
-    setColor(engine_, tertiary);
+    setTextColor(engine_, QPalette::PlaceholderText);
     status->addWidget(engine_);
     refresh_ = new QToolButton(this);
     refresh_->setIcon(QIcon::fromTheme("view-refresh"));
@@ -106,7 +96,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
     problem_->setFont(textFont(font(), TextStyle::caption));
-    setColor(problem_, orange);
+    setTextColor(problem_, ColorRole::concern);
     layout->addWidget(problem_);
 
     for (int index = 0; index < 3; ++index) {
@@ -134,7 +124,7 @@ LiveInsightsPanel::LiveInsightsPanel(LiveInsightsSource& source, bool showsHeade
         section->addLayout(header);
         widgets.empty = new QLabel(this);
         widgets.empty->setWordWrap(true);
-        setColor(widgets.empty, secondary);
+        setTextColor(widgets.empty, QPalette::PlaceholderText);
         section->addWidget(widgets.empty);
         widgets.rows = new QVBoxLayout;
         widgets.rows->setSpacing(8);
@@ -194,7 +184,7 @@ void LiveInsightsPanel::rebuild() {
         const auto& section = sections[index];
         SectionWidgets& widgets = sections_[index];
         widgets.title->setText(QCoreApplication::translate("LiveInsightsPanel", section.title.c_str()));
-        setColor(widgets.title, section.titleIsOrange ? orange : palette().color(QPalette::WindowText));
+        setTextColor(widgets.title, section.titleIsOrange ? ColorRole::concern : ColorRole::primaryText);
         widgets.empty->setText(QString::fromStdString(section.emptyText));
         widgets.empty->setVisible(section.items.empty());
         clearLayout(widgets.rows);

@@ -111,9 +111,7 @@ QPushButton* CalendarReviewView::linkButton(const char* title, const std::string
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QString::fromStdString(url));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, roleColor(palette, ColorRole::accent));
-    button->setPalette(palette);
+    setButtonTextColor(button, ColorRole::accent);
     connect(button, &QPushButton::clicked, this,
             [url] { QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)); });
     return button;
@@ -140,7 +138,7 @@ void CalendarReviewView::redraw() {
         headerRow->setSpacing(6);
         auto* symbol = new QLabel(header);
         const int side = QFontMetrics(textFont(font(), TextStyle::callout)).height();
-        symbol->setPixmap(SymbolIcon::icon("calendar").pixmap(side, side));
+        SymbolIcon::show(symbol, SymbolIcon::icon("calendar"), side);
         headerRow->addWidget(symbol);
         QLabel* title = line(content_.titleLine, TextStyle::callout, header);
         setTextStyle(title, TextStyle::callout, QFont::Medium);

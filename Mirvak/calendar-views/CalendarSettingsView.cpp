@@ -130,7 +130,7 @@ void CalendarSettingsView::redraw() {
     auto* system = new QHBoxLayout(systemRow);
     system->setContentsMargins(0, 0, 0, 0);
     auto* symbol = new QLabel(systemRow);
-    symbol->setPixmap(SymbolIcon::icon("calendar").pixmap(16, 16));
+    SymbolIcon::show(symbol, SymbolIcon::icon("calendar"), 16);
     system->addWidget(symbol);
     system->addWidget(new QLabel(Rules::systemRowTitle, systemRow));
     system->addStretch();

@@ -65,7 +65,7 @@ void MeetingBriefEnhancementSection::rebuild() {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     auto* symbol = new QLabel(heading);
-    symbol->setPixmap(SymbolIcon::icon("sparkles").pixmap(symbolSide, symbolSide));
+    SymbolIcon::show(symbol, SymbolIcon::icon("sparkles"), symbolSide);
     headingRow->addWidget(symbol);
     headingRow->addWidget(textLabel(MeetingBriefViewRules::aiTitle, TextStyle::headline, heading));
     headingRow->addStretch(1);
@@ -134,9 +134,7 @@ void MeetingBriefEnhancementSection::rebuild() {
         stop->setFlat(true);
         stop->setCursor(Qt::PointingHandCursor);
         setTextStyle(stop, TextStyle::caption);
-        QPalette palette = stop->palette();
-        palette.setColor(QPalette::ButtonText, roleColor(palette, ColorRole::accent));
-        stop->setPalette(palette);
+        setButtonTextColor(stop, ColorRole::accent);
         connect(stop, &QPushButton::clicked, this, [this] {
             if (model_) {
                 model_->revokeConsent();

@@ -25,9 +25,7 @@ MeetingBriefNotificationSettings::MeetingBriefNotificationSettings(MeetingBriefM
     openSettings_->setFlat(true);
     openSettings_->setCursor(Qt::PointingHandCursor);
     setTextStyle(openSettings_, TextStyle::callout);
-    QPalette palette = openSettings_->palette();
-    palette.setColor(QPalette::ButtonText, roleColor(palette, ColorRole::accent));
-    openSettings_->setPalette(palette);
+    setButtonTextColor(openSettings_, ColorRole::accent);
     layout->addWidget(toggle_);
     layout->addWidget(openSettings_, 0, Qt::AlignLeft);
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) {

@@ -120,9 +120,7 @@ QPushButton* linkButton(const std::string& text, TextStyle style, QWidget* paren
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     setTextStyle(button, style);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, roleColor(palette, ColorRole::accent));
-    button->setPalette(palette);
+    setButtonTextColor(button, ColorRole::accent);
     return button;
 }
 
@@ -131,7 +129,7 @@ QWidget* sectionLabel(const char* title, std::string_view symbol, QWidget* paren
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
-    icon->setPixmap(SymbolIcon::icon(symbol).pixmap(symbolSide, symbolSide));
+    SymbolIcon::show(icon, SymbolIcon::icon(symbol), symbolSide);
     layout->addWidget(icon);
     layout->addWidget(textLabel(title, TextStyle::headline, row));
     layout->addStretch(1);
@@ -519,14 +517,14 @@ void MeetingBriefView::build() {
             if (meeting.points.empty()) {
                 row->addWidget(
                     textLabel(MeetingBriefViewRules::noPointsLine(meeting), TextStyle::caption, this,
-                              ColorRole::tertiaryText));
+                              ColorRole::secondaryText));
             }
             for (const MeetingBriefPoint& point : meeting.points) {
                 auto* pointLine = new QHBoxLayout;
                 pointLine->setSpacing(cardSpacing);
                 auto* symbol = new QLabel(this);
                 symbol->setFixedWidth(14);
-                symbol->setPixmap(SymbolIcon::icon(MeetingBriefViewRules::pointSymbol(point.kind)).pixmap(12, 12));
+                SymbolIcon::show(symbol, SymbolIcon::icon(MeetingBriefViewRules::pointSymbol(point.kind)), 12);
                 symbol->setAccessibleName(qs(std::string(MeetingBriefViewRules::pointLabel(point.kind))));
                 pointLine->addWidget(symbol, 0, Qt::AlignTop);
                 if (MeetingBriefViewRules::pointOpens(point, opens)) {

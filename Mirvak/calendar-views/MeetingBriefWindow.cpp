@@ -1,5 +1,6 @@
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
 #include "Mirvak/calendar-views/MeetingBriefWindowRules.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
@@ -90,6 +91,13 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     list_ = new QListWidget(sidebar);
     list_->setObjectName("brief-meetings");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The empty list's hint is an item, whose colour the list's palette
+    // does not reach: it is coloured again when the colours change.
+    followTheme(list_, ThemedAspect::look, [this](const Theme&) {
+        if (upcoming_.empty() && list_->count() == 1) {
+            list_->item(0)->setForeground(roleColor(list_->palette(), ColorRole::secondaryText));
+        }
+    });
     side->addWidget(list_, 1);
     settings_ = new MeetingBriefNotificationSettings(store_.briefs(), services_.notifications, sidebar);
     auto* foot = new QHBoxLayout;
@@ -105,7 +113,7 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     auto* emptyStack = new QVBoxLayout(empty_);
     emptyStack->addStretch(1);
     auto* symbol = new QLabel(empty_);
-    symbol->setPixmap(SymbolIcon::icon("person.text.rectangle").pixmap(emptySymbolSide, emptySymbolSide));
+    SymbolIcon::show(symbol, SymbolIcon::icon("person.text.rectangle"), emptySymbolSide);
     symbol->setAlignment(Qt::AlignCenter);
     emptyStack->addWidget(symbol);
     auto* emptyTitle = new QLabel(MeetingBriefWindowRules::emptyTitle, empty_);

@@ -81,7 +81,17 @@ CalendarCoordinator::CalendarCoordinator(std::filesystem::path supportRoot, std:
     }
 }
 
-CalendarCoordinator::~CalendarCoordinator() = default;
+CalendarCoordinator::~CalendarCoordinator() {
+    // A call to the system calendar may wait on a service that never
+    // answers; ending the coordinator must not wait with it. The executors
+    // then end with no more than their running task's own end to wait for.
+    // Some callers (accounts only) have no system calendar.
+    if (apple_) {
+        apple_->cancel();
+    }
+    systemCalls_->cancelAll();
+    accountCalls_->cancelAll();
+}
 
 void CalendarCoordinator::persist(const std::function<void()>& write) {
     try {

@@ -277,7 +277,8 @@ private:
     // Run when the refresh that ends next has ended (before the waiters).
     std::vector<std::function<void()>> afterRefresh_;
 
-    // Last, so that they end (and wait for their running call) first.
+    // Last, so that they end (and wait for their running call) first; the
+    // destructor cancels the system calendar's calls before.
     std::unique_ptr<SerialExecutor> systemCalls_;
     std::unique_ptr<SerialExecutor> accountCalls_;
 };

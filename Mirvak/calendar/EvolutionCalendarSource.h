@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/calendar/CalendarSource.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,14 +25,37 @@ namespace mirvak {
 // `restricted` when it cannot; `requestAccess()` starts it and reads the
 // state again. Without access the lists are empty.
 //
+// Series are expanded here, not by the service or libecal: both collect
+// every occurrence of a rule before handing out the first, which for a rule
+// that repeats every second takes minutes and far more memory than any
+// calendar view needs. The service is asked for the events without
+// recurrences that occur in the interval and, apart, for the series and
+// their detached occurrences (which asks it to expand nothing); each series
+// keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
+// interval, the earliest.
+//
 // Threading: one thread of its own runs a GLib main context and loop, and
 // every request runs there, one at a time, while the calling thread waits
 // (the calls block; any thread may make them). Nothing of GLib reaches the
 // caller's thread. The thread, the registry and the calendar clients are
 // made on first use, so a source that is never asked touches no bus. The
 // source keeps no events: every call reads the service afresh.
+//
+// Every call to the service can be cancelled: `cancel()` (and the
+// destructor) cancel the one that runs and refuse later ones, and a caller
+// waiting for a call that does not return stops waiting at once with
+// `CancellationError`. The destructor gives the thread
+// `shutdownGraceMilliseconds` to close the service's objects; a thread still
+// held by a service that does not answer is left to end with the process,
+// so that no owner waits for the service.
 class EvolutionCalendarSource : public CalendarSource {
 public:
+    // A series that repeats more often than this within one refresh window
+    // (17 days) is no meeting a person attends at each occurrence: every
+    // half hour for ten days, every five minutes for about two.
+    static constexpr std::size_t maximumOccurrencesPerSeries = 500;
+    static constexpr int shutdownGraceMilliseconds = 500;
+
     EvolutionCalendarSource();
     ~EvolutionCalendarSource() override;
     EvolutionCalendarSource(const EvolutionCalendarSource&) = delete;
@@ -45,9 +69,13 @@ public:
     // order.
     std::vector<CalendarSelection> calendars() override;
     // Every occurrence overlapping the interval in the named, enabled
-    // calendars, in the service's order; all-day, cancelled and declined
-    // ones left out. Throws when a calendar cannot be opened.
+    // calendars (at most `maximumOccurrencesPerSeries` of one series, the
+    // earliest), calendar by calendar: the events without recurrences in the
+    // service's order, then each series' occurrences by start; all-day, cancelled and
+    // declined ones left out. Throws when a calendar cannot be opened, and
+    // `CancellationError` once cancelled.
     std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) override;
+    void cancel() override;
 
     // `changed` is called on the source's thread after each change of an
     // event of an enabled calendar or of the list of calendars. Watching
@@ -86,7 +114,8 @@ public:
 
 private:
     struct Service;
-    std::unique_ptr<Service> service_;
+    // Shared with the service's thread, which may outlive the source.
+    std::shared_ptr<Service> service_;
 };
 
 } // namespace mirvak

@@ -1,5 +1,6 @@
 #include "Mirvak/catalog/CollectionsView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/catalog/CollectionEditorSheet.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/CollectionsStore.h"
@@ -17,6 +18,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace mirvak {
 
@@ -50,13 +53,22 @@ QIcon symbolOr(const CollectionsStore& store, std::string_view symbol, QStyle::S
 }
 
 // The prominent form of a button: the accent behind the text colour the
-// theme pairs with it.
-void makeProminent(QPushButton* button, const QColor& accent) {
-    button->setStyleSheet(QString("QPushButton { background: %1; color: palette(highlighted-text); border: none;"
-                                  " border-radius: 6px; padding: 5px 12px; }"
-                                  "QPushButton:pressed { background: %2; }"
-                                  "QPushButton:focus { border: 2px solid palette(text); padding: 3px 10px; }")
-                              .arg(accent.name(), accent.darker(120).name()));
+// theme pairs with it, made again when the colours change.
+void makeProminent(QPushButton* button, std::function<QColor()> accent) {
+    setThemedStyleSheet(button, [accent = std::move(accent)](const Theme&) {
+        const QColor fill = accent();
+        return QString("QPushButton { background: %1; color: palette(highlighted-text); border: none;"
+                       " border-radius: 6px; padding: 5px 12px; }"
+                       "QPushButton:pressed { background: %2; }"
+                       "QPushButton:focus { border: 2px solid palette(text); padding: 3px 10px; }")
+            .arg(fill.name(), fill.darker(120).name());
+    });
+}
+
+// Shows the tinted symbol on `label`, tinted again when the colours change.
+void showTinted(QLabel* label, const QIcon& icon, std::function<QColor()> color, int size) {
+    followTheme(label, ThemedAspect::symbol,
+                [label, icon, color = std::move(color), size](const Theme&) { label->setPixmap(tinted(icon, color(), size)); });
 }
 
 } // namespace
@@ -92,8 +104,9 @@ CollectionsView::CollectionsView(CollectionsStore& store, QWidget* parent) : QWi
     placardColumn->addStretch(1);
     auto* symbol = new QLabel(placard_);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(tinted(symbolOr(store_, "folder", QStyle::SP_DirIcon, this),
-                             palette().color(QPalette::PlaceholderText), 48));
+    showTinted(
+        symbol, symbolOr(store_, "folder", QStyle::SP_DirIcon, this),
+        [symbol] { return surroundingPalette(symbol).color(QPalette::PlaceholderText); }, 48);
     placardColumn->addWidget(symbol);
     auto* placardTitle = new QLabel("No collections yet", placard_);
     placardTitle->setAlignment(Qt::AlignCenter);
@@ -136,7 +149,7 @@ CollectionsView::~CollectionsView() = default;
 
 QPushButton* CollectionsView::newCollectionButton(QWidget* parent) {
     auto* button = new QPushButton(store_.symbolIcon("folder.badge.plus"), "New Collection", parent);
-    makeProminent(button, store_.accentColor());
+    makeProminent(button, [this] { return store_.accentColor(); });
     connect(button, &QPushButton::clicked, this, &CollectionsView::beginCreating);
     return button;
 }
@@ -190,10 +203,9 @@ QWidget* CollectionsView::makeRow(const MeetingCollection& collection, std::int6
     layout->setSpacing(14);
 
     auto* symbol = new QLabel(row);
-    const QPixmap pixmap = tinted(symbolOr(store_, "folder.fill", QStyle::SP_DirIcon, this), store_.accentColor(), 24);
-    if (!pixmap.isNull()) {
-        symbol->setPixmap(pixmap);
-    }
+    showTinted(
+        symbol, symbolOr(store_, "folder.fill", QStyle::SP_DirIcon, this), [this] { return store_.accentColor(); },
+        24);
     symbol->setFixedWidth(28);
     layout->addWidget(symbol);
 

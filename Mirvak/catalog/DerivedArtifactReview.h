@@ -11,7 +11,7 @@ namespace mirvak {
 // What the review screen may offer of a meeting's derived artifacts, and
 // why the rest is left out.
 struct DerivedArtifactReview {
-    // Each after its parent; otherwise by creation time, then id.
+    // Each after its parent; otherwise in TranscriptArtifacts::creationOrder.
     std::vector<TranscriptDocument> validTranscripts;
     // By creation time, equal times by id.
     std::vector<SummaryDocument> validSummaries;

@@ -148,9 +148,9 @@ CloudStorageSettingsSection::CloudStorageSettingsSection(CloudUploadCoordinator&
     setupRows->addLayout(importRow);
     const QString page = QString::fromUtf8(google::desktopClientSetupPage.data(),
                                            static_cast<qsizetype>(google::desktopClientSetupPage.size()));
-    setupLink_ = new QLabel("<a href=\"" + page + "\">Google desktop OAuth setup</a>", setupGroup_);
+    setupLink_ = new QLabel(setupGroup_);
+    setLinkText(setupLink_, "<a href=\"" + page + "\">Google desktop OAuth setup</a>");
     setupLink_->setObjectName("cloudClientSetupLink");
-    setupLink_->setTextFormat(Qt::RichText);
     setupLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(setupLink_, &QLabel::linkActivated, this, [this](const QString& link) { openUrl_(QUrl(link)); });
     setupRows->addWidget(setupLink_);

@@ -20,6 +20,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <type_traits>
@@ -305,26 +306,38 @@ void CloudUploadCoordinator::runStartUp(const Task& task) {
         endStartUp(task);
     };
     std::shared_ptr<GoogleDriveAccount> account = account_;
-    await(task, offGui([account] { return account->credentials(); }), failed,
-          [this, task, failed, account](std::optional<GoogleDriveCredentials> credentials) {
-              std::optional<std::string> connection;
-              if (credentials) {
-                  connection = credentials->connectionID;
-              }
-              if (task->isCancelled()) {
-                  endStartUp(task);
-                  return;
-              }
-              // A stored client is only a question of whether it reads.
-              auto stored = offGui([account] {
-                  try {
-                      account->configuration();
-                      return true;
-                  } catch (...) {
-                      return false;
-                  }
-              });
-              await(task, std::move(stored), failed, [this, task, failed, connection](bool configured) {
+    // Credentials that cannot be read (no keyring on the session bus, say)
+    // matter only to a library that backs up to Google Drive: the failure
+    // waits for the queue's state to tell.
+    auto read = [account]() -> CredentialsRead {
+        try {
+            return {account->credentials(), nullptr};
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    };
+    await(task, offGui(std::move(read)), failed, [this, task, failed, account](CredentialsRead credentials) {
+        std::optional<std::string> connection;
+        if (credentials.stored) {
+            connection = credentials.stored->connectionID;
+        }
+        if (task->isCancelled()) {
+            endStartUp(task);
+            return;
+        }
+        // A stored client is only a question of whether it reads.
+        auto stored = offGui([account] {
+            try {
+                account->configuration();
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
+        await(task, std::move(stored), failed,
+              [this, task, failed, connection, unread = credentials.failure](bool configured) {
                   if (task->isCancelled()) {
                       endStartUp(task);
                       return;
@@ -346,14 +359,24 @@ void CloudUploadCoordinator::runStartUp(const Task& task) {
                           Qt::QueuedConnection);
                   };
                   await(task, queue_->subscribe(std::move(wake)), failed,
-                        [this, task](std::shared_ptr<CloudUploadSubscription> subscription) {
-                            subscribed(task, std::move(subscription));
+                        [this, task, unread](std::shared_ptr<CloudUploadSubscription> subscription) {
+                            subscribed(task, std::move(subscription), unread);
                         });
               });
-          });
+    });
 }
 
-void CloudUploadCoordinator::subscribed(const Task& task, std::shared_ptr<CloudUploadSubscription> subscription) {
+bool CloudUploadCoordinator::usesGoogleDrive(const CloudUploadState& state) {
+    if (state.googleConsentAccountID || state.automaticDestinations.contains(CloudStorageDestination::googleDrive)) {
+        return true;
+    }
+    return std::any_of(state.jobs.begin(), state.jobs.end(), [](const CloudUploadJob& job) {
+        return job.destination == CloudStorageDestination::googleDrive;
+    });
+}
+
+void CloudUploadCoordinator::subscribed(const Task& task, std::shared_ptr<CloudUploadSubscription> subscription,
+                                        std::exception_ptr unreadCredentials) {
     if (task->isCancelled()) {
         endStartUp(task); // letting go of the subscription ends it
         return;
@@ -361,6 +384,10 @@ void CloudUploadCoordinator::subscribed(const Task& task, std::shared_ptr<CloudU
     initialized_ = true;
     observation_ = std::move(subscription);
     takeSnapshot(); // the current one, already in the slot
+    // A Google connection never made raises no alert.
+    if (unreadCredentials && usesGoogleDrive(state())) {
+        report(unreadCredentials);
+    }
     if (completedEntries_.empty()) {
         endStartUp(task);
         return;

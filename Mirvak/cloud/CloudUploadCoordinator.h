@@ -9,6 +9,7 @@
 #include "Mirvak/cloud/CloudUploadJobIndex.h"
 #include "Mirvak/cloud/CloudUploadRequest.h"
 #include "Mirvak/cloud/CloudUploadState.h"
+#include "Mirvak/cloud/GoogleDriveCredentials.h"
 #include "Mirvak/platform/LoopbackRedirectReceiver.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 
@@ -145,7 +146,10 @@ public:
     // snapshots. Returns the start-up task while it runs (the same one to
     // every call), nothing after a successful start-up or once shutting
     // down. A start-up that failed leaves the coordinator created, and the
-    // next call tries again.
+    // next call tries again. Credentials that cannot be read leave Google
+    // Drive unconnected and become `problem` only when the queue's state
+    // shows Google Drive in use (`usesGoogleDrive`): a library that never
+    // backed up there hears nothing of a keyring it does not need.
     Task start();
     // Stops everything in order, on the GUI thread: refuses every later
     // operation; cancels the sign-in and ends the receiver; cancels the
@@ -216,7 +220,17 @@ private:
     Operation enqueueOperation(const ArchiveEntry& entry, CloudStorageDestination destination, bool approve);
     void runStartUp(const Task& task);
     void endStartUp(const Task& task);
-    void subscribed(const Task& task, std::shared_ptr<CloudUploadSubscription> subscription);
+    // What start-up read of the Google credentials: the stored ones, or
+    // why they could not be read.
+    struct CredentialsRead {
+        std::optional<GoogleDriveCredentials> stored;
+        std::exception_ptr failure;
+    };
+    // Whether the queue's state shows the library backing up to Google
+    // Drive: a job, a consent or automatic backup of that destination.
+    static bool usesGoogleDrive(const CloudUploadState& state);
+    void subscribed(const Task& task, std::shared_ptr<CloudUploadSubscription> subscription,
+                    std::exception_ptr unreadCredentials);
     void takeSnapshot();
 
     void setState(std::shared_ptr<const CloudUploadState> state);

@@ -24,6 +24,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace mirvak {
 
 using Role = TextStyle;
@@ -45,14 +47,13 @@ QPushButton* small(const QString& title, QWidget* parent) {
     return button;
 }
 
-QWidget* headline(std::string_view symbol, const QString& text, QWidget* parent, const QColor* color = nullptr) {
+QWidget* headline(std::string_view symbol, const QString& text, QWidget* parent,
+                  std::optional<ColorRole> color = std::nullopt) {
     QLabel* words = nullptr;
     QWidget* row = DetectionViewStyle::symbolLabel(symbol, Role::headline, &words, nullptr, parent);
     words->setText(text);
     if (color) {
-        QPalette palette = words->palette();
-        palette.setColor(QPalette::WindowText, *color);
-        words->setPalette(palette);
+        setTextColor(words, *color);
     }
     return row;
 }
@@ -163,8 +164,7 @@ void BrowserConnectionGuideView::rebuild() {
     shown_ = state(connected, setup.busy(), setup.phase(), setup.backend().usesUnpackedExtension());
     switch (shown_) {
     case State::connected: {
-        const QColor green(0x28, 0xA7, 0x45);
-        column->addWidget(headline("checkmark.circle.fill", "Extension connected", content_, &green));
+        column->addWidget(headline("checkmark.circle.fill", "Extension connected", content_, ColorRole::success));
         column->addWidget(DetectionViewStyle::label(
             "Mirvak received the extension’s connection. You can return to setup and continue.", Role::body, false,
             content_));

@@ -1,5 +1,6 @@
 #include "Mirvak/detection-views/ChatMessagesView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/detection-views/ChatMessageList.h"
 #include "Mirvak/detection-views/ChatMessagesViewRules.h"
 #include "Mirvak/ui/ProblemLabel.h"
@@ -28,7 +29,7 @@ ChatMessagesView::ChatMessagesView(const Theme& theme, ChatReviewModel& model, s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     section_ = new ReviewSection(qt(ChatMessagesViewRules::title), std::string(ChatMessagesViewRules::symbol),
-                                 Theme::toQColor(theme_.paletteColor(1)), this);
+                                 ThemedColor::paletteEntry(1), this);
     layout->addWidget(section_);
     QVBoxLayout* column = section_->content();
     column->setSpacing(4);
@@ -54,12 +55,12 @@ ChatMessagesView::ChatMessagesView(const Theme& theme, ChatReviewModel& model, s
 
     connect(&model_, &ChatReviewModel::changed, this, &ChatMessagesView::refresh);
     refresh();
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
 }
 
 void ChatMessagesView::setTheme(const Theme& theme) {
     if (theme != theme_) {
         theme_ = theme;
-        section_->setTint(Theme::toQColor(theme_.paletteColor(1)));
         list_->setTint(Theme::toQColor(theme_.accent()));
     }
 }

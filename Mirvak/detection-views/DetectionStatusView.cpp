@@ -97,10 +97,10 @@ void DetectionStatusView::build() {
         DetectionViewStyle::symbolLabel("sparkle.magnifyingglass", Role::headline, &status_, &icon, header), 1);
     status_->setObjectName("detectionStatusText");
     status_->setWordWrap(false);
-    auto* link = new QLabel("<a href=\"settings\">Set up detection</a>", header);
+    auto* link = new QLabel(header);
+    setLinkText(link, "<a href=\"settings\">Set up detection</a>");
     link->setObjectName("setUpDetectionLink");
     link->setAccessibleName("Set up detection");
-    link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(link, &QLabel::linkActivated, this, [this] {
         if (openSettings_) {

@@ -57,7 +57,7 @@ QString DetectionViewStyle::dateAndTime(const QDateTime& time) {
 void DetectionViewStyle::setSymbol(QLabel* icon, std::string_view symbol) {
     const int side = QFontMetrics(icon->font()).height();
     const QIcon image = SymbolIcon::icon(symbol);
-    icon->setPixmap(image.isNull() ? QPixmap() : image.pixmap(side, side));
+    SymbolIcon::show(icon, image, side);
     icon->setFixedWidth(image.isNull() ? 0 : side);
     icon->setVisible(!image.isNull());
     icon->setProperty("symbol", QString::fromUtf8(symbol.data(), static_cast<int>(symbol.size())));

@@ -21,7 +21,7 @@ PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWi
     titleRow->setSpacing(6);
     icon_ = new QLabel(this);
     const QIcon icon = SymbolIcon::icon("phone.badge.waveform");
-    icon_->setPixmap(icon.pixmap(16, 16));
+    SymbolIcon::show(icon_, icon, 16);
     icon_->setVisible(!icon.isNull());
     title_ = new QLabel(this);
     title_->setObjectName("possibleCallTitle");
@@ -34,11 +34,7 @@ PossibleCallSidebarView::PossibleCallSidebarView(PossibleCallSource* source, QWi
     explanation_->setWordWrap(true);
     QFont small = textFont(explanation_->font(), TextStyle::caption);
     explanation_->setFont(small);
-    QPalette secondary = explanation_->palette();
-    QColor text = secondary.color(QPalette::WindowText);
-    text.setAlphaF(0.65);
-    secondary.setColor(QPalette::WindowText, text);
-    explanation_->setPalette(secondary);
+    setTextColor(explanation_, ColorRole::secondaryText);
     column->addWidget(explanation_);
     record_ = new QPushButton("Record Manually…", this);
     dismiss_ = new QPushButton("Dismiss", this);

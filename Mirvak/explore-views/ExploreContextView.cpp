@@ -38,7 +38,7 @@ public:
         row->setSpacing(10);
         auto* stamp = new QLabel(QString::fromStdString(timelineClockText(line.start)), this);
         stamp->setFont(textFont(font(), TextStyle::caption));
-        setTextColor(stamp, roleColor(theme, ColorRole::tertiaryText));
+        setTextColor(stamp, ColorRole::secondaryText);
         stamp->setFixedWidth(stampWidth);
         stamp->setAlignment(Qt::AlignRight | Qt::AlignTop);
         row->addWidget(stamp, 0, Qt::AlignTop);
@@ -48,15 +48,14 @@ public:
         auto* speaker = new QLabel(QString::fromStdString(line.speaker), this);
         speaker->setTextFormat(Qt::PlainText);
         speaker->setFont(textFont(font(), TextStyle::caption, QFont::DemiBold));
-        setTextColor(speaker, line.isMine ? Theme::toQColor(theme.accent())
-                                          : roleColor(theme, ColorRole::secondaryText));
+        setTextColor(speaker, line.isMine ? ColorRole::accent : ColorRole::secondaryText);
         column->addWidget(speaker);
         auto* text = new QLabel(QString::fromStdString(line.text), this);
         text->setObjectName("exploreContextText");
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setTextColor(text, roleColor(theme, highlighted ? ColorRole::primaryText : ColorRole::secondaryText));
+        setTextColor(text, highlighted ? ColorRole::primaryText : ColorRole::secondaryText);
         column->addWidget(text);
     }
 
@@ -104,7 +103,7 @@ ExploreContextView::ExploreContextView(const Theme& theme, RecorderStore& store,
     if (lines_.empty()) {
         placeholder_ = new QLabel("No transcript around this moment.", this);
         placeholder_->setObjectName("exploreContextPlaceholder");
-        setTextColor(placeholder_, roleColor(theme, ColorRole::secondaryText));
+        setTextColor(placeholder_, ColorRole::secondaryText);
         column->addWidget(placeholder_);
     }
     for (const ExploreUtterance& line : lines_) {

@@ -425,7 +425,7 @@ QWidget* ExploreRediscoverView::makeCard(const Card& card) {
         reviews_ = label(*reviews, TextStyle::caption, frame);
         reviews_->setWordWrap(false);
         reviews_->setObjectName("rediscoverReviews");
-        setTextColor(reviews_, ColorRole::tertiaryText);
+        setTextColor(reviews_, ColorRole::secondaryText);
         header->addWidget(reviews_, 0, Qt::AlignVCenter);
     }
     rows->addLayout(header);
@@ -485,7 +485,7 @@ QWidget* ExploreRediscoverView::makeCard(const Card& card) {
     QLabel* keys = label("Keys: 1 still relevant \u00B7 2 resolved \u00B7 3 not now \u00B7 Space play \u00B7 Return open",
                          TextStyle::caption, frame);
     keys->setObjectName("rediscoverKeys");
-    setTextColor(keys, ColorRole::tertiaryText);
+    setTextColor(keys, ColorRole::secondaryText);
     rows->addWidget(keys);
     return frame;
 }

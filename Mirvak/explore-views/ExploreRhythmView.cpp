@@ -1,5 +1,6 @@
 #include "Mirvak/explore-views/ExploreRhythmView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/explore-views/ExploreCard.h"
 #include "Mirvak/explore-views/ExploreDurationText.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
@@ -96,8 +97,22 @@ ExploreRhythmView::ExploreRhythmView(const Theme& theme, RecorderStore& store,
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
-    for (Scope scope : ExploreRhythm::allScopes()) {
+    // Joined segments; the chosen one on the accent, its title in the
+    // accent's text colour, as a segmented control reads (the style's
+    // pressed shade alone is barely told from the others on a dark window).
+    const std::vector<Scope> scopes(std::begin(ExploreRhythm::allScopes()), std::end(ExploreRhythm::allScopes()));
+    for (Scope scope : scopes) {
         auto* button = new QPushButton(qt(std::string(scopeTitle(scope))), segments);
+        const bool first = scope == scopes.front();
+        const bool last = scope == scopes.back();
+        setThemedStyleSheet(
+            button, QStringLiteral("QPushButton { padding: 3px 14px; border: 1px solid palette(mid); "
+                                   "background: palette(button); color: palette(button-text); %1 %2 %3 }"
+                                   "QPushButton:checked { background: palette(highlight); "
+                                   "color: palette(highlighted-text); border-color: palette(highlight); }")
+                        .arg(first ? "border-top-left-radius: 5px; border-bottom-left-radius: 5px;" : "",
+                             last ? "border-top-right-radius: 5px; border-bottom-right-radius: 5px;" : "",
+                             first ? "" : "border-left: none;"));
         button->setCheckable(true);
         CheckableButtonAccessible::install(button);
         button->setChecked(scope == scope_);
@@ -427,7 +442,7 @@ void ExploreRhythmView::makeParts() {
                                         "", content);
     heatColumn->addWidget(heatMap_);
     heatColumn->addWidget(
-        styledLabel("Lighter cells are your working hours.", TextStyle::caption2, ColorRole::tertiaryText, content));
+        styledLabel("Lighter cells are your working hours.", TextStyle::caption2, ColorRole::secondaryText, content));
     heatCard_ = new ExploreCard("When your meetings happen", "", content, body_);
     layout->addWidget(heatCard_);
 }
@@ -441,7 +456,7 @@ void ExploreRhythmView::fillAverage(const ExploreRhythm& rhythm) {
         setTextColor(comparison_, exploreRhythmColor(theme_, comparison->tint));
         comparison_->setProperty("symbol", qt(comparison->symbol));
         if (comparison->symbol != comparisonSymbol_) {
-            comparisonIcon_->setPixmap(SymbolIcon::icon(comparison->symbol).pixmap(14, 14));
+            SymbolIcon::show(comparisonIcon_, SymbolIcon::icon(comparison->symbol), 14);
             comparisonSymbol_ = comparison->symbol;
         }
     }

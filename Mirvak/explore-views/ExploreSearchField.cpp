@@ -1,4 +1,5 @@
 #include "Mirvak/explore-views/ExploreSearchField.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 
 namespace mirvak {
 
@@ -8,7 +9,7 @@ ExploreSearchField::ExploreSearchField(const std::string& prompt, Write write, Q
     const QString shown = QString::fromStdString(prompt);
     setPlaceholderText(shown);
     setAccessibleName(shown);
-    setClearButtonEnabled(true);
+    enableNamedClearButton(*this);
     // Only the user's edits: a change the page makes is its own already.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (write_) {

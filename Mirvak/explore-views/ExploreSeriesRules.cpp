@@ -66,8 +66,18 @@ std::string ExploreSeriesRules::meetingCount(std::int64_t count, const std::stri
     return localizedWholeNumber(count, locale) + (count == 1 ? " meeting" : " meetings");
 }
 
+std::string ExploreSeriesRules::cadenceText(const ExploreSeries& series) {
+    if (series.cadence == ExploreSeries::Cadence::irregular &&
+        series.status.kind == ExploreSeries::Status::Kind::irregular) {
+        return {};
+    }
+    return std::string(title(series.cadence));
+}
+
 std::string ExploreSeriesRules::rowCaption(const ExploreSeries& series, const std::string& locale) {
-    return std::string(title(series.cadence)) + " · " + meetingCount(series.count(), locale);
+    const std::string cadence = cadenceText(series);
+    const std::string count = meetingCount(series.count(), locale);
+    return cadence.empty() ? count : cadence + " · " + count;
 }
 
 ExploreSeriesRules::Badge ExploreSeriesRules::statusBadge(const ExploreSeries::Status& status,

@@ -38,7 +38,11 @@ struct ExploreSeriesRules {
 
     // "1 meeting", "6 meetings".
     static std::string meetingCount(std::int64_t count, const std::string& locale = {});
-    // A row's second line: "Weekly · 6 meetings".
+    // The cadence's name beside the status capsule: "Weekly"; nothing for
+    // an irregular series whose capsule already reads "Irregular".
+    static std::string cadenceText(const ExploreSeries& series);
+    // A row's second line: "Weekly · 6 meetings", or "3 meetings" alone
+    // where the cadence says nothing the capsule does not.
     static std::string rowCaption(const ExploreSeries& series, const std::string& locale = {});
 
     // The status capsule: "Next Tue" (blue), "Due" (orange), "Ended?" and

@@ -136,7 +136,10 @@ public:
         case Qt::DisplayRole:
             return qt(view_.displayName(series));
         case Qt::AccessibleTextRole:
-            return qt(view_.displayName(series) + ", " + ExploreSeriesRules::rowCaption(series));
+            // The capsule is not read out: the cadence is, also where the
+            // capsule shows it.
+            return qt(view_.displayName(series) + ", " + std::string(title(series.cadence)) + " \u00B7 " +
+                      ExploreSeriesRules::meetingCount(series.count()));
         case keyRole:
             return qt(series.key);
         default:
@@ -674,10 +677,12 @@ void ExploreSeriesView::rebuildDetail() {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(statusBadge(theme_, series->status, header), 0, Qt::AlignVCenter);
-        auto* cadence = plainLabel(qt(std::string(title(series->cadence))), TextStyle::body, header);
-        cadence->setObjectName("exploreSeriesCadence");
-        setTextColor(cadence, ColorRole::secondaryText);
-        line->addWidget(cadence, 0, Qt::AlignVCenter);
+        if (const std::string cadenceName = ExploreSeriesRules::cadenceText(*series); !cadenceName.empty()) {
+            auto* cadence = plainLabel(qt(cadenceName), TextStyle::body, header);
+            cadence->setObjectName("exploreSeriesCadence");
+            setTextColor(cadence, ColorRole::secondaryText);
+            line->addWidget(cadence, 0, Qt::AlignVCenter);
+        }
         line->addStretch(1);
         titles->addLayout(line);
         headerRow->addLayout(titles, 1);

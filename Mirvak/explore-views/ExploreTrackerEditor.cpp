@@ -140,7 +140,7 @@ ExploreTrackerEditor::ExploreTrackerEditor(const Theme& theme, RecorderStore& st
     auto* denied = new QHBoxLayout(deniedRow_);
     denied->setContentsMargins(0, 4, 0, 0);
     auto* bell = new QLabel(deniedRow_);
-    bell->setPixmap(SymbolIcon::icon("bell.slash").pixmap(14, 14));
+    SymbolIcon::show(bell, SymbolIcon::icon("bell.slash"), 14);
     denied->addWidget(bell);
     auto* deniedText = new QLabel("Notifications are off for Mirvak.", deniedRow_);
     deniedText->setFont(textFont(font(), TextStyle::callout));

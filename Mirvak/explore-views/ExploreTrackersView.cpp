@@ -136,7 +136,7 @@ public:
         layout->addLayout(texts);
         layout->addStretch(1);
         bell_ = new QLabel(this);
-        bell_->setPixmap(SymbolIcon::icon("bell.fill").pixmap(12, 12));
+        SymbolIcon::show(bell_, SymbolIcon::icon("bell.fill"), 12);
         bell_->setToolTip("Notifies about new meetings");
         bell_->setAccessibleName("Notifications on");
         bell_->setVisible(false);

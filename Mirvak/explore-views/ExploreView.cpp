@@ -4,7 +4,7 @@
 #include "Mirvak/explore-views/ExplorePages.h"
 #include "Mirvak/explore/ExploreModel.h"
 #include "Mirvak/recorder/RecorderStore.h"
-#include "Mirvak/ui/ApplicationPaletteWatch.h"
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -165,7 +165,7 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     caption->setObjectName("exploreLoadingCaption");
     caption->setAlignment(Qt::AlignCenter);
     setTextStyle(caption, TextStyle::caption);
-    setTextColor(caption, ColorRole::tertiaryText);
+    setTextColor(caption, ColorRole::secondaryText);
     loading->addWidget(caption, 0, Qt::AlignHCenter);
     loading->addStretch(1);
     pages_->addWidget(loadingView_);
@@ -178,13 +178,13 @@ ExploreView::ExploreView(RecorderStore& store, ThemeSource theme, QWidget* paren
     // The header and every page take colours from the theme when they are
     // drawn, and keep them: after the desktop turns dark or light (or the
     // user picks another theme) both are handed the window's theme again.
-    watchApplicationPalette(this, [this] {
+    refresh();
+    followTheme(this, ThemedAspect::look, [this](const Theme&) {
         updateHeader();
         if (page_) {
             setExplorePageTheme(pageFeature_, page_, theme_ ? theme_() : Theme{});
         }
     });
-    refresh();
 }
 
 ExploreView::~ExploreView() {

@@ -394,7 +394,7 @@ void SentimentReviewView::rebuild() {
         section_->deleteLater();
     }
     moments_.clear();
-    section_ = new ReviewSection(Rules::title, Rules::symbol, Theme::toQColor(theme_.paletteColor(1)), this);
+    section_ = new ReviewSection(Rules::title, Rules::symbol, ThemedColor::paletteEntry(1), this);
     section_->setObjectName("sentimentSection");
     QVBoxLayout* stack = section_->content();
     stack->setSpacing(14);

@@ -1,5 +1,7 @@
 #include "Mirvak/insights/SpeakerReviewSection.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 #include "Mirvak/catalog/service/CatalogService.h"
 #include "Mirvak/insights/SpeakerAppearanceEditor.h"
@@ -205,7 +207,7 @@ SpeakerReviewSection::SpeakerReviewSection(Theme theme, Inputs inputs, SpeakerRe
     setObjectName("speakerReviewSection");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    section_ = new ReviewSection(Rules::title, Rules::systemImage, roleColor(palette(), ColorRole::secondaryText), this);
+    section_ = new ReviewSection(Rules::title, Rules::systemImage, ColorRole::secondaryText, this);
     section_->setObjectName("speakersSection");
     outer->addWidget(section_);
     QVBoxLayout* content = section_->content();
@@ -309,7 +311,14 @@ SpeakerReviewSection::SpeakerReviewSection(Theme theme, Inputs inputs, SpeakerRe
     content->addWidget(problemLabel_);
 
     connect(&model_, &SpeakerReviewModel::changed, this, [this] { refresh(); });
-    refresh();
+    // The chips and the tints are made again in the colours the section
+    // shows after each change of them.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) {
+        theme_ = shown;
+        notes_->setTheme(shown);
+        chipFacts_.reset();
+        refresh();
+    });
 }
 
 SpeakerReviewSection::~SpeakerReviewSection() = default;
@@ -372,10 +381,9 @@ void SpeakerReviewSection::rebuildChips() {
     }
     chips_.clear();
     // "All Speakers" is tinted only while no profile is chosen at all.
-    QPalette allPalette = all_->palette();
-    allPalette.setColor(QPalette::ButtonText, tint(!inputs_.selection));
-    all_->setPalette(allPalette);
-    all_->setIcon(QIcon(SymbolIcon::tinted(Rules::allSpeakersSymbol, 16, devicePixelRatioF(), tint(!inputs_.selection))));
+    const ThemedColor allTint(!inputs_.selection ? ColorRole::accent : ColorRole::secondaryText);
+    setButtonTextColor(all_, allTint);
+    SymbolIcon::showTinted(all_, Rules::allSpeakersSymbol, 16, allTint);
     int index = 1;
     for (const MeetingSpeakerProfile& profile : model_.profiles()) {
         const std::string name = Rules::displayName(profile, model_.appearances());
@@ -404,7 +412,6 @@ void SpeakerReviewSection::rebuildChips() {
 }
 
 void SpeakerReviewSection::refresh() {
-    section_->setTint(roleColor(palette(), ColorRole::secondaryText));
     rebuildChips();
     empty_->setVisible(Rules::showsEmptyText(!model_.profiles().empty(), model_.isLoading()));
 

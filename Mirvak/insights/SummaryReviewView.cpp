@@ -216,7 +216,7 @@ SummaryReviewView::SummaryReviewView(Theme theme, std::vector<SummaryDocument> s
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // No symbol: the card is titled with the heading alone.
-    section_ = new ReviewSection(qt(heading_), std::string(), Theme::toQColor(theme_.accent()), this);
+    section_ = new ReviewSection(qt(heading_), std::string(), ColorRole::accent, this);
     section_->setObjectName("summarySection");
     section_->content()->setSpacing(18);
     layout->addWidget(section_);

@@ -1,5 +1,7 @@
 #include "Mirvak/insights/WeeklyDigestView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/insights/DigestCard.h"
 #include "Mirvak/insights/DigestProviderCard.h"
 #include "Mirvak/insights/DigestSkeleton.h"
@@ -73,7 +75,9 @@ WeeklyDigestView::WeeklyDigestView(RecorderStore& store, ThemeSource theme, Week
     buildFrame();
     connect(&store_, &RecorderStore::changed, this, [this] { refresh(); });
     connect(model_, &WeeklyDigestModel::changed, this, [this] { refresh(); });
-    refresh();
+    // The page sets the theme's whole palette on itself: it is built again
+    // in the theme the window shows after each change of the colours.
+    followTheme(this, ThemedAspect::look, [this](const Theme&) { refresh(); });
 }
 
 WeeklyDigestView::~WeeklyDigestView() {
@@ -496,14 +500,6 @@ void WeeklyDigestView::arrange() {
 void WeeklyDigestView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refresh();
-}
-
-void WeeklyDigestView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The application's theme arrives as a new application palette.
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        refresh();
-    }
 }
 
 } // namespace mirvak

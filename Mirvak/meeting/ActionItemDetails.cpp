@@ -3,6 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -28,28 +29,29 @@ QFont captionFont(const QFont& base) {
     return caption;
 }
 
-// A symbol in one colour before a title in the same colour; without the
-// symbol in the icon theme the title stands alone.
-QWidget* symbolLabel(const std::string& symbol, const QString& title, const QColor& color, const QFont& font,
+// A symbol in one colour before a title in the same colour, both tinted
+// again when the colours change; without the symbol in the icon theme the
+// title stands alone.
+QWidget* symbolLabel(const std::string& symbol, const QString& title, const ThemedColor& color, const QFont& font,
                      QWidget* parent) {
     auto* label = new QWidget(parent);
     auto* row = new QHBoxLayout(label);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     const int side = QFontMetrics(font).height() - 2;
-    const QPixmap pixmap = ActionItemDetails::symbolPixmap(symbol, side, label->devicePixelRatioF(), color);
-    if (!pixmap.isNull()) {
+    if (!ActionItemDetails::symbolPixmap(symbol, side, label->devicePixelRatioF(), Qt::black).isNull()) {
         auto* icon = new QLabel(label);
-        icon->setPixmap(pixmap);
+        followTheme(icon, ThemedAspect::symbol, [icon, symbol, side, color](const Theme&) {
+            icon->setPixmap(
+                ActionItemDetails::symbolPixmap(symbol, side, icon->devicePixelRatioF(), color.of(surroundingPalette(icon))));
+        });
         icon->setAccessibleName({});
         row->addWidget(icon);
     }
     auto* text = new QLabel(title, label);
     text->setTextFormat(Qt::PlainText);
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, color);
-    text->setPalette(palette);
+    setTextColor(text, color);
     text->setObjectName("title");
     row->addWidget(text);
     return label;
@@ -58,21 +60,22 @@ QWidget* symbolLabel(const std::string& symbol, const QString& title, const QCol
 // The due date's label on a capsule of its colour at 15 %.
 class DueCapsule : public QWidget {
 public:
-    DueCapsule(const QString& title, const QColor& color, const QFont& font, QWidget* parent)
+    DueCapsule(const QString& title, const ThemedColor& color, const QFont& font, QWidget* parent)
         : QWidget(parent), color_(color) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 1, 6, 1);
         row->setSpacing(0);
         row->addWidget(symbolLabel("calendar", title, color, font, this));
     }
-    QColor color() const { return color_; }
+    QColor color() const { return color_.of(palette()); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = color_;
-        fill.setAlphaF(0.15 * color_.alphaF());
+        const QColor color = this->color();
+        QColor fill = color;
+        fill.setAlphaF(0.15 * color.alphaF());
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -80,7 +83,7 @@ protected:
     }
 
 private:
-    QColor color_;
+    ThemedColor color_;
 };
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -94,7 +97,7 @@ std::string utf8(const icu::UnicodeString& text) {
 ActionItemDetails::ActionItemDetails(const ActionItem& item, const ActionItemRowContext& context, QWidget* parent)
     : QWidget(parent) {
     const QFont caption = captionFont(font());
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const ThemedColor secondary(QPalette::PlaceholderText);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -106,8 +109,9 @@ ActionItemDetails::ActionItemDetails(const ActionItem& item, const ActionItemRow
 
     if (const auto title = priorityTitle(item)) {
         const bool high = item.effectivePriority() == ActionItemPriority::high;
+        const ThemedColor warning([](const QPalette& around) { return warningColor(Theme::shownBy(around)); });
         priority_ = symbolLabel(high ? "flag.fill" : "arrow.down", QString::fromStdString(*title),
-                                high ? warningColor(context.theme) : secondary, caption, this);
+                                high ? warning : secondary, caption, this);
         priority_->setObjectName("priority");
         priority_->setAccessibleName(tr("%1 priority").arg(QString::fromStdString(*title)));
         row->addWidget(priority_);
@@ -117,7 +121,10 @@ ActionItemDetails::ActionItemDetails(const ActionItem& item, const ActionItemRow
         const DueTone tone =
             dueTone(item, *context.calendar, context.now ? context.now() : Date::now()).value_or(DueTone::accent);
         due_ = new DueCapsule(QString::fromStdString(dateText("EEEMMMd", *item.dueDate, *context.calendar)),
-                              toneColor(tone, context.theme, palette()), caption, this);
+                              ThemedColor([tone](const QPalette& around) {
+                                  return toneColor(tone, Theme::shownBy(around), around);
+                              }),
+                              caption, this);
         due_->setObjectName("due");
         due_->setAccessibleName(QString::fromStdString(dueAccessibleText(*item.dueDate, *context.calendar)));
         row->addWidget(due_);

@@ -8,6 +8,7 @@
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "MirvakCore/platform/Text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -259,6 +260,18 @@ std::string ActionItemRow::seekAccessibleName(const std::string& timestamp) {
     return tr("Go to %1").arg(clockText(timestamp)).toStdString();
 }
 
+std::string ActionItemRow::doneAccessibleName(const ActionItem& item) {
+    constexpr std::int64_t longest = 80;
+    std::string text = text::collapsedWhitespace(text::trimmed(item.text));
+    if (text::characterCount(text) > longest) {
+        text = text::trimmed(text::firstCharacters(text, longest - 1)) + "\u2026";
+    }
+    const QString named = QString::fromStdString(text);
+    return (item.isDone ? tr("Mark \u201C%1\u201D as not done") : tr("Mark \u201C%1\u201D as done"))
+        .arg(named)
+        .toStdString();
+}
+
 std::string ActionItemRow::notesMenuTitle(const ActionItem& item) {
     return item.notes ? "Edit Notes\u2026" : "Add Notes\u2026";
 }
@@ -270,17 +283,14 @@ std::string ActionItemRow::dueMenuTitle(const ActionItem& item) {
 void ActionItemRow::refreshItem() {
     const ActionItem& item = inputs_.item;
     done_->setChecked(item.isDone);
-    done_->setAccessibleName(item.isDone ? tr("Mark as not done") : tr("Mark as done"));
+    done_->setAccessibleName(QString::fromStdString(doneAccessibleName(item)));
 
     text_->setText(QString::fromStdString(item.text));
     QFont textFont = font();
     textFont.setStrikeOut(item.isDone);
     text_->setFont(textFont);
-    QPalette textPalette = palette();
-    if (item.isDone) {
-        textPalette.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
-    }
-    text_->setPalette(textPalette);
+    // A done item reads on, struck out and in the secondary strength.
+    setTextColor(text_, item.isDone ? ColorRole::secondaryText : ColorRole::primaryText);
     text_->setAccessibleName(QString::fromStdString(item.text));
 
     // The details line is made anew for each item value; it holds no state.

@@ -68,6 +68,10 @@ public:
     static std::optional<std::string> seekTitle(const ActionItem& item);
     static std::string seekToolTip(const std::string& timestamp);
     static std::string seekAccessibleName(const std::string& timestamp);
+    // The done box's accessible name: "Mark “<text>” as done", or "as not
+    // done" for a done item, the text on one line and cut to 80 characters
+    // with "…". Every row's box says which item it marks.
+    static std::string doneAccessibleName(const ActionItem& item);
     // The More menu's changing titles.
     static std::string notesMenuTitle(const ActionItem& item);
     static std::string dueMenuTitle(const ActionItem& item);

@@ -12,6 +12,7 @@
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 #include "MirvakCore/platform/UserDefaults.h"
 
 #include <QButtonGroup>
@@ -138,7 +139,7 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(tr("Search tasks, owners, or meetings"));
     search_->setAccessibleName(tr("Search action items"));
-    search_->setClearButtonEnabled(true);
+    enableNamedClearButton(*search_);
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { model_->setSearch(text.toStdString()); });
     toolbar->addWidget(search_, 1);
@@ -193,12 +194,11 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(10, 10, 10, 10);
     bannerRow->setSpacing(10);
-    const QPixmap sparkle = SymbolIcon::tinted("sparkle.magnifyingglass", 16, devicePixelRatioF(),
-                                               palette().color(QPalette::PlaceholderText));
-    if (!sparkle.isNull()) {
-        auto* icon = new QLabel(banner_);
-        icon->setPixmap(sparkle);
+    if (auto* icon = new QLabel(banner_);
+        SymbolIcon::showTinted(icon, "sparkle.magnifyingglass", 16, QPalette::PlaceholderText)) {
         bannerRow->addWidget(icon);
+    } else {
+        delete icon;
     }
     bannerText_ = new QLabel(banner_);
     bannerText_->setWordWrap(true);
@@ -227,11 +227,9 @@ ActionItemsArchiveView::ActionItemsArchiveView(RecorderStore& store, Options opt
     empty_ = new QWidget(main_);
     auto* emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->addStretch(1);
-    const QPixmap checklist =
-        SymbolIcon::tinted("checklist", 48, devicePixelRatioF(), palette().color(QPalette::PlaceholderText));
-    if (!checklist.isNull()) {
-        auto* icon = new QLabel(empty_);
-        icon->setPixmap(checklist);
+    if (auto* icon = new QLabel(empty_); !SymbolIcon::showTinted(icon, "checklist", 48, QPalette::PlaceholderText)) {
+        delete icon;
+    } else {
         icon->setAlignment(Qt::AlignCenter);
         emptyColumn->addWidget(icon);
     }

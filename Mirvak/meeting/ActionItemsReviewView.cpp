@@ -94,10 +94,9 @@ ActionItemsReviewView::ActionItemsReviewView(ArchiveEntry entry, ActionItemsRevi
     composerRow->setContentsMargins(0, 0, 0, 0);
     composerRow->setSpacing(8);
     auto* box = new QLabel(composer_);
-    const QPixmap square =
-        SymbolIcon::tinted("square", 14, devicePixelRatioF(), palette().color(QPalette::PlaceholderText));
-    box->setPixmap(square);
-    box->setText(square.isNull() ? QStringLiteral("\u25A1") : QString());
+    if (!SymbolIcon::showTinted(box, "square", 14, QPalette::PlaceholderText)) {
+        box->setText(QStringLiteral("\u25A1"));
+    }
     box->setAccessibleName({});
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decorative: a screen reader skips it.

@@ -45,8 +45,7 @@ MarkMomentButton::MarkMomentButton(RecorderStore& store, QWidget* parent) : QWid
     label->setSpacing(8);
     auto* icon = new QLabel(button_);
     const int side = QFontMetrics(font()).height();
-    icon->setPixmap(SymbolIcon::tinted("bookmark.fill", side, devicePixelRatioF(), palette().color(QPalette::ButtonText)));
-    icon->setVisible(!icon->pixmap().isNull());
+    icon->setVisible(SymbolIcon::showTinted(icon, "bookmark.fill", side, QPalette::ButtonText));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* title = new QLabel("Mark Moment", button_);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -58,7 +58,7 @@ MarkedMomentsView::MarkedMomentsView(Inputs inputs, Loaders loaders, Callbacks c
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    section_ = new ReviewSection("Marked moments", "bookmark.fill", palette().color(QPalette::Active, QPalette::Highlight), this);
+    section_ = new ReviewSection("Marked moments", "bookmark.fill", ColorRole::accent, this);
     section_->setObjectName("markedMomentsSection");
     outer->addWidget(section_);
     QVBoxLayout* column = section_->content();
@@ -556,7 +556,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         suggestion = found->second;
     }
     const bool selected = review_->selectedMarkerID() == marker.id;
-    const QColor tint = palette().color(QPalette::Active, QPalette::Highlight);
+    const ThemedColor tint(ColorRole::accent);
     auto* row = new HighlightedRow(selected, parent);
     row->setObjectName("markedMomentRow");
     row->setProperty("markerID", QString::fromStdString(marker.id));
@@ -575,8 +575,7 @@ QWidget* MarkedMomentsView::makeRow(const MomentMarker& marker, QWidget* parent)
         auto* icon = new QLabel(found);
         const QFont caption = textFont(font(), TextStyle::caption, QFont::DemiBold);
         const int side = QFontMetrics(caption).height();
-        icon->setPixmap(SymbolIcon::tinted("magnifyingglass", side, devicePixelRatioF(), tint));
-        icon->setVisible(!icon->pixmap().isNull());
+        icon->setVisible(SymbolIcon::showTinted(icon, "magnifyingglass", side, tint));
         auto* label = new QLabel("Found saved note", found);
         label->setObjectName("markedMomentFound");
         label->setFont(caption);

@@ -82,7 +82,7 @@ private:
     std::function<void()> cancel_;
 };
 
-QLabel* timeLabel(const MeetingChapter& chapter, const QColor& tint, QWidget* parent) {
+QLabel* timeLabel(const MeetingChapter& chapter, const ThemedColor& tint, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(chapter.timestamp()), parent);
     label->setObjectName("chapterStart");
     // The desktop's interface fonts draw digits of equal width already, so
@@ -140,8 +140,7 @@ MeetingChaptersView::MeetingChaptersView(Theme theme, ArchiveEntry entry, Servic
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    section_ = new ReviewSection("Chapters", "list.bullet.rectangle.portrait",
-                                 Theme::toQColor(theme_.paletteColor(1)), this);
+    section_ = new ReviewSection("Chapters", "list.bullet.rectangle.portrait", ThemedColor::paletteEntry(1), this);
     section_->setObjectName("chaptersSection");
     outer->addWidget(section_);
     QVBoxLayout* content = section_->content();
@@ -224,7 +223,6 @@ void MeetingChaptersView::setTheme(const Theme& theme) {
         return;
     }
     theme_ = theme;
-    section_->setTint(Theme::toQColor(theme_.paletteColor(1)));
     rowsShown_.reset();
     refresh();
 }
@@ -507,7 +505,7 @@ void MeetingChaptersView::applyEnabled() {
 }
 
 QWidget* MeetingChaptersView::makeRow(const MeetingChapter& chapter, Row& row) {
-    const QColor tint = Theme::toQColor(theme_.accent());
+    const ThemedColor tint(ColorRole::accent);
     row.widget = new HighlightedRow(false, list_);
     row.widget->setObjectName("chapterRow");
     row.widget->setProperty("chapterID", QString::fromStdString(chapter.id));

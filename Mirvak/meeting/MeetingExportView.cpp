@@ -54,15 +54,14 @@ QWidget* busyRow(const QString& text, int barWidth, QWidget* parent) {
 }
 
 // A symbol before a text, the symbol as high as the text's line.
-QWidget* symbolRow(const std::string& symbol, QLabel* text, QColor tint, QWidget* parent) {
+QWidget* symbolRow(const std::string& symbol, QLabel* text, ThemedColor tint, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
     const int side = QFontMetrics(text->font()).height();
-    icon->setPixmap(SymbolIcon::tinted(symbol, side, row->devicePixelRatioF(), tint));
-    icon->setVisible(!icon->pixmap().isNull());
+    icon->setVisible(SymbolIcon::showTinted(icon, symbol, side, std::move(tint)));
     layout->addWidget(icon, 0, Qt::AlignTop);
     text->setParent(row);
     layout->addWidget(text, 1);
@@ -144,7 +143,7 @@ void MeetingExportView::build() {
         section->addWidget(widgets.line);
         if (kind == MeetingExportSection::Kind::summary) {
             summaryNote_ = symbolRow("info.circle", secondary(MeetingExportSection::summaryNote, TextStyle::caption, content),
-                                     palette().color(QPalette::PlaceholderText), content);
+                                     QPalette::PlaceholderText, content);
             summaryNote_->setObjectName("meetingExportSummaryNote");
             section->addWidget(summaryNote_);
         }
@@ -172,7 +171,7 @@ void MeetingExportView::build() {
     saved_ = new QLabel(savedRow_);
     saved_->setTextFormat(Qt::PlainText);
     saved_->setWordWrap(true);
-    savedLayout->addWidget(symbolRow("checkmark.circle", saved_, QColor(0x34, 0xC7, 0x59), savedRow_));
+    savedLayout->addWidget(symbolRow("checkmark.circle", saved_, ThemedColor([](const QPalette&) { return QColor(0x34, 0xC7, 0x59); }), savedRow_));
     showFile_ = new QPushButton(SymbolIcon::icon("folder"), "Show Exported File", savedRow_);
     showFile_->setObjectName("meetingExportShowFile");
     showFile_->setAutoDefault(false);

@@ -254,7 +254,7 @@ QWidget* MeetingInsightsContent::tile(const char* title, const char* symbol, QWi
     const QFont headingFont = subheadline(font());
     auto* icon = new QLabel(heading);
     const int side = QFontMetrics(headingFont).height();
-    icon->setPixmap(SymbolIcon::tinted(symbol, side, devicePixelRatioF(), palette().color(QPalette::WindowText)));
+    SymbolIcon::showTinted(icon, symbol, side, QPalette::WindowText);
     headingRow->addWidget(icon);
     headingRow->addWidget(text(title, headingFont, false, heading));
     headingRow->addStretch(1);

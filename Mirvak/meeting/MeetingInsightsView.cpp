@@ -128,7 +128,7 @@ void MeetingInsightsView::refresh() {
     if (showsSection) {
         if (!shown_ || shown_->first != *insights_ || !(shown_->second == theme_)) {
             delete section_;
-            section_ = new ReviewSection(title, symbol, Theme::toQColor(theme_.paletteColor(1)), this);
+            section_ = new ReviewSection(title, symbol, ThemedColor::paletteEntry(1), this);
             section_->setObjectName("insightsSection");
             content_ = new MeetingInsightsContent(theme_, *insights_, play_, section_);
             section_->content()->addWidget(content_);

@@ -63,7 +63,7 @@ MeetingRenameView::MeetingRenameView(std::string title, MeetingRenameModel::Save
     warningLayout->setSpacing(6);
     auto* symbol = new QLabel(warningRow_);
     const int side = QFontMetrics(callout).height();
-    symbol->setPixmap(SymbolIcon::icon("info.circle").pixmap(side, side));
+    SymbolIcon::show(symbol, SymbolIcon::icon("info.circle"), side);
     symbol->setAlignment(Qt::AlignTop);
     warningLayout->addWidget(symbol);
     warning_ = new QLabel(warningRow_);

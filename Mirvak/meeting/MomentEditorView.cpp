@@ -47,8 +47,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
     heading->setFont(textFont(heading->font(), TextStyle::title2, QFont::DemiBold));
     const int side = QFontMetrics(heading->font()).height();
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolIcon::tinted("bookmark.fill", side, devicePixelRatioF(), palette().color(QPalette::Active, QPalette::Highlight)));
-    symbol->setVisible(!symbol->pixmap().isNull());
+    symbol->setVisible(SymbolIcon::showTinted(symbol, "bookmark.fill", side, ColorRole::accent));
     header->addWidget(symbol);
     header->addWidget(heading);
     header->addStretch(1);
@@ -77,9 +76,7 @@ MomentEditorView::MomentEditorView(MomentMarker marker, std::optional<MomentSugg
         useSuggestion_->setFlat(true);
         useSuggestion_->setAutoDefault(false);
         // A borderless button reads as a link in the accent.
-        QPalette link = useSuggestion_->palette();
-        link.setColor(QPalette::ButtonText, palette().color(QPalette::Active, QPalette::Highlight));
-        useSuggestion_->setPalette(link);
+        setButtonTextColor(useSuggestion_, ColorRole::accent);
         useSuggestion_->setCursor(Qt::PointingHandCursor);
         connect(useSuggestion_, &QPushButton::clicked, this,
                 [this] { title_->setText(QString::fromStdString(suggestion_->title)); });

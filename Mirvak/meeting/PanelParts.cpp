@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -77,24 +78,26 @@ QToolButton* panelIconButton(const char* symbol, const QString& name, const QStr
                                              qsizetype(SymbolIcon::freedesktopName(symbol).size()));
     const QIcon icon = QIcon::fromTheme(themed + QLatin1String("-symbolic"), QIcon::fromTheme(themed));
     const int side = 16;
-    const QPixmap normal =
-        SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(), parent->palette().color(QPalette::ButtonText));
-    if (!normal.isNull()) {
-        QIcon drawn;
-        drawn.addPixmap(normal, QIcon::Normal);
-        drawn.addPixmap(SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(),
-                                           parent->palette().color(QPalette::Disabled, QPalette::ButtonText)),
-                        QIcon::Disabled);
-        button->setIcon(drawn);
+    if (!SymbolIcon::tinted(icon, side, parent->devicePixelRatioF(), Qt::black).isNull()) {
+        // In the button text colours of the palette around it, drawn again
+        // when the colours change.
+        followTheme(button, ThemedAspect::symbol, [button, icon, side](const Theme&) {
+            const QPalette around = surroundingPalette(button);
+            const qreal ratio = button->devicePixelRatioF();
+            QIcon drawn;
+            drawn.addPixmap(SymbolIcon::tinted(icon, side, ratio, around.color(QPalette::ButtonText)), QIcon::Normal);
+            drawn.addPixmap(
+                SymbolIcon::tinted(icon, side, ratio, around.color(QPalette::Disabled, QPalette::ButtonText)),
+                QIcon::Disabled);
+            button->setIcon(drawn);
+        });
         button->setIconSize(QSize(side, side));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     return button;
 }
 
-void tintText(QLabel* label, const QColor& tint) {
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(tint.name(QColor::HexRgb)));
-}
+void tintText(QLabel* label, ThemedColor tint) { setTextColor(label, std::move(tint)); }
 
 HighlightedRow::HighlightedRow(bool highlighted, QWidget* parent) : QWidget(parent), highlighted_(highlighted) {}
 

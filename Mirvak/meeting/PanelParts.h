@@ -34,9 +34,9 @@ QLabel* fixedPanelText(const QString& text, QWidget* parent, TextStyle style = T
 // row's buttons look alike whatever mix of icons the theme has.
 QToolButton* panelIconButton(const char* symbol, const QString& name, const QString& help, QWidget* parent);
 
-// Text in a panel's tint. A style sheet rather than the palette: a screen
-// that sets its own palette on an ancestor later must not take the tint away.
-void tintText(QLabel* label, const QColor& tint);
+// Text in a panel's tint, worked out again whenever the colours around it
+// change (a palette an ancestor sets later keeps it too).
+void tintText(QLabel* label, ThemedColor tint);
 
 // A row that lies, while highlighted, on a tint in a 6-point rounded
 // rectangle (the accent at 10 % unless a tint is given).

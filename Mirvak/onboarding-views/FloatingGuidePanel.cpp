@@ -307,6 +307,11 @@ void FloatingGuidePanel::tick() {
     const AnswerRound round(answering_, frontmostAnswer_, companionAnswer_);
     if (awaitingPlacement_) {
         checkPlacement();
+    } else if (!userPositioned_) {
+        // A drag the window manager has carried out but whose move event
+        // is still queued is the user's all the same: following the
+        // companion now would take the panel back from where it was put.
+        windowMoved();
     }
     if (desktop_ && companion_ && !userPositioned_ && !positioning_) {
         const auto front = frontmost();

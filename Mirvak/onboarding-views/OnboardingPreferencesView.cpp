@@ -191,12 +191,13 @@ void OnboardingPreferencesView::refresh() {
     }
 
     CalendarCoordinator& calendars = store_.calendars();
-    calendar_->setText(QString::fromStdString(OnboardingStepRules::calendarButtonTitle(calendars.appleEnabled())));
+    calendar_->setText(QString::fromStdString(
+        OnboardingStepRules::calendarButtonTitle(calendars.appleEnabled(), calendars.problem().has_value())));
     calendar_->setEnabled(!calendars.connecting());
     calendarProblem_->setText(QString::fromStdString(calendars.problem().value_or("")));
     calendarProblem_->setVisible(calendars.problem().has_value());
     // Connected as Settings → Calendars shows it, with the calendars ticked
-    // there, so that the button's retry has its context.
+    // there, so that the button's refresh has its context.
     std::vector<std::string> chosen;
     if (const auto listed = calendars.availableCalendars().find(CalendarCoordinator::appleKey);
         listed != calendars.availableCalendars().end()) {

@@ -39,7 +39,7 @@ class OnboardingRecordingTestView : public QWidget {
 
 public:
     static constexpr const char* chooserSubtitle =
-        "Select a window for your 10-second test. You\u2019ll start recording in the next step.";
+        "Select a window for your 10-second test, then start it with \u201CRecord 10-second Test\u201D.";
 
     explicit OnboardingRecordingTestView(RecorderStore& store, QWidget* parent = nullptr);
     ~OnboardingRecordingTestView() override;

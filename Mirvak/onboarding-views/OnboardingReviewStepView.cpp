@@ -149,7 +149,7 @@ void OnboardingReviewStepView::refresh() {
     badge_->setTint(isReady ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::concern));
     title_->setText(QString::fromStdString(OnboardingStepRules::readinessTitle(isReady)));
     message_->setText(QString::fromStdString(
-        OnboardingStepRules::readinessMessage(isReady, configuration.mode, configuration.completed)));
+        OnboardingStepRules::readinessMessage(onboarding.setupSnapshot(), configuration.mode)));
     reviewPermissions_->setVisible(!isReady);
     reviewPermissions_->setEnabled(!onboarding.isBusy() && !store_.isRecording());
 

@@ -100,8 +100,13 @@ std::string OnboardingStepRules::microphoneExplanation(bool includeMicrophone) {
     return includeMicrophone ? "Records your voice even when the meeting app is muted." : "Meeting audio only.";
 }
 
-std::string OnboardingStepRules::calendarButtonTitle(bool appleEnabled) {
-    return appleEnabled ? "Retry calendar access" : "Connect System Calendar";
+std::string OnboardingStepRules::calendarButtonTitle(bool appleEnabled, bool problem) {
+    if (!appleEnabled) {
+        return "Connect System Calendar";
+    }
+    // Connected, the button reads the calendars again; only a failure is
+    // something to retry.
+    return problem ? "Retry calendar access" : "Refresh calendars";
 }
 
 std::optional<std::string> OnboardingStepRules::calendarState(bool appleEnabled, bool problem,
@@ -277,15 +282,26 @@ OnboardingStepRules::ControlsPicture OnboardingStepRules::controlsPicture(bool t
 
 std::string OnboardingStepRules::readinessTitle(bool ready) { return ready ? "Ready to record" : "Access still needed"; }
 
-std::string OnboardingStepRules::readinessMessage(bool ready, DetectionMode mode, bool completed) {
-    if (ready) {
+std::string OnboardingStepRules::readinessMessage(const SetupReadiness& readiness, DetectionMode mode) {
+    if (readiness.canFinish()) {
         return mode == DetectionMode::automatic ? "Get started enables automatic recording for confirmed meetings."
                                                 : "Get started enables recording.";
     }
-    return completed ? "Automatic recording waits for access. Finish in Settings \u2192 General \u2192 Recording "
-                       "permissions."
-                     : "Recording stays off. Allow access and enable recording in Settings \u2192 General \u2192 "
-                       "Recording permissions.";
+    if (readiness.completed()) {
+        return "Automatic recording waits for access. Finish in Settings \u2192 General \u2192 Recording "
+               "permissions.";
+    }
+    if (readiness.captureReady()) {
+        const SetupRequirements& wanted = readiness.requirements;
+        std::string places = "Browser meetings";
+        if (wanted.nativeMeetings) {
+            places = wanted.browserMeetings ? "Desktop meetings and Browser meetings" : "Desktop meetings";
+        }
+        return "Detecting meetings needs Accessibility access. Allow it, or turn off " + places +
+               ", to finish setup; the 10-second test works without it.";
+    }
+    return "Recording stays off. Allow access and enable recording in Settings \u2192 General \u2192 "
+           "Recording permissions.";
 }
 
 std::optional<OnboardingStep> OnboardingStepRules::reviewPermissionsTarget(const SetupRequirements& requirements,

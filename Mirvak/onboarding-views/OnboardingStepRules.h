@@ -2,6 +2,7 @@
 
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "MirvakCore/archive/library/setup/SetupAccess.h"
+#include "MirvakCore/archive/library/setup/SetupReadiness.h"
 #include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "MirvakCore/detection/DetectionPreferences.h"
 
@@ -46,7 +47,9 @@ struct OnboardingStepRules {
     static std::vector<std::pair<DetectionMode, std::string>> modeOptions(const SetupRequirements& requirements);
     static std::string modeDescription(const SetupRequirements& requirements, DetectionMode mode);
     static std::string microphoneExplanation(bool includeMicrophone);
-    static std::string calendarButtonTitle(bool appleEnabled);
+    // "Connect System Calendar" before it is used, "Retry calendar access"
+    // while a problem stands, "Refresh calendars" once connected.
+    static std::string calendarButtonTitle(bool appleEnabled, bool problem);
     // The system calendar's state as Settings → Calendars shows it: none
     // while it is not used or a problem is shown instead; otherwise
     // "Connected", followed by the calendars ticked there.
@@ -108,7 +111,12 @@ struct OnboardingStepRules {
     };
     static ControlsPicture controlsPicture(bool trayIconShown);
     static std::string readinessTitle(bool ready);
-    static std::string readinessMessage(bool ready, DetectionMode mode, bool completed);
+    // What "Get started" does, or what keeps setup from finishing. Where
+    // only the access meeting detection needs is missing (recording's own
+    // is granted, and the test records), it names that and the choices
+    // that finish setup: allow it, or turn off the meeting places that
+    // need it.
+    static std::string readinessMessage(const SetupReadiness& readiness, DetectionMode mode);
     // "Review Permissions": the step to go to after access was read again,
     // or nothing when every required permission now holds.
     static std::optional<OnboardingStep> reviewPermissionsTarget(const SetupRequirements& requirements,

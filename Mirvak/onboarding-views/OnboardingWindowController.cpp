@@ -4,6 +4,7 @@
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -40,6 +41,9 @@ OnboardingWindowController::OnboardingWindowController(RecorderStore& store, boo
     connect(&store, &RecorderStore::changed, view_, &OnboardingView::refresh);
     // The calendar card follows its coordinator (connecting, a refusal).
     connect(&store.calendars(), &CalendarCoordinator::changed, view_, &OnboardingView::refresh);
+    // The window sets the theme's whole palette on itself: it is set again
+    // in the colours the application shows now.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
 }
 
 OnboardingWindowController::~OnboardingWindowController() {

@@ -256,7 +256,7 @@ PermissionSettingsView::PermissionSettingsView(RecorderStore& store, QWidget* pa
     auto* problemLine = new QHBoxLayout(problemRow);
     problemLine->setContentsMargins(0, 0, 0, 0);
     auto* problemIcon = new QLabel(problemRow);
-    problemIcon->setPixmap(SymbolIcon::icon("exclamationmark.triangle").pixmap(16, 16));
+    SymbolIcon::show(problemIcon, SymbolIcon::icon("exclamationmark.triangle"), 16);
     problemLine->addWidget(problemIcon, 0, Qt::AlignTop);
     problem_ = new QLabel(problemRow);
     problem_->setObjectName("permissionProblem");

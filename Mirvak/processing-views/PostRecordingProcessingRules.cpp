@@ -71,6 +71,12 @@ std::optional<Offer> offer(const Meeting& meeting, const std::vector<TranscriptD
                                           fingerprint);
 }
 
+bool transcribes(const std::optional<Offer>& offer) {
+    return offer && offer->kind == Offer::Kind::inProgress &&
+           (offer->progress.kind == Progress::Kind::queued || offer->progress.kind == Progress::Kind::running) &&
+           offer->progress.jobKind == ProcessingKind::transcription;
+}
+
 std::string actionTitle(const Offer& request) {
     if (request.hasTranscript) {
         return "Summarize";

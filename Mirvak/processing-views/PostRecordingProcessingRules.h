@@ -44,6 +44,9 @@ std::string explanation(const PostRecordingProcessing::Offer& request, bool requ
 // line names why the queue waits when it cannot run work now.
 std::string progressText(const PostRecordingProcessing::Progress& progress, bool canRunWork, bool trashing,
                          const std::string& statusText);
+// Whether the offer shows a transcription of the meeting queued or
+// running: the panel then says what the meeting's transcript waits for.
+bool transcribes(const std::optional<PostRecordingProcessing::Offer>& offer);
 // A summary for the AI provider sends transcript text away: the user
 // confirms first. Transcription alone and the local model start at once.
 bool needsConsent(const PostRecordingProcessing::Offer& request, const SummaryPreferences& summary);

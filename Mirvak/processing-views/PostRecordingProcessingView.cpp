@@ -138,11 +138,16 @@ void PostRecordingProcessingView::setInputs(ArchiveEntry entry, std::vector<Tran
 
 void PostRecordingProcessingView::refresh() {
     ProcessingCoordinator* processing = store_ ? store_->processing() : nullptr;
+    const std::optional<Offer> previous = std::move(offer_);
     offer_.reset();
     if (processing) {
         const rules::QueueState queue{processing->jobs(), processing->preferences().enabled,
                                       processing->preferences().summarySettings()};
         offer_ = rules::offer(entry_.meeting, transcripts_, hasSummary_, queue);
+    }
+    if (offer_ != previous) {
+        // Queued so that a receiver may read the whole panel, drawn anew.
+        QMetaObject::invokeMethod(this, &PostRecordingProcessingView::offerChanged, Qt::QueuedConnection);
     }
     if (!offer_) {
         // Nothing to offer: no dialog either.

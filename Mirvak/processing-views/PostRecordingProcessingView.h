@@ -55,6 +55,10 @@ public:
     // Recomputes the offer and redraws (done by itself on every change).
     void refresh();
 
+signals:
+    // The offer is another one (currentOffer).
+    void offerChanged();
+
 private:
     void request();
     void startRequest(std::optional<SummaryPreferences> confirmed);

@@ -573,7 +573,7 @@ void ProcessingSettingsView::refresh() {
 
     const bool active = processing_.activeJob().has_value();
     const int side = status_->fontMetrics().height();
-    statusSymbol_->setPixmap(SymbolIcon::icon(active ? "waveform" : "tray").pixmap(side, side));
+    SymbolIcon::show(statusSymbol_, SymbolIcon::icon(active ? "waveform" : "tray"), side);
     statusSymbol_->setProperty("symbol", QString::fromUtf8(active ? "waveform" : "tray"));
     status_->setText(QString::fromStdString(processing_.statusText()));
     problem_->setVisible(processing_.problem().has_value());

@@ -216,14 +216,19 @@ void DiarizationProcessor::run(const ProcessingJob& job, Catalog& catalog) {
         DiarizationRules::enrich(*input, DiarizationRules::map(evidence, pieces), job.id, std::nullopt);
 
     control_->waitWhilePaused();
-    const auto revisions = TranscriptArtifacts::loadAll(directory);
-    const auto latest = std::find_if(revisions.rbegin(), revisions.rend(), [&](const TranscriptDocument& revision) {
-        return revision.sourceID == request.sourceID;
-    });
-    if (latest == revisions.rend() || latest->id != input->id) {
-        throw invalid("Transcript changed during diarization; a new job will use the latest revision");
-    }
-    if (!catalog.publishJob(job.id, token, now(), [&] { TranscriptArtifacts::save(enriched, directory); })) {
+    if (!catalog.publishJob(job.id, token, now(), [&] {
+            // Under the meeting's write lock from the check to the save, so
+            // that no correction lands between them.
+            const TranscriptArtifacts::WriteLock lock(directory);
+            const auto revisions = TranscriptArtifacts::loadAll(directory);
+            const auto latest =
+                std::find_if(revisions.rbegin(), revisions.rend(),
+                             [&](const TranscriptDocument& revision) { return revision.sourceID == request.sourceID; });
+            if (latest == revisions.rend() || latest->id != input->id) {
+                throw invalid("Transcript changed during diarization; a new job will use the latest revision");
+            }
+            TranscriptArtifacts::save(enriched, directory);
+        })) {
         throw invalid("Diarization lease lost before publication");
     }
     indexSpeakerRevision(job, catalog, directory);

@@ -503,9 +503,20 @@ void ProcessingRepository::planMeeting(const fs::path& directory, const Meeting&
                 if (source.kind != "audio") {
                     continue;
                 }
-                if (auto relabelled = DiarizationRules::relabel(revisions, source.id)) {
-                    TranscriptArtifacts::save(*relabelled, directory);
-                    revisions.push_back(*relabelled);
+                std::optional<TranscriptDocument> relabelled;
+                if (DiarizationRules::relabel(revisions, source.id)) {
+                    // Made again under the meeting's write lock, so that it
+                    // builds on what is still the newest revision; the
+                    // catalog is written once the lock is released.
+                    const TranscriptArtifacts::WriteLock lock(directory);
+                    revisions = TranscriptArtifacts::loadAll(directory);
+                    relabelled = DiarizationRules::relabel(revisions, source.id);
+                    if (relabelled) {
+                        TranscriptArtifacts::save(*relabelled, directory);
+                        revisions.push_back(*relabelled);
+                    }
+                }
+                if (relabelled) {
                     try {
                         catalog.index(*relabelled);
                     } catch (const std::exception& error) {

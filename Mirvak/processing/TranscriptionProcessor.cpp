@@ -17,7 +17,6 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Json.h"
-#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/processing/OnDeviceSpeechModel.h"
 #include "MirvakCore/processing/ProcessingPlanner.h"
 #include "MirvakCore/processing/SpeakerAttribution.h"
@@ -93,6 +92,19 @@ bool isOnDeviceText(const TranscriptDocument& latest, const std::map<std::string
     return isOnDeviceMachineRevision(*current);
 }
 
+// Whether a listed revision of the meeting names `id` as its parent. A
+// listing that cannot be read has let no writer build on anything.
+bool builtOn(const fs::path& directory, const std::string& id) {
+    std::vector<TranscriptDocument> revisions;
+    try {
+        revisions = TranscriptArtifacts::loadAll(directory);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return std::any_of(revisions.begin(), revisions.end(),
+                       [&](const TranscriptDocument& revision) { return revision.parentVersionID == id; });
+}
+
 void appendWarning(std::optional<std::string>& warning, const std::optional<std::string>& more) {
     if (more) {
         warning = warning ? *warning + " " + *more : *more;
@@ -149,7 +161,7 @@ TranscriptionProcessor::namedRevisions(const std::vector<TranscriptDocument>& re
         if (!TranscriptCasing::writeNames(EnglishWordList::system(), names, copy.utterances)) {
             continue;
         }
-        copy.id = sha256Hex(revision->id + ":names");
+        copy.id = namesRevisionID(revision->id);
         copy.parentVersionID = revision->id;
         copy.createdAt = Date{std::max(std::floor(Date::now().secondsSince1970),
                                        std::floor(revision->createdAt.secondsSince1970) + 1)};
@@ -162,6 +174,8 @@ std::vector<std::string> TranscriptionProcessor::nameTracks(const fs::path& dire
                                                             std::optional<std::string>& problem) {
     std::vector<std::string> sources;
     try {
+        // The caller holds the meeting's write lock: each named revision
+        // is the child of what is still the newest of its track.
         for (const TranscriptDocument& named : namedRevisions(TranscriptArtifacts::loadAll(directory))) {
             TranscriptArtifacts::save(named, directory);
             sources.push_back(named.sourceID);
@@ -453,10 +467,20 @@ std::optional<std::string> TranscriptionProcessor::publishNew(const ProcessingJo
     std::vector<std::string> named;
     std::optional<std::string> namingProblem;
     const bool published = catalog.publishJob(job.id, *job.leaseToken, Date::now().secondsSince1970, [&] {
+        // A new root of its track: it builds on no other revision.
         TranscriptArtifacts::save(revision, directory);
+        // From here on other writers may build on it; what builds on it or
+        // on the other tracks is written under the meeting's write lock.
+        const TranscriptArtifacts::WriteLock lock(directory);
         if (speakers) {
             try {
-                TranscriptArtifacts::save(*speakers, directory);
+                if (builtOn(directory, revision.id)) {
+                    // A correction made in the moment since: the speaker
+                    // revision would fork the lineage beside it.
+                    attributionProblem = speakerAttributionWarning;
+                } else {
+                    TranscriptArtifacts::save(*speakers, directory);
+                }
             } catch (const std::exception&) {
                 // The plain revision stands alone; `save` leaves no staging
                 // folder behind.
@@ -516,6 +540,7 @@ std::optional<std::string> TranscriptionProcessor::publishExisting(const Process
             }
             // The earlier attempt may have died before it named the other
             // tracks.
+            const TranscriptArtifacts::WriteLock lock(directory);
             named = nameTracks(directory, namingProblem);
         })) {
         throw CatalogError::invalid("Processing lease lost");

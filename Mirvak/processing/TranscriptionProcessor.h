@@ -46,17 +46,22 @@ struct TranscriptUtterance;
 // Publication: the revision (id = job id) and, when the meeting's speaker
 // events change its speakers, a speaker revision (id = job id +
 // "-speakers", its parent the job id) are saved inside the catalog's
-// publication of the job, so that the files appear exactly when the job is
-// marked succeeded, and only while this attempt still holds the lease. A
-// revision saved by an earlier attempt that died before the catalog
-// recorded it is published again without transcribing. The same
-// publication saves the meeting's `namedRevisions`, so that a name read in
-// this track is written so in the tracks published before it, whichever
-// finished first; publications are serialised by the catalog, so two jobs
-// finishing together still see each other's revisions. Each named track's
-// revisions are indexed afterwards. Problems after the revision is safe
-// never fail the job: they are returned as a warning text, which is also
-// stored on the completed job.
+// transaction that marks the job succeeded, and only while this attempt
+// still holds the lease. A worker that dies inside it leaves them saved
+// but the job unrecorded: the next attempt publishes them again without
+// transcribing, and a job the catalog ends as failed has them withdrawn
+// (`Catalog::claimJob`, `failJob`). The same publication saves the
+// meeting's `namedRevisions`, so that a name read in this track is
+// written so in the tracks published before it, whichever finished first;
+// publications are serialised by the catalog, so two jobs finishing
+// together still see each other's revisions. The speaker revision and the
+// named ones are written under the meeting's write lock
+// (TranscriptArtifacts::WriteLock), which a user's correction holds too:
+// each is built on what is still the newest revision of its track, and a
+// track the user corrected meanwhile is left as the user left it. Each
+// named track's revisions are indexed afterwards. Problems after the
+// revision is safe never fail the job: they are returned as a warning
+// text, which is also stored on the completed job.
 //
 // Every refusal is `CatalogError` (invalid) with a fixed text; a stop of
 // the worker arrives as `ProcessingInterrupted`. Runs on the worker's job
@@ -107,7 +112,8 @@ public:
     // it carries no diarization evidence (relabelling writes such a
     // revision again from its plain parent's passages). Each is a copy of
     // that latest revision with the names written, its child, with the id
-    // SHA-256 of "<its id>:names", created now but at least a second after
+    // `namesRevisionID` of its id (SHA-256 of "<its id>:names"), which is
+    // how readers tell it apart from its parent, created now but at least a second after
     // it in whole seconds, so that readers ordering by creation time find
     // it last. A track with nothing to write gets none.
     static std::vector<TranscriptDocument> namedRevisions(const std::vector<TranscriptDocument>& revisions);
@@ -130,7 +136,8 @@ private:
                      const std::filesystem::path& work, const std::vector<Segment>& segments, Collected& collected,
                      ChildProcess* helper, bool withContext);
     void waitForFile(const std::filesystem::path& file, ChildProcess& helper);
-    // Saves the meeting's `namedRevisions`; inside the job's publication.
+    // Saves the meeting's `namedRevisions`; inside the job's publication,
+    // under the meeting's write lock, which the caller holds.
     // Returns their sources; a failure is a warning (`problem`), never the
     // job's, and leaves the revisions saved before it.
     static std::vector<std::string> nameTracks(const std::filesystem::path& directory,

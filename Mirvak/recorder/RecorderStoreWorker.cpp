@@ -407,7 +407,11 @@ void RecorderStore::handleWorkerMessage(const WorkerMessage& message, const Uuid
     if (message.kind == "error") {
         recordWorkerEvent("worker_error", {{"requestedStop", flag(requestedStop_)}});
         setWorkerError(message.detail.value_or("Recording ran into a problem. Everything recorded so far is saved."));
-        setProblem(MirvakProblem::make("Problem While Recording", *workerError_));
+        // A setup test refused before it started is told in setup's test
+        // panel once the worker is gone; no alert waits for a main window.
+        if (!(isSetupTest_ && unstartedFolder_ && unstartedFolder_ == activeDirectory_)) {
+            setProblem(MirvakProblem::make("Problem While Recording", *workerError_));
+        }
         if (recordingIndicator_->currentNotice() && !requestedStop_) {
             recordingIndicator_->show(RecordingIndicatorStatus::degraded, std::nullopt, now);
         }
@@ -560,6 +564,16 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     std::optional<std::string> typedTitle;
     bool removedFolder = false;
 
+    // A worker that refused the start it was launched for (too little free
+    // space, the window gone, ...) before it reported its start recorded
+    // nothing: the meeting made for that start goes, and the alert and the
+    // indicator still say why; for a setup test, setup's test panel does,
+    // beside the test it offers again, instead of an alert that would wait
+    // for the main window.
+    auto refusesStart = [&] {
+        return folder && unstartedFolder_ == folder && workerError_ && !pauseCompleted && !hadSegments;
+    };
+
     // The manifest could not be read or repaired: the recording is over,
     // whatever the worker did.
     auto manifestFailed = [&](const std::exception& error) {
@@ -633,7 +647,9 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
             if (repaired) {
                 if (unexpected) {
                     problemMessage = workerError_.value_or(recoveredText.value_or(std::string(unexpectedStopMessage)));
-                    setProblem(MirvakProblem::make("Recording Stopped Unexpectedly", *problemMessage));
+                    if (!(setupTest && refusesStart())) {
+                        setProblem(MirvakProblem::make("Recording Stopped Unexpectedly", *problemMessage));
+                    }
                 }
                 if (!pauseCompleted) {
                     setIsPaused(false);
@@ -681,11 +697,7 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
     // The process is cleared by now: `workerPID` is the one captured above.
     recordWorkerEvent("worker_terminated", std::move(fields), folder);
 
-    // A worker that refused the start it was launched for (too little free
-    // space, the window gone, ...) before it reported its start recorded
-    // nothing: the meeting made for that start goes, and the alert and the
-    // indicator still say why.
-    const bool refusedStart = folder && unstartedFolder_ == folder && workerError_ && !pauseCompleted && !hadSegments;
+    const bool refusedStart = refusesStart();
     unstartedFolder_.reset();
     if (refusedStart && meetingID && removeUnrecordedFolder(*folder, archive_.root())) {
         removedFolder = true;

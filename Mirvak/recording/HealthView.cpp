@@ -82,10 +82,7 @@ struct HealthView::Block : QWidget {
         symbol->setName(row.symbol);
         name->setText(QString::fromStdString(row.name));
         status->setText(QString::fromStdString(row.status));
-        const QPalette own = palette();
-        QPalette shown = status->palette();
-        shown.setColor(QPalette::WindowText, roleColor(own, row.hasError ? ColorRole::primaryText : ColorRole::secondaryText));
-        status->setPalette(shown);
+        setTextColor(status, row.hasError ? ColorRole::primaryText : ColorRole::secondaryText);
         progress->setText(QString::fromStdString(row.progress));
         error->setVisible(row.error.has_value());
         if (row.error) {

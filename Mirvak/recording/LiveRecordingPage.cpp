@@ -1,5 +1,6 @@
 #include "Mirvak/recording/LiveRecordingPage.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -83,19 +84,16 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     pause_->setMinimumHeight(32);
     connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
     row->addWidget(pause_);
-    const QColor accent = roleColor(palette(), ColorRole::accent);
-    const QColor onAccent = accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
-    resume_ = new QPushButton(RecordingStyle::symbolIcon("record.circle", onAccent), "Resume Recording", controls_);
+    resume_ = new QPushButton("Resume Recording", controls_);
     resume_->setObjectName("recording-resume-action");
-    RecordingStyle::makeProminent(resume_, accent, true);
+    RecordingStyle::makeProminent(resume_, ColorRole::accent, true, "record.circle");
     connect(resume_, &QPushButton::clicked, this, [this] { resume(store_); });
     row->addWidget(resume_);
-    const QColor red =
-        RecordingStyle::color(this, RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark);
-    const QColor onRed = red.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
-    stop_ = new QPushButton(RecordingStyle::symbolIcon("stop.fill", onRed), "Stop Recording", controls_);
+    stop_ = new QPushButton("Stop Recording", controls_);
     stop_->setObjectName("recording-stop-action");
-    RecordingStyle::makeProminent(stop_, red, true);
+    RecordingStyle::makeProminent(stop_,
+                                  RecordingStyle::pair(RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark),
+                                  true, "stop.fill");
     connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
     row->addWidget(stop_);
     row->addStretch(1);
@@ -131,7 +129,8 @@ LiveRecordingPage::LiveRecordingPage(RecorderStore& store, QWidget* parent) : QW
     column->addStretch(1);
 
     connect(&store_, &RecorderStore::changed, this, &LiveRecordingPage::redraw);
-    redraw();
+    // The heading's red or amber is the scheme's: drawn again after a change.
+    followTheme(this, ThemedAspect::look, [this](const Theme&) { redraw(); });
 }
 
 bool LiveRecordingPage::controlsEnabled(const std::string& phase) { return phase != "Stopping" && phase != "Pausing"; }

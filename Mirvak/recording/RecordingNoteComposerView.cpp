@@ -39,7 +39,7 @@ RecordingNoteComposerView::RecordingNoteComposerView(RecordingNoteComposer& comp
     headerIcon_ = new QLabel(this);
     const QFont headline = textFont(font(), TextStyle::headline);
     const int iconSide = QFontMetrics(headline).height();
-    headerIcon_->setPixmap(SymbolIcon::icon("square.and.pencil").pixmap(iconSide, iconSide));
+    SymbolIcon::show(headerIcon_, SymbolIcon::icon("square.and.pencil"), iconSide);
     // Without the theme's icon the title starts at the edge.
     headerIcon_->setVisible(!headerIcon_->pixmap().isNull());
     header_ = new QLabel(this);

@@ -39,7 +39,7 @@ RecordingNotesPanel::RecordingNotesPanel(RecorderStore& store, ArchiveEntry entr
     QFont title = textFont(font(), TextStyle::title2, QFont::DemiBold);
     const int side = QFontMetrics(title).height();
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolIcon::icon("note.text").pixmap(side, side));
+    SymbolIcon::show(icon, SymbolIcon::icon("note.text"), side);
     icon->setVisible(!icon->pixmap().isNull());
     auto* label = new QLabel("Notes", this);
     label->setFont(title);

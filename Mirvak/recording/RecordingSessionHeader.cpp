@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingSessionHeader.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingStyle.h"
@@ -118,20 +119,16 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     pause_->setMinimumHeight(32);
     connect(pause_, &QPushButton::clicked, this, [this] { store_.stop(true); });
     row->addWidget(pause_);
-    const QColor accent = roleColor(palette(), ColorRole::accent);
-    resume_ = new QPushButton(
-        RecordingStyle::symbolIcon("record.circle", accent.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white)),
-        "Resume Recording", controls_);
+    resume_ = new QPushButton("Resume Recording", controls_);
     resume_->setObjectName("recording-session-resume");
-    RecordingStyle::makeProminent(resume_, accent, true);
+    RecordingStyle::makeProminent(resume_, ColorRole::accent, true, "record.circle");
     connect(resume_, &QPushButton::clicked, this, &RecordingSessionHeader::resume);
     row->addWidget(resume_);
-    const QColor red = RecordingStyle::color(this, RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark);
-    stop_ = new QPushButton(
-        RecordingStyle::symbolIcon("stop.fill", red.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white)),
-        "Stop Recording", controls_);
+    stop_ = new QPushButton("Stop Recording", controls_);
     stop_->setObjectName("recording-session-stop");
-    RecordingStyle::makeProminent(stop_, red, true);
+    RecordingStyle::makeProminent(stop_,
+                                  RecordingStyle::pair(RecordingStyle::recordingRedLight, RecordingStyle::recordingRedDark),
+                                  true, "stop.fill");
     connect(stop_, &QPushButton::clicked, this, [this] { store_.stop(false); });
     row->addWidget(stop_);
     row->addStretch(1);
@@ -150,7 +147,8 @@ RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntr
     connect(timer, &QTimer::timeout, this, &RecordingSessionHeader::tick);
     timer->start();
     connect(&store_, &RecorderStore::changed, this, &RecordingSessionHeader::redraw);
-    redraw();
+    // The phase's red or amber is the scheme's: drawn again after a change.
+    followTheme(this, ThemedAspect::look, [this](const Theme&) { redraw(); });
     tick();
 }
 

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingSetupView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/detection-views/RecordingSetupDetectionView.h"
 
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
@@ -83,24 +84,21 @@ public:
         setFixedSize(side, side);
         setAccessibleName(QString());
     }
-    void setSymbol(std::string name, QColor color) {
-        if (name != name_ || color != color_) {
-            name_ = std::move(name);
-            color_ = color;
-            update();
-        }
+    // The symbol in the role's colour of the palette as it is drawn.
+    void setRole(ColorRole role) {
+        role_ = role;
+        update();
     }
-    void setColor(QColor color) { setSymbol(name_, color); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), color_.isValid() ? color_ : roleColor(palette(), ColorRole::accent));
+        RecordingStyle::drawSymbol(painter, name_, QRectF(rect()), roleColor(palette(), role_));
     }
 
 private:
     std::string name_;
-    QColor color_;
+    ColorRole role_ = ColorRole::accent;
 };
 
 } // namespace
@@ -291,7 +289,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(14);
     auto* titleSymbol = new SymbolLabel("text.cursor", 22, card_);
-    titleSymbol->setColor(roleColor(palette(), ColorRole::secondaryText));
+    titleSymbol->setRole(ColorRole::secondaryText);
     auto* titleSymbolFrame = new QWidget(card_);
     titleSymbolFrame->setFixedWidth(44);
     auto* symbolFrameLayout = new QHBoxLayout(titleSymbolFrame);
@@ -338,7 +336,7 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     statusRow->addWidget(statusText_, 1);
     start_ = new QPushButton(footer_);
     start_->setObjectName("recording-start-action");
-    RecordingStyle::makeProminent(start_, roleColor(palette(), ColorRole::accent), true);
+    RecordingStyle::makeProminent(start_, ColorRole::accent, true);
     connect(start_, &QPushButton::clicked, this, &RecordingSetupView::start);
     buttons_ = new QWidget(footer_);
     auto* buttonRow = new QHBoxLayout(buttons_);
@@ -388,7 +386,9 @@ RecordingSetupView::RecordingSetupView(RecorderStore& store, QWidget* parent)
     poll->setInterval(500);
     connect(poll, &QTimer::timeout, this, &RecordingSetupView::refresh);
     poll->start();
-    refresh();
+    // The symbols and the start button's are drawn in the colours of the
+    // moment: drawn again after a change.
+    followTheme(this, ThemedAspect::look, [this](const Theme&) { refresh(); });
 }
 
 RecordingSetupView::~RecordingSetupView() {
@@ -463,7 +463,8 @@ void RecordingSetupView::refresh() {
     const std::string symbol = RecordingSetupRules::statusSymbol(state);
     const bool trouble = problem_.has_value();
     const QColor symbolColor = trouble ? QColor(0xFF, 0x95, 0x00) : roleColor(palette(), ColorRole::secondaryText);
-    const std::string key = symbol + (trouble ? ":problem" : "");
+    // Drawn again for another symbol or another colour (the scheme's).
+    const std::string key = symbol + ":" + std::to_string(symbolColor.rgba());
     if (key != shownSymbol_) {
         shownSymbol_ = key;
         const int side = QFontMetrics(statusText_->font()).height();

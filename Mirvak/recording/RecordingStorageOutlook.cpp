@@ -62,16 +62,10 @@ QLabel* modeCell(const QString& name, QWidget* parent, QGridLayout* grid, int ro
     line->setSpacing(5);
     line->addWidget(new QLabel(name, cell));
     auto* check = new QLabel(cell);
-    const QPixmap mark = SymbolIcon::tinted("checkmark.circle.fill", 14, parent->devicePixelRatioF(),
-                                            parent->palette().color(QPalette::Highlight));
-    if (mark.isNull()) {
+    if (!SymbolIcon::showTinted(check, "checkmark.circle.fill", 14, ColorRole::accent)) {
         // No icon theme: a drawn check in the accent colour.
         check->setText(QString::fromUtf8("\u2714"));
-        QPalette accent = check->palette();
-        accent.setColor(QPalette::WindowText, parent->palette().color(QPalette::Highlight));
-        check->setPalette(accent);
-    } else {
-        check->setPixmap(mark);
+        setTextColor(check, ColorRole::accent);
     }
     check->setAccessibleName("Selected for new recordings");
     line->addWidget(check);
@@ -93,7 +87,7 @@ RecordingStorageOutlook::RecordingStorageOutlook(RecordingQuality quality, bool 
 
     auto* header = new QHBoxLayout;
     auto* drive = new QLabel(this);
-    drive->setPixmap(SymbolIcon::icon("internaldrive").pixmap(16, 16));
+    SymbolIcon::show(drive, SymbolIcon::icon("internaldrive"), 16);
     header->addWidget(drive);
     header->addWidget(new QLabel("Recording drive", this));
     header->addStretch();

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingStyle.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include <QPainter>
@@ -17,19 +18,38 @@ QColor RecordingStyle::color(const QWidget* widget, std::uint32_t light, std::ui
     return Theme::toQColor(theme.color(light, dark), opacity);
 }
 
-void RecordingStyle::makeProminent(QPushButton* button, const QColor& tint, bool large) {
-    const QColor label = tint.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
-    QColor disabled = tint;
-    disabled.setAlphaF(0.4f);
-    const QString padding = large ? "7px 16px" : "4px 12px";
-    button->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                                  " padding: %3; }"
-                                  "QPushButton:hover { background: %4; }"
-                                  "QPushButton:pressed { background: %5; }"
-                                  "QPushButton:disabled { background: %6; color: %7; }"
-                                  "QPushButton:focus { outline: none; }")
-                              .arg(tint.name(), label.name(), padding, tint.lighter(110).name(), tint.darker(115).name(),
-                                   disabled.name(QColor::HexArgb), QColor(label.red(), label.green(), label.blue(), 170).name(QColor::HexArgb)));
+ThemedColor RecordingStyle::pair(std::uint32_t light, std::uint32_t dark) {
+    return ThemedColor([light, dark](const QPalette& around) {
+        Theme theme;
+        theme.scheme = paletteScheme(around);
+        return Theme::toQColor(theme.color(light, dark));
+    });
+}
+
+QColor RecordingStyle::onTint(const QColor& tint) {
+    return tint.lightnessF() > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void RecordingStyle::makeProminent(QPushButton* button, ThemedColor tint, bool large, std::string_view symbol) {
+    followTheme(button, ThemedAspect::look, [button, tint = std::move(tint), large, symbol = std::string(symbol)](const Theme&) {
+        const QColor fill = tint.of(surroundingPalette(button));
+        const QColor label = onTint(fill);
+        QColor disabled = fill;
+        disabled.setAlphaF(0.4f);
+        const QString padding = large ? "7px 16px" : "4px 12px";
+        button->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
+                                      " padding: %3; }"
+                                      "QPushButton:hover { background: %4; }"
+                                      "QPushButton:pressed { background: %5; }"
+                                      "QPushButton:disabled { background: %6; color: %7; }"
+                                      "QPushButton:focus { outline: none; }")
+                                  .arg(fill.name(), label.name(), padding, fill.lighter(110).name(),
+                                       fill.darker(115).name(), disabled.name(QColor::HexArgb),
+                                       QColor(label.red(), label.green(), label.blue(), 170).name(QColor::HexArgb)));
+        if (!symbol.empty()) {
+            button->setIcon(symbolIcon(symbol, label));
+        }
+    });
 }
 
 void RecordingStyle::drawSymbol(QPainter& painter, std::string_view name, const QRectF& rect, const QColor& color) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/ui/Theme.h"
+#include "Mirvak/ui/ThemedColor.h"
 
 #include <QColor>
 #include <QFont>
@@ -37,11 +38,16 @@ struct RecordingStyle {
 
     // The pair's colour for the widget's scheme.
     static QColor color(const QWidget* widget, std::uint32_t light, std::uint32_t dark, double opacity = 1.0);
+    // The pair's colour for the scheme of the palette around a widget.
+    static ThemedColor pair(std::uint32_t light, std::uint32_t dark);
+    // The white or black that reads better on `tint`.
+    static QColor onTint(const QColor& tint);
 
-    // A filled button in `tint` (the prominent style), with text in white
-    // or black, whichever reads better on it; `large` for the large
-    // control size.
-    static void makeProminent(QPushButton* button, const QColor& tint, bool large = false);
+    // A filled button in `tint` (the prominent style), with text and the
+    // symbol (none when empty) in white or black, whichever reads better on
+    // it; `large` for the large control size. Made again whenever the
+    // colours around it change.
+    static void makeProminent(QPushButton* button, ThemedColor tint, bool large = false, std::string_view symbol = {});
 
     // One of the symbols the recording screens use, drawn as a line glyph
     // in `color` ("record.circle", "pause.fill", "stop.fill", "info.circle",

@@ -5,6 +5,7 @@
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
 #include "Mirvak/ui/ScrollPane.h"
+#include "Mirvak/ui/SearchFieldClearButton.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -225,7 +226,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     search_->setObjectName("window-picker-search");
     search_->setPlaceholderText("Search windows or apps");
     search_->setAccessibleName("Search windows or apps");
-    search_->setClearButtonEnabled(true);
+    enableNamedClearButton(*search_);
     search_->setText(QString::fromStdString(model_->search()));
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setSearch(text.toStdString()); });
@@ -306,7 +307,7 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     use_ = new QPushButton("Use Window", footer);
     use_->setObjectName("window-picker-use");
     use_->setDefault(true);
-    RecordingStyle::makeProminent(use_, roleColor(palette(), ColorRole::accent));
+    RecordingStyle::makeProminent(use_, ColorRole::accent);
     connect(use_, &QPushButton::clicked, this, &WindowPickerView::useWindow);
     footerRow->addWidget(use_);
     column->addWidget(footer);

@@ -65,7 +65,7 @@ QWidget* symbolRow(QLabel* label, const char* symbol, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(SymbolIcon::icon(symbol).pixmap(14, 14));
+    SymbolIcon::show(icon, SymbolIcon::icon(symbol), 14);
     layout->addWidget(icon);
     layout->addWidget(label);
     layout->addStretch(1);
@@ -264,7 +264,10 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &ReviewListeningControls::refresh);
 
-    applySecondaryStyle();
+    // The status lines are secondary text in whichever palette the group has.
+    for (QLabel* label : {repeating_, countdown_, notice_}) {
+        setTextColor(label, QPalette::PlaceholderText);
+    }
     content_->setVisible(false);
     connect(&playback, &ReviewPlaybackModel::changed, this, &ReviewListeningControls::refresh);
     refresh();
@@ -283,25 +286,6 @@ void ReviewListeningControls::setExpanded(bool expanded) {
     expanded_ = expanded;
     disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     refresh();
-}
-
-void ReviewListeningControls::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        applySecondaryStyle();
-    }
-}
-
-void ReviewListeningControls::applySecondaryStyle() {
-    // The status lines are secondary text in whichever palette the group has.
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    for (QLabel* label : {repeating_, countdown_, notice_}) {
-        QPalette own = label->palette();
-        if (own.color(QPalette::WindowText) != secondary) {
-            own.setColor(QPalette::WindowText, secondary);
-            label->setPalette(own);
-        }
-    }
 }
 
 void ReviewListeningControls::showEvent(QShowEvent* event) {

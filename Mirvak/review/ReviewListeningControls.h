@@ -70,11 +70,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
-    void applySecondaryStyle();
     void contextChosen(int index);
 
     QPointer<ReviewPlaybackModel> playback_;

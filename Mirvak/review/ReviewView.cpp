@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/insights/SentimentReviewView.h"
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/meeting/MeetingInsightsView.h"
@@ -25,6 +27,7 @@
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewPlaybackPort.h"
 #include "Mirvak/review/ReviewPlaybackSpeedControls.h"
+#include "Mirvak/ui/LayoutTabOrder.h"
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewSplitLayout.h"
@@ -205,6 +208,9 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
     const std::optional<std::uint64_t> item = playback_->currentItem();
     playerReady_ = item && playback_->isItemReady(*item);
     refresh();
+    // The sections drawn in the theme's colours are handed the theme the
+    // review shows, again after each change of the colours.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
 }
 
 ReviewView::~ReviewView() {
@@ -436,11 +442,16 @@ void ReviewView::build() {
     place(ReviewColumnRow::summaries, section(slots_.summaries));
     place(ReviewColumnRow::sentiment, section(slots_.sentiment));
     place(ReviewColumnRow::insights, section(slots_.insights));
-    warnings_ = new ReviewSection("Recording notes & missing data", "exclamationmark.triangle.fill",
-                                  ProblemLabel::symbolColor(false), columnHost_);
+    warnings_ = new ReviewSection(
+        "Recording notes & missing data", "exclamationmark.triangle.fill",
+        ThemedColor([](const QPalette& around) { return ProblemLabel::symbolColor(paletteScheme(around) == Theme::Scheme::dark); }),
+        columnHost_);
     warnings_->setObjectName("reviewWarnings");
     place(ReviewColumnRow::recordingNotes, warnings_);
     stack_->addStretch(1);
+    // The sections build their rows as their data arrive, after every
+    // control made here: Tab goes down the column as it shows instead.
+    LayoutTabOrder::follow(columnHost_);
 }
 
 QWidget* ReviewView::buildNoteEditor(QWidget* parent) {
@@ -579,9 +590,7 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     auto* line = new QFrame(playerCard_);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::WindowText, ReviewSection::cardStroke(palette()));
-    line->setPalette(linePalette);
+    setTextColor(line, ThemedColor([](const QPalette& around) { return ReviewSection::cardStroke(around); }));
     card->addWidget(line);
 
     auto* controls = new QVBoxLayout();
@@ -636,9 +645,8 @@ QWidget* ReviewView::buildPlayerCard(QWidget* parent) {
     microphoneRow->setContentsMargins(0, 0, 0, 0);
     microphoneRow->setSpacing(6);
     auto* micSymbol = new QLabel(microphoneBox);
-    micSymbol->setPixmap(SymbolIcon::tinted("mic", 16, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
     micSymbol->setAccessibleName(QString());
-    micSymbol->setVisible(!micSymbol->pixmap().isNull());
+    micSymbol->setVisible(SymbolIcon::showTinted(micSymbol, "mic", 16, QPalette::PlaceholderText));
     microphoneRow->addWidget(micSymbol);
     microphone_ = new QComboBox(microphoneBox);
     microphone_->setObjectName("reviewPlaybackMicrophone");
@@ -1061,6 +1069,7 @@ TranscriptPanel::Inputs ReviewView::transcriptPanelInputs() const {
     panel.playbackAvailable = playbackReady();
     panel.correctionsAllowed = documents_.transcriptHistoryComplete;
     panel.transcriptionEnabled = meeting.permitsTranscription();
+    panel.transcriptionInProgress = transcriptionInProgress_;
     panel.isLoading = !documents_.artifactsLoaded;
     panel.focusesFindOnAppear = focusesFindOnReveal_;
     panel.addNoteAllowed = ReviewViewRules::isFinished(meeting.state);
@@ -1604,7 +1613,8 @@ void ReviewView::showWarnings(const std::vector<std::string>& warnings) {
         delete item->widget();
         delete item;
     }
-    const QColor orange = ProblemLabel::symbolColor(false);
+    const ThemedColor orange(
+        [](const QPalette& around) { return ProblemLabel::symbolColor(paletteScheme(around) == Theme::Scheme::dark); });
     // One row per stored warning, equal texts included.
     for (const std::string& warning : warningsShown_) {
         auto* row = new QWidget(section);
@@ -1613,7 +1623,7 @@ void ReviewView::showWarnings(const std::vector<std::string>& warnings) {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* symbol = new QLabel(row);
-        symbol->setPixmap(SymbolIcon::tinted("exclamationmark.triangle", 14, devicePixelRatioF(), orange));
+        SymbolIcon::showTinted(symbol, "exclamationmark.triangle", 14, orange);
         line->addWidget(symbol, 0, Qt::AlignTop);
         auto* text = new QLabel(QString::fromStdString(warning), row);
         text->setObjectName("reviewWarningText");
@@ -1661,6 +1671,16 @@ void ReviewView::showChapterStrip() {
     const bool shows = timelineChapters_.size() >= 2 && !documents_.transcripts.empty();
     if (chapterStrip_->isVisibleTo(playerCard_) != shows) {
         chapterStrip_->setVisible(shows);
+    }
+}
+
+void ReviewView::setTranscriptionInProgress(bool inProgress) {
+    if (inProgress == transcriptionInProgress_) {
+        return;
+    }
+    transcriptionInProgress_ = inProgress;
+    if (TranscriptPanel* panel = transcriptPanel()) {
+        panel->setInputs(transcriptPanelInputs());
     }
 }
 

@@ -263,6 +263,10 @@ public:
     void setChatState(bool hasMessages, bool hasProblem);
     // The chapters the chapters section last loaded, for the player's strip.
     void setTimelineChapters(std::vector<MeetingChapter> chapters);
+    // Whether a transcription of the meeting is queued or running, as the
+    // processing offer shows it: the transcript pane then leaves the word
+    // to the offer instead of saying that none was made yet.
+    void setTranscriptionInProgress(bool inProgress);
     // The colours of the sections that draw with the theme (the user's
     // choice); until set, the default theme in the palette's scheme.
     void setTheme(const Theme& theme);
@@ -456,6 +460,7 @@ private:
     bool playerReady_ = false;
     bool compactPlaybackBar_ = false;
     bool focusesFindOnReveal_ = false;
+    bool transcriptionInProgress_ = false;
     std::optional<TranscriptCorrectionDraft> correction_;
     QPointer<TranscriptCorrectionView> correctionSheet_;
     std::optional<std::string> correctionNotice_;

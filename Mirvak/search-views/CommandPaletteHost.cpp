@@ -11,8 +11,8 @@
 namespace mirvak {
 
 CommandPaletteHost::CommandPaletteHost(RecorderStore& store, CommandPalettePresenter& presenter,
-                                       PaletteAction::Services services, Theme theme, QWidget* content)
-    : QObject(content), store_(store), presenter_(&presenter), services_(std::move(services)), theme_(theme),
+                                       PaletteAction::Services services, QWidget* content)
+    : QObject(content), store_(store), presenter_(&presenter), services_(std::move(services)),
       content_(content) {
     content->installEventFilter(this);
     connect(&presenter, &CommandPalettePresenter::changed, this, &CommandPaletteHost::sync);
@@ -75,7 +75,7 @@ void CommandPaletteHost::sync() {
                 presenter->dismiss();
             }
         },
-        services_, theme_, content_);
+        services_, content_);
     overlay_->show();
     overlay_->raise();
 }

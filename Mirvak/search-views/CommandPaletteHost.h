@@ -26,13 +26,12 @@ class CommandPaletteHost : public QObject {
 
 public:
     CommandPaletteHost(RecorderStore& store, CommandPalettePresenter& presenter, PaletteAction::Services services,
-                       Theme theme, QWidget* content);
+                       QWidget* content);
     ~CommandPaletteHost() override;
 
     // The window the host learnt; none until it did.
     QWidget* window() const { return window_; }
     CommandPaletteOverlay* overlay() const;
-    void setTheme(Theme theme) { theme_ = theme; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,7 +45,6 @@ private:
     RecorderStore& store_;
     QPointer<CommandPalettePresenter> presenter_;
     PaletteAction::Services services_;
-    Theme theme_;
     QPointer<QWidget> content_;
     QPointer<QWidget> window_;
     QPointer<CommandPaletteOverlay> overlay_;

@@ -20,7 +20,7 @@ namespace mirvak {
 
 CommandPaletteOverlay::CommandPaletteOverlay(RecorderStore& store, const CommandPalettePresenter::Request& request,
                                              std::function<void()> dismiss, PaletteAction::Services services,
-                                             Theme theme, QWidget* content)
+                                             QWidget* content)
     : QWidget(content), requestID_(request.id), dismiss_(std::move(dismiss)) {
     setObjectName("commandPaletteOverlay");
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,7 +34,7 @@ CommandPaletteOverlay::CommandPaletteOverlay(RecorderStore& store, const Command
     model_ = new CommandPaletteModel(store, review,
                                      PaletteQueryInterpreter::make(ZonedCalendar::current(), PaletteDateLabel::userLocale(), true),
                                      std::move(perform), dismiss_, {}, this);
-    panel_ = new CommandPaletteView(*model_, theme, this);
+    panel_ = new CommandPaletteView(*model_, this);
     content->installEventFilter(this);
     // The panel grows and shrinks with its list.
     panel_->installEventFilter(this);

@@ -32,7 +32,7 @@ public:
     static constexpr int sideSpace = 24;
 
     CommandPaletteOverlay(RecorderStore& store, const CommandPalettePresenter::Request& request,
-                          std::function<void()> dismiss, PaletteAction::Services services, Theme theme,
+                          std::function<void()> dismiss, PaletteAction::Services services,
                           QWidget* content);
     ~CommandPaletteOverlay() override;
 

@@ -34,9 +34,7 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
-    line->setPalette(palette);
+    setTextColor(line, QPalette::Mid);
     return line;
 }
 
@@ -79,8 +77,8 @@ int CommandPaletteView::listHeight(int contentHeight) {
     return std::clamp(contentHeight, minimumListHeight, maximumListHeight);
 }
 
-CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, QWidget* parent)
-    : QWidget(parent), model_(model), theme_(theme) {
+CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
     setObjectName("commandPalette");
     setAccessibleName("Command palette");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -112,7 +110,7 @@ CommandPaletteView::CommandPaletteView(CommandPaletteModel& model, Theme theme, 
 
     // Result list.
     listModel_ = new PaletteListModel(this);
-    rows_ = new PaletteRowView(theme_, this);
+    rows_ = new PaletteRowView(this);
     // Each row's spacing adds one pixel to the margin around it.
     list_ = new InsetListView(listInset - 1, this);
     list_->setObjectName("paletteList");

@@ -46,7 +46,7 @@ public:
     // The list's height for a content height.
     static int listHeight(int contentHeight);
 
-    CommandPaletteView(CommandPaletteModel& model, Theme theme, QWidget* parent = nullptr);
+    explicit CommandPaletteView(CommandPaletteModel& model, QWidget* parent = nullptr);
 
     PaletteSearchField* searchField() const { return field_; }
     QListView* list() const { return list_; }
@@ -72,7 +72,6 @@ private:
     void tintSymbols();
 
     CommandPaletteModel& model_;
-    Theme theme_;
     PaletteSearchField* field_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QListView* list_ = nullptr;

@@ -147,7 +147,7 @@ std::string PaletteRowView::accessibleLabel(const std::string& title, const std:
     return label;
 }
 
-PaletteRowView::PaletteRowView(Theme theme, QObject* parent) : QStyledItemDelegate(parent), theme_(theme) {}
+PaletteRowView::PaletteRowView(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QSize PaletteRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QFontMetrics body(option.font);
@@ -184,15 +184,17 @@ void PaletteRowView::paint(QPainter* painter, const QStyleOptionViewItem& option
     const PaletteListModel::Line& line = model->lines()[static_cast<std::size_t>(index.row())];
     const PaletteRow& row = *line.row;
     const bool selected = index.data(PaletteListModel::SelectedRole).toBool();
+    // The theme the list's palette shows as it is drawn now.
+    const Theme theme = Theme::shownBy(option.palette);
 
     if (selected) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(option.rect), 7, 7);
-        painter->fillPath(shape, Theme::toQColor(theme_.accent()));
+        painter->fillPath(shape, Theme::toQColor(theme.accent()));
     }
     // On the accent: white, or black on the dark scheme's light accents,
     // where white would all but vanish (the theme's highlighted text).
-    const QColor onAccent = theme_.scheme == Theme::Scheme::dark ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor onAccent = theme.scheme == Theme::Scheme::dark ? QColor(Qt::black) : QColor(Qt::white);
     QColor onAccentSecondary = onAccent;
     onAccentSecondary.setAlphaF(0.85f);
     const QColor primary = selected ? onAccent : option.palette.color(QPalette::Text);

@@ -44,16 +44,13 @@ public:
     static std::string accessibleLabel(const std::string& title, const std::string& subtitle,
                                        const std::string& trailing);
 
-    explicit PaletteRowView(Theme theme, QObject* parent = nullptr);
-    void setTheme(Theme theme) { theme_ = theme; }
+    explicit PaletteRowView(QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-    Theme theme_;
 };
 
 } // namespace mirvak

@@ -45,7 +45,7 @@ SavedNoteSearchResultsView::SavedNoteSearchResultsView(Open open, QWidget* paren
     header_->setFont(textFont(font(), TextStyle::headline));
     header_->setAccessibleDescription("heading");
     const int side = QFontMetrics(header_->font()).height();
-    symbol->setPixmap(SymbolIcon::icon("note.text").pixmap(side, side));
+    SymbolIcon::show(symbol, SymbolIcon::icon("note.text"), side);
     headerRow->addWidget(symbol);
     headerRow->addSpacing(6);
     headerRow->addWidget(header_);

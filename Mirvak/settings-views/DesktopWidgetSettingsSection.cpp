@@ -11,12 +11,6 @@
 
 namespace mirvak {
 
-namespace {
-
-bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
-
-} // namespace
-
 DesktopWidgetSettingsSection::DesktopWidgetSettingsSection(RecorderStore& store, QWidget* parent)
     : QWidget(parent), store_(store) {
     setObjectName("desktopWidgetSettings");
@@ -48,9 +42,7 @@ DesktopWidgetSettingsSection::DesktopWidgetSettingsSection(RecorderStore& store,
     problem_->setObjectName("widgetProblem");
     problem_->setWordWrap(true);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette red = problem_->palette();
-    red.setColor(QPalette::WindowText, isDark(red) ? QColor(0xFF, 0x45, 0x3A) : QColor(0xD7, 0x00, 0x15));
-    problem_->setPalette(red);
+    setTextColor(problem_, ColorRole::failure);
     rows->addWidget(problem_);
 
     connect(&store_, &RecorderStore::changed, this, &DesktopWidgetSettingsSection::refresh);

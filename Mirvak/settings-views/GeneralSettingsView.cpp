@@ -4,6 +4,7 @@
 
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include "Mirvak/settings/LoginItemController.h"
 #include "Mirvak/settings-views/DesktopWidgetSettingsSection.h"
@@ -41,13 +42,8 @@ namespace {
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = textFont(label->font(), TextStyle::caption);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    QColor secondary = palette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.65);
-    palette.setColor(QPalette::WindowText, secondary);
-    label->setPalette(palette);
+    setTextStyle(label, TextStyle::caption);
+    setTextColor(label, ColorRole::secondaryText);
     return label;
 }
 
@@ -165,7 +161,16 @@ ThemeSettingsSection::ThemeSettingsSection(ApplicationSettings& settings, Theme:
         }
     });
     layOutSwatches();
-    refresh();
+    // The swatches show each theme in the scheme the window shows now.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) {
+        scheme_ = shown.scheme;
+        // High Contrast raises the contrast by itself: the palette cannot
+        // tell whether the desktop asks for it too.
+        if (shown.selection != Theme::Selection::highContrast) {
+            increasedContrast_ = shown.increasedContrast;
+        }
+        refresh();
+    });
 }
 
 ThemeSwatch* ThemeSettingsSection::swatch(Theme::Selection selection) const {
@@ -255,7 +260,7 @@ StartAtLoginToggle::StartAtLoginToggle(LoginItemController& model, QWidget* pare
     problem_->setObjectName("startAtLoginProblem");
     problem_->setWordWrap(true);
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    problem_->setStyleSheet("color: #d70015;");
+    setTextColor(problem_, ColorRole::failure);
     column->addWidget(problem_);
 
     onUserToggled(toggle_, this, [this](bool on) {

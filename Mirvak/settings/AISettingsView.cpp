@@ -144,9 +144,9 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
     privacy_ = settings_style::caption(QString(), group);
     privacy_->setObjectName("privacyText");
     column->addWidget(privacy_);
-    retentionLink_ = new QLabel(
-        QStringLiteral("<a href=\"%1\">OpenAI API data retention</a>").arg(qt(ai_settings::dataRetentionAddress)),
-        group);
+    retentionLink_ = new QLabel(group);
+    setLinkText(retentionLink_,
+                QStringLiteral("<a href=\"%1\">OpenAI API data retention</a>").arg(qt(ai_settings::dataRetentionAddress)));
     retentionLink_->setObjectName("dataRetentionLink");
     retentionLink_->setFont(textFont(retentionLink_->font(), TextStyle::caption));
     retentionLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -95,7 +95,7 @@ QWidget* symbolLine(std::string_view symbol, const QString& text, QWidget* paren
     label->setFont(textFont(label->font(), TextStyle::caption));
     const int side = QFontMetrics(label->font()).height();
     auto* icon = new QLabel(line);
-    icon->setPixmap(SymbolIcon::icon(symbol).pixmap(side, side));
+    SymbolIcon::show(icon, SymbolIcon::icon(symbol), side);
     row->addWidget(icon);
     row->addWidget(label);
     row->addStretch();

@@ -1,5 +1,8 @@
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 
+#include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -30,7 +33,7 @@ DeepLinkNoticeBanner::DeepLinkNoticeBanner(DeepLinkRouter& router, Theme theme, 
     icon_->setAccessibleName(QString());
     const QIcon link = SymbolIcon::icon("link");
     if (!link.isNull()) {
-        icon_->setPixmap(link.pixmap(16, 16));
+        SymbolIcon::show(icon_, link, 16);
     } else {
         icon_->hide();
     }
@@ -58,6 +61,7 @@ DeepLinkNoticeBanner::DeepLinkNoticeBanner(DeepLinkRouter& router, Theme theme, 
         parent->installEventFilter(this);
     }
     setTheme(theme);
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
     refresh();
 }
 
@@ -67,9 +71,7 @@ void DeepLinkNoticeBanner::setTheme(Theme theme) {
     setStyleSheet(QString("#deepLinkNoticeBanner { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(dark ? "rgba(44,44,46,242)" : "rgba(250,250,250,242)",
                            dark ? "rgba(255,255,255,20)" : "rgba(0,0,0,20)"));
-    QPalette tint = icon_->palette();
-    tint.setColor(QPalette::WindowText, Theme::toQColor(theme_.accent()));
-    icon_->setPalette(tint);
+    setTextColor(icon_, Theme::toQColor(theme_.accent()));
 }
 
 void DeepLinkNoticeBanner::refresh() {

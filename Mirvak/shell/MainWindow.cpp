@@ -96,19 +96,6 @@ PaletteReviewContext MainWindow::paletteReviewContext() const {
     return review;
 }
 
-void MainWindow::setTheme(Theme theme) {
-    theme_ = theme;
-    if (startupView_) {
-        startupView_->setTheme(theme);
-    }
-    if (banner_) {
-        banner_->setTheme(theme);
-    }
-    if (content_) {
-        content_->updateButton()->setTheme(theme);
-    }
-}
-
 void MainWindow::showContent() {
     content_ = new ContentView(*startup_.store(), screens_, this);
     connect(content_, &ContentView::titleChanged, this,

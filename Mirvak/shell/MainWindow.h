@@ -49,7 +49,6 @@ public:
     std::function<void(PaletteReviewContext)> quickOpenRequested;
     PaletteReviewContext paletteReviewContext() const;
 
-    void setTheme(Theme theme);
     ContentView* content() const { return content_; }
     MainToolbar* toolbar() const { return toolbar_; }
     MainWindowPresentations* presentations() const { return presentations_; }

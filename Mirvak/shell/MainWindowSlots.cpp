@@ -32,6 +32,7 @@
 #include "Mirvak/meeting/MeetingRenameView.h"
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 #include "Mirvak/processing-views/PostRecordingProcessingView.h"
+#include "Mirvak/processing-views/PostRecordingProcessingRules.h"
 #include "MirvakCore/platform/Error.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingNoteComposerView.h"
@@ -71,6 +72,10 @@ QWidget* postRecordingPanel(RecorderStore& store, ReviewView& review, QWidget* p
     QObject::connect(&review, &ReviewView::changed, panel, [panel, &review] {
         const ReviewDocuments& current = review.documents();
         panel->setInputs(review.inputs().entry, current.transcripts, !current.meetingWideSummaries().empty());
+    });
+    // The panel's first offer arrives queued too, once the review is built.
+    QObject::connect(panel, &PostRecordingProcessingView::offerChanged, &review, [panel, &review] {
+        review.setTranscriptionInProgress(post_recording_rules::transcribes(panel->currentOffer()));
     });
     return host;
 }
@@ -197,10 +202,8 @@ QWidget* speakersSection(RecorderStore& store, ReviewView& review, QWidget* pare
             }
         },
         &store, parent);
-    QObject::connect(&review, &ReviewView::changed, view, [view, &review] {
-        view->setInputs(speakerInputs(review));
-        view->setTheme(review.theme());
-    });
+    QObject::connect(&review, &ReviewView::changed, view,
+                     [view, &review] { view->setInputs(speakerInputs(review)); });
     return view;
 }
 

@@ -297,18 +297,7 @@ void MirvakApp::applyTheme() {
     QApplication::setPalette(theme_.windowPalette());
     // The theme's contrast flag is the desktop's contrast setting here.
     wallpaper_->setAppearance(theme_, theme_.increasedContrast);
-    for (MainWindow* window : mainWindows()) {
-        window->setTheme(theme_);
-        if (auto* host = window->content() ? window->content()->findChild<CommandPaletteHost*>() : nullptr) {
-            host->setTheme(theme_);
-        }
-    }
-    if (RecordingIndicatorPanel* panel = delegate_->recordingIndicatorPanel()) {
-        panel->setTheme(theme_);
-    }
-    if (OnboardingWindowController* onboarding = delegate_->onboardingWindow()) {
-        onboarding->setTheme(theme_);
-    }
+    // Every window takes the new palette's colours by itself.
 }
 
 std::vector<MainWindow*> MirvakApp::mainWindows() const {
@@ -355,7 +344,7 @@ void MirvakApp::attachPalette(MainWindow& window) {
     PaletteAction::Services services;
     services.openSettings = [this] { openSettingsWindow(); };
     services.showAbout = [] { showAboutPanel(); };
-    new CommandPaletteHost(*store, *palette_, std::move(services), theme_, window.content());
+    new CommandPaletteHost(*store, *palette_, std::move(services), window.content());
 }
 
 SettingsWindow* MirvakApp::openSettingsWindow() {

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -139,7 +141,8 @@ RecordingLibraryStartupView::RecordingLibraryStartupView(RecordingLibraryStartup
             [this] { openFolder_(Archive::defaultRoot().parent_path()); });
     connect(openPrevious, &QPushButton::clicked, this, [this] { openFolder_(Archive::applicationSupportRoot()); });
     connect(&startup_, &RecordingLibraryStartup::changed, this, &RecordingLibraryStartupView::refresh);
-    refresh();
+    setTextColor(body_, QPalette::PlaceholderText);
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
 }
 
 void RecordingLibraryStartupView::setTheme(Theme theme) {
@@ -167,9 +170,6 @@ void RecordingLibraryStartupView::refresh() {
                        "before the library opens.");
         body_->setVisible(startup_.isPreparing());
     }
-    QPalette secondary = body_->palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    body_->setPalette(secondary);
 }
 
 void RecordingLibraryStartupView::showEvent(QShowEvent* event) {

@@ -11,60 +11,7 @@
 
 namespace mirvak {
 
-namespace {
-
-constexpr const char* refresherName = "mirvak.styleSheetPaletteRefresher";
-
-// Watches the application object for palette changes and polishes every
-// widget the style-sheet style draws again, once per turn of the event
-// loop, after the change has reached every widget.
-class StyleSheetPaletteRefresher : public QObject {
-public:
-    explicit StyleSheetPaletteRefresher(QApplication* application) : QObject(application) {
-        setObjectName(QString::fromLatin1(refresherName));
-        application->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::ApplicationPaletteChange && !scheduled_) {
-            scheduled_ = true;
-            QMetaObject::invokeMethod(
-                this, [this] { refresh(); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void refresh() {
-        scheduled_ = false;
-        for (QWidget* widget : QApplication::allWidgets()) {
-            QStyle* style = widget->style();
-            if (style && style->inherits("QStyleSheetStyle")) {
-                style->unpolish(widget);
-                style->polish(widget);
-                widget->update();
-            }
-        }
-    }
-
-    bool scheduled_ = false;
-};
-
-} // namespace
-
 ApplicationStyle::ApplicationStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-void ApplicationStyle::polish(QApplication* application) {
-    QProxyStyle::polish(application);
-    if (!application->findChild<QObject*>(QString::fromLatin1(refresherName), Qt::FindDirectChildrenOnly)) {
-        new StyleSheetPaletteRefresher(application);
-    }
-}
-
-void ApplicationStyle::unpolish(QApplication* application) {
-    delete application->findChild<QObject*>(QString::fromLatin1(refresherName), Qt::FindDirectChildrenOnly);
-    QProxyStyle::unpolish(application);
-}
 
 void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const {

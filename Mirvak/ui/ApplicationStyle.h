@@ -9,24 +9,12 @@ namespace mirvak {
 // window colour for those outlines, which on a dark window leaves an
 // unticked box all but invisible (about 1.05 : 1 against its background).
 //
-// Set as the application's style it also follows changes of the
-// application palette (the desktop turning dark or light, a theme) for
-// widgets with a style sheet: Qt's style-sheet style copies the whole
-// palette of the moment into such a widget, which then keeps the old
-// scheme's colours (dark text on the new dark background). They are
-// polished again once the new palette has spread.
-//
 // Scroll bars are drawn in bands (BandedPainting): Fusion fills a bar's
 // whole length with a gradient, which Qt would otherwise share out to its
 // thread pool on every paint.
 class ApplicationStyle : public QProxyStyle {
 public:
     ApplicationStyle();
-
-    using QProxyStyle::polish;
-    using QProxyStyle::unpolish;
-    void polish(QApplication* application) override;
-    void unpolish(QApplication* application) override;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

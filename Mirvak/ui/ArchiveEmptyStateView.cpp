@@ -3,6 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -47,11 +48,9 @@ ArchiveEmptyStateView::ArchiveEmptyStateView(QWidget* parent) : QWidget(parent) 
 void ArchiveEmptyStateView::show(const std::string& symbol, const std::string& title, const std::string& description,
                                  const std::string& action, const std::string& actionSymbol, bool prominent,
                                  std::function<void()> perform) {
-    const QIcon icon = SymbolIcon::icon(symbol);
     // Tinted like the description: a symbolic icon theme draws its symbols
     // in a fixed dark grey that a dark window would swallow.
-    symbol_->setPixmap(SymbolIcon::tinted(icon, 48, devicePixelRatioF(), palette().color(QPalette::PlaceholderText)));
-    symbol_->setVisible(!icon.isNull());
+    symbol_->setVisible(SymbolIcon::showTinted(symbol_, symbol, 48, QPalette::PlaceholderText));
     title_->setText(QString::fromStdString(title));
     description_->setText(QString::fromStdString(description));
     // The column does not ask a wrapped label for its height at its width;
@@ -65,9 +64,9 @@ void ArchiveEmptyStateView::show(const std::string& symbol, const std::string& t
     action_->setText(QString::fromStdString(action));
     action_->setIcon(SymbolIcon::icon(actionSymbol));
     action_->setDefault(prominent);
-    action_->setStyleSheet(prominent ? "QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                       " border-radius: 6px; padding: 6px 14px; }"
-                                     : QString());
+    setThemedStyleSheet(action_, prominent ? "QPushButton { background: palette(highlight); color: "
+                                             "palette(highlighted-text); border-radius: 6px; padding: 6px 14px; }"
+                                           : QString());
     perform_ = std::move(perform);
     QWidget::show();
 }

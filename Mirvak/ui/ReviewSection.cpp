@@ -20,9 +20,20 @@
 
 namespace mirvak {
 
+namespace {
+
+ThemedColor fixed(const QColor& color) {
+    return ThemedColor([color](const QPalette&) { return color; });
+}
+
+} // namespace
+
 ReviewSection::ReviewSection(const QString& title, const std::string& systemImage, const QColor& tint,
                              QWidget* parent)
-    : QFrame(parent), systemImage_(systemImage), tint_(tint) {
+    : ReviewSection(title, systemImage, fixed(tint), parent) {}
+
+ReviewSection::ReviewSection(const QString& title, const std::string& systemImage, ThemedColor tint, QWidget* parent)
+    : QFrame(parent), systemImage_(systemImage), tint_(std::move(tint)) {
     setObjectName("reviewSection");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
@@ -203,23 +214,22 @@ void ReviewSection::paintEvent(QPaintEvent*) {
 
 void ReviewSection::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    // The symbol's size follows the heading's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         updateSymbol();
     }
 }
 
-void ReviewSection::setTint(const QColor& tint) {
-    if (tint != tint_) {
-        tint_ = tint;
-        updateSymbol();
-    }
+void ReviewSection::setTint(ThemedColor tint) {
+    tint_ = std::move(tint);
+    updateSymbol();
 }
+
+void ReviewSection::setTint(const QColor& tint) { setTint(fixed(tint)); }
 
 void ReviewSection::updateSymbol() {
     const int side = heading_->fontMetrics().height();
-    const QPixmap pixmap = SymbolIcon::tinted(systemImage_, side, devicePixelRatioF(), tint_);
-    symbol_->setPixmap(pixmap);
-    symbol_->setVisible(!pixmap.isNull());
+    symbol_->setVisible(SymbolIcon::showTinted(symbol_, systemImage_, side, tint_));
     symbol_->setFixedSize(side, side);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mirvak/ui/ThemedColor.h"
+
 #include <QColor>
 #include <QFrame>
 
@@ -24,13 +26,17 @@ public:
     static constexpr double fillOpacity = 0.045;
     static constexpr double strokeOpacity = 0.08;
 
+    // The symbol in `tint`, worked out again whenever the colours change
+    // (the theme's accent, a colour of its palette), or in a fixed colour.
+    ReviewSection(const QString& title, const std::string& systemImage, ThemedColor tint, QWidget* parent = nullptr);
     ReviewSection(const QString& title, const std::string& systemImage, const QColor& tint,
                   QWidget* parent = nullptr);
 
     // Where the section's body goes (leading, spacing 12 below the heading).
     QVBoxLayout* content() const { return content_; }
     QLabel* heading() const { return heading_; }
-    // The symbol's tint, for a theme that changed.
+    // Another tint for the symbol.
+    void setTint(ThemedColor tint);
     void setTint(const QColor& tint);
 
     // The card behind a section or the player card, for `palette`'s text
@@ -58,7 +64,7 @@ private:
     void updateSymbol();
 
     std::string systemImage_;
-    QColor tint_;
+    ThemedColor tint_;
     QLabel* symbol_ = nullptr;
     QLabel* heading_ = nullptr;
     QVBoxLayout* content_ = nullptr;

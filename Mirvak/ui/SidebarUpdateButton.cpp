@@ -1,5 +1,7 @@
 #include "Mirvak/ui/SidebarUpdateButton.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include <QEasingCurve>
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -60,6 +62,7 @@ SidebarUpdateButton::SidebarUpdateButton(std::function<void()> action, QWidget* 
         }
     });
     resize(sizeHint());
+    followTheme(this, ThemedAspect::look, [this](const Theme& theme) { setTheme(theme); });
 }
 
 void SidebarUpdateButton::setTheme(const Theme& theme) {

@@ -1,5 +1,10 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -506,6 +511,45 @@ QPixmap SymbolIcon::tinted(const QIcon& icon, int side, qreal ratio, const QColo
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
+}
+
+bool SymbolIcon::showTinted(QLabel* label, std::string_view symbol, int side, ThemedColor color) {
+    return showTinted(label, icon(symbol), side, std::move(color));
+}
+
+bool SymbolIcon::showTinted(QLabel* label, const QIcon& icon, int side, ThemedColor color) {
+    if (icon.isNull() || icon.pixmap(QSize(side, side), label->devicePixelRatioF()).isNull()) {
+        stopFollowingTheme(label, ThemedAspect::symbol);
+        label->clear();
+        return false;
+    }
+    followTheme(label, ThemedAspect::symbol, [label, icon, side, color = std::move(color)](const Theme&) {
+        label->setPixmap(tinted(icon, side, label->devicePixelRatioF(), color.of(surroundingPalette(label))));
+    });
+    return true;
+}
+
+bool SymbolIcon::showTinted(QAbstractButton* button, std::string_view symbol, int side, ThemedColor color) {
+    const QIcon shape = icon(symbol);
+    if (shape.isNull() || shape.pixmap(QSize(side, side), button->devicePixelRatioF()).isNull()) {
+        stopFollowingTheme(button, ThemedAspect::symbol);
+        button->setIcon(QIcon());
+        return false;
+    }
+    followTheme(button, ThemedAspect::symbol, [button, shape, side, color = std::move(color)](const Theme&) {
+        button->setIcon(QIcon(tinted(shape, side, button->devicePixelRatioF(), color.of(surroundingPalette(button)))));
+    });
+    return true;
+}
+
+bool SymbolIcon::show(QLabel* label, const QIcon& icon, int side) {
+    if (icon.isNull()) {
+        stopFollowingTheme(label, ThemedAspect::symbol);
+        label->clear();
+        return false;
+    }
+    followTheme(label, ThemedAspect::symbol, [label, icon, side](const Theme&) { label->setPixmap(icon.pixmap(side, side)); });
+    return true;
 }
 
 void SymbolIcon::installFallbackTheme() {

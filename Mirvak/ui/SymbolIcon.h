@@ -1,10 +1,15 @@
 #pragma once
 
+#include "Mirvak/ui/ThemedColor.h"
+
 #include <QIcon>
 #include <QPainterPath>
 #include <QPointF>
 
 #include <string_view>
+
+class QAbstractButton;
+class QLabel;
 
 namespace mirvak {
 
@@ -29,6 +34,18 @@ struct SymbolIcon {
     // when the theme lacks it.
     static QPixmap tinted(std::string_view symbol, int side, qreal ratio, const QColor& color);
     static QPixmap tinted(const QIcon& icon, int side, qreal ratio, const QColor& color);
+    // Shows the symbol on `label` (as `button`'s icon) tinted in `color`
+    // for the palette around it, and tints it again whenever the colours
+    // change. False, and nothing shown, when the theme lacks the symbol;
+    // a label given other content later stops following with
+    // `stopFollowingTheme(label, ThemedAspect::symbol)`.
+    static bool showTinted(QLabel* label, std::string_view symbol, int side, ThemedColor color);
+    static bool showTinted(QLabel* label, const QIcon& icon, int side, ThemedColor color);
+    static bool showTinted(QAbstractButton* button, std::string_view symbol, int side, ThemedColor color);
+    // Shows `icon` on `label` as it draws itself (a symbol in the text
+    // colour of the application's palette), drawn again whenever the
+    // colours change. False, and nothing shown, for an empty icon.
+    static bool show(QLabel* label, const QIcon& icon, int side);
     // Makes the icon theme the setup installs the one looked in after the
     // desktop's own: a session that names no theme (a bare X server, a
     // window manager without a desktop) would otherwise find no symbol at

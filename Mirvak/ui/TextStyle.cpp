@@ -1,7 +1,8 @@
 #include "Mirvak/ui/TextStyle.h"
 
-#include <QApplication>
-#include <QEvent>
+#include "Mirvak/ui/ThemeFollower.h"
+
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -26,10 +27,11 @@ struct Pair {
     std::uint32_t dark;
 };
 
-// Concern and success colour text as well as marks: each reads at 4.5 : 1
-// or more on the window, on fields and on the cards laid over the window
-// (its text at 6 % in light, 11 % in dark), in both schemes.
+// Concern, failure and success colour text as well as marks: each reads at
+// 4.5 : 1 or more on the window, fields, buttons and the cards laid over
+// the window (its text at 6 % in light, 11 % in dark), in both schemes.
 constexpr Pair concernPair{0xA04D00, 0xFF9F0A};
+constexpr Pair failurePair{0xC00012, 0xFF9086};
 constexpr Pair successPair{0x167230, 0x30D158};
 
 QColor faded(QColor color, double opacity) {
@@ -52,16 +54,13 @@ QColor roleColor(const QPalette& palette, const Theme& theme, ColorRole role) {
         return palette.color(QPalette::Active, QPalette::Highlight);
     case ColorRole::concern:
         return pairColor(theme, concernPair);
+    case ColorRole::failure:
+        return pairColor(theme, failurePair);
     case ColorRole::success:
         return pairColor(theme, successPair);
     }
     return text;
 }
-
-// The role a widget's text follows, kept on the widget so that its colour
-// is worked out again whenever the colours around it change.
-constexpr const char* textRoleProperty = "mirvak.textRole";
-constexpr const char* followerName = "mirvak.textRoleFollower";
 
 void paintText(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -73,55 +72,6 @@ void paintText(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
-
-// The palette the widget would have without a text colour of its own: its
-// parent's, or the application's for a window.
-QPalette inheritedPalette(const QWidget* widget) {
-    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
-    return parent ? parent->palette() : QApplication::palette(widget);
-}
-
-// A role's colour is fixed into the widget's palette, and an explicitly set
-// palette entry outlives every later change of the application's palette:
-// a text set for a dark window stays light on the light one. The follower
-// paints the role again from the surrounding palette after each change
-// (the desktop's scheme, the theme, a new parent, a new style).
-class TextRoleFollower : public QObject {
-public:
-    explicit TextRoleFollower(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-        case QEvent::StyleChange:
-        case QEvent::ParentChange:
-            follow(static_cast<QWidget*>(watched));
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-    // Paints without taking its own palette change for a change around it.
-    void paint(QWidget* widget, const QColor& color) {
-        following_ = true;
-        paintText(widget, color);
-        following_ = false;
-    }
-
-private:
-    void follow(QWidget* widget) {
-        const QVariant role = widget->property(textRoleProperty);
-        if (following_ || !role.isValid()) {
-            return;
-        }
-        paint(widget, roleColor(inheritedPalette(widget), static_cast<ColorRole>(role.toInt())));
-    }
-
-    bool following_ = false;
-};
 
 } // namespace
 
@@ -185,39 +135,55 @@ Theme::Scheme paletteScheme(const QPalette& palette) {
 }
 
 QColor roleColor(const QPalette& palette, ColorRole role, double opacity) {
-    Theme theme;
-    theme.scheme = paletteScheme(palette);
-    return faded(roleColor(palette, theme, role), opacity);
+    return faded(roleColor(palette, Theme::shownBy(palette), role), opacity);
 }
 
 QColor roleColor(const Theme& theme, ColorRole role, double opacity) {
     return faded(roleColor(theme.windowPalette(), theme, role), opacity);
 }
 
-void setTextColor(QWidget* widget, ColorRole role) {
+void setTextColor(QWidget* widget, ColorRole role) { setTextColor(widget, ThemedColor(role)); }
+
+void setTextColor(QWidget* widget, QPalette::ColorRole role) { setTextColor(widget, ThemedColor(role)); }
+
+void setTextColor(QWidget* widget, ThemedColor color) {
     // A window with a palette of its own is recoloured by its owner, which
     // sets the whole palette again.
     if (widget->isWindow() && widget->testAttribute(Qt::WA_SetPalette)) {
-        paintText(widget, roleColor(widget->palette(), role));
+        stopFollowingTheme(widget, ThemedAspect::text);
+        paintText(widget, color.of(widget->palette()));
         return;
     }
-    // The role is taken from the text around the widget, never from the
+    // The colour is taken from the text around the widget, never from the
     // widget's own: that one may already be a faded role, and fading it
     // again on every refresh would leave the text invisible.
-    const QColor color = roleColor(inheritedPalette(widget), role);
-    widget->setProperty(textRoleProperty, static_cast<int>(role));
-    // Only a follower carries the name.
-    auto* follower = static_cast<TextRoleFollower*>(
-        widget->findChild<QObject*>(QString::fromLatin1(followerName), Qt::FindDirectChildrenOnly));
-    if (!follower) {
-        follower = new TextRoleFollower(widget);
-        follower->setObjectName(QString::fromLatin1(followerName));
-    }
-    follower->paint(widget, color);
+    followTheme(widget, ThemedAspect::text,
+                [widget, color = std::move(color)](const Theme&) { paintText(widget, color.of(surroundingPalette(widget))); });
+}
+
+void setButtonTextColor(QWidget* button, ThemedColor color) {
+    followTheme(button, ThemedAspect::text, [button, color = std::move(color)](const Theme&) {
+        const QColor title = color.of(surroundingPalette(button));
+        QPalette palette = button->palette();
+        if (palette.color(QPalette::ButtonText) == title && palette.isBrushSet(QPalette::Active, QPalette::ButtonText)) {
+            return;
+        }
+        palette.setColor(QPalette::ButtonText, title);
+        button->setPalette(palette);
+    });
+}
+
+void setLinkText(QLabel* label, const QString& text) {
+    label->setTextFormat(Qt::RichText);
+    followTheme(label, ThemedAspect::text, [label, text](const Theme&) {
+        // The same text again would be kept as it was laid out.
+        label->clear();
+        label->setText(text);
+    });
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    widget->setProperty(textRoleProperty, QVariant());
+    stopFollowingTheme(widget, ThemedAspect::text);
     paintText(widget, color);
 }
 

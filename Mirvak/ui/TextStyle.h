@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Mirvak/ui/Theme.h"
+#include "Mirvak/ui/ThemedColor.h"
 
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QPalette;
 class QWidget;
 
@@ -52,12 +54,17 @@ QFont scaledFont(const QFont& base, double factor, QFont::Weight weight = QFont:
 // The named colours text and marks are drawn in. The text roles are the
 // window text at falling strengths; the accent is the theme's, which the
 // window palette carries in its highlight role; concern (needs the user's
-// attention) and success are fixed pairs for the light and dark schemes.
+// attention), failure (a step that failed) and success are fixed pairs for
+// the light and dark schemes. Every role but tertiary reads as text at
+// 4.5 : 1 or more on the window, fields, buttons, cards and the accent's
+// tint, in both schemes; tertiary is for what is no text (rules, chevrons,
+// the marks of placeholders and disabled glyphs).
 enum class ColorRole { primaryText,
                        secondaryText,
                        tertiaryText,
                        accent,
                        concern,
+                       failure,
                        success };
 
 // The role's colour in `palette` (its scheme read from the window colour),
@@ -69,9 +76,24 @@ QColor roleColor(const Theme& theme, ColorRole role, double opacity = 1.0);
 // The scheme a palette shows: dark when its window colour is.
 Theme::Scheme paletteScheme(const QPalette& palette);
 // Paints the text of `widget` (its window text and text roles) in the
-// role's colour of its current palette.
+// role's colour of the palette around it, again whenever that changes.
 void setTextColor(QWidget* widget, ColorRole role);
-// Paints the text of `widget` in `color`.
+// Paints the text of `widget` in the colour `color` works out from the
+// palette around it, again whenever that changes.
+void setTextColor(QWidget* widget, ThemedColor color);
+// Paints the text of `widget` in one of the colours of the palette around
+// it (its hint colour, say), again whenever that changes.
+void setTextColor(QWidget* widget, QPalette::ColorRole role);
+// Paints the title of a button (its button text) in the colour `color`
+// works out from the palette around it, again whenever that changes: a
+// flat button in the accent reads like a link.
+void setButtonTextColor(QWidget* button, ThemedColor color);
+// Shows rich text with links on `label`, laid out again whenever the
+// colours around it change: Qt takes a link's colour from the palette once,
+// when the text is set.
+void setLinkText(QLabel* label, const QString& text);
+// Paints the text of `widget` in `color`, a colour that is no theme's (it
+// stays when the scheme changes).
 void setTextColor(QWidget* widget, const QColor& color);
 
 } // namespace mirvak

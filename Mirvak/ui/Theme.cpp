@@ -135,7 +135,9 @@ QPalette Theme::windowPalette() const {
         result.setColor(QPalette::AlternateBase, window);
         result.setColor(QPalette::ToolTipBase, base);
         result.setColor(QPalette::ToolTipText, text);
-        result.setColor(QPalette::PlaceholderText, QColor(0x9A, 0x9A, 0x9E));
+        // The hint colour is secondary text too: 4.5 : 1 or more as drawn
+        // on the window, fields, buttons, cards and the accent's tints.
+        result.setColor(QPalette::PlaceholderText, QColor(0xB8, 0xB8, 0xBC));
         result.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
         result.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
         result.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
@@ -146,8 +148,9 @@ QPalette Theme::windowPalette() const {
         result = QPalette(text, button, Qt::white, button.darker(130), button.darker(115), text, text, Qt::white,
                           window);
         result.setColor(QPalette::AlternateBase, window);
-        // 4.5 : 1 or more on the window and field colours.
-        result.setColor(QPalette::PlaceholderText, QColor(0x6B, 0x6B, 0x6F));
+        // The hint colour is secondary text too: 4.5 : 1 or more as drawn
+        // on the window, fields, buttons, cards and the accent's tints.
+        result.setColor(QPalette::PlaceholderText, QColor(0x5A, 0x5A, 0x5E));
         // The colour-role constructor gives the disabled group the normal
         // text colours: without these, disabled menu items and buttons
         // would look enabled.
@@ -157,6 +160,21 @@ QPalette Theme::windowPalette() const {
     }
     apply(result);
     return result;
+}
+
+Theme Theme::shownBy(const QPalette& palette) {
+    Theme shown;
+    shown.scheme = palette.color(QPalette::Window).lightness() < 128 ? Scheme::dark : Scheme::light;
+    const QRgb accent = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    for (const bool raised : {false, true}) {
+        for (const Selection selection : selections) {
+            const Theme candidate{selection, shown.scheme, raised};
+            if (toQColor(candidate.accent()).rgb() == accent) {
+                return candidate;
+            }
+        }
+    }
+    return shown;
 }
 
 } // namespace mirvak

@@ -68,6 +68,11 @@ struct Theme {
     // A whole window palette for the scheme (light or dark greys) with the
     // accent applied.
     QPalette windowPalette() const;
+    // The theme `palette` shows: its scheme from the window colour, the
+    // selection and raised contrast from the accent in its highlight (the
+    // default selection where the accent is none of the themes'). High
+    // Contrast, raised by itself, reads as not raised by the desktop.
+    static Theme shownBy(const QPalette& palette);
 };
 
 } // namespace mirvak

@@ -27,6 +27,11 @@ public:
     virtual std::vector<CalendarSelection> calendars() = 0;
     // The events of the named calendars that overlap [start, end).
     virtual std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) = 0;
+    // Ends the calls that are running, so that they throw
+    // `CancellationError` soon, and makes every later call throw it at once:
+    // for the owner's end, when nothing may wait for the source any longer.
+    // Any thread; a source whose calls never wait long does nothing.
+    virtual void cancel() {}
 };
 
 } // namespace mirvak

@@ -136,6 +136,71 @@ std::optional<SummaryDocument> wholeMeetingSummary(const Meeting& meeting, const
 
 } // namespace
 
+namespace {
+
+// An address as calendars may write it for one person: any letter case,
+// with or without a "mailto:" in front.
+std::string addressKey(const std::optional<std::string>& email) {
+    std::string key = email ? text::trimmed(*email) : std::string();
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    constexpr std::string_view scheme = "mailto:";
+    if (key.starts_with(scheme)) {
+        key.erase(0, scheme.size());
+    }
+    return key;
+}
+
+std::string nameKey(const std::optional<std::string>& name) {
+    return name ? KeywordTrackers::fold(text::trimmed(*name)) : std::string();
+}
+
+// The organiser as the attendee list may hold her: by address where both
+// have one, else by name.
+struct OrganizerMatch {
+    std::string address;
+    std::string name;
+
+    bool matches(const CalendarAttendee& attendee) const {
+        const std::string other = addressKey(attendee.email);
+        if (!address.empty() && !other.empty()) {
+            return address == other;
+        }
+        return !name.empty() && name == nameKey(attendee.name);
+    }
+};
+
+} // namespace
+
+std::vector<CalendarAttendee> eventPeople(const CalendarEvent& event) {
+    std::vector<CalendarAttendee> people;
+    people.reserve(event.attendees.size() + 1);
+    std::optional<CalendarAttendee> organizer = event.organizer;
+    if (organizer && organizer->isSelf) {
+        organizer.reset();
+    }
+    const OrganizerMatch match =
+        organizer ? OrganizerMatch{addressKey(organizer->email), nameKey(organizer->name)} : OrganizerMatch{};
+    for (const CalendarAttendee& attendee : event.attendees) {
+        const bool isOrganizer = organizer && match.matches(attendee);
+        if (!attendee.isSelf) {
+            people.push_back(attendee);
+            // Listed by address only, she is still known by the name the
+            // organiser field gives her.
+            if (isOrganizer && text::trimmed(attendee.name.value_or("")).empty() && organizer->name) {
+                people.back().name = organizer->name;
+            }
+        }
+        if (isOrganizer) {
+            organizer.reset();
+        }
+    }
+    if (organizer) {
+        people.push_back(std::move(*organizer));
+    }
+    return people;
+}
+
 ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directory, bool analyzesLanguage) {
     ExploreMeeting result;
     result.id = meeting.id();
@@ -170,11 +235,7 @@ ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directo
     }
     if (meeting.calendarEvent) {
         result.calendarTitle = meeting.calendarEvent->title;
-        for (const CalendarAttendee& attendee : meeting.calendarEvent->attendees) {
-            if (!attendee.isSelf) {
-                result.attendees.push_back(attendee);
-            }
-        }
+        result.attendees = eventPeople(*meeting.calendarEvent);
     }
     return ExploreMeeting::make(std::move(result),
                                 analyzesLanguage ? std::nullopt : std::optional<ExploreFeatures>(ExploreFeatures{}));
@@ -251,7 +312,7 @@ struct Work {
 
 // Whether a meeting read earlier still has what `load` takes from the
 // manifest itself beside the fingerprint: the start, and the linked event's
-// title and attendees. The fingerprint names the event only by its identity
+// title and people. The fingerprint names the event only by its identity
 // and leaves out the start, so an event renamed or a start corrected in the
 // manifest would otherwise keep the meeting of the old one.
 bool agreesWithManifest(const ExploreMeeting& meeting, const Meeting& manifest) {
@@ -264,17 +325,7 @@ bool agreesWithManifest(const ExploreMeeting& meeting, const Meeting& manifest) 
     if (meeting.calendarTitle != manifest.calendarEvent->title) {
         return false;
     }
-    std::size_t next = 0;
-    for (const CalendarAttendee& attendee : manifest.calendarEvent->attendees) {
-        if (attendee.isSelf) {
-            continue;
-        }
-        if (next == meeting.attendees.size() || !(meeting.attendees[next] == attendee)) {
-            return false;
-        }
-        ++next;
-    }
-    return next == meeting.attendees.size();
+    return meeting.attendees == eventPeople(*manifest.calendarEvent);
 }
 
 // Whether a cache entry still stands for this session's folder and manifest.

@@ -44,7 +44,7 @@ using Cache = std::map<std::string, CacheEntry>;
 // order, with each meeting's problems as "<manifest title>: <problem>" in
 // session order. A meeting whose fingerprint equals its cache entry's, and
 // whose cached meeting still has the manifest's start and linked event
-// (title and attendees), is taken from the cache (whatever
+// (title and people), is taken from the cache (whatever
 // `analyzesLanguage` was when it was read); every other one is read again
 // and stored. Entries of ids not met in this
 // build are removed afterwards.
@@ -75,7 +75,7 @@ bool isPlaceholderSpeaker(std::string_view label);
 // summaries (the newest revision of the whole meeting, not of one
 // speaker), "moments.json" and "action-items.json" (each only when the
 // file exists; the items not dismissed), and the manifest's linked event
-// (title, attendees other than the user). Never fails: a document that
+// (title, and `eventPeople` as the attendees). Never fails: a document that
 // cannot be read becomes one problem text ("Transcripts could not be read:
 // ", "Summary could not be read: ", "Marked moments could not be read: ",
 // "Action items could not be read: " and the error) and the meeting is
@@ -84,6 +84,15 @@ bool isPlaceholderSpeaker(std::string_view label);
 // and the meeting keeps the tracks of the others. The language features are computed only when
 // `analyzesLanguage` is set; the prepared texts always are.
 ExploreMeeting load(const Meeting& meeting, const std::filesystem::path& directory, bool analyzesLanguage);
+
+// The people of a calendar event other than the user, as Explore counts
+// them among a meeting's attendees: the attendees in the event's order,
+// then the organiser. An organiser the attendees already list (the same
+// address in any letter case, with or without "mailto:", or, where either
+// has none, the same name) is not added again; her entry there takes the
+// organiser's name when it has none of its own. An organiser who is the
+// user, or whose entry among the attendees is, is left out.
+std::vector<CalendarAttendee> eventPeople(const CalendarEvent& event);
 
 // Eight texts joined with "|": the title, the linked event's identity
 // (empty without one), the duration and the segment count, the folder

@@ -102,7 +102,9 @@ struct ExploreMeeting {
     Date startedAt;
     double duration = 0;
     std::optional<std::string> calendarTitle;
-    // The linked event's attendees other than the user, in the event's order.
+    // The linked event's people other than the user: its attendees in the
+    // event's order, then its organiser unless they list her
+    // (ExploreCorpusLoader::eventPeople).
     std::vector<CalendarAttendee> attendees;
     // In utterance order: ascending start, equal starts by id (stable).
     std::vector<ExploreUtterance> utterances;

@@ -1,15 +1,18 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/WordTagger.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -242,8 +245,11 @@ std::vector<std::string_view> piecesOf(std::string_view text, std::size_t most) 
 // index holds as a term, such as "Willard" in "we Willard lunch") is that
 // word, and no name the library knows begins with it. Otherwise its first
 // word is a person mentioned wherever the run is, and so is its second
-// unless that stands alone as a term only. Ordered by key, a key's own
-// entry before the runs that add to it.
+// unless that stands alone as a term only. A run of two kept as one name
+// whose words are neither a name the library knows nor a first name (an
+// acronym, a word in no list of names, as in "thank you all" heard as
+// "sam que all") is nobody. Ordered by key, a key's own entry before the
+// runs that add to it.
 class Sightings {
 public:
     struct Sighting {
@@ -279,18 +285,41 @@ public:
                 alone[key] = alone[key] || person;
             }
         }
+        // A word of a run names somebody when it names a person alone in
+        // the library, or when it is a first name: the English analyser
+        // reads it as a personal name and it is not written as an acronym
+        // ("SAM", which the analyser also reads as "Sam").
+        std::optional<WordTagger> tagger;
+        const auto namesSomebody = [&](std::string_view word, std::string_view shown) {
+            if (const auto found = alone.find(word); found != alone.end() && found->second) {
+                return true;
+            }
+            if (ExploreLanguage::isAcronym(shown)) {
+                return false;
+            }
+            if (!tagger) {
+                tagger.emplace(std::string("en"));
+            }
+            return tagger->analysis(std::string(shown)).lexicalClass == WordTagger::LexicalClass::personalName;
+        };
         for (const auto& [key, entry] : entities.entries()) {
             if (entry.kind != ExploreEntityKind::person) {
                 continue;
             }
             const std::vector<std::string_view> words = piecesOf(key, 2);
-            if (words.size() != 2 || known.contains(key) || !alone.contains(words[1])) {
-                list_.push_back({key, entry.display, &entry.occurrences, true});
-                continue;
-            }
             std::vector<std::string_view> displayed = piecesOf(entry.display, 2);
             if (displayed.size() != 2) {
                 displayed = words;
+            }
+            if (words.size() != 2 || known.contains(key) || !alone.contains(words[1])) {
+                // Two words misheard as a name ("thank you all" heard as
+                // "SAM Que all"), neither of them a name, are nobody.
+                if (words.size() == 2 && !known.contains(key) && !namesSomebody(words[0], displayed[0]) &&
+                    !namesSomebody(words[1], displayed[1])) {
+                    continue;
+                }
+                list_.push_back({key, entry.display, &entry.occurrences, true});
+                continue;
             }
             // The second word is somebody only where it names a person
             // alone: a word misheard as a name ("willard") is nobody.

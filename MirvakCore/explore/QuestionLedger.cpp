@@ -1,8 +1,11 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 
 #include "MirvakCore/explore/ExploreCharacters.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Text.h"
 
 #include <algorithm>
@@ -395,6 +398,51 @@ std::size_t prefixLength(std::size_t size, double threshold) {
     return size - shared + 1;
 }
 
+// How many tokens from `first` address somebody before the sentence says
+// anything, a lead-in like "so": a thanks, "okay" or "so", then one or two
+// names, and at least one token after them ("Thanks Ana Berg can you …").
+// A name is written with a capital but not as an acronym, as the
+// transcript writes the names it reads ("SAM" of "thank you all" heard as
+// "sam que all" is none), or is a word the English word list holds in no
+// form, which the casing leaves in lower case where it cannot tell ("Okay
+// deepak what …").
+// `written` holds the letter runs of `t` as written once they were
+// needed; a `t` whose runs do not line up with the folded tokens
+// addresses nobody.
+std::size_t addressLength(std::string_view t, const std::vector<std::string_view>& tokens, std::size_t first,
+                          std::vector<std::string_view>& written) {
+    static const WordHashSet openers =
+        foldedSet<WordHashSet>(std::array<std::string_view, 4>{"thanks", "okay", "ok", "so"});
+    std::size_t opener = 0;
+    if (first >= tokens.size()) {
+        return 0;
+    }
+    if (openers.contains(std::string(tokens[first]))) {
+        opener = 1;
+    } else if (tokens[first] == "thank" && first + 1 < tokens.size() && tokens[first + 1] == "you") {
+        opener = 2;
+    } else {
+        return 0;
+    }
+    if (written.empty()) {
+        written = ExploreCharacters::letterRuns(t);
+    }
+    if (written.size() != tokens.size()) {
+        return 0;
+    }
+    std::size_t names = 0;
+    while (names < 2 && first + opener + names + 1 < tokens.size()) {
+        const std::size_t at = first + opener + names;
+        const bool name = (ExploreLanguage::isPlausibleName(written[at]) && !ExploreLanguage::isAcronym(written[at])) ||
+                          TranscriptCasing::isUnlisted(EnglishWordList::system(), tokens[at]);
+        if (!name) {
+            break;
+        }
+        ++names;
+    }
+    return names == 0 ? 0 : opener + names;
+}
+
 } // namespace
 
 const WordHashSet& leadIns() {
@@ -466,8 +514,15 @@ std::optional<ExploreQuestionForm> formOf(std::string_view sentence, bool endsTu
                                                                              : KeywordTrackers::fold(t);
     const std::vector<std::string_view> tokens = ExploreCharacters::letterRuns(folded);
     std::size_t first = 0;
-    while (tokens.size() - first >= 2 && leadIns().contains(std::string(tokens[first]))) {
-        ++first;
+    std::vector<std::string_view> written;
+    for (;;) {
+        if (const std::size_t address = addressLength(t, tokens, first, written)) {
+            first += address;
+        } else if (tokens.size() - first >= 2 && leadIns().contains(std::string(tokens[first]))) {
+            ++first;
+        } else {
+            break;
+        }
     }
     std::string head;
     for (std::size_t k = first; k < tokens.size() && k < first + 3; ++k) {

@@ -51,7 +51,11 @@ const std::vector<std::string>& whStarters();
 // 1. t = the sentence trimmed of white space and line breaks; fewer than 4
 //    or more than 60 runs of non-white-space: none;
 // 2. tokens: runs of letters and "'" of the folded t; leading lead-ins are
-//    dropped while two tokens or more remain;
+//    dropped while two tokens or more remain, and so is an address
+//    ("Thanks Ana Berg can you …"): "thanks", "thank you", "okay", "ok" or
+//    "so", then one or two names (ExploreLanguage::isPlausibleName and no
+//    isAcronym of the runs of t as written, or TranscriptCasing::isUnlisted)
+//    while a token remains after them;
 // 3. the head is the first three tokens joined by spaces; a list starts it
 //    when it equals an entry or begins with an entry and a space: `opens`
 //    (open starters), `closes` (closed starters);

@@ -9,7 +9,11 @@
 #include "MirvakCore/surfaces/MCPText.h"
 #include "MirvakCore/surfaces/SurfaceText.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -69,7 +73,258 @@ void addParticipants(const Meeting& meeting, const ExploreMeeting& analysed, MCP
     }
 }
 
+bool containsAll(std::string_view folded, const std::vector<std::string>& tokens) {
+    return std::all_of(tokens.begin(), tokens.end(),
+                       [&](const std::string& token) { return folded.find(token) != std::string_view::npos; });
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The string that begins after the quote at `at`: its end (the index past
+// its closing quote), or npos when it does not end; its text, the escapes
+// read, appended to `decoded`. False in `readable` for an escape that is no
+// JSON escape or an unpaired surrogate.
+std::size_t scanString(std::string_view document, std::size_t at, std::string* decoded, bool& readable) {
+    std::size_t index = at;
+    for (;;) {
+        const std::size_t stop = document.find_first_of("\"\\", index);
+        if (stop == std::string_view::npos) {
+            return std::string_view::npos;
+        }
+        if (decoded) {
+            decoded->append(document.substr(index, stop - index));
+        }
+        if (document[stop] == '"') {
+            return stop + 1;
+        }
+        if (stop + 1 >= document.size()) {
+            return std::string_view::npos;
+        }
+        const char escape = document[stop + 1];
+        index = stop + 2;
+        switch (escape) {
+        case '"': *decoded += '"'; break;
+        case '\\': *decoded += '\\'; break;
+        case '/': *decoded += '/'; break;
+        case 'b': *decoded += '\b'; break;
+        case 'f': *decoded += '\f'; break;
+        case 'n': *decoded += '\n'; break;
+        case 'r': *decoded += '\r'; break;
+        case 't': *decoded += '\t'; break;
+        case 'u': {
+            auto unit = [&](std::size_t from) -> long {
+                if (from + 4 > document.size()) {
+                    return -1;
+                }
+                long value = 0;
+                for (std::size_t digit = from; digit < from + 4; ++digit) {
+                    const int part = hexDigit(document[digit]);
+                    if (part < 0) {
+                        return -1;
+                    }
+                    value = value * 16 + part;
+                }
+                return value;
+            };
+            long code = unit(index);
+            index += 4;
+            if (code >= 0xD800 && code <= 0xDBFF && index + 6 <= document.size() && document[index] == '\\' &&
+                document[index + 1] == 'u') {
+                const long low = unit(index + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    index += 6;
+                }
+            }
+            if (code < 0 || (code >= 0xD800 && code <= 0xDFFF)) {
+                readable = false;
+                return index;
+            }
+            appendUtf8(static_cast<char32_t>(code), *decoded);
+            break;
+        }
+        default:
+            readable = false;
+            return index;
+        }
+    }
+}
+
 } // namespace
+
+bool MCPArchiveReader::appendFoldedTexts(std::string_view document, std::string& folded) {
+    std::string text;
+    // Whether the string met next may be the value of a "text" member.
+    bool afterTextKey = false;
+    std::size_t index = 0;
+    for (;;) {
+        const std::size_t quote = document.find('"', index);
+        if (quote == std::string_view::npos) {
+            return true;
+        }
+        text.clear();
+        bool readable = true;
+        const std::size_t end = scanString(document, quote + 1, &text, readable);
+        if (end == std::string_view::npos || !readable) {
+            return false;
+        }
+        index = end;
+        while (index < document.size() && (document[index] == ' ' || document[index] == '\n' ||
+                                           document[index] == '\r' || document[index] == '\t')) {
+            ++index;
+        }
+        if (index < document.size() && document[index] == ':') {
+            afterTextKey = text == "text";
+            ++index;
+            continue;
+        }
+        if (afterTextKey) {
+            try {
+                folded += mcp::folded(text);
+            } catch (const std::exception&) {
+                return false;
+            }
+            folded += '\0';
+        }
+        afterTextKey = false;
+    }
+}
+
+std::shared_ptr<const std::string> MCPArchiveReader::readFoldedTexts(const MCPStoredMeeting& stored) {
+    const std::vector<std::string>* ids = view_.revisionIDs(stored);
+    if (!ids) {
+        return nullptr;
+    }
+    auto folded = std::make_shared<std::string>();
+    for (const std::string& id : *ids) {
+        std::optional<std::string> text;
+        try {
+            text = TranscriptArtifacts::loadRevisionText(id, stored.directory);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        if (text && !appendFoldedTexts(*text, *folded)) {
+            return nullptr;
+        }
+    }
+    folded->shrink_to_fit();
+    return folded;
+}
+
+const MCPAnalysedMeeting* MCPArchiveReader::analysed(const MCPMeetingEntry& entry) {
+    const auto cached = cache_.find(entry.meeting().id());
+    if (cached == cache_.end() || cached->second.first != view_.fingerprint(*entry.stored)) {
+        return nullptr;
+    }
+    return cached->second.second.get();
+}
+
+bool MCPArchiveReader::mayHoldAll(const MCPMeetingEntry& entry, const std::vector<std::string>& tokens) {
+    if (const MCPAnalysedMeeting* lines = analysed(entry)) {
+        return std::any_of(lines->foldedLines.begin(), lines->foldedLines.end(),
+                           [&](const std::string& line) { return containsAll(line, tokens); });
+    }
+    const bool separable = std::none_of(tokens.begin(), tokens.end(), [](const std::string& token) {
+        return token.find('\0') != std::string::npos;
+    });
+    const std::string& fingerprint = view_.fingerprint(*entry.stored);
+    Texts& kept = texts_[entry.meeting().id()];
+    if (kept.fingerprint != fingerprint || !kept.folded) {
+        kept.folded = readFoldedTexts(*entry.stored);
+        kept.fingerprint = kept.folded ? fingerprint : std::string();
+        ++textReads_;
+    }
+    if (!kept.folded || !separable) {
+        return true;
+    }
+    const std::string_view all(*kept.folded);
+    if (!containsAll(all, tokens)) {
+        return false;
+    }
+    for (std::size_t begin = 0; begin < all.size();) {
+        const std::size_t end = all.find('\0', begin);
+        if (containsAll(all.substr(begin, end - begin), tokens)) {
+            return true;
+        }
+        begin = end + 1;
+    }
+    return false;
+}
+
+void MCPArchiveReader::narrowByText(const std::vector<MCPMeetingEntry>& entries, const std::vector<std::string>& tokens,
+                                    std::vector<bool>& toScan, std::size_t first, std::size_t last) {
+    last = std::min({last, entries.size(), toScan.size()});
+    // The meetings whose texts are read now, side by side; the rest (and
+    // the answers) on this thread.
+    std::vector<std::size_t> unread;
+    for (std::size_t index = first; index < last; ++index) {
+        if (!toScan[index] || analysed(entries[index])) {
+            continue;
+        }
+        const auto kept = texts_.find(entries[index].meeting().id());
+        if (kept == texts_.end() || !kept->second.folded ||
+            kept->second.fingerprint != view_.fingerprint(*entries[index].stored)) {
+            unread.push_back(index);
+        }
+    }
+    std::vector<std::shared_ptr<const std::string>> read(unread.size());
+    std::vector<std::string> fingerprints(unread.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t slot = next++; slot < unread.size(); slot = next++) {
+            const MCPStoredMeeting& stored = *entries[unread[slot]].stored;
+            fingerprints[slot] = view_.fingerprint(stored);
+            read[slot] = readFoldedTexts(stored);
+        }
+    };
+    const unsigned threads = std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()),
+                                                 static_cast<unsigned>((unread.size() + 15) / 16)});
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned thread = 1; thread < threads; ++thread) {
+            workers.emplace_back(work);
+        }
+        work();
+    }
+    for (std::size_t slot = 0; slot < unread.size(); ++slot) {
+        texts_[entries[unread[slot]].meeting().id()] = Texts{read[slot] ? fingerprints[slot] : std::string(), read[slot]};
+        ++textReads_;
+    }
+    for (std::size_t index = first; index < last; ++index) {
+        if (toScan[index] && !mayHoldAll(entries[index], tokens)) {
+            toScan[index] = false;
+        }
+    }
+}
 
 MCPArchiveReader::MCPArchiveReader(std::filesystem::path root) : view_(std::move(root)) {}
 

@@ -83,10 +83,48 @@ public:
     // How many Explore views have been built, for tests and benchmarks.
     std::int64_t exploreLoadCount() const { return exploreLoads_; }
 
+    // Whether a transcript line of the meeting may hold every one of the
+    // folded `tokens` (as the keyword search compares them), judged without
+    // analysing the meeting: from its lines when it was analysed, else from
+    // the stored text of its revisions, every `"text"` member of which is
+    // folded as a line's text is (a line is the trimmed text of one). False
+    // only when none holds them all, so that the meeting holds no keyword
+    // hit. The folded texts are kept until the meeting's fingerprint
+    // changes. True when a revision cannot be read that way (its analysis
+    // then says why) or a token holds the NUL that separates the kept
+    // texts.
+    bool mayHoldAll(const MCPMeetingEntry& entry, const std::vector<std::string>& tokens);
+    // `mayHoldAll` for the entries in [first, last) that `toScan` keeps,
+    // clearing those that cannot hold the tokens; the meetings not read yet
+    // are read side by side on up to eight threads.
+    void narrowByText(const std::vector<MCPMeetingEntry>& entries, const std::vector<std::string>& tokens,
+                      std::vector<bool>& toScan, std::size_t first, std::size_t last);
+    // How many meetings' stored texts have been read, for tests and
+    // benchmarks.
+    std::int64_t textReadCount() const { return textReads_; }
+
+    // Appends the folded text of every `"text"` member of a JSON document,
+    // each followed by a NUL; false (with `folded` as it may have grown) when
+    // the document is text the scan cannot follow: a string that does not
+    // end, an escape that is no JSON escape, an unpaired surrogate.
+    static bool appendFoldedTexts(std::string_view document, std::string& folded);
+
 private:
+    // The folded texts of the meeting's revisions, or null when they cannot
+    // be read that way. Safe on any thread: touches only `stored`.
+    std::shared_ptr<const std::string> readFoldedTexts(const MCPStoredMeeting& stored);
+    const MCPAnalysedMeeting* analysed(const MCPMeetingEntry& entry);
+
     MCPLibraryView view_;
     std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const MCPAnalysedMeeting>>> cache_;
     std::int64_t exploreLoads_ = 0;
+    // By meeting id: the fingerprint they were read at, the folded texts.
+    struct Texts {
+        std::string fingerprint;
+        std::shared_ptr<const std::string> folded;
+    };
+    std::unordered_map<std::string, Texts> texts_;
+    std::int64_t textReads_ = 0;
 };
 
 } // namespace mirvak

@@ -275,8 +275,8 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
         const bool toolCall = isRequestObject(message) && message["method"] == "tools/call" && response.contains("result");
         std::string problem = answerTooLargeMessage(bytes.size());
         if (toolCall) {
-            problem += " Ask for less, for example with a smaller `limit`, a narrower `from` and `to`, or a "
-                       "smaller `max_characters`.";
+            // Only a known tool has a result; its name was checked.
+            problem += askForLessAdvice(message["params"]["name"].get_ref<const std::string&>());
         }
         std::string().swap(bytes);
         response = toolCall ? Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", toolError(problem)}}
@@ -289,6 +289,23 @@ std::optional<std::string> MCPServer::handle(std::string_view line) {
 std::string MCPServer::answerTooLargeMessage(std::size_t bytes) {
     return "The answer is too large to send (" + std::to_string(bytes) + " bytes; at most " +
            std::to_string(maximumAnswerBytes) + ").";
+}
+
+std::string MCPServer::askForLessAdvice(std::string_view tool) {
+    if (tool == "search_meetings" || tool == "list_meetings") {
+        return " Ask for less, for example with a smaller `limit` or a narrower `from` and `to`.";
+    }
+    if (tool == "get_transcript") {
+        return " Ask for less, for example with a smaller `max_characters` or a narrower `from_seconds` and "
+               "`to_seconds`.";
+    }
+    if (tool == "get_action_items") {
+        return " Ask for less, for example with a smaller `limit`, a narrower `from` and `to`, or one `meeting_id`.";
+    }
+    if (tool == "get_participants") {
+        return " Ask for less, for example with a smaller `limit`.";
+    }
+    return {};
 }
 
 Json MCPServer::initialize(const Json& params) const {

@@ -97,8 +97,12 @@ public:
     // Only a request whose own id is that long gets a longer line.
     static constexpr std::size_t maximumAnswerBytes = 16 * 1024 * 1024;
     // "The answer is too large to send (<bytes> bytes; at most <limit>)."
-    // A tool's message goes on to say how to ask for less.
+    // A tool's message goes on with `askForLessAdvice`.
     static std::string answerTooLargeMessage(std::size_t bytes);
+    // How to ask one tool for a smaller answer, naming only arguments the
+    // tool takes (" Ask for less, for example with a smaller `limit`…");
+    // empty for a tool whose answer nothing narrows (get_summary).
+    static std::string askForLessAdvice(std::string_view tool);
 
     // The response line to one input line, without its line feed, or none
     // (a blank line, a notification, a client's reply). A number id is

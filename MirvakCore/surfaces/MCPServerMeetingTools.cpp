@@ -220,18 +220,27 @@ Json MCPServer::getActionItems(const std::vector<MCPMeetingEntry>& entries, cons
 
 Json MCPServer::getParticipants(const std::vector<MCPMeetingEntry>& entries, const Json& arguments) {
     const MCPMeetingEntry& entry = resolveMeeting(entries, arguments);
+    // An event keeps at most `eventAttendeeLimit` invitees, each within its
+    // bounds, so that every list this returns fits well within an answer.
+    const std::int64_t limit = mcp::wholeNumber(numberArgument("limit", arguments), 100, 1, 1000);
     Json result = meetingObject(entry);
     Json invitees = Json::array();
+    std::int64_t leftOut = 0;
     if (const auto& event = entry.meeting().calendarEvent) {
         result["calendarEvent"] = Json{{"title", event->title}, {"provider", std::string(toString(event->provider))}};
         if (event->organizer) {
             result["organizer"] = attendeeObject(*event->organizer);
         }
-        for (const CalendarAttendee& attendee : event->attendees) {
-            invitees.push_back(attendeeObject(attendee));
+        const auto listed = std::min<std::size_t>(event->attendees.size(), static_cast<std::size_t>(limit));
+        for (std::size_t index = 0; index < listed; ++index) {
+            invitees.push_back(attendeeObject(event->attendees[index]));
         }
+        leftOut = static_cast<std::int64_t>(event->attendees.size() - listed);
     }
     result["invitees"] = std::move(invitees);
+    if (leftOut > 0) {
+        result["inviteesLeftOut"] = leftOut;
+    }
     const auto talkTime = reader_.exploreMeeting(entry)->meeting.talkTime();
     std::vector<std::pair<std::string, double>> speakers(talkTime.begin(), talkTime.end());
     std::stable_sort(speakers.begin(), speakers.end(), [](const auto& a, const auto& b) {
@@ -243,8 +252,13 @@ Json MCPServer::getParticipants(const std::vector<MCPMeetingEntry>& entries, con
             Json{{"name", name}, {"talkSeconds", mcp::rounded(seconds, 1).value_or(0)}, {"isYou", name == "You"}});
     }
     result["speakers"] = std::move(speakerObjects);
-    result["note"] = "Invitees come from the linked calendar event and may not have attended. Speaker names come from "
-                     "transcript attribution; \"Others\" is unattributed audio.";
+    std::string note = "Invitees come from the linked calendar event and may not have attended. Speaker names come "
+                       "from transcript attribution; \"Others\" is unattributed audio.";
+    if (leftOut > 0) {
+        note += " Only the first " + std::to_string(limit) + " invitees are listed; a larger `limit` (at most 1000) "
+                                                             "lists more.";
+    }
+    result["note"] = std::move(note);
     return result;
 }
 

@@ -20,6 +20,10 @@ constexpr double duplicateDistance = 30;
 constexpr double startOfUntimedItems = -1000;
 // Read line by line before the catalog is asked to narrow the search.
 constexpr std::size_t meetingsScannedBeforeNarrowing = 32;
+// Without the catalog, how many meetings ahead the stored texts are read
+// at a time: enough to read them side by side, few enough that a search
+// whose list fills soon reads little more than it scans.
+constexpr std::size_t meetingsNarrowedByTextAtOnce = 512;
 
 bool containsAll(const std::string& folded, const std::vector<std::string>& tokens) {
     for (const std::string& token : tokens) {
@@ -96,15 +100,26 @@ Json MCPServer::searchMeetings(const std::vector<MCPMeetingEntry>& entries, cons
         // Meetings the catalog's index rules out are matched by title only:
         // none of their lines could hold every token. A common word fills
         // the list from the first meetings, so only a search that gets past
-        // them asks the catalog.
+        // them asks the catalog. Without a catalog that can narrow, the
+        // stored texts of the meetings ahead are read instead, a stretch at
+        // a time, which rules out the same meetings without analysing them.
         std::vector<bool> toScan; // empty: every meeting
+        bool byText = false;
         for (std::size_t position = 0; position < scoped.size(); ++position) {
             const MCPMeetingEntry& entry = scoped[position];
             if (full()) {
                 break;
             }
             if (position == meetingsScannedBeforeNarrowing) {
-                toScan = catalogFilter_.meetingsToScan(scoped, tokens, reader_.view()).value_or(std::vector<bool>());
+                if (auto narrowed = catalogFilter_.meetingsToScan(scoped, tokens, reader_.view())) {
+                    toScan = std::move(*narrowed);
+                } else {
+                    toScan.assign(scoped.size(), true);
+                    byText = true;
+                }
+            }
+            if (byText && (position - meetingsScannedBeforeNarrowing) % meetingsNarrowedByTextAtOnce == 0) {
+                reader_.narrowByText(scoped, tokens, toScan, position, position + meetingsNarrowedByTextAtOnce);
             }
             std::int64_t count = 0;
             if (containsAll(entry.foldedTitle(), tokens)) {

@@ -118,8 +118,10 @@ Json build() {
         {}));
     result.push_back(tool(shared, "get_participants", "Get participants",
                           "List a meeting's calendar organizer and invitees and the attributed speakers with their "
-                          "talk time.",
-                          {{"meeting_id", shared.meetingID}}, {"meeting_id"}));
+                          "talk time. A long list of invitees is cut: inviteesLeftOut counts the rest.",
+                          {{"meeting_id", shared.meetingID},
+                           {"limit", bounded("integer", "Maximum invitees (default 100).", 1, 1000)}},
+                          {"meeting_id"}));
     return result;
 }
 

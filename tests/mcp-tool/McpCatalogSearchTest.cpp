@@ -22,6 +22,7 @@
 
 #include <fstream>
 #include <random>
+#include <tuple>
 
 namespace mirvak {
 namespace {
@@ -109,13 +110,20 @@ protected:
         return result["structuredContent"];
     }
 
-    // The answer of a server that has no catalog to narrow with.
+    // The answer of a scan of every meeting: a server without the catalog
+    // that has analysed every meeting (as the participant filter does), so
+    // that nothing but the meetings' own lines decides.
     Json scanned(const std::string& query, std::int64_t limit = 100) {
         const fs::path aside = folder.path() / "catalog.aside";
         fs::rename(catalogFile, aside);
-        Json answer = search(*std::make_unique<MCPServer>(library.root(), "test", std::nullopt, embedder), query, limit);
+        Json answer = search(*scanner(), query, limit);
         fs::rename(aside, catalogFile);
         return answer;
+    }
+    std::unique_ptr<MCPServer> scanner() {
+        std::unique_ptr<MCPServer> made = server();
+        made->callTool("list_meetings", {{"participant", "nobody"}});
+        return made;
     }
 
     std::unique_ptr<MCPServer> server() {
@@ -140,7 +148,7 @@ TEST_F(McpCatalogSearch, NarrowedAnswersEqualTheFullScanOnAGeneratedLibrary) {
     {
         const fs::path aside = folder.path() / "catalog.aside";
         fs::rename(catalogFile, aside);
-        std::unique_ptr<MCPServer> scanner = server();
+        std::unique_ptr<MCPServer> scanner = this->scanner();
         for (const std::string& query : kQueries) {
             for (const std::int64_t limit : limits) {
                 expected.push_back(search(*scanner, query, limit));
@@ -219,16 +227,76 @@ TEST_F(McpCatalogSearch, MeetingsTheCatalogDoesNotKnowAsTheyAreOnDiskAreScanned)
     EXPECT_THAT(meetings, ::testing::ElementsAre("m3", "m1", "late"));
 }
 
-TEST_F(McpCatalogSearch, AnUnreadableCatalogNarrowsNothing) {
-    std::mt19937 random(11);
-    for (int index = 0; index < 40; ++index) {
-        addMeeting(index, random, 5);
+// Without a catalog that can narrow (none yet, or an unreadable one), the
+// first search of a fresh server rules meetings out by their stored texts:
+// for every query it answers what the scan of every meeting answers, while
+// it analyses only the meetings it reads before narrowing and those that
+// may hold a hit.
+TEST_F(McpCatalogSearch, AFirstSearchWithoutTheCatalogAnswersAsTheFullScan) {
+    std::mt19937 random(20261021);
+    constexpr int kMeetings = 60;
+    for (int index = 0; index < kMeetings; ++index) {
+        addMeeting(index, random, 12);
     }
-    std::ofstream(catalogFile) << "not a database";
-    std::unique_ptr<MCPServer> narrowed = server();
-    const Json answer = search(*narrowed, "zebra");
-    EXPECT_EQ(narrowed->reader().exploreLoadCount(), 40);
-    EXPECT_EQ(answer, scanned("zebra"));
+    // Lines whose stored text the document escapes.
+    const fs::path escaped = library.add({.id = "escaped", .title = "Escapes", .startedAt = "2020-01-01T09:00:00Z"});
+    McpLibrary::transcript(escaped, "escaped", "app", "rescaped",
+                           {McpLibrary::line("e1", 0, 1, "she said \"zebu\" twice"),
+                            McpLibrary::line("e2", 1, 2, "saved in C:\\temp\\zebu.txt"),
+                            McpLibrary::line("e3", 2, 3, "tab\there and a\u0001control"),
+                            McpLibrary::line("e4", 3, 4, "Ünïcode 𝒵ebu 😀 zebu/slash")});
+    const std::vector<std::string> escapedQueries{"zebu", "\"said \"zebu\"", "c:\\temp\\zebu", "zebu.txt",
+                                                  "tab\there", "\u0001control", "unicode", "𝒵ebu", "ebu 😀",
+                                                  "zebu/slash", "zebu zebu"};
+    for (const auto& [name, file] : std::vector<std::pair<std::string, fs::path>>{{"unreadable", catalogFile},
+                                                                                  {"none", fs::path()}}) {
+        SCOPED_TRACE(name);
+        if (!file.empty()) {
+            std::ofstream(file) << "not a database";
+        }
+        std::vector<std::string> queries = kQueries;
+        queries.insert(queries.end(), escapedQueries.begin(), escapedQueries.end());
+        std::unique_ptr<MCPServer> full = scanner();
+        std::int64_t narrowed = 0;
+        for (const std::string& query : queries) {
+            SCOPED_TRACE(query);
+            std::unique_ptr<MCPServer> fresh = server();
+            EXPECT_EQ(search(*fresh, query), search(*full, query));
+            narrowed += fresh->reader().exploreLoadCount() < kMeetings + 1 ? 1 : 0;
+            EXPECT_GT(fresh->reader().textReadCount() + fresh->reader().exploreLoadCount(), 0);
+        }
+        // The comparison means something only when meetings were passed over.
+        EXPECT_GT(narrowed, 20);
+        std::unique_ptr<MCPServer> fresh = server();
+        EXPECT_EQ(search(*fresh, "zebra")["keywordMatches"], 0);
+        EXPECT_EQ(fresh->reader().exploreLoadCount(), 32) << "the meetings read before narrowing";
+        fs::remove(catalogFile);
+    }
+}
+
+// The stored text of a revision as the text narrowing reads it: every
+// "text" member, its escapes read and folded, and nothing it cannot follow
+// taken as read.
+TEST(McpTextNarrowing, ReadsTheTextMembersOfADocument) {
+    // Columns: document, what is appended (NUL after each text), readable.
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {R"({"id": "u1", "text": "Budget Café", "speaker": "Ana"})", std::string("budget cafe") + '\0', true},
+        {R"({"te\u0078t":"A\"B\\C\/D\tE\u00C9\ud83d\ude00"})", std::string("a\"b\\c/d\tee") + "😀" + '\0', true},
+        {R"({"text": 3, "other": "budget"})", "", true},
+        {R"([{"text" : "one"}, {"text":"two"}])", std::string("one") + '\0' + "two" + '\0', true},
+        {R"({"text": "ｗ２９ ﬁne"})", std::string("w29 fine") + '\0', true},
+        {R"({"text": "cut)", "", false},
+        {R"({"text": "bad \q escape"})", "", false},
+        {R"({"text": "lone \ud83d surrogate"})", "", false},
+    };
+    for (const auto& [document, expected, readable] : cases) {
+        SCOPED_TRACE(document);
+        std::string folded;
+        EXPECT_EQ(MCPArchiveReader::appendFoldedTexts(document, folded), readable);
+        if (readable) {
+            EXPECT_EQ(folded, expected);
+        }
+    }
 }
 
 // What lets a piece of a query stand for index words: every character

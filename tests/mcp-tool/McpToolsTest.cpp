@@ -9,6 +9,7 @@
 #include "MirvakCore/surfaces/MCPServer.h"
 #include "MirvakCore/surfaces/MCPSettings.h"
 #include "MirvakCore/surfaces/MCPText.h"
+#include "MirvakCore/surfaces/MCPToolCatalogue.h"
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 #include "tests/mcp-tool/McpLibrary.h"
 #include "tests/mcp-tool/McpProcess.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
 namespace mirvak {
 namespace {
@@ -719,67 +722,161 @@ TEST_F(McpTools, AnEventWithAHugeTitleAnswersAtTheSizeOfAnOrdinaryOne) {
     EXPECT_EQ(Json::parse(search)["result"]["structuredContent"]["keywordMatches"], 20);
 }
 
-// Every text of an event is bounded, but not how many people it invites:
-// an answer longer than the server sends is refused whole, a tool's as a
-// tool error result, a resource's as a failed request, each in a line
-// within the bound that the client can read.
-TEST_F(McpTools, AnAnswerOverTheBoundIsRefusedWithinIt) {
+// However many people an invitation names, an event keeps the first
+// `eventAttendeeLimit` (the user's own entry among them) as it is read, and
+// get_participants lists `limit` of those with a count of the rest: 22,000
+// invitees at their bounds, once a 40 MB answer that was refused, answer
+// through the real mirvak-mcp well within the bound.
+TEST_F(McpTools, ManyInviteesAreCutWithACountOfTheRest) {
     CalendarEvent event;
     event.title = "All hands";
     event.provider = CalendarProvider::google;
-    // 22,000 invitees with a name and an address at their bounds: every
-    // text within its bound, about 40 MB of participants and 18 MB of the
-    // resource's participant line.
     for (int index = 0; index < 22'000; ++index) {
         std::string name = "Person " + std::to_string(index) + " ";
         name.resize(attendeeNameLimit, 'n');
         std::string email = std::to_string(index) + ".";
         email.resize(attendeeEmailLimit - 12, 'e');
-        event.attendees.push_back(CalendarAttendee{name, email + "@example.com", false});
+        event.attendees.push_back(CalendarAttendee{name, email + "@example.com", index == 15'000});
     }
     add({.id = "crowded", .calendarEvent = event});
     add({.id = "small"});
 
+    McpProcess tool(folder.path(), {"--archive", library.root().string()});
+    // Columns: the limit asked for, invitees listed, left out.
+    const std::vector<std::tuple<Json, std::size_t, std::optional<int>>> cases{
+        {nullptr, 100, 900},
+        {1, 1, 999},
+        {1000, 1000, std::nullopt},
+        {5000, 1000, std::nullopt},
+    };
+    for (const auto& [limit, listed, leftOut] : cases) {
+        SCOPED_TRACE(limit.dump());
+        Json arguments{{"meeting_id", "crowded"}};
+        if (!limit.is_null()) {
+            arguments["limit"] = limit;
+        }
+        tool.send(Json{{"jsonrpc", "2.0"},
+                       {"id", 9},
+                       {"method", "tools/call"},
+                       {"params", {{"name", "get_participants"}, {"arguments", arguments}}}}
+                      .dump());
+        const std::string line = tool.receive().value_or("");
+        EXPECT_LT(line.size(), MCPServer::maximumAnswerBytes / 4);
+        const Json answer = Json::parse(line)["result"];
+        ASSERT_FALSE(answer.contains("isError")) << line.substr(0, 500);
+        const Json& invitees = answer["structuredContent"]["invitees"];
+        ASSERT_EQ(invitees.size(), listed);
+        EXPECT_TRUE(std::string(invitees[0]["name"]).starts_with("Person 0 nnn"));
+        const std::string note = answer["structuredContent"]["note"];
+        if (leftOut) {
+            EXPECT_EQ(answer["structuredContent"]["inviteesLeftOut"], *leftOut);
+            EXPECT_TRUE(note.ends_with(" invitees are listed; a larger `limit` (at most 1000) lists more.")) << note;
+        } else {
+            EXPECT_FALSE(answer["structuredContent"].contains("inviteesLeftOut"));
+            // The user's own entry, beyond the bound, took the last place.
+            EXPECT_EQ(invitees[999]["isYou"], true);
+            EXPECT_TRUE(std::string(invitees[998]["name"]).starts_with("Person 998 nnn"));
+        }
+    }
+    // Those left out where the event came in are no participant of it.
+    EXPECT_EQ(tool.structured("list_meetings", {{"participant", "person 998 n"}})["total"], 1);
+    EXPECT_EQ(tool.structured("list_meetings", {{"participant", "person 1000 n"}})["total"], 0);
+    EXPECT_EQ(tool.structured("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
+    EXPECT_EQ(tool.finish(), (ExitStatus{0, std::nullopt}));
+}
+
+// An answer over the bound is refused whole, a tool's as a tool error
+// result whose advice names only what that tool takes (get_summary takes
+// nothing that makes its answer smaller), a resource's as a failed
+// request, each in a line within the bound that the client can read.
+TEST_F(McpTools, AnAnswerOverTheBoundIsRefusedWithinIt) {
+    // A summary of 17 MiB, which the meeting's resource holds once and
+    // get_summary's answer twice (in its object and in its text).
+    const auto summarized = add({.id = "summarized"});
+    McpLibrary::saveSummary(summarized, McpLibrary::summary("s1", "summarized", std::string(17 * 1024 * 1024, 'w')));
+    add({.id = "small", .startedAt = "2026-10-18T09:00:00Z"});
+    // Events whose titles, at their bound, are control characters that
+    // each answer writes as six bytes in its object and seven in its text:
+    // 500 meetings of them pass the bound, 100 do not.
+    CalendarEvent event;
+    event.title = std::string(eventTitleLimit, '\x01');
+    for (int index = 0; index < 500; ++index) {
+        add({.id = "listed" + std::to_string(index), .startedAt = "2025-10-19T09:00:00Z", .calendarEvent = event});
+    }
+
     // Through the real mirvak-mcp, as a client meets it: the refused line
     // comes back in place of the answer, and the next request is served.
     McpProcess tool(folder.path(), {"--archive", library.root().string()});
-    tool.send(Json{{"jsonrpc", "2.0"},
-                   {"id", 9},
-                   {"method", "tools/call"},
-                   {"params", {{"name", "get_participants"}, {"arguments", {{"meeting_id", "crowded"}}}}}}
-                  .dump());
-    const std::string line = tool.receive().value_or("");
-    EXPECT_LE(line.size(), MCPServer::maximumAnswerBytes);
-    const Json answer = Json::parse(line);
-    EXPECT_EQ(answer["id"], 9);
-    EXPECT_EQ(answer["result"]["isError"], true);
-    EXPECT_EQ(tool.structured("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
+    // Columns: tool, its arguments.
+    const std::vector<std::pair<std::string, Json>> cases{{"get_summary", {{"meeting_id", "summarized"}}},
+                                                          {"list_meetings", {{"limit", 500}}}};
+    for (const auto& [name, arguments] : cases) {
+        SCOPED_TRACE(name);
+        tool.send(Json{{"jsonrpc", "2.0"},
+                       {"id", 9},
+                       {"method", "tools/call"},
+                       {"params", {{"name", name}, {"arguments", arguments}}}}
+                      .dump());
+        const std::string line = tool.receive().value_or("");
+        EXPECT_LE(line.size(), MCPServer::maximumAnswerBytes);
+        const Json answer = Json::parse(line);
+        EXPECT_EQ(answer["id"], 9);
+        EXPECT_EQ(answer["result"]["isError"], true);
+        const std::string message = answer["result"]["content"][0]["text"];
+        ASSERT_TRUE(message.starts_with("The answer is too large to send (")) << message.substr(0, 300);
+        // The refused size is the answer's own, well over the bound.
+        const std::size_t refused = std::stoull(message.substr(message.find('(') + 1));
+        EXPECT_GT(refused, MCPServer::maximumAnswerBytes);
+        EXPECT_EQ(message, MCPServer::answerTooLargeMessage(refused) + MCPServer::askForLessAdvice(name));
+        EXPECT_EQ(toolLine(server(), name, arguments), line) << "as `handle` answers";
+        EXPECT_EQ(tool.structured("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
+    }
+    // What the advice says is enough.
+    EXPECT_EQ(tool.structured("list_meetings", {{"limit", 100}})["returned"], 100);
     EXPECT_EQ(tool.finish(), (ExitStatus{0, std::nullopt}));
-    EXPECT_EQ(toolLine(server(), "get_participants", {{"meeting_id", "crowded"}}), line) << "as `handle` answers";
-    const std::string message = answer["result"]["content"][0]["text"];
-    EXPECT_TRUE(message.starts_with("The answer is too large to send (")) << message;
-    EXPECT_TRUE(message.ends_with(" bytes; at most 16777216). Ask for less, for example with a smaller `limit`, a "
-                                  "narrower `from` and `to`, or a smaller `max_characters`."))
-        << message;
-    // The refused size is the answer's own, well over the bound.
-    const std::size_t refused = std::stoull(message.substr(message.find('(') + 1));
-    EXPECT_GT(refused, MCPServer::maximumAnswerBytes);
-    EXPECT_EQ(message, MCPServer::answerTooLargeMessage(refused) +
-                           " Ask for less, for example with a smaller `limit`, a narrower `from` and `to`, or a "
-                           "smaller `max_characters`.");
+    EXPECT_EQ(MCPServer::askForLessAdvice("get_summary"), "");
+    EXPECT_EQ(MCPServer::askForLessAdvice("list_meetings"),
+              " Ask for less, for example with a smaller `limit` or a narrower `from` and `to`.");
 
     // Other answers of the same library go out as ever.
-    EXPECT_EQ(call("get_participants", {{"meeting_id", "small"}})["invitees"], Json::array());
-    EXPECT_EQ(call("list_meetings")["returned"], 2);
+    EXPECT_EQ(call("get_summary", {{"meeting_id", "small"}})["summary"], nullptr);
 
-    const std::string resource =
-        *server().handle(R"({"jsonrpc":"2.0","id":"r","method":"resources/read","params":{"uri":"mirvak://meeting/crowded"}})");
+    const std::string resource = *server().handle(
+        R"({"jsonrpc":"2.0","id":"r","method":"resources/read","params":{"uri":"mirvak://meeting/summarized"}})");
     EXPECT_LE(resource.size(), MCPServer::maximumAnswerBytes);
     const Json failed = Json::parse(resource);
     EXPECT_EQ(failed["id"], "r");
     EXPECT_EQ(failed["error"]["code"], -32603);
     const std::string problem = failed["error"]["message"];
     EXPECT_EQ(problem, MCPServer::answerTooLargeMessage(std::stoull(problem.substr(problem.find('(') + 1))));
+}
+
+// The advice of a refusal names arguments of its own tool only, in
+// backquotes, and every tool that takes a `limit` or `max_characters` is
+// told to use it.
+TEST(McpAdvice, EachToolIsToldOnlyOfItsOwnArguments) {
+    for (const Json& described : MCPToolCatalogue::tools()) {
+        const std::string name = described["name"];
+        SCOPED_TRACE(name);
+        const Json& properties = described["inputSchema"]["properties"];
+        const std::string advice = MCPServer::askForLessAdvice(name);
+        std::vector<std::string> named;
+        for (std::size_t open = advice.find('`'); open != std::string::npos; open = advice.find('`', open + 1)) {
+            const std::size_t close = advice.find('`', open + 1);
+            ASSERT_NE(close, std::string::npos);
+            named.push_back(advice.substr(open + 1, close - open - 1));
+            open = close;
+        }
+        for (const std::string& argument : named) {
+            EXPECT_TRUE(properties.contains(argument)) << argument;
+        }
+        for (const char* narrowing : {"limit", "max_characters"}) {
+            if (properties.contains(narrowing)) {
+                EXPECT_NE(std::find(named.begin(), named.end(), narrowing), named.end()) << narrowing;
+            }
+        }
+        EXPECT_EQ(advice.empty(), named.empty());
+    }
 }
 
 } // namespace

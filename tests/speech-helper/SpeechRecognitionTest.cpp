@@ -390,6 +390,65 @@ TEST(TranscriberTest, ASentenceAcrossACutIsOnePassageOfTheSegmentItStartsIn) {
     }
 }
 
+TEST(TranscriberTest, ASentenceAcrossACutIsOnePassageWhenItsTrackThenStaysQuiet) {
+    // One speaker's track, as a microphone holds it while others talk: a
+    // line, a second of quiet, then a sentence cut by the recorder inside
+    // its words, then nothing from this speaker for long. Columns: name,
+    // seconds of quiet after the sentence, whether another line follows
+    // the quiet (else the quiet runs to the end of the second segment,
+    // which another may follow). However long the quiet, the sentence is
+    // one passage, kept by the segment it starts in.
+    TemporaryFolder folder;
+    const Utterance opening{"Good morning everyone and thank you for joining the call.",
+                            {"morning", "everyone", "thank", "joining", "call"}};
+    const Utterance crossing{"The main question today is whether the finance team can pay for the new office.",
+                             {"main", "question", "today", "whether", "finance", "team", "pay", "new", "office"}};
+    speak(opening, "slt", folder.path() / "opening.wav");
+    speak(crossing, "slt", folder.path() / "crossing.wav");
+    const auto first = AudioConverter::read(folder.path() / "opening.wav");
+    const auto second = AudioConverter::read(folder.path() / "crossing.wav");
+    const auto [secondSoundStart, secondSoundEnd] = soundOf(second);
+    const std::vector<std::tuple<std::string, double, bool>> cases = {
+        {"quietToTheEndOfTheSegment", 27.0, false},
+        {"quietUntilTheNextLine", 27.0, true},
+    };
+    Transcriber transcriber([](const std::vector<float>& samples) { return recognizer().recognize(samples); });
+    for (const auto& [name, quiet, nextLine] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<float> whole = first;
+        whole.resize(whole.size() + 16000, 0.0f);
+        const std::size_t secondStart = whole.size();
+        const auto soundEnd = secondStart + static_cast<std::size_t>(secondSoundEnd * 16000);
+        whole.insert(whole.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(soundEnd - secondStart));
+        whole.resize(whole.size() + static_cast<std::size_t>(quiet * 16000), 0.0f);
+        if (nextLine) {
+            whole.insert(whole.end(), first.begin(), first.end());
+        }
+        // Inside the sentence, a little past its middle: its end lies a
+        // few seconds after the cut and its quiet reaches far beyond the
+        // longest passage.
+        const double into = secondSoundStart + (secondSoundEnd - secondSoundStart) * 0.55;
+        const std::size_t cut = secondStart + static_cast<std::size_t>(into * 16000);
+        const double offset = static_cast<double>(cut) / 16000;
+        const double sentenceEnd = static_cast<double>(soundEnd) / 16000;
+        ASSERT_GT(sentenceEnd - offset + quiet / 2, TranscriptSentences::longestPassage);
+
+        const auto reference = transcriber.transcribe(whole);
+        ASSERT_GE(reference.size(), 2u);
+        const std::vector<TranscriptSentences::Passage> found = segmentsCutAt(transcriber, whole, cut);
+        EXPECT_EQ(found.size(), reference.size());
+        const auto across = std::find_if(found.begin(), found.end(), [&](const auto& passage) {
+            return passage.start < offset && passage.end > offset;
+        });
+        ASSERT_NE(across, found.end()) << "no passage crosses the cut";
+        EXPECT_GT(keyWordsInOrder(across->text, crossing.keyWords) * 2, crossing.keyWords.size()) << across->text;
+        // Nothing of the sentence is a passage of its own after the cut.
+        for (const auto& passage : found) {
+            EXPECT_FALSE(passage.start > offset - 0.1 && passage.start < sentenceEnd) << passage.text;
+        }
+    }
+}
+
 TEST(TranscriberTest, ASentenceIntoAShortLastSegmentIsOnePassage) {
     // Two sentences a second apart, the recording cut inside the last words
     // of the second, so that its last segment holds them and the silence
@@ -511,6 +570,10 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
         {"tooShortToEndASentence", {{8000, sentence - 1}}, -1},
         {"justLongEnough", {{8000, sentence}}, 8000 + sentence / 2},
         {"tooFarAway", {{15 * 16000 + 1000, 16000}}, -1},
+        // A sentence ends where its pause begins: a long quiet after it
+        // is a pause near enough however far its middle lies.
+        {"aLongPauseThatBeginsNear", {{4 * 16000, 24 * 16000}}, 4 * 16000 + 12 * 16000, 35 * 16000},
+        {"aLongPauseThatBeginsAtTheReach", {{15 * 16000, 8 * 16000}}, 15 * 16000 + 4 * 16000, 30 * 16000},
         {"none", {}, -1},
         // A silence that runs to the end of the audio is a pause however
         // the audio goes on, as long as it is long and near enough.
@@ -519,7 +582,8 @@ TEST(TranscriberTest, BothSidesOfACutHandOverAtTheSamePause) {
         {"justEnoughSilenceAtTheEnd", {{16000, sentence}}, 16000 + sentence / 2, 16000 + sentence},
         {"speechToTheEnd", {}, -1, 48000},
         {"aPauseBeforeTheSilentEnd", {{8000, sentence}, {24000, 24000}}, 8000 + sentence / 2, 48000},
-        {"silenceToAnEndTooFarAway", {{15 * 16000, 32000}}, -1, 17 * 16000},
+        {"silenceToAFarEndThatBeginsNear", {{3 * 16000, 27 * 16000}}, 3 * 16000 + 27 * 8000, 30 * 16000},
+        {"silenceToAnEndTooFarAway", {{15 * 16000 + 1000, 32000}}, -1, 15 * 16000 + 1000 + 32000},
         // Where the recording stops, a sentence ends, silence or not;
         // a pause before it still comes first.
         {"speechToTheStop", {}, 48000, 48000, true},

@@ -41,6 +41,9 @@ public:
     void addIdentity(const std::string& address) const;
     // (UID, title) of the enabled calendars.
     std::vector<std::pair<std::string, std::string>> calendars() const;
+    // The name under which the calendar service serves every calendar the
+    // tests open; see busNameOwner (StoppedProcess.h) for its process.
+    static constexpr const char* calendarBusName = "org.gnome.evolution.dataserver.Calendar8";
 
 private:
     std::string helper(const std::vector<std::string>& arguments, const std::string& input = {}) const;

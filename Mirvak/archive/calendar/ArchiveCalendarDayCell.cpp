@@ -1,5 +1,6 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarDayCell.h"
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarButton.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
@@ -250,9 +251,7 @@ void ArchiveCalendarDayCell::setInputs(Inputs inputs) {
     count_->setVisible(total > 0);
     if (total > 0) {
         count_->setText(QString::number(total));
-        QPalette palette = count_->palette();
-        palette.setColor(QPalette::WindowText, look.secondary);
-        count_->setPalette(palette);
+        setTextColor(count_, ColorRole::secondaryText);
         count_->setAccessibleName(QString::fromStdString(ArchiveCalendarRules::countAccessibleLabel(total)));
     }
     const std::size_t limit = static_cast<std::size_t>(std::clamp(inputs_.maxVisibleEntries, 0, 3));

@@ -1,5 +1,7 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarDayView.h"
 
+#include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarEventButton.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarHourRule.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
@@ -100,9 +102,7 @@ void ArchiveCalendarDayView::setInputs(Inputs inputs) {
     count_->setText(QString::fromStdString(
         ArchiveCalendarRules::recordingsText(static_cast<std::int64_t>(day_.events.size()))));
     zone_->setFont(look.caption);
-    QPalette secondary = zone_->palette();
-    secondary.setColor(QPalette::WindowText, look.secondary);
-    zone_->setPalette(secondary);
+    setTextColor(zone_, ColorRole::secondaryText);
     zone_->setText(QString::fromStdString(ArchiveCalendarRules::zoneText(inputs_.calendar)));
 
     // A block may be the one whose click led here: it goes once the click
@@ -119,9 +119,12 @@ void ArchiveCalendarDayView::setInputs(Inputs inputs) {
         blocks_.push_back(block);
     }
     empty_->setFont(look.callout);
-    empty_->setStyleSheet(QString("QLabel { color: %1; background: %2; border-radius: 10px; padding: 16px; }")
-                              .arg(look.secondary.name(QColor::HexArgb),
-                                   ArchiveCalendarLook::faded(look.windowBackground, 0.92).name(QColor::HexArgb)));
+    setThemedStyleSheet(empty_, [empty = empty_](const Theme&) {
+        const QPalette around = surroundingPalette(empty);
+        return QString("QLabel { color: %1; background: %2; border-radius: 10px; padding: 16px; }")
+            .arg(roleColor(around, ColorRole::secondaryText).name(QColor::HexArgb),
+                 ArchiveCalendarLook::faded(around.color(QPalette::Window), 0.92).name(QColor::HexArgb));
+    });
     empty_->setVisible(day_.events.empty());
     empty_->adjustSize();
     place();

@@ -1,6 +1,7 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
 
 #include "Mirvak/ui/TextStyle.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -32,7 +33,7 @@ ArchiveCalendarLook ArchiveCalendarLook::of(const QWidget& widget) {
     look.hourLabel = textFont(base, TextStyle::caption2);
     const QPalette& palette = widget.palette();
     look.primary = palette.color(QPalette::WindowText);
-    look.secondary = faded(look.primary, 0.62);
+    look.secondary = roleColor(palette, ColorRole::secondaryText);
     look.accent = palette.color(QPalette::Active, QPalette::Highlight);
     look.separator = palette.color(QPalette::Mid);
     look.controlBackground = palette.color(QPalette::Base);
@@ -48,7 +49,7 @@ QWidget* ArchiveCalendarLook::divider(QWidget* parent) {
     line->setObjectName("archiveCalendarDivider");
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet("QWidget#archiveCalendarDivider { background: palette(mid); }");
+    setThemedStyleSheet(line, "QWidget#archiveCalendarDivider { background: palette(mid); }");
     return line;
 }
 

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarMonthView.h"
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarDayCell.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
@@ -76,9 +77,7 @@ void ArchiveCalendarMonthView::setInputs(Inputs inputs) {
         QLabel* label = weekdays_[index];
         label->setText(QString::fromStdString(symbols[index]));
         label->setFont(look.captionSemibold);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, look.secondary);
-        label->setPalette(palette);
+        setTextColor(label, ColorRole::secondaryText);
     }
     const int rows = ArchiveCalendarRules::monthRows(groups_.size());
     cellHeight_ = ArchiveCalendarRules::monthCellHeight(scroll_->viewport()->height(), rows);

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarView.h"
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarDayView.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarInputs.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
@@ -173,9 +174,7 @@ void ArchiveCalendarView::redraw() {
     title_->setText(QString::fromStdString(ArchiveCalendarRules::title(current, selected, calendar)));
     title_->setAccessibleName(title_->text());
     subtitle_->setFont(look.callout);
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, look.secondary);
-    subtitle_->setPalette(secondary);
+    setTextColor(subtitle_, ColorRole::secondaryText);
     subtitle_->setText(QString::fromStdString(ArchiveCalendarRules::subtitle(current)));
     periodButton(current)->setChecked(true);
     const QString previous = QString::fromStdString(ArchiveCalendarRules::previousLabel(current));

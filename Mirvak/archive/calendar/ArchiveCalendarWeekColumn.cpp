@@ -1,5 +1,6 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarWeekColumn.h"
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarEventButton.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarHourRule.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
@@ -34,9 +35,7 @@ ArchiveCalendarWeekColumn::ArchiveCalendarWeekColumn(const ArchiveCalendarLayout
         const ArchiveCalendarLook look = ArchiveCalendarLook::of(*this);
         empty_ = new QLabel("No recordings", this);
         empty_->setFont(look.caption);
-        QPalette palette = empty_->palette();
-        palette.setColor(QPalette::WindowText, look.secondary);
-        empty_->setPalette(palette);
+        setTextColor(empty_, ColorRole::secondaryText);
         empty_->setGeometry(static_cast<int>(gutter_),
                             static_cast<int>(ArchiveCalendarLayout::sanitizedPointsPerHour(pointsPerHour_) * 8 + 16),
                             std::max(0, static_cast<int>(width - gutter_ - 8)), empty_->sizeHint().height());

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/calendar/ArchiveCalendarWeekView.h"
 
+#include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarButton.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarLook.h"
 #include "Mirvak/archive/calendar/ArchiveCalendarRules.h"
@@ -135,9 +136,7 @@ void ArchiveCalendarWeekView::setInputs(Inputs inputs) {
     count_->setFont(look.callout);
     count_->setText(QString::fromStdString(ArchiveCalendarRules::recordingsText(ArchiveCalendarRules::distinctMeetings(days_))));
     zone_->setFont(look.caption);
-    QPalette secondary = zone_->palette();
-    secondary.setColor(QPalette::WindowText, look.secondary);
-    zone_->setPalette(secondary);
+    setTextColor(zone_, ColorRole::secondaryText);
     zone_->setText(QString::fromStdString(ArchiveCalendarRules::zoneText(inputs_.calendar)));
     builtWidth_ = -1;
     rebuild();

@@ -49,13 +49,6 @@ bool belongsToMeeting(const TranscriptDocument& transcript, const Meeting& meeti
     return transcript.meetingID == meeting.id() && tracks.contains(transcript.sourceID);
 }
 
-bool createdEarlier(const TranscriptDocument& a, const TranscriptDocument& b) {
-    if (a.createdAt != b.createdAt) {
-        return a.createdAt < b.createdAt;
-    }
-    return a.id < b.id;
-}
-
 // Runs `body`; a failure other than cancellation becomes `prefix` + its
 // description in `problems`, after one more look at cancellation.
 template <class F>
@@ -93,11 +86,13 @@ std::vector<TranscriptDocument> CatalogService::validatedTranscriptLineage(
     std::vector<const TranscriptDocument*> walk;
     std::unordered_map<std::string, const TranscriptDocument*> index;
     for (const TranscriptDocument& revision : revisions) {
-        walk.push_back(&revision);
         index.emplace(revision.id, &revision);
     }
-    std::stable_sort(walk.begin(), walk.end(),
-                     [](const TranscriptDocument* a, const TranscriptDocument* b) { return createdEarlier(*a, *b); });
+    // The listing's order, so that the review shows as newest what every
+    // other reader takes for it.
+    for (std::size_t position : TranscriptArtifacts::creationOrder(revisions)) {
+        walk.push_back(&revisions[position]);
+    }
 
     std::unordered_set<std::string> valid;
     std::unordered_set<std::string> invalid;

@@ -264,7 +264,12 @@ DashboardValueParts DashboardRules::valueParts(const std::vector<RecordingDashbo
         if (day) {
             return {{integer(day->count), day->count == 1 ? "recording" : "recordings"}};
         }
-        const std::string average = oneFraction(dailyAverage(activity, metric));
+        const double exact = dailyAverage(activity, metric);
+        std::string average = oneFraction(exact);
+        // One recording in 28 days is no average of none.
+        if (exact > 0 && average == oneFraction(0)) {
+            average = "<" + oneFraction(0.1);
+        }
         return {{average, average == integer(1) ? "recording" : "recordings"}};
     }
     if (day) {

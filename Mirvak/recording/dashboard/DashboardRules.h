@@ -84,6 +84,9 @@ struct DashboardRules {
     static double scaleTop(const std::vector<RecordingDashboardStatistics::Day>& activity, Metric metric);
     // "1.5h", "30m", "2".
     static std::string yAxisLabel(double value, Metric metric, bool hours);
+    // The header's figure and unit: the chosen day's, or the daily average
+    // with one fraction digit at most ("0.3 recordings"; "<0.1" for an
+    // average above none too small to show).
     static DashboardValueParts valueParts(const std::vector<RecordingDashboardStatistics::Day>& activity,
                                           Metric metric, const std::optional<RecordingDashboardStatistics::Day>& day);
     // "Daily Average", or the selected day as "Monday, January 5".

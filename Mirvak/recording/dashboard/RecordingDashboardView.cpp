@@ -15,7 +15,7 @@
 #include "Mirvak/recording/dashboard/DashboardStorageCard.h"
 #include "Mirvak/recording/dashboard/DashboardWeightedRow.h"
 #include "Mirvak/ui/WallpaperBackground.h"
-#include "Mirvak/ui/ApplicationPaletteWatch.h"
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/ScrollPane.h"
 
 #include <QCoreApplication>
@@ -60,10 +60,9 @@ RecordingDashboardView::RecordingDashboardView(RecorderStore& store, ThemeSource
     setObjectName("recordingDashboard");
     stack_ = new QStackedLayout(this);
     connect(&store_, &RecorderStore::changed, this, [this] { refresh(); });
-    // The page sets the theme's whole palette on itself, so no change of
-    // the application's palette reaches it by itself.
-    watchApplicationPalette(this, [this] { refresh(); });
-    refresh();
+    // The page sets the theme's whole palette on itself and builds its
+    // cards in the theme's colours: it is built again in the new colours.
+    followTheme(this, ThemedAspect::look, [this](const Theme&) { refresh(); });
 }
 
 RecordingDashboardView::~RecordingDashboardView() = default;

@@ -1,5 +1,7 @@
 #include "Mirvak/recording/indicator/RecordingIndicatorView.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/SymbolIcon.h"
@@ -32,6 +34,8 @@ RecordingIndicatorView::RecordingIndicatorView(QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(qt(accessibleText(notice_)));
+    // The panel draws in the theme the palette around it shows.
+    followTheme(this, ThemedAspect::look, [this](const Theme& theme) { setTheme(theme); });
 }
 
 void RecordingIndicatorView::setNotice(RecordingIndicatorNotice notice) {

@@ -1,5 +1,6 @@
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 
+#include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/catalog/PlaybackRequest.h"
@@ -27,8 +28,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+
 #include <algorithm>
 #include <future>
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace mirvak {
@@ -100,8 +106,12 @@ Shared<TranscriptDocument> TranscriptPanel::sharedDisplayedDocument(const Inputs
     return shown ? inputs.transcripts.share(shown) : Shared<TranscriptDocument>();
 }
 
-std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
-                                           const std::string& locale) {
+namespace {
+
+// "<source name> · <what made it> · <created>", the time to the minute or,
+// with `seconds`, to the second.
+std::string labelOf(const TranscriptDocument& revision, const std::vector<Source>& sources, const std::string& locale,
+                    bool seconds) {
     std::string label = revision.sourceID;
     for (const Source& source : sources) {
         if (source.id == revision.sourceID) {
@@ -114,8 +124,68 @@ std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, c
     } else if (revision.revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection) {
         label += " · User correction";
     }
+    // A copy that only wrote the names another track read keeps its
+    // parent's origin, and would read as its parent.
+    if (writesNamesOfOtherTracks(revision)) {
+        label += " · Names from other tracks";
+    }
     // Abbreviated date and short time, in the user's time zone.
-    return label + " · " + CollectionsViewRules::rowDate(revision.createdAt, locale, {});
+    if (!seconds) {
+        return label + " · " + CollectionsViewRules::rowDate(revision.createdAt, locale, {});
+    }
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium, chosen));
+    if (!format) {
+        return label;
+    }
+    icu::UnicodeString text;
+    format->format(revision.createdAt.secondsSince1970 * 1000.0, text);
+    std::string created;
+    text.toUTF8String(created);
+    return label + " · " + created;
+}
+
+} // namespace
+
+std::string TranscriptPanel::revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
+                                           const std::string& locale) {
+    return labelOf(revision, sources, locale, false);
+}
+
+std::vector<std::string> TranscriptPanel::revisionLabels(const std::vector<TranscriptDocument>& revisions,
+                                                         const std::vector<Source>& sources,
+                                                         const std::string& locale) {
+    std::vector<std::string> labels;
+    labels.reserve(revisions.size());
+    for (const TranscriptDocument& revision : revisions) {
+        labels.push_back(labelOf(revision, sources, locale, false));
+    }
+    const auto counts = [&labels] {
+        std::map<std::string, int> count;
+        for (const std::string& label : labels) {
+            ++count[label];
+        }
+        return count;
+    };
+    // Revisions of one source and kind made in one minute read alike to
+    // the minute: they give the time to the second.
+    const std::map<std::string, int> byMinute = counts();
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        if (byMinute.at(labels[index]) > 1) {
+            labels[index] = labelOf(revisions[index], sources, locale, true);
+        }
+    }
+    // Any still alike are numbered in the picker's order.
+    const std::map<std::string, int> bySecond = counts();
+    std::map<std::string, int> numbered;
+    for (std::string& label : labels) {
+        if (bySecond.at(label) > 1) {
+            const int number = ++numbered[label];
+            label += " (" + std::to_string(number) + ")";
+        }
+    }
+    return labels;
 }
 
 TranscriptPanel::PlaybackContext TranscriptPanel::playbackContext(const Inputs& inputs) {
@@ -598,16 +668,18 @@ void TranscriptPanel::refreshHeader() {
     // Labels are made again only when a revision or a source changed.
     std::vector<LabelFacts> facts;
     for (const TranscriptDocument& revision : inputs_.transcripts) {
-        facts.push_back({revision.id, revision.sourceID, revision.revisionOrigin, revision.createdAt.secondsSince1970});
+        facts.push_back({revision.id, revision.sourceID, revision.revisionOrigin, revision.parentVersionID,
+                         revision.createdAt.secondsSince1970});
     }
     if (facts != labelled_ || inputs_.sources != labelledSources_) {
         labelled_ = std::move(facts);
         labelledSources_ = inputs_.sources;
         const QSignalBlocker blocker(picker_);
         picker_->clear();
-        for (const TranscriptDocument& revision : inputs_.transcripts) {
-            picker_->addItem(QString::fromStdString(revisionLabel(revision, inputs_.sources)),
-                             QString::fromStdString(revision.id));
+        const std::vector<std::string> labels = revisionLabels(inputs_.transcripts, inputs_.sources);
+        for (std::size_t index = 0; index < labels.size(); ++index) {
+            picker_->addItem(QString::fromStdString(labels[index]),
+                             QString::fromStdString(inputs_.transcripts[index].id));
         }
     }
     {
@@ -656,6 +728,7 @@ void TranscriptPanel::refreshList() {
     list.speakerFilterID = inputs_.speakerFilterID;
     list.isLoading = inputs_.isLoading;
     list.transcriptionEnabled = inputs_.transcriptionEnabled;
+    list.transcriptionInProgress = inputs_.transcriptionInProgress;
     list.artifactError = inputs_.artifactError;
     list.correctionNotice = inputs_.correctionNotice;
     list.correctionsAllowed = inputs_.correctionsAllowed;
@@ -671,26 +744,16 @@ void TranscriptPanel::refreshList() {
 }
 
 void TranscriptPanel::applyColours() {
-    const QColor tint = palette().color(QPalette::PlaceholderText);
-    magnifier_->setPixmap(SymbolIcon::tinted("magnifyingglass", 14, devicePixelRatioF(), tint));
+    SymbolIcon::showTinted(magnifier_, "magnifyingglass", 14, QPalette::PlaceholderText);
     // The box of the toggle is filled with the base colour, which is the
     // pane's own background: it takes the button colour to stand out.
-    QPalette toggle = palette();
-    toggle.setColor(QPalette::Base, palette().color(QPalette::Button));
-    followToggle_->setPalette(toggle);
-    // The rows draw with the window's scheme.
-    Theme theme;
-    theme.scheme = palette().color(QPalette::Window).lightness() < 128 ? Theme::Scheme::dark : Theme::Scheme::light;
-    list_->setTheme(theme);
-}
-
-void TranscriptPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        if (magnifier_) {
-            applyColours();
-        }
-    }
+    followTheme(followToggle_, ThemedAspect::look, [toggle = followToggle_](const Theme&) {
+        QPalette own = toggle->palette();
+        own.setColor(QPalette::Base, surroundingPalette(toggle).color(QPalette::Button));
+        toggle->setPalette(own);
+    });
+    // The rows draw in the theme the pane shows.
+    followTheme(this, ThemedAspect::look, [this](const Theme& shown) { list_->setTheme(shown); });
 }
 
 bool TranscriptPanel::eventFilter(QObject* watched, QEvent* event) {

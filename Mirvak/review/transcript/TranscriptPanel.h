@@ -85,6 +85,8 @@ public:
         bool playbackAvailable = false;
         bool correctionsAllowed = true;
         bool transcriptionEnabled = true;
+        // A transcription of the meeting is queued or running.
+        bool transcriptionInProgress = false;
         bool isLoading = false;
         bool focusesFindOnAppear = false;
         bool addNoteAllowed = false;
@@ -153,9 +155,18 @@ public:
     // The same, sharing the inputs' storage.
     static Shared<TranscriptDocument> sharedDisplayedDocument(const Inputs& inputs);
     // "<source name> · Speaker tags · <date>"; the source id when the
-    // source is unknown. `locale` empty: the user's.
+    // source is unknown. What made the revision follows the name: " ·
+    // Speaker tags", " · User correction", and " · Names from other
+    // tracks" for a copy that only wrote the names read in another track
+    // (`writesNamesOfOtherTracks`). `locale` empty: the user's.
     static std::string revisionLabel(const TranscriptDocument& revision, const std::vector<Source>& sources,
                                      const std::string& locale = {});
+    // The picker's labels of `revisions`, in order, no two alike: labels
+    // that would read alike give the time to the second, and any still
+    // alike end in " (1)", " (2)" … in the list's order.
+    static std::vector<std::string> revisionLabels(const std::vector<TranscriptDocument>& revisions,
+                                                   const std::vector<Source>& sources,
+                                                   const std::string& locale = {});
     static PlaybackContext playbackContext(const Inputs& inputs);
     static ReadingRequest readingRequest(const Inputs& inputs);
     static SearchRequest searchRequest(const Inputs& inputs, const std::string& query);
@@ -215,7 +226,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void build();
@@ -254,6 +264,7 @@ private:
         std::string id;
         std::string sourceID;
         std::optional<TranscriptDocument::RevisionOrigin> origin;
+        std::optional<std::string> parentVersionID;
         double createdAt = 0;
         bool operator==(const LabelFacts&) const = default;
     };

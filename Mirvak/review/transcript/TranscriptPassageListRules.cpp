@@ -18,9 +18,10 @@ std::vector<TranscriptPassageListRules::Item> TranscriptPassageListRules::conten
     if (inputs.transcripts.empty()) {
         if (inputs.isLoading) {
             items.push_back({Item::Kind::loading, ""});
-        } else {
+        } else if (!inputs.transcriptionInProgress) {
             items.push_back({Item::Kind::notice, inputs.transcriptionEnabled ? notGeneratedText : disabledText});
         }
+        // While one is made, the processing offer under the list says so.
         return items;
     }
     if (!inputs.displayedDocument) {

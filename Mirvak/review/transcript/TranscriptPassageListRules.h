@@ -30,6 +30,10 @@ struct TranscriptPassageListInputs {
     std::optional<std::string> speakerFilterID;
     bool isLoading = false;
     bool transcriptionEnabled = true;
+    // A transcription of the meeting is queued or running: the processing
+    // offer under the list says so, and the list says nothing of a missing
+    // transcript.
+    bool transcriptionInProgress = false;
     std::optional<std::string> artifactError;
     std::optional<std::string> correctionNotice;
     bool correctionsAllowed = true;

@@ -193,6 +193,18 @@ public:
     // Leases the oldest runnable job that passes the filters (absent filter:
     // no restriction; an empty set admits nothing), failing exhausted jobs
     // met on the way. Returns the job as stored after the claim.
+    //
+    // A job ended as failed here or by `failJob` has its publication
+    // withdrawn first, inside the same transaction: a worker that died
+    // inside its publication may have left the job's transcript revisions
+    // in the meeting folder (a transcription's revision and speaker
+    // revision, a diarization's labelled revision, named after the job),
+    // which are not its success. They and every revision built on them
+    // leave the listing (TranscriptArtifacts::withdraw), and the catalog
+    // forgets them, its searchable text of their source becoming that of
+    // the newest revision left. A claim that cannot withdraw them leaves
+    // that job as it is, says so in the system log and goes on; a later
+    // claim tries again.
     std::optional<ProcessingJob> claimJob(double now, double leaseSeconds,
                                           const std::optional<std::set<std::string>>& eligibleJobIDs = std::nullopt,
                                           const std::optional<std::set<ProcessingKind>>& kinds = std::nullopt,
@@ -223,6 +235,9 @@ public:
     // must not begin a transaction of its own.
     bool publishJob(const std::string& id, const std::string& token, double now,
                     const std::function<void()>& publish);
+    // A failure that ends the job withdraws its publication (see
+    // `claimJob`); file-system errors of that pass through, and nothing is
+    // recorded.
     bool failJob(const std::string& id, const std::string& token, const std::string& detail, double now,
                  double retryAfter);
     bool recordCompletedJobWarning(const std::string& id, const std::string& detail);
@@ -313,6 +328,15 @@ private:
     // A lease operation on one job: validation done, body decides and
     // changes the job; stored when the body returns true.
     bool updateJob(const std::string& id, const std::function<bool(ProcessingJob&)>& change);
+    // Inside a write transaction, before the job is stored as failed: its
+    // published revisions leave the meeting folder and the catalog.
+    // File-system errors pass through, the catalog's own are logged.
+    void withdrawPublication(const ProcessingJob& job);
+    // Forgets the catalogued revisions among `ids` of one meeting; a
+    // source whose revision it forgets gets the utterances of its newest
+    // one in `remaining` as its searchable text, or none.
+    void forgetRevisions(const std::vector<std::string>& ids, const std::string& meetingID,
+                         const std::vector<TranscriptDocument>& remaining);
 
     void writeMeeting(const char* sql, const Meeting& meeting, const std::filesystem::path& directory,
                       const std::optional<std::string>& provider);

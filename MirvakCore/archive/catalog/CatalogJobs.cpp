@@ -3,14 +3,18 @@
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/catalog/CatalogText.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/Sha256.h"
+#include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/Uuid.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 namespace mirvak {
 
@@ -81,6 +85,22 @@ bool passesModelFilter(const ProcessingRequest& request, const std::optional<std
 // U+FFFD instead of making the outcome fail.
 std::string storedFailureDetail(const std::string& detail) {
     return prefixOfCharacters(text::sanitizedUtf8(detail), kMaximumDetailCharacters);
+}
+
+// The transcript revisions a job publishes are named after it: a
+// transcription's revision and its speaker revision, a diarization's
+// labelled revision.
+std::vector<std::string> publishedRevisionIDs(const ProcessingJob& job) {
+    switch (job.request.kind) {
+    case ProcessingKind::transcription:
+        return {job.id, job.id + "-speakers"};
+    case ProcessingKind::diarization:
+        return {job.id};
+    case ProcessingKind::summary:
+    case ProcessingKind::sentiment:
+        return {};
+    }
+    return {};
 }
 
 void endLease(ProcessingJob& job) {
@@ -235,6 +255,13 @@ std::optional<ProcessingJob> Catalog::claimJob(double now, double leaseSeconds,
                 continue;
             }
             if (job.attempts >= job.maxAttempts) {
+                try {
+                    withdrawPublication(job);
+                } catch (const std::exception& error) {
+                    SystemLog("Catalog").error("The revisions of failed job " + job.id +
+                                               " could not be withdrawn: " + describe(error));
+                    continue;
+                }
                 job.state = ProcessingJobState::failed;
                 endLease(job);
                 if (!job.lastError) {
@@ -361,11 +388,74 @@ bool Catalog::failJob(const std::string& id, const std::string& token, const std
             return false;
         }
         job.state = job.attempts < job.maxAttempts ? ProcessingJobState::queued : ProcessingJobState::failed;
+        if (job.state == ProcessingJobState::failed) {
+            withdrawPublication(job);
+        }
         job.availableAt = now + retryAfter;
         endLease(job);
         job.lastError = storedDetail;
         return true;
     });
+}
+
+void Catalog::withdrawPublication(const ProcessingJob& job) {
+    const std::vector<std::string> ids = publishedRevisionIDs(job);
+    if (ids.empty() || job.request.directory.empty()) {
+        return;
+    }
+    const std::filesystem::path directory = job.request.directory;
+    const std::vector<std::string> withdrawn = TranscriptArtifacts::withdraw(ids, directory);
+    if (withdrawn.empty()) {
+        return;
+    }
+    // The folder now agrees with the failure; the catalog's copy is
+    // brought along in a savepoint of its own, and a refresh mends it when
+    // that fails.
+    try {
+        std::vector<TranscriptDocument> remaining;
+        try {
+            remaining = TranscriptArtifacts::loadAll(directory);
+        } catch (const std::exception&) {
+            // What is left cannot be listed: the source keeps no text.
+        }
+        execute("SAVEPOINT withdrawal");
+        try {
+            forgetRevisions(withdrawn, job.request.meetingID, remaining);
+        } catch (...) {
+            execute("ROLLBACK TO withdrawal");
+            execute("RELEASE withdrawal");
+            throw;
+        }
+        execute("RELEASE withdrawal");
+    } catch (const std::exception& error) {
+        SystemLog("Catalog").error("The catalog still holds the withdrawn revisions of job " + job.id + ": " +
+                                   describe(error));
+    }
+}
+
+void Catalog::forgetRevisions(const std::vector<std::string>& ids, const std::string& meetingID,
+                              const std::vector<TranscriptDocument>& remaining) {
+    std::set<std::string> sources;
+    for (const std::string& id : ids) {
+        if (const auto source =
+                lastText("SELECT source_id FROM transcripts WHERE id=? AND meeting_id=?",
+                         {Value::text(id), Value::text(meetingID)})) {
+            sources.insert(*source);
+            execute("DELETE FROM transcripts WHERE id=?", {Value::text(id)});
+        }
+    }
+    // Utterances are catalogued only with their revision's row, so a
+    // source none of whose rows went keeps its text.
+    for (const std::string& source : sources) {
+        execute("DELETE FROM utterances WHERE meeting_id=? AND source_id=?",
+                {Value::text(meetingID), Value::text(source)});
+        const auto newest = std::find_if(remaining.rbegin(), remaining.rend(), [&](const TranscriptDocument& revision) {
+            return revision.meetingID == meetingID && revision.sourceID == source;
+        });
+        if (newest != remaining.rend()) {
+            indexRevision(*newest);
+        }
+    }
 }
 
 bool Catalog::recordCompletedJobWarning(const std::string& id, const std::string& detail) {

@@ -22,6 +22,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,11 +86,36 @@ bool isRevisionID(std::string_view id) {
     return !id.empty() && text::characterCount(id) <= maximumIDCharacters && !containsNonIdentifierCharacter(id);
 }
 
+// The key of `TranscriptArtifacts::creationOrder`.
+struct ListingKey {
+    double time;
+    bool userAfterSiblings;
+    double createdAt;
+    const std::string* id;
+
+    bool operator<(const ListingKey& other) const {
+        if (time != other.time) {
+            return time < other.time;
+        }
+        if (userAfterSiblings != other.userAfterSiblings) {
+            return !userAfterSiblings;
+        }
+        if (createdAt != other.createdAt) {
+            return createdAt < other.createdAt;
+        }
+        return *id < *other.id;
+    }
+};
+
+bool isUserCorrection(const TranscriptDocument& document) {
+    return document.revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection;
+}
+
 // Orders revisions so that each comes after its parent, otherwise keeping
-// the (createdAt, id) order of `sorted`.
+// the order of `sorted`.
 class LineageOrder {
 public:
-    explicit LineageOrder(const std::vector<TranscriptDocument>& sorted) : sorted_(sorted) {
+    explicit LineageOrder(std::vector<TranscriptDocument> sorted) : sorted_(std::move(sorted)) {
         for (const auto& document : sorted_) {
             byID_.emplace(document.id, &document);
         }
@@ -131,7 +157,7 @@ private:
         }
     }
 
-    const std::vector<TranscriptDocument>& sorted_;
+    const std::vector<TranscriptDocument> sorted_;
     std::map<std::string, const TranscriptDocument*> byID_;
     std::set<std::string> finished_;
     std::set<std::string> inProgress_;
@@ -353,37 +379,92 @@ std::vector<TranscriptDocument> TranscriptArtifacts::loadAll(const fs::path& mee
         }
         documents.push_back(std::move(document));
     }
-    std::stable_sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
-        if (a.createdAt.secondsSince1970 != b.createdAt.secondsSince1970) {
-            return a.createdAt.secondsSince1970 < b.createdAt.secondsSince1970;
-        }
-        return a.id < b.id;
-    });
-    return LineageOrder(documents).run();
+    std::vector<TranscriptDocument> sorted;
+    sorted.reserve(documents.size());
+    for (std::size_t index : creationOrder(documents)) {
+        sorted.push_back(std::move(documents[index]));
+    }
+    return LineageOrder(std::move(sorted)).run();
 }
 
-std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_view id,
-                                                                    const fs::path& meetingFolder) {
+std::vector<std::size_t> TranscriptArtifacts::creationOrder(const std::vector<TranscriptDocument>& revisions) {
+    // The latest creation time of the revisions of another origin than a
+    // user's correction, by parent.
+    std::map<std::string, double> latestMachineChild;
+    for (const TranscriptDocument& revision : revisions) {
+        if (revision.parentVersionID && !isUserCorrection(revision)) {
+            auto [entry, inserted] =
+                latestMachineChild.try_emplace(*revision.parentVersionID, revision.createdAt.secondsSince1970);
+            if (!inserted) {
+                entry->second = std::max(entry->second, revision.createdAt.secondsSince1970);
+            }
+        }
+    }
+    std::vector<ListingKey> keys;
+    keys.reserve(revisions.size());
+    for (const TranscriptDocument& revision : revisions) {
+        ListingKey key{revision.createdAt.secondsSince1970, false, revision.createdAt.secondsSince1970, &revision.id};
+        if (revision.parentVersionID && isUserCorrection(revision)) {
+            if (const auto sibling = latestMachineChild.find(*revision.parentVersionID);
+                sibling != latestMachineChild.end()) {
+                key.time = std::max(key.time, sibling->second);
+                key.userAfterSiblings = true;
+            }
+        }
+        keys.push_back(key);
+    }
+    std::vector<std::size_t> order(revisions.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+namespace {
+
+// Where `loadRevision` reads a revision's document; none when the revision
+// is not there.
+std::optional<fs::path> revisionDocument(std::string_view id, const fs::path& meetingFolder) {
     if (!isRevisionID(id) || meetingFolder.empty()) {
         throw CatalogError::invalid("Invalid transcript revision location");
     }
     const fs::path folder = transcriptsFolder(meetingFolder);
-    if (!entryExists(folder, EntryType::directory)) {
+    if (!TranscriptArtifacts::entryExists(folder, TranscriptArtifacts::EntryType::directory)) {
         return std::nullopt;
     }
     const fs::path revision = folder / std::string(id);
-    if (!entryExists(revision, EntryType::directory)) {
+    if (!TranscriptArtifacts::entryExists(revision, TranscriptArtifacts::EntryType::directory)) {
         return std::nullopt;
     }
-    const fs::path documentPath = revision / documentName;
-    if (!entryExists(documentPath, EntryType::regularFile)) {
+    fs::path documentPath = revision / documentName;
+    if (!TranscriptArtifacts::entryExists(documentPath, TranscriptArtifacts::EntryType::regularFile)) {
         throw CatalogError::invalid("Published transcript revision is missing its document");
     }
-    auto document = readDocumentAt(AT_FDCWD, documentPath, documentPath);
+    return documentPath;
+}
+
+} // namespace
+
+std::optional<TranscriptDocument> TranscriptArtifacts::loadRevision(std::string_view id,
+                                                                    const fs::path& meetingFolder) {
+    const std::optional<fs::path> documentPath = revisionDocument(id, meetingFolder);
+    if (!documentPath) {
+        return std::nullopt;
+    }
+    auto document = readDocumentAt(AT_FDCWD, *documentPath, *documentPath);
     if (document.id != id) {
         throw CatalogError::invalid("Transcript directory does not match revision ID");
     }
     return document;
+}
+
+std::optional<std::string> TranscriptArtifacts::loadRevisionText(std::string_view id, const fs::path& meetingFolder) {
+    const std::optional<fs::path> documentPath = revisionDocument(id, meetingFolder);
+    if (!documentPath) {
+        return std::nullopt;
+    }
+    return readFileAt(AT_FDCWD, *documentPath, *documentPath);
 }
 
 bool TranscriptArtifacts::setAside(std::string_view id, const fs::path& meetingFolder) {
@@ -403,6 +484,90 @@ bool TranscriptArtifacts::setAside(std::string_view id, const fs::path& meetingF
         throw PosixError(errno, revision.string(), "Set the transcript revision aside");
     }
     return true;
+}
+
+TranscriptArtifacts::WriteLock::WriteLock(const fs::path& meetingFolder) {
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    const FileDescriptor meeting(::open(meetingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!meeting) {
+        throw PosixError(errno, meetingFolder.string(), "Lock the transcript revisions");
+    }
+    if (::mkdirat(meeting.get(), "transcripts", 0755) != 0 && errno != EEXIST) {
+        throw PosixError(errno, folder.string(), "Lock the transcript revisions");
+    }
+    std::optional<FileDescriptor> transcripts =
+        openFolderAt(meeting.get(), "transcripts", folder, "Lock the transcript revisions");
+    if (!transcripts) {
+        throw PosixError(ENOENT, folder.string(), "Lock the transcript revisions");
+    }
+    while (::flock(transcripts->get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            throw PosixError(errno, folder.string(), "Lock the transcript revisions");
+        }
+    }
+    transcripts_ = std::move(*transcripts);
+}
+
+std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::string>& ids,
+                                                       const fs::path& meetingFolder) {
+    for (const std::string& id : ids) {
+        if (!isRevisionID(id)) {
+            throw CatalogError::invalid("Invalid transcript revision location");
+        }
+    }
+    std::vector<std::string> withdrawn;
+    std::error_code error;
+    if (!fs::is_directory(meetingFolder, error) ||
+        !entryExists(transcriptsFolder(meetingFolder), EntryType::directory)) {
+        return withdrawn;
+    }
+    const WriteLock lock(meetingFolder);
+    const std::vector<std::string> names = revisionIDs(meetingFolder);
+    const std::set<std::string> listed(names.begin(), names.end());
+    std::vector<std::string> roots;
+    for (const std::string& id : ids) {
+        if (listed.contains(id)) {
+            roots.push_back(id);
+        }
+    }
+    if (roots.empty()) {
+        return withdrawn;
+    }
+    std::map<std::string, std::vector<std::string>> children; // by parent
+    for (const std::string& name : names) {
+        std::optional<TranscriptDocument> document;
+        try {
+            document = loadRevision(name, meetingFolder);
+        } catch (const std::exception&) {
+            continue; // a listing fails on it whether or not it stays
+        }
+        if (document && document->parentVersionID) {
+            children[*document->parentVersionID].push_back(name);
+        }
+    }
+    // Parents first, each once; set aside in the reverse order.
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    std::vector<std::string> pending(roots.rbegin(), roots.rend());
+    while (!pending.empty()) {
+        std::string id = std::move(pending.back());
+        pending.pop_back();
+        if (!seen.insert(id).second) {
+            continue;
+        }
+        if (const auto found = children.find(id); found != children.end()) {
+            for (auto child = found->second.rbegin(); child != found->second.rend(); ++child) {
+                pending.push_back(*child);
+            }
+        }
+        order.push_back(std::move(id));
+    }
+    for (auto id = order.rbegin(); id != order.rend(); ++id) {
+        if (setAside(*id, meetingFolder)) {
+            withdrawn.push_back(*id);
+        }
+    }
+    return withdrawn;
 }
 
 std::string TranscriptArtifacts::vtt(const TranscriptDocument& document) {

@@ -2,6 +2,7 @@
 
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
+#include "MirvakCore/platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,10 +21,33 @@ namespace mirvak {
 // (`transcripts/.staging-<UUID>/`) and published with a rename that never
 // replaces anything; it is never rewritten afterwards. Other code reaches
 // revisions only through these functions, never by building the paths.
+//
+// Writers of a meeting's revisions (a correction, the names a transcription
+// writes into the meeting's other tracks, speaker labels) build each new
+// revision on the newest one of its source, so each holds the meeting's
+// `WriteLock` from reading the revisions it builds on until its own is
+// published: what it builds on is then still the newest when it writes.
+// Readers take no lock.
 struct TranscriptArtifacts {
     enum class EntryType {
         directory,
         regularFile,
+    };
+
+    // The write lock of one meeting's revisions, across threads and
+    // processes: `flock(LOCK_EX)` on its `transcripts` folder (made when
+    // missing, never followed when it is a link), held until the object
+    // goes away. A holder that dies releases it with its descriptor.
+    // Locks of one meeting never nest: a thread that holds one and asks for
+    // another waits for itself. Throws CatalogError::invalid with the
+    // artifact file-type error for a linked `transcripts` folder, and
+    // PosixError when the meeting folder is missing or the lock fails.
+    class WriteLock {
+    public:
+        explicit WriteLock(const std::filesystem::path& meetingFolder);
+
+    private:
+        FileDescriptor transcripts_;
     };
 
     // Validates the document and publishes it as a new revision folder.
@@ -34,11 +58,26 @@ struct TranscriptArtifacts {
     static void save(const TranscriptDocument& document, const std::filesystem::path& meetingFolder);
 
     // Every revision of the meeting, validated, each after its parent and
-    // otherwise by creation time and id. No `transcripts/` folder gives an
-    // empty list; entries whose names begin with "." and symbolic links are
-    // skipped; anything else that is not a valid revision fails the whole
-    // listing, as does a missing or foreign parent or a lineage cycle.
+    // otherwise in `creationOrder`, the last of a source being its newest.
+    // No `transcripts/` folder gives an empty list;
+    // entries whose names begin with "." and symbolic links are skipped;
+    // anything else that is not a valid revision fails the whole listing,
+    // as does a missing or foreign parent or a lineage cycle.
     static std::vector<TranscriptDocument> loadAll(const std::filesystem::path& meetingFolder);
+
+    // The order of revisions before each is put after its parent, as
+    // positions into `revisions`: by creation time, then id, except that a
+    // correction a user wrote comes after every revision of another origin
+    // made from the same parent, whatever their times and ids. Two
+    // revisions made from one parent at once (the names a transcription
+    // writes, dated a second after their parent, and a correction made in
+    // the same moment) would otherwise be ordered by their clocks and ids,
+    // and the machine's text could hide the user's. Such a correction takes
+    // the latest time among those siblings and comes after them at that
+    // time; every other revision keeps its own time, so that revisions
+    // without such forks keep their order. The one rule of what is newest,
+    // for every reader of a lineage.
+    static std::vector<std::size_t> creationOrder(const std::vector<TranscriptDocument>& revisions);
 
     // The revision ids `loadAll` would read, without reading any document:
     // the names in `transcripts/` that do not begin with "." and are not
@@ -50,6 +89,12 @@ struct TranscriptArtifacts {
     // anywhere on the way. The lineage is not checked.
     static std::optional<TranscriptDocument> loadRevision(std::string_view id,
                                                           const std::filesystem::path& meetingFolder);
+    // The stored text of one revision's document, read as `loadRevision`
+    // reads it (the same refusals, at most `documentLimits::transcript`
+    // bytes) but neither decoded nor validated; no value when its folder
+    // does not exist.
+    static std::optional<std::string> loadRevisionText(std::string_view id,
+                                                       const std::filesystem::path& meetingFolder);
 
     // Moves a revision folder that cannot be read out of the listing: it is
     // renamed to `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but
@@ -58,6 +103,17 @@ struct TranscriptArtifacts {
     // that id. Refuses an id that is not an identifier; file-system errors
     // pass through.
     static bool setAside(std::string_view id, const std::filesystem::path& meetingFolder);
+
+    // Takes the revisions `ids` out of the listing together with every
+    // revision built on them, under the meeting's write lock: each is set
+    // aside as `setAside` does, children before their parents, so that a
+    // listing meanwhile never meets a revision without its parent. Ids
+    // without a folder are no error, and no meeting or `transcripts`
+    // folder withdraws nothing. A revision whose document cannot be read
+    // counts as built on nothing. Returns the ids set aside; file-system
+    // errors pass through, leaving set aside what was.
+    static std::vector<std::string> withdraw(const std::vector<std::string>& ids,
+                                             const std::filesystem::path& meetingFolder);
 
     // Whether an entry exists at `path` without following a final symbolic
     // link: false when there is none, true when it has the expected type;

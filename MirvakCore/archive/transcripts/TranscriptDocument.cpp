@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/library/manifest/TextValidators.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/archive/transcripts/SpeakerParticipant.h"
 
@@ -122,6 +123,14 @@ std::optional<TranscriptDocument::RevisionOrigin> parseRevisionOrigin(std::strin
         return TranscriptDocument::RevisionOrigin::speakerAttribution;
     }
     return std::nullopt;
+}
+
+std::string namesRevisionID(std::string_view parentID) {
+    return sha256Hex(std::string(parentID) + ":names");
+}
+
+bool writesNamesOfOtherTracks(const TranscriptDocument& document) {
+    return document.parentVersionID && document.id == namesRevisionID(*document.parentVersionID);
 }
 
 void to_json(nlohmann::json& json, const TranscriptDocument& document) {

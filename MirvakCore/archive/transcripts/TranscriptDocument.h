@@ -67,6 +67,15 @@ std::string_view toString(TranscriptDocument::RevisionOrigin origin);
 // No value for any text other than the two stored ones.
 std::optional<TranscriptDocument::RevisionOrigin> parseRevisionOrigin(std::string_view text);
 
+// The id of the revision that copies revision `parentID` only to write into
+// its passages the names read in the meeting's other tracks: SHA-256 of
+// "<parentID>:names" in lower-case hex. The copy keeps its parent's origin
+// and fields, so its id is what tells it apart from its parent.
+std::string namesRevisionID(std::string_view parentID);
+// Whether `document` is such a copy of its parent (its id is the
+// `namesRevisionID` of its `parentVersionID`).
+bool writesNamesOfOtherTracks(const TranscriptDocument& document);
+
 // JSON keys equal the field names; absent optional fields are left out,
 // dates are ISO 8601 text.
 void to_json(nlohmann::json& json, const TranscriptDocument& document);

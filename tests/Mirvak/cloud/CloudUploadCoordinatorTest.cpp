@@ -451,6 +451,56 @@ TEST_F(CloudUploadCoordinatorTest, AStartUpThatCannotReadTheQueueFileSaysSoAndLe
     EXPECT_TRUE(cloud.start()) << "the next start tries again";
 }
 
+// A keyring that cannot be reached (no session bus): start-up goes on
+// without a Google connection, and says so only to a library whose queue
+// shows Google Drive in use. Columns: name; the queue file's state (none:
+// no file); the problem after start-up ("" none).
+TEST_F(CloudUploadCoordinatorTest, AnUnreachableKeyringIsOnlyReportedWhereGoogleDriveIsUsed) {
+    const std::string unread = "Cloud credentials could not be read from the keyring (no session bus).";
+    const ArchiveEntry meeting = addEntry();
+    CloudUploadJob googleJob;
+    googleJob.id = Uuid::random().text();
+    googleJob.meetingID = meeting.id();
+    googleJob.meetingTitle = "Planning";
+    googleJob.source = meeting.directory;
+    googleJob.destination = CloudStorageDestination::googleDrive;
+    googleJob.phase = CloudUploadPhase::cancelled;
+    CloudUploadState consented;
+    consented.googleConsentAccountID = "connection-1";
+    CloudUploadState automatic = withFolder(true);
+    automatic.automaticDestinations = {CloudStorageDestination::iCloudDrive, CloudStorageDestination::googleDrive};
+    CloudUploadState withJob;
+    withJob.jobs = {googleJob};
+    CloudUploadState folderOnly = withFolder(true);
+    folderOnly.automaticDestinations = {CloudStorageDestination::iCloudDrive};
+    const struct Row {
+        const char* name;
+        std::optional<CloudUploadState> state;
+        std::string problem;
+    } rows[] = {
+        {"never set up", std::nullopt, ""},
+        {"a synced folder only", folderOnly, ""},
+        {"a Google Drive consent", consented, unread},
+        {"automatic backup to Google Drive", automatic, unread},
+        {"a Google Drive job", withJob, unread},
+    };
+    keyring->setFailure("no session bus");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(stateFile());
+        if (row.state) {
+            writeState(*row.state);
+        }
+        CloudUploadCoordinator& cloud = make();
+        ASSERT_TRUE(settled(cloud.start()));
+        EXPECT_EQ(cloud.problem().value_or(""), row.problem);
+        EXPECT_EQ(cloud.phase(), Phase::running) << "the synced folder still backs up";
+        EXPECT_FALSE(cloud.accountID());
+        coordinator->shutdown().wait();
+        coordinator.reset();
+    }
+}
+
 TEST_F(CloudUploadCoordinatorTest, MeetingsNotedBeforeStartUpAreBackedUpOnceWithTheLaterEntry) {
     CloudUploadState state = withFolder(true);
     state.automaticDestinations = {CloudStorageDestination::iCloudDrive};

@@ -215,6 +215,18 @@ TEST_F(ExploreSeriesRulesTest, RowCaptionsAndStatusBadges) {
     EXPECT_EQ(Rules::meetingCount(1200, "en_US"), "1,200 meetings");
     EXPECT_EQ(Rules::rowCaption(seriesOf("b", "1:1", ExploreSeries::Cadence::biweekly, 2), "en_US"),
               "Every two weeks · 2 meetings");
+    // An irregular series: its capsule reads "Irregular", the line does
+    // not say it again; a weekly one that went irregular keeps its cadence.
+    ExploreSeries irregular = seriesOf("i", "Catch-up", ExploreSeries::Cadence::irregular, 3);
+    irregular.status = ExploreSeries::Status::irregular();
+    EXPECT_EQ(Rules::cadenceText(irregular), "");
+    EXPECT_EQ(Rules::rowCaption(irregular, "en_US"), "3 meetings");
+    irregular.status = ExploreSeries::Status::ended();
+    EXPECT_EQ(Rules::cadenceText(irregular), "Irregular");
+    EXPECT_EQ(Rules::rowCaption(irregular, "en_US"), "Irregular · 3 meetings");
+    ExploreSeries weekly = seriesOf("w", "Sync", ExploreSeries::Cadence::weekly, 3);
+    weekly.status = ExploreSeries::Status::irregular();
+    EXPECT_EQ(Rules::rowCaption(weekly, "en_US"), "Weekly · 3 meetings");
 
     struct Case {
         ExploreSeries::Status status;

@@ -149,7 +149,7 @@ TEST_F(ActionItemRowTest, EditingDisablesBoxAndMenuButNotSeek) {
 TEST_F(ActionItemRowTest, DoneBoxAsksOnceAndShowsTheItemAsGiven) {
     list.hold = true;
     ActionItemRow& shown = make(extractedItem("A", "Book the room"));
-    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark as done");
+    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark \u201CBook the room\u201D as done");
     QTest::mouseClick(shown.doneBox(), Qt::LeftButton);
     ASSERT_EQ(list.changes.size(), 1u);
     EXPECT_EQ(list.changes[0], ActionItemChange::setDone("A", true));
@@ -164,8 +164,36 @@ TEST_F(ActionItemRowTest, DoneBoxAsksOnceAndShowsTheItemAsGiven) {
     inputs.item = done;
     shown.setInputs(inputs);
     EXPECT_TRUE(shown.doneBox()->isChecked());
-    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark as not done");
+    EXPECT_EQ(shown.doneBox()->accessibleName(), "Mark \u201CBook the room\u201D as not done");
     EXPECT_TRUE(shown.textLabel()->font().strikeOut());
+}
+
+// Each done box names its item, on one line and bounded. Columns: name;
+// the item's text; whether it is done; the box's name.
+TEST(ActionItemRowNames, TheDoneBoxNamesItsItem) {
+    const std::string eighty(80, 'x');
+    const struct Row {
+        const char* name;
+        std::string text;
+        bool done;
+        std::string accessibleName;
+    } rows[] = {
+        {"open", "Send the budget", false, "Mark \u201CSend the budget\u201D as done"},
+        {"done", "Send the budget", true, "Mark \u201CSend the budget\u201D as not done"},
+        {"lines and runs of spaces", "  Send the\n budget   to Ana ", false,
+         "Mark \u201CSend the budget to Ana\u201D as done"},
+        {"80 characters stay whole", eighty, false, "Mark \u201C" + eighty + "\u201D as done"},
+        {"a longer one is cut", eighty + "y", false, "Mark \u201C" + std::string(79, 'x') + "\u2026\u201D as done"},
+        {"cut between characters, not inside one", std::string(78, 'x') + "\u00E9\u0301\U0001F600z", false,
+         "Mark \u201C" + std::string(78, 'x') + "\u00E9\u0301\u2026\u201D as done"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActionItem item;
+        item.text = row.text;
+        item.isDone = row.done;
+        EXPECT_EQ(ActionItemRow::doneAccessibleName(item), row.accessibleName);
+    }
 }
 
 TEST_F(ActionItemRowTest, MenuEntriesFollowTheItem) {

@@ -139,8 +139,10 @@ TEST(OnboardingStepRulesTest, ModeDescriptionsAndOptions) {
     EXPECT_EQ(options[2].second, "Manually");
     EXPECT_EQ(Rules::microphoneExplanation(false), "Meeting audio only.");
     EXPECT_EQ(Rules::microphoneExplanation(true), "Records your voice even when the meeting app is muted.");
-    EXPECT_EQ(Rules::calendarButtonTitle(true), "Retry calendar access");
-    EXPECT_EQ(Rules::calendarButtonTitle(false), "Connect System Calendar");
+    EXPECT_EQ(Rules::calendarButtonTitle(false, false), "Connect System Calendar");
+    EXPECT_EQ(Rules::calendarButtonTitle(false, true), "Connect System Calendar") << "access was refused";
+    EXPECT_EQ(Rules::calendarButtonTitle(true, true), "Retry calendar access") << "the calendars could not be read";
+    EXPECT_EQ(Rules::calendarButtonTitle(true, false), "Refresh calendars") << "connected: nothing to retry";
     // The state beside the button, as Settings → Calendars shows it.
     EXPECT_EQ(Rules::calendarState(false, false, {"Personal"}), std::nullopt);
     EXPECT_EQ(Rules::calendarState(true, true, {"Personal"}), std::nullopt) << "the problem says it";
@@ -273,19 +275,54 @@ TEST(OnboardingStepRulesTest, SummaryLines) {
 }
 
 TEST(OnboardingStepRulesTest, ReadinessMessages) {
-    // ready, mode, completed → message
-    const std::tuple<bool, DetectionMode, bool, const char*> rows[] = {
-        {true, DetectionMode::automatic, false, "Get started enables automatic recording for confirmed meetings."},
-        {true, DetectionMode::monitor, true, "Get started enables recording."},
-        {true, DetectionMode::off, false, "Get started enables recording."},
-        {false, DetectionMode::automatic, true,
+    // What is missing decides the message: nothing (ready), what recording
+    // needs, or only what detection needs. Columns: name; completed
+    // earlier; the requirements; the access; the mode; the message.
+    const SetupAccess everything = access(true, true, true, true, true);
+    const SetupAccess noAccessibility = access(true, true, false, true, true);
+    const SetupAccess noScreen = access(false, false, true, true, true);
+    const struct Row {
+        const char* name;
+        bool completed;
+        SetupRequirements requirements;
+        SetupAccess access;
+        DetectionMode mode;
+        const char* message;
+    } rows[] = {
+        {"ready, automatic", false, requirements(true, true, true), everything, DetectionMode::automatic,
+         "Get started enables automatic recording for confirmed meetings."},
+        {"ready, monitor", true, requirements(true, true, true), everything, DetectionMode::monitor,
+         "Get started enables recording."},
+        {"ready, off", false, requirements(true, false, true), everything, DetectionMode::off,
+         "Get started enables recording."},
+        {"ready without accessibility when no meeting place needs it", false, requirements(false, false, true),
+         noAccessibility, DetectionMode::off, "Get started enables recording."},
+        {"completed earlier", true, requirements(true, true, true), noScreen, DetectionMode::automatic,
          "Automatic recording waits for access. Finish in Settings \u2192 General \u2192 Recording permissions."},
-        {false, DetectionMode::off, false,
+        {"screen missing", false, requirements(true, true, true), noScreen, DetectionMode::off,
          "Recording stays off. Allow access and enable recording in Settings \u2192 General \u2192 Recording "
          "permissions."},
+        {"screen and accessibility missing", false, requirements(true, true, true),
+         access(false, false, false, true, true), DetectionMode::automatic,
+         "Recording stays off. Allow access and enable recording in Settings \u2192 General \u2192 Recording "
+         "permissions."},
+        {"only accessibility, both places", false, requirements(true, true, true), noAccessibility,
+         DetectionMode::automatic,
+         "Detecting meetings needs Accessibility access. Allow it, or turn off Desktop meetings and Browser "
+         "meetings, to finish setup; the 10-second test works without it."},
+        {"only accessibility, desktop meetings", false, requirements(true, false, true), noAccessibility,
+         DetectionMode::monitor,
+         "Detecting meetings needs Accessibility access. Allow it, or turn off Desktop meetings, to finish setup; "
+         "the 10-second test works without it."},
+        {"only accessibility, browser meetings", false, requirements(false, true, false), noAccessibility,
+         DetectionMode::automatic,
+         "Detecting meetings needs Accessibility access. Allow it, or turn off Browser meetings, to finish setup; "
+         "the 10-second test works without it."},
     };
-    for (const auto& [ready, mode, completed, message] : rows) {
-        EXPECT_EQ(Rules::readinessMessage(ready, mode, completed), message);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Rules::readinessMessage(SetupReadiness(row.completed, row.requirements, row.access), row.mode),
+                  row.message);
     }
     EXPECT_EQ(Rules::readinessTitle(true), "Ready to record");
     EXPECT_EQ(Rules::readinessTitle(false), "Access still needed");

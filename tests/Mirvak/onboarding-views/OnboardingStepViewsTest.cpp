@@ -161,11 +161,12 @@ TEST_F(OnboardingStepViewsTest, CalendarButtonAndTheWholeStepWhileBusy) {
     calendars->enabled = true;
     calendars->isConnecting = true;
     view->refresh();
-    EXPECT_EQ(view->calendarButton()->text(), "Retry calendar access");
+    EXPECT_EQ(view->calendarButton()->text(), "Refresh calendars");
     EXPECT_FALSE(view->calendarButton()->isEnabled());
     calendars->setProblem("Calendar access is unavailable.");
     view->refresh();
     EXPECT_EQ(view->calendarProblem(), "Calendar access is unavailable.");
+    EXPECT_EQ(view->calendarButton()->text(), "Retry calendar access");
 
     onboarding().setIsChecking(true);
     view->refresh();

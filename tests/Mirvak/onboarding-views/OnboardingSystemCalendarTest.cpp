@@ -53,10 +53,10 @@ TEST_F(OnboardingSystemCalendar, TheCardConnectsTheDesktopsCalendar) {
     EXPECT_TRUE(coordinator->appleEnabled());
     EXPECT_FALSE(coordinator->problem());
     EXPECT_FALSE(coordinator->appleCalendarIDs().empty()) << "every calendar is chosen on first use";
-    EXPECT_EQ(view->calendarButton()->text(), "Retry calendar access");
+    EXPECT_EQ(view->calendarButton()->text(), "Refresh calendars") << "connected: nothing to retry";
     EXPECT_TRUE(view->calendarButton()->isEnabled());
     EXPECT_EQ(view->calendarProblem(), "");
-    // The retry has its context: connected, with the calendars Settings →
+    // The refresh has its context: connected, with the calendars Settings →
     // Calendars shows ticked, by their titles.
     const auto listed = coordinator->availableCalendars().find(CalendarCoordinator::appleKey);
     ASSERT_NE(listed, coordinator->availableCalendars().end());

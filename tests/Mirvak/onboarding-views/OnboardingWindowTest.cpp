@@ -6,6 +6,8 @@
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/recording/WindowPickerModel.h"
+#include "Mirvak/recording/WindowPickerView.h"
 #include "MirvakCore/archive/library/capture/TrackHealth.h"
 #include "tests/Mirvak/onboarding-views/OnboardingViewsFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -13,11 +15,14 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace mirvak {
 namespace {
@@ -358,10 +363,10 @@ TEST_F(OnboardingWindowTest, ATestTheWorkerRefusesSaysWhy) {
         test->chooseWindow(permissions->windows.front());
         ASSERT_TRUE(test->recordButton()->isEnabled());
         test->recordButton()->click();
-        ASSERT_TRUE(processEventsUntil([&] { return store->problem().has_value() && !store->isRecording(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return store->setupTestRefusal().has_value() && !store->isRecording(); }));
         settle();
 
-        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
+        EXPECT_FALSE(store->problem()) << "told here, not again in an alert";
         EXPECT_EQ(test->problem().value_or(QString()).toStdString(), row.panelProblem);
         EXPECT_EQ(review->problemText().toStdString(), row.reviewProblem);
         EXPECT_EQ(review->readinessTitle().toStdString(), row.readiness);
@@ -374,6 +379,83 @@ TEST_F(OnboardingWindowTest, ATestTheWorkerRefusesSaysWhy) {
         window.reset();
         store.reset();
     }
+}
+
+// Every access recording needs is granted, only the one meeting detection
+// needs is not: the last step says that this is what it costs and how to
+// finish, and its ten-second test records meanwhile (the capture worker of
+// tests/helpers/fake-capture-worker commits a segment).
+TEST_F(OnboardingWindowTest, WithOnlyAccessibilityMissingTheStepNamesDetectionWhileTheTestRecords) {
+    const std::string message = "Detecting meetings needs Accessibility access. Allow it, or turn off Desktop "
+                                "meetings and Browser meetings, to finish setup; the 10-second test works without it.";
+    test::ScopedEnvironment variables;
+    variables.set("MIRVAK_FAKE_WORKER", "started,segment");
+    adjustEnvironment = [](RecorderEnvironment& environment) {
+        environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
+    };
+    ASSERT_FALSE(permissions->accessibility);
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    onboarding().present();
+    settle();
+    EXPECT_EQ(review->readinessTitle().toStdString(), "Access still needed");
+    EXPECT_EQ(review->readinessMessage().toStdString(), message);
+    EXPECT_EQ(host().primaryButton()->text().toStdString(), "Finish for now");
+    savePicture(*window, "onboarding-only-accessibility-missing.png");
+
+    review->setShowingTest(true);
+    OnboardingRecordingTestView* test = review->testView();
+    test->chooseWindow(permissions->windows.front());
+    ASSERT_TRUE(test->recordButton()->isEnabled());
+    test->recordButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return store->isSetupTest() && store->isRecording(); }));
+    settle();
+    EXPECT_EQ(review->readinessMessage().toStdString(), message) << "the test records: recording is not off";
+    savePicture(*window, "onboarding-only-accessibility-missing-testing.png");
+    test->stopButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->isRecording(); }));
+}
+
+// The window chooser of the ten-second test sends the user back to the
+// test's own Record button, and its search field's clear button has a name
+// a screen reader announces; it empties the search it clears.
+TEST_F(OnboardingWindowTest, TheTestsWindowChooserPointsToRecordAndNamesItsClearButton) {
+    OnboardingReviewStepView* review = showReview();
+    ASSERT_TRUE(review);
+    onboarding().present();
+    review->setShowingTest(true);
+    OnboardingRecordingTestView* test = review->testView();
+    settle();
+    test->windowButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return test->windowPicker() && test->windowPicker()->isVisible(); }));
+    QDialog* chooser = test->windowPicker();
+    auto* subtitle = chooser->findChild<QLabel*>("window-picker-subtitle");
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(subtitle->text().toStdString(),
+              "Select a window for your 10-second test, then start it with \u201CRecord 10-second Test\u201D.");
+    EXPECT_NE(test->recordButton()->text().toStdString().find("Record 10-second Test"), std::string::npos)
+        << "the button the subtitle names";
+
+    auto* search = chooser->findChild<QLineEdit*>("window-picker-search");
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, "Weekly");
+    QToolButton* clear = nullptr;
+    for (QToolButton* button : search->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            clear = button;
+        }
+    }
+    ASSERT_TRUE(clear) << "the clear button shows once there is text";
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(clear);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(announced->text(QAccessible::Name).toStdString(), "Clear Search");
+    savePicture(*chooser, "onboarding-window-chooser-search.png");
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(search->text().isEmpty());
+    auto* picker = qobject_cast<WindowPickerView*>(chooser);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->model().search(), "") << "the list shows every window again";
+    chooser->reject();
 }
 
 // Brought into view, a control ends clear of the viewport's edges wherever
@@ -581,6 +663,8 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             makeStore(configuration);
             verifyAccess();
             theme = look.theme;
+            // The window shows the theme the application's palette does.
+            QApplication::setPalette(look.theme.windowPalette());
             makeWindow();
             window->show();
             host().refresh();
@@ -589,6 +673,7 @@ TEST_F(OnboardingWindowTest, EveryStepLightAndDark) {
             window.reset();
         }
     }
+    QApplication::setPalette(Theme{}.windowPalette());
 }
 
 } // namespace

@@ -290,6 +290,26 @@ TEST(PostRecordingRulesTest, ProgressTextsNameTheWorkAndWhyTheQueueWaits) {
     }
 }
 
+// Whether the offer tells of the meeting's transcript being made, so that
+// the transcript pane need not say that none was made yet. Columns: the
+// offer (none: nothing shown), whether it transcribes.
+TEST(PostRecordingRulesTest, OnlyAQueuedOrRunningTranscriptionTranscribes) {
+    const std::vector<std::pair<std::optional<Offer>, bool>> cases = {
+        {Offer::inProgress(Progress::queued(ProcessingKind::transcription)), true},
+        {Offer::inProgress(Progress::running(ProcessingKind::transcription)), true},
+        {Offer::inProgress(Progress::running(ProcessingKind::summary)), false},
+        {Offer::inProgress(Progress::queued(ProcessingKind::diarization)), false},
+        {Offer::failed({"job-1"}), false},
+        {Offer::request(true, false), false},
+        {Offer::summariesOff(), false},
+        {std::nullopt, false},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(rules::transcribes(cases[index].first), cases[index].second);
+    }
+}
+
 TEST(PostRecordingRulesTest, ConsentIsAskedOnlyBeforeTranscriptTextLeavesTheComputer) {
     SummaryPreferences local = serverSummary("m");
     local.provider = SummaryProvider::local;

@@ -55,7 +55,7 @@ TEST_F(SetupTest, TheTestRecordsTheWindowAndStopsItselfAfterTenSeconds) {
 }
 
 // A test the worker refuses before recording leaves no test to play, says
-// why for setup's test panel and gives the title field back what the user
+// why for setup's test panel (and raises no alert besides) and gives the title field back what the user
 // had typed, not the test's own title. Too little free space leaves the
 // verified sources verified, so New Recording asks for no permission; a
 // refusal that may mean lost access withdraws them. The next attempt
@@ -88,9 +88,8 @@ TEST_F(SetupTest, ATestTheWorkerRefusesSaysWhyAndKeepsTheTypedTitle) {
         EXPECT_EQ(Archive::read(meeting).title(), "Setup test");
         ASSERT_TRUE(waitForExit(*store));
 
-        ASSERT_TRUE(store->problem());
-        EXPECT_EQ(store->problem()->title, "Recording Stopped Unexpectedly");
-        EXPECT_EQ(store->problem()->message, row.error);
+        // Setup's panel says it; no alert is left for the main window.
+        EXPECT_FALSE(store->problem()) << store->problem()->title;
         EXPECT_EQ(store->setupTestRefusal(), std::optional<std::string>(row.error));
         EXPECT_FALSE(fs::exists(meeting));
         EXPECT_EQ(store->lastSetupTestID(), std::nullopt);

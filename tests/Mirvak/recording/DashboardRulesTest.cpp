@@ -125,14 +125,22 @@ TEST_F(DashboardRulesTest, HoursFromTheBusiestDayOfTwoHours) {
     EXPECT_EQ(DashboardRules::yAxisLabel(0.26, Metric::recordings, false), "0.3");
 }
 
-// The daily average divides by all 28 days. Columns: recordings in the
-// window, the header's figure and its unit.
+// The daily average divides by all 28 days; an average above none that
+// one fraction digit cannot show reads as less than its smallest step.
+// Columns: recordings in the window, the header's figure and its unit.
 TEST_F(DashboardRulesTest, DailyAverageOverTheWholeWindow) {
     const struct Row {
         std::int64_t recordings;
         const char* figure;
         const char* unit;
-    } rows[] = {{9, "0.3", "recordings"}, {14, "0.5", "recordings"}, {28, "1", "recording"}, {0, "0", "recordings"}};
+    } rows[] = {
+        {9, "0.3", "recordings"},
+        {14, "0.5", "recordings"},
+        {28, "1", "recording"},
+        {0, "0", "recordings"},
+        {1, "<0.1", "recordings"},
+        {2, "0.1", "recordings"},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.recordings);
         const auto activity = days({{row.recordings, 60.0 * static_cast<double>(row.recordings)}});

@@ -62,7 +62,7 @@ protected:
         content->resize(900, 720);
         CommandPalettePresenter::Request request;
         overlay = new CommandPaletteOverlay(
-            *store, request, [this] { ++dismissals; }, {}, theme, content.get());
+            *store, request, [this] { ++dismissals; }, {}, content.get());
         content->show();
         // Loaded: the meetings are listed.
         ASSERT_TRUE(serveUntil([&] {

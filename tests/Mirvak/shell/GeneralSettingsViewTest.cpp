@@ -118,7 +118,10 @@ TEST_F(GeneralSettingsViewTest, WidgetProblemIsTheThirdRowInRed) {
     store->setWidgetProblem("Couldn’t update the widgets.");
     EXPECT_FALSE(problem->isHidden());
     EXPECT_EQ(problem->text(), "Couldn’t update the widgets.");
-    EXPECT_GT(problem->palette().color(QPalette::WindowText).red(), 200);
+    // The failure red of the scheme, darkened enough to read as text.
+    const QColor red = problem->palette().color(QPalette::WindowText);
+    EXPECT_GT(red.red(), red.green() + 80);
+    EXPECT_GT(red.red(), red.blue() + 80);
 }
 
 TEST_F(GeneralSettingsViewTest, MenuBarSwitchWritesItsKey) {

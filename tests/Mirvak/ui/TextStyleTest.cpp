@@ -10,6 +10,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -135,42 +136,95 @@ TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
         theme.scheme = c.scheme;
         theme.increasedContrast = c.increasedContrast;
         EXPECT_EQ(roleColor(theme, c.role).rgb() & 0xFFFFFF, c.rgb);
-        if (!c.increasedContrast) {
-            EXPECT_EQ(roleColor(theme.windowPalette(), c.role).rgb() & 0xFFFFFF, c.rgb);
-        }
+        // The palette's accent tells the raised contrast too.
+        EXPECT_EQ(roleColor(theme.windowPalette(), c.role).rgb() & 0xFFFFFF, c.rgb);
     }
 }
 
-// The status roles colour text (a permission's "Access verified", the
-// headings of Explore's tiles, a calendar problem), so each reads at
-// 4.5 : 1, as secondary text does, wherever such text lies: the window,
-// fields, and the cards laid over the window (its text at 6 % in light,
-// 11 % in dark, as the setup window's cards are), in both schemes,
-// with and without raised contrast.
-TEST(TextStyleTest, StatusColoursReadAsTextOnEverySurfaceOfBothSchemes) {
+// Every colour text is drawn in reads at 4.5 : 1 or more on every surface
+// such text lies on, in both schemes, with and without raised contrast,
+// in every theme (the accent and its tints are the theme's). The surfaces:
+// the window, fields, buttons, the cards laid over the window (its text at
+// 6 % in light, 11 % in dark, as the setup window's cards are; at 4.5 %
+// as the review's are) and, for the texts of a chosen row, chip or event,
+// the accent's tint over the window and fields at up to 16 %. The status
+// roles (concern, failure, success) colour lines of their own, never a
+// tinted row. Tertiary text is for what is no text and is not listed.
+//
+// Columns: the role, its colour in a theme's window palette, whether it
+// lies on the accent's tints.
+struct TextRoleCase {
+    const char* name;
+    QColor (*color)(const Theme& theme);
+    bool onTints;
+};
+
+const TextRoleCase textRoleCases[] = {
+    {"primary", [](const Theme& theme) { return roleColor(theme, ColorRole::primaryText); }, true},
+    {"secondary", [](const Theme& theme) { return roleColor(theme, ColorRole::secondaryText); }, true},
+    {"hint (placeholder)", [](const Theme& theme) { return theme.windowPalette().color(QPalette::PlaceholderText); },
+     true},
+    {"link", [](const Theme& theme) { return theme.windowPalette().color(QPalette::Link); }, true},
+    {"accent", [](const Theme& theme) { return roleColor(theme, ColorRole::accent); }, true},
+    {"concern", [](const Theme& theme) { return roleColor(theme, ColorRole::concern); }, false},
+    {"failure", [](const Theme& theme) { return roleColor(theme, ColorRole::failure); }, false},
+    {"success", [](const Theme& theme) { return roleColor(theme, ColorRole::success); }, false},
+};
+
+struct Surface {
+    std::string name;
+    QColor color;
+    bool tint;
+};
+
+std::vector<Surface> surfacesOf(const Theme& theme) {
+    const QPalette palette = theme.windowPalette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor field = palette.color(QPalette::Base);
+    const auto over = [](QColor color, double opacity, const QColor& under) {
+        color.setAlphaF(static_cast<float>(opacity));
+        return test::composited(color, under);
+    };
+    const QColor text = palette.color(QPalette::WindowText);
+    std::vector<Surface> surfaces{
+        {"window", window, false},
+        {"field", field, false},
+        {"button", palette.color(QPalette::Button), false},
+        {"card", over(text, theme.scheme == Theme::Scheme::dark ? 0.11 : 0.06, window), false},
+        {"review card", over(text, 0.045, window), false},
+    };
+    const QColor accent = Theme::toQColor(theme.accent());
+    for (const double opacity : {theme.accentTintOpacity(), 0.12, 0.16}) {
+        surfaces.push_back({"accent tint " + std::to_string(opacity) + " on the window", over(accent, opacity, window), true});
+        surfaces.push_back({"accent tint " + std::to_string(opacity) + " on a field", over(accent, opacity, field), true});
+    }
+    return surfaces;
+}
+
+TEST(TextStyleTest, EveryTextColourReadsOnEverySurfaceItLiesOnInBothSchemes) {
     for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
         for (const bool raised : {false, true}) {
-            Theme theme;
-            theme.scheme = scheme;
-            theme.increasedContrast = raised;
-            const QPalette palette = theme.windowPalette();
-            QColor cardTint = palette.color(QPalette::WindowText);
-            cardTint.setAlphaF(scheme == Theme::Scheme::dark ? 0.11F : 0.06F);
-            const std::pair<const char*, QColor> surfaces[] = {
-                {"window", palette.color(QPalette::Window)},
-                {"field", palette.color(QPalette::Base)},
-                {"card", test::composited(cardTint, palette.color(QPalette::Window))},
-            };
-            for (const auto& [roleName, role] :
-                 {std::pair{"concern", ColorRole::concern}, std::pair{"success", ColorRole::success},
-                  std::pair{"secondary", ColorRole::secondaryText}}) {
-                for (const auto& [surfaceName, surface] : surfaces) {
-                    SCOPED_TRACE(std::string(scheme == Theme::Scheme::dark ? "dark " : "light ") +
-                                 (raised ? "raised " : "") + roleName + " on " + surfaceName);
-                    const QColor ink = test::composited(roleColor(theme, role), surface);
-                    EXPECT_GE(test::contrastRatio(ink, surface), 4.5)
-                        << ink.name().toStdString() << " on " << surface.name().toStdString();
+            for (const Theme::Selection selection : Theme::selections) {
+                const Theme theme{selection, scheme, raised};
+                const std::string themeName = std::string(Theme::rawValue(selection)) +
+                                              (scheme == Theme::Scheme::dark ? " dark" : " light") +
+                                              (raised ? " raised" : "");
+                for (const TextRoleCase& role : textRoleCases) {
+                    for (const Surface& surface : surfacesOf(theme)) {
+                        if (surface.tint && !role.onTints) {
+                            continue;
+                        }
+                        SCOPED_TRACE(themeName + ": " + role.name + " on the " + surface.name);
+                        const QColor ink = test::composited(role.color(theme), surface.color);
+                        EXPECT_GE(test::contrastRatio(ink, surface.color), 4.5)
+                            << ink.name().toStdString() << " on " << surface.color.name().toStdString();
+                    }
                 }
+                // A chosen row's text on the accent itself.
+                const QPalette palette = theme.windowPalette();
+                SCOPED_TRACE(themeName + ": highlighted text on the accent");
+                EXPECT_GE(test::contrastRatio(palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight)),
+                          4.5);
             }
         }
     }

@@ -110,5 +110,29 @@ TEST(ThemeTest, DisabledTextIsDimmedInBothSchemes) {
     }
 }
 
+// Each theme's window palette reads back as the theme (High Contrast, raised
+// by itself, as not raised by the desktop), so that a widget can take its
+// theme from the palette around it; a palette of no theme reads as the
+// default theme in the scheme its window colour shows.
+TEST(ThemeTest, AWindowPaletteShowsItsTheme) {
+    for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+        for (const bool raised : {false, true}) {
+            for (const Selection selection : Theme::selections) {
+                const Theme theme{selection, scheme, raised};
+                SCOPED_TRACE(std::string(Theme::rawValue(selection)) + (scheme == Scheme::dark ? " dark" : " light") +
+                             (raised ? " raised" : ""));
+                const Theme shown = Theme::shownBy(theme.windowPalette());
+                EXPECT_EQ(shown.selection, selection);
+                EXPECT_EQ(shown.scheme, scheme);
+                EXPECT_EQ(shown.increasedContrast, raised && selection != Selection::highContrast);
+                EXPECT_EQ(hex(shown.accent()), hex(theme.accent()));
+            }
+        }
+        QPalette plain = Theme{Selection::defaultTheme, scheme, false}.windowPalette();
+        plain.setColor(QPalette::Highlight, Qt::magenta);
+        EXPECT_EQ(Theme::shownBy(plain), (Theme{Selection::defaultTheme, scheme, false}));
+    }
+}
+
 } // namespace
 } // namespace mirvak

@@ -1,5 +1,6 @@
 // The brief builder over small hand-built corpora.
 #include "MirvakCore/calendar/MeetingBriefBuilder.h"
+#include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -439,12 +440,12 @@ std::string lettersOf(std::size_t number) {
     return name;
 }
 
-// An invitation of 20,000 people, every address written twice and every
-// name once more without an address, and an earlier meeting that had them
-// all: the rules hold for each of them as for a few (and the builder does
-// not go through the others for each one).
+// The largest invitation an event keeps: every address written twice and
+// every name once more without an address, and an earlier meeting that had
+// them all: the rules hold for each of them as for a few (and the builder
+// does not go through the others for each one).
 TEST(MeetingBriefBuilder, AHugeInvitationKeepsEveryRule) {
-    constexpr std::size_t count = 20'000;
+    constexpr std::size_t count = eventAttendeeLimit / 3;
     std::vector<CalendarAttendee> attendees;
     std::vector<CalendarAttendee> everyone;
     for (std::size_t i = 0; i < count; ++i) {

@@ -164,6 +164,61 @@ TEST(ExploreCorpusLoader, ReadsTheWholeMeetingsNewestSummaryItsItemsAndTheOtherA
     EXPECT_TRUE(loaded.problems.empty());
 }
 
+// The organiser counts among the people of a meeting once, wherever the
+// calendar puts her. Columns: name; the event's attendees; its organiser;
+// the people Explore takes from it.
+TEST(ExploreCorpusLoader, TheOrganiserIsOneOfTheEventsPeopleOnce) {
+    using People = std::vector<CalendarAttendee>;
+    const CalendarAttendee me{"Me", "me@example.com", true};
+    const CalendarAttendee ana{"Ana", "ana@example.com", false};
+    const CalendarAttendee marta{"Marta Lima", "marta@example.com", false};
+    const struct Row {
+        const char* name;
+        People attendees;
+        std::optional<CalendarAttendee> organizer;
+        People people;
+    } rows[] = {
+        {"no organiser", {me, ana}, std::nullopt, {ana}},
+        {"an organiser not invited: added last", {me, ana}, marta, {ana, marta}},
+        {"an organiser invited: at her place, once", {marta, me, ana}, marta, {marta, ana}},
+        {"invited under another case of her address with mailto:",
+         {ana, {"Marta", "MAILTO:Marta@Example.com", false}},
+         marta,
+         {ana, {"Marta", "MAILTO:Marta@Example.com", false}}},
+        {"invited by address alone: known by the organiser's name",
+         {ana, {std::nullopt, "marta@example.com", false}},
+         marta,
+         {ana, marta}},
+        {"named alike, no address on one side",
+         {ana, {"marta lima", std::nullopt, false}},
+         marta,
+         {ana, {"marta lima", std::nullopt, false}}},
+        {"named alike with other addresses: two people",
+         {ana, {"Marta Lima", "ml@other.example", false}},
+         marta,
+         {ana, {"Marta Lima", "ml@other.example", false}, marta}},
+        {"the user organises", {me, ana}, CalendarAttendee{"Me", "me@example.com", true}, {ana}},
+        {"the user organises, marked only among the attendees",
+         {me, ana},
+         CalendarAttendee{"Me", "me@example.com", false},
+         {ana}},
+        {"an organiser with neither name nor address", {ana}, CalendarAttendee{}, {ana, CalendarAttendee{}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CalendarEvent event;
+        event.attendees = row.attendees;
+        event.organizer = row.organizer;
+        EXPECT_EQ(ExploreCorpusLoader::eventPeople(event), row.people);
+
+        // What a load of a meeting linked to that event takes.
+        TemporaryFolder folder;
+        Meeting meeting("Weekly sync", 0, {{"app", "Zoom", "application"}});
+        meeting.calendarEvent = event;
+        EXPECT_EQ(ExploreCorpusLoader::load(meeting, folder.path(), false).attendees, row.people);
+    }
+}
+
 TEST(ExploreCorpusLoader, EachUnreadableDocumentIsOneProblemAndTheRestStillLoads) {
     TemporaryFolder folder;
     Meeting meeting("Weekly sync", 0, {{"app", "Zoom", "application"}});
@@ -248,6 +303,8 @@ TEST(ExploreCorpusLoaderCorpus, AnUnchangedFolderIsTakenFromTheCacheAndEachChang
         {"the event renamed", [](Session& s) { s.meeting.calendarEvent->title = "Weekly sync (moved)"; }},
         {"an attendee joined the event",
          [](Session& s) { s.meeting.calendarEvent->attendees.push_back({"Ada", "ada@example.com", false}); }},
+        {"an organiser given to the event",
+         [](Session& s) { s.meeting.calendarEvent->organizer = CalendarAttendee{"Ida", "ida@example.com", false}; }},
         {"a segment added", [](Session& s) { s.meeting.segments.push_back(Segment{}); }},
         {"a source folder added",
          [](Session& s) { std::filesystem::create_directories(s.directory / "transcripts" / "r-new"); }},

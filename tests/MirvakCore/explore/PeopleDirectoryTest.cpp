@@ -256,6 +256,23 @@ TEST(PeopleDirectory, TwoNamesInARowAreOnePersonOnlyWithEvidence) {
           {"Others", {}, {"and then margaret willard the chairs"}},
           {"Others", {}, {"ok so we willard lunch"}}},
          {{"margaret", 2}}},
+        // A greeting misheard as two words written with capitals: an
+        // acronym (which the analyser would also read as a first name) and
+        // a word in no list of names.
+        {"a greeting misheard as an acronym and a word in no list of names: nobody",
+         {{"Others", {}, {"okay mia ont all", "we can start with the budget"}},
+          {"Others", {}, {"okay mia ont all"}},
+          {"Others", {}, {"so eva tex all of you"}},
+          {"Others", {}, {"so eva tex all of you"}}},
+         {}},
+        {"a first name never said alone and a word in no list of names stay one name",
+         {{"Others", {}, {"thanks harriet willard" + numbers}}, {"Others", {}, {"thanks harriet willard" + numbers}}},
+         {{"harriet willard", 2}}},
+        {"an acronym beside a speaker's name is that person",
+         {{"Mia Ont", {}, {"we should move the launch to march then"}},
+          {"Others", {}, {"okay mia ont all"}},
+          {"Others", {}, {"okay mia ont all"}}},
+         {{"mia ont", 3}}},
     };
     ASSERT_FALSE(EnglishWordList::system().empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
     for (const Case& item : cases) {

@@ -1,5 +1,7 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 
+#include "MirvakCore/explore/TranscriptCasing.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "tests/MirvakCore/explore/BoardMeetings.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,19 @@ TEST(QuestionLedger, TellsQuestionsFromStatements) {
         {"  \tTell me about the rollout plan\n", true, Form::open},
         {"Então, como vamos fazer isso?", false, Form::open},
         {"Vocês conseguem mandar amanhã?", false, Form::closed},
+        // Somebody addressed by name first, as the transcript writes the
+        // names it reads.
+        {"Thanks Ana Berg can you give us the numbers first", true, Form::closed},
+        {"Thanks Ana Berg can you give us the numbers first", false, std::nullopt},
+        {"Thanks, Ana Berg, can you give us the numbers first?", false, Form::closed},
+        {"Thank you Marta can we start with the budget", true, Form::closed},
+        {"Okay Ravi what is the plan for Friday", true, Form::open},
+        {"So Priya where do we stand on hiring", true, Form::closed},
+        {"Okay deepak what did the customers say", true, Form::open},
+        {"Thanks Ana that helps a lot", true, std::nullopt},
+        {"Thanks everyone who joined today", true, std::nullopt},
+        {"So Berlin can wait until March", true, std::nullopt},
+        {"So EVA Que all good", true, std::nullopt},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.sentence + (row.endsTurn ? " (ends turn)" : ""));
@@ -118,6 +133,41 @@ TEST(QuestionLedger, RepliesComeFromSomebodyElseSoonEnough) {
     }
     seventh.push_back(said("Bo", 13, 14, answer));
     EXPECT_EQ(replyOf(seventh), std::nullopt);
+}
+
+// A question after a thanks or an "okay" and a name, as the on-device
+// recogniser hears it and the transcript writes it: the written passage
+// ends in "?" and the meeting's questions hold it. Columns: what the row
+// shows, the recogniser's words, the names the library knows.
+TEST(QuestionLedger, AQuestionToSomebodyNamedIsAQuestion) {
+    struct Case {
+        const char* name;
+        const char* heard;
+        std::vector<std::string> known;
+    };
+    const std::vector<Case> cases = {
+        {"thanks and two names the library knows", "thanks tomas brandt can you give us the numbers first",
+         {"Tomas Brandt"}},
+        {"thanks and two names it does not know", "thanks deepak okonkwo can you give us the numbers first", {}},
+        {"thank you and a name", "thank you harriet could you walk us through the forecast", {}},
+        {"okay and a name, then an open question", "okay keiko what did the customers say about pricing", {}},
+    };
+    ASSERT_FALSE(EnglishWordList::system().empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string written = TranscriptCasing(EnglishWordList::system(), c.known).passage(c.heard);
+        EXPECT_TRUE(written.ends_with('?')) << written;
+        const ExploreMeeting meeting =
+            Fields("m", day, {said("Ana", 0, 6, written), said("Bo", 7, 12, answer)}).made();
+        const auto questions = QuestionLedger::build(ExploreCorpus::of({meeting}, {}));
+        EXPECT_EQ(questions.size(), 1u) << written;
+        if (questions.size() != 1) {
+            continue;
+        }
+        EXPECT_EQ(questions[0].moment->text, written);
+        ASSERT_TRUE(questions[0].reply);
+        EXPECT_EQ(questions[0].reply->text, answer);
+    }
 }
 
 TEST(QuestionLedger, QuestionsOfOneUtteranceShareTheReplySearch) {

@@ -92,6 +92,11 @@ const std::vector<CasingCase> casingCases{
     {"known may, modal", "that may work", {"May Chen"}, "That may work."},
     {"known will, greeted", "thank you will", {"Will Turner"}, "Thank you Will."},
     {"known name beside a name", "bob smith is here", {"Bob Smith"}, "Bob Smith is here."},
+    // A question to somebody named first.
+    {"thanks and a name, then a question", "thanks bob can you send the figures", {},
+     "Thanks Bob can you send the figures?"},
+    {"thanks and a known name, then a question", "thanks priya raman can you give us the numbers first",
+     {"Priya Raman"}, "Thanks Priya Raman can you give us the numbers first?"},
 };
 
 TEST(TranscriptCasing, Table) {
@@ -262,7 +267,8 @@ TEST(TranscriptCasing, TheMarkIsTheQuestionLedgersReading) {
     const TranscriptCasing casing(EnglishWordList::system(), {});
     for (const char* heard : {"how do we price the starter plan", "is the demo ready for the board",
                               "the demo is ready for the board", "so what", "why not do it now then",
-                              "can you send the deck tonight"}) {
+                              "can you send the deck tonight", "thanks deepak okonkwo can you give us the numbers first",
+                              "okay keiko what did the customers say", "thanks deepak that helps"}) {
         SCOPED_TRACE(heard);
         const std::string written = casing.passage(heard);
         const bool question = written.back() == '?';

@@ -23,8 +23,10 @@
 // containers holding it show (a scrolled column clips it), waits while
 // none of it is in view, and answers once two readings a moment apart
 // agree, so that a column still scrolling or laying itself out under load
-// is not clicked where the control was. Qt calls a control "showing" even
-// when it is scrolled out of its view.
+// is not clicked where the control was. It also waits while the control is
+// not enabled: a click on a disabled control does nothing, so the test
+// would wait for an effect that can never come. Qt calls a control
+// "showing" even when it is scrolled out of its view.
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -52,14 +54,22 @@ std::string take(gchar* text) {
     return result;
 }
 
-bool showing(AtspiAccessible* node) {
+bool inState(AtspiAccessible* node, AtspiStateType state) {
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     if (!states) {
         return false;
     }
-    const bool result = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool result = atspi_state_set_contains(states, state);
     g_object_unref(states);
     return result;
+}
+
+bool showing(AtspiAccessible* node) { return inState(node, ATSPI_STATE_SHOWING); }
+
+// Whether a control takes input: Qt reports a disabled widget as neither
+// enabled nor sensitive.
+bool enabled(AtspiAccessible* node) {
+    return inState(node, ATSPI_STATE_ENABLED) && inState(node, ATSPI_STATE_SENSITIVE);
 }
 
 bool extents(AtspiAccessible* node, AtspiRect& into) {
@@ -229,9 +239,11 @@ int main(int argc, char** argv) {
         // The tree has no event for "this control now exists" that a fresh
         // client could wait on reliably, so it is read again until found.
         Found found = locate(arguments[0], arguments[1], arguments[2], table);
+        bool takesClicks = true;
         if (found.node) {
             if (clicking) {
                 found.rect = inView(found.node, found.rect);
+                takesClicks = enabled(found.node);
             }
             g_object_unref(found.node);
             found.node = nullptr;
@@ -241,8 +253,9 @@ int main(int argc, char** argv) {
             const bool visible = now.width > 0 && now.height > 0;
             const bool still = seenBefore && now.x == before.x && now.y == before.y && now.width == before.width &&
                                now.height == before.height;
-            missing = visible ? " that stood still" : " in view";
-            found.found = visible && still;
+            missing = !visible ? " in view" : !takesClicks ? " that was enabled"
+                                                           : " that stood still";
+            found.found = visible && still && takesClicks;
             seenBefore = visible;
             before = now;
         }

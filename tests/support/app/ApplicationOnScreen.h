@@ -21,15 +21,19 @@
 #include "tests/support/app/ReadyLibrary.h"
 #include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/ScreenClicks.h"
 #include "tests/support/app/TestWindow.h"
 #include "tests/support/qt/ProcessEvents.h"
 #include "tests/support/app/MemoryCloudBackup.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -47,36 +51,6 @@ namespace mirvak::test {
 // (generous: a loaded test machine may take long to start a recording).
 inline bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60)) {
     return processEventsUntil(done, bound);
-}
-
-// Runs xdotool; whether it succeeded (TestWindow's `xdotool` returns what
-// it printed).
-inline bool runXdotool(std::vector<std::string> arguments) {
-    ChildProcess::Options options;
-    options.executable = "xdotool";
-    options.arguments = std::move(arguments);
-    return ChildProcess::run(options).status.succeeded();
-}
-
-// A press of keys as xdotool names them ("ctrl+shift+t"), with the
-// modifiers held by earlier presses released first.
-inline bool pressKeys(const std::string& keys) { return runXdotool({"key", "--clearmodifiers", keys}); }
-
-inline bool clickAt(QPoint point) {
-    return runXdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
-}
-
-// Clicks the middle of a shown widget where the X server has it; a check
-// box on its box, at its leading edge (the rest of its row takes no click).
-inline bool clickOn(QWidget* widget) {
-    if (!widget || !widget->isVisible()) {
-        return false;
-    }
-    QPoint point = widget->rect().center();
-    if (qobject_cast<QCheckBox*>(widget)) {
-        point.setX(8);
-    }
-    return clickAt(widget->mapToGlobal(point));
 }
 
 // The first shown widget of that type and object name in a shown window.

@@ -7,6 +7,8 @@
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/UptimeClock.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/SinkRecorder.h"
 #include "tests/support/app/SoundServer.h"
 #include "tests/support/app/CaptureWorkerRun.h"
 #include "tests/support/app/TestWindow.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -84,6 +87,20 @@ fs::path recordMeeting(const fs::path& libraryRoot, const MeetingSound& sound,
             "exec ffmpeg -nostdin -v error -re -stream_loop -1 -i \"$0\" -f s16le -ar 48000 -ac 1 - | "
             "pacat --raw --format=s16le --rate=48000 --channels=1 --device=\"$1\"",
             *sound.microphoneSoundFile, microphone->sinkName()});
+        // The meeting hears the voice from its first moment: the worker
+        // starts once the voice sounds in the microphone, which on a busy
+        // machine can take the player a second or more.
+        TemporaryFolder listening;
+        SinkRecorder listener(microphone->sinkName(), listening.path() / "microphone.raw");
+        const auto sounding = [&] {
+            const std::vector<float> samples = listener.last(0.1);
+            double energy = 0;
+            for (const float sample : samples) {
+                energy += static_cast<double>(sample) * sample;
+            }
+            return samples.size() >= SinkRecorder::rate / 20 && std::sqrt(energy / samples.size()) > 0.01;
+        };
+        EXPECT_TRUE(eventually(sounding, std::chrono::seconds(30))) << "the microphone's voice never sounded";
     }
     const std::size_t tracks = sound.microphoneSoundFile ? 3 : 2;
     const fs::path requestFile = folder / "capture-request.json";

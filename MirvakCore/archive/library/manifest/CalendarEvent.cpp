@@ -64,6 +64,7 @@ CalendarEvent CalendarEvent::make(std::string id, CalendarProvider provider, std
     event.end = end;
     // The texts of an invitation are bounded as it comes in.
     boundEventTitle(event.title);
+    boundAttendees(attendees);
     for (CalendarAttendee& attendee : attendees) {
         boundAttendee(attendee);
     }
@@ -112,6 +113,7 @@ CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json, DateForm dates
     event.start = requiredDateValue(json, "start", dates);
     event.end = requiredDateValue(json, "end", dates);
     event.attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");
+    boundAttendees(event.attendees);
     event.organizer = json::optional<CalendarAttendee>(json, "organizer");
     event.joinURL = json::optional<std::string>(json, "joinURL");
     event.eventURL = json::optional<std::string>(json, "eventURL");

@@ -18,8 +18,8 @@ namespace mirvak {
 //
 // Events made in this system come from `make`, which keeps only safe web
 // links (MeetingLink::safeWebURL); the plain fields serve decoding, which
-// takes stored links as they stand. Both bound the title and the
-// attendees' names and addresses (CalendarTextBounds.h). A plain value,
+// takes stored links as they stand. Both bound the title, the number of
+// attendees and their names and addresses (CalendarTextBounds.h). A plain value,
 // safe to share between threads.
 struct CalendarEvent {
     // How the JSON form writes `start` and `end`: a document's events take

@@ -2,10 +2,12 @@
 
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvak {
 
@@ -13,7 +15,7 @@ namespace mirvak {
 // and a subscribed calendar file may hold anything: every reader of events
 // (the meeting list and the MCP answers, the archive search, the casing of
 // transcripts, meeting briefs) would otherwise carry whatever size it was
-// sent. Events are bounded where they come in, as one is made
+// sent, and go through however many attendees it listed. Events are bounded where they come in, as one is made
 // (`CalendarEvent::make`, which the providers' decoder and the system
 // calendar go through) and as one is read from a stored document
 // (`CalendarEvent::fromJSON`, `CalendarAttendee::fromJSON`), so that no
@@ -38,6 +40,12 @@ inline constexpr std::size_t eventTitleLimit = 4096;
 // within the bound, so that no link is cut short into another one.
 inline constexpr std::size_t eventLocationLimit = 4096;
 
+// The most attendees an event keeps, in the order written. No meeting has
+// more people who each matter to it, and every reader of events (the MCP
+// answers, the casing of every transcript, meeting briefs) does work for
+// each attendee of however many an invitation lists.
+inline constexpr std::size_t eventAttendeeLimit = 1000;
+
 // What a text cut by a bound ends in.
 inline constexpr std::string_view boundMark = "…";
 
@@ -58,6 +66,25 @@ inline void boundAttendeeEmail(std::optional<std::string>& email) {
 inline void boundAttendee(CalendarAttendee& attendee) {
     boundAttendeeName(attendee.name);
     boundAttendeeEmail(attendee.email);
+}
+
+// Keeps the first `eventAttendeeLimit` attendees. When the user's own entry
+// is among those left out and none kept is the user's, the first of the
+// user's takes the last place, so that the event still knows who the user
+// is among its people.
+inline void boundAttendees(std::vector<CalendarAttendee>& attendees) {
+    if (attendees.size() <= eventAttendeeLimit) {
+        return;
+    }
+    const auto kept = attendees.begin() + static_cast<std::ptrdiff_t>(eventAttendeeLimit);
+    const bool selfKept = std::any_of(attendees.begin(), kept, [](const CalendarAttendee& one) { return one.isSelf; });
+    if (!selfKept) {
+        const auto self = std::find_if(kept, attendees.end(), [](const CalendarAttendee& one) { return one.isSelf; });
+        if (self != attendees.end()) {
+            *(kept - 1) = std::move(*self);
+        }
+    }
+    attendees.erase(kept, attendees.end());
 }
 
 // A title longer than `eventTitleLimit` bytes becomes its longest prefix of

@@ -1,11 +1,15 @@
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
+#include "MirvakCore/platform/Error.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/PrivateCalendarService.h"
+#include "tests/support/StoppedProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -170,6 +174,120 @@ TEST_F(EvolutionCalendarSourceTest, AWeeklySeriesGivesOneEventPerOccurrence) {
     EXPECT_EQ(events.at("weekly/20250317T090000Z").title, "Weekly (moved)");
     EXPECT_EQ(events.at("weekly/20250324T090000Z").start, at("2025-03-24T09:00:00Z"));
     EXPECT_EQ(events.at("weekly/20250324T090000Z").title, "Weekly");
+}
+
+// Series that repeat far more often than any meeting keep their earliest
+// occurrences in the window, up to the bound; one within it keeps them
+// all. Columns: the series' rule, its DTSTART, the first and the last
+// occurrence kept, how many. The window is 9–26 March.
+TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsEarliestOccurrencesUpToTheBound) {
+    constexpr auto bound = EvolutionCalendarSource::maximumOccurrencesPerSeries;
+    struct Case {
+        const char* name;
+        const char* rule;
+        const char* start;
+        const char* first;
+        const char* last;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        // Three days of seconds before the window: followed there by a jump.
+        {"every-second", "FREQ=SECONDLY", "20250306T000000Z", "2025-03-09T00:00:00Z", "2025-03-09T00:08:19Z", bound},
+        // A COUNT cannot be jumped over: stepped from its start.
+        {"every-minute", "FREQ=MINUTELY;COUNT=100000", "20250301T000000Z", "2025-03-09T00:00:00Z",
+         "2025-03-09T08:19:00Z", bound},
+        {"every-hour", "FREQ=HOURLY", "20250310T000000Z", "2025-03-10T00:00:00Z", "2025-03-25T23:00:00Z", 384},
+        {"ended", "FREQ=SECONDLY;UNTIL=20250308T000000Z", "20250301T000000Z", nullptr, nullptr, 0},
+    };
+    const std::string work = service.createCalendar("Work");
+    std::vector<std::string> events;
+    for (const Case& row : cases) {
+        const std::string start = row.start;
+        events.push_back("UID:" + std::string(row.name) + "\nDTSTART:" + start + "\nDURATION:PT1S\nSUMMARY:" +
+                         row.name + "\nRRULE:" + row.rule + "\n");
+    }
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z"));
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<const CalendarEvent*> series;
+        for (const CalendarEvent& event : listed) {
+            if (event.title == row.name) {
+                series.push_back(&event);
+            }
+        }
+        ASSERT_EQ(series.size(), row.count);
+        if (row.count == 0) {
+            continue;
+        }
+        EXPECT_EQ(series.front()->start, at(row.first));
+        EXPECT_EQ(series.back()->start, at(row.last));
+        EXPECT_EQ(series.back()->end.secondsSince1970, series.back()->start.secondsSince1970 + 1);
+        EXPECT_TRUE(std::is_sorted(series.begin(), series.end(),
+                                   [](const CalendarEvent* a, const CalendarEvent* b) { return a->start < b->start; }));
+        std::string recurrence = row.first; // the first start as iCalendar writes it
+        std::erase_if(recurrence, [](char c) { return c == '-' || c == ':'; });
+        EXPECT_EQ(series.front()->id, std::string(row.name) + "/" + recurrence);
+    }
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const CalendarEvent& event) { return event.id == "plain"; }),
+              1);
+}
+
+// What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
+// moved out of the window (gone from it) and one moved within it.
+TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsExceptionsAndExtraDates) {
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({
+                                timed("daily", "20250310T090000Z", "20250310T093000Z",
+                                      "SUMMARY:Daily\nRRULE:FREQ=DAILY;COUNT=6\nEXDATE:20250311T090000Z\n"
+                                      "RDATE:20250320T150000Z\n"),
+                                "UID:daily\nRECURRENCE-ID:20250312T090000Z\nDTSTART:20250401T090000Z\n"
+                                "DTEND:20250401T093000Z\nSUMMARY:Daily (moved away)\n",
+                                "UID:daily\nRECURRENCE-ID:20250313T090000Z\nDTSTART:20250313T110000Z\n"
+                                "DTEND:20250313T113000Z\nSUMMARY:Daily (moved)\n",
+                            }));
+    const auto events = byID(source.events(windowStart, windowEnd, {work}));
+    std::vector<std::string> ids;
+    for (const auto& [id, event] : events) {
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"daily/20250310T090000Z", "daily/20250313T090000Z",
+                                             "daily/20250314T090000Z", "daily/20250315T090000Z",
+                                             "daily/20250320T150000Z"}));
+    EXPECT_EQ(events.at("daily/20250313T090000Z").start, at("2025-03-13T11:00:00Z"));
+    EXPECT_EQ(events.at("daily/20250313T090000Z").title, "Daily (moved)");
+    EXPECT_EQ(events.at("daily/20250320T150000Z").end, at("2025-03-20T15:30:00Z"));
+    EXPECT_EQ(events.at("daily/20250315T090000Z").title, "Daily");
+}
+
+// A calendar service that takes calls and never answers them (stopped):
+// a call waiting for it ends as soon as the source is cancelled, later
+// calls fail at once, and the source, which watches the calendar, ends
+// without waiting for the service.
+TEST_F(EvolutionCalendarSourceTest, ACallTheServiceNeverAnswersEndsWhenCancelled) {
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    auto waiting = std::make_unique<EvolutionCalendarSource>();
+    waiting->observeChanges([] {});
+    ASSERT_EQ(waiting->events(windowStart, windowEnd, {work}).size(), 1u); // connected and watching
+    const pid_t calendarService = test::busNameOwner(test::PrivateCalendarService::calendarBusName);
+    ASSERT_GT(calendarService, 0);
+    test::StoppedProcess stopped(calendarService);
+
+    auto call = std::async(std::launch::async, [&] { return waiting->events(windowStart, windowEnd, {work}); });
+    // Not a measure of anything: the call cannot end before the
+    // cancellation, and this lets it reach the service first.
+    EXPECT_EQ(call.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the service answered";
+    waiting->cancel();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_THROW(call.get(), CancellationError);
+    EXPECT_THROW(waiting->calendars(), CancellationError);
+    EXPECT_THROW(waiting->authorizationState(), CancellationError);
+
+    auto ended = std::async(std::launch::async, [&] { waiting.reset(); });
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(EvolutionCalendarSourceTest, NoOrUnknownCalendarsGiveNoEvents) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 
 namespace mirvak {
@@ -90,6 +91,96 @@ TEST_F(TranscriptCorrectionTest, AnOutdatedRevisionIsRefusedAndNothingWritten) {
     EXPECT_EQ(revisionCount(), 2u);
     // The newest one can be corrected again, and becomes the parent.
     EXPECT_EQ(correct(newer.id, "u2", "budget review next month").document.parentVersionID, newer.id);
+}
+
+// A revision the machine made from the one the user opened by rewording
+// alone (the names a transcription writes into the meeting's other tracks,
+// dated a second after its parent) takes the correction in its place: the
+// passage gets the user's words, the other passages keep the machine's,
+// and the correction is dated no earlier than what it builds on. Any other
+// newer revision still refuses it. Columns: the case, the revisions made
+// since R1 (each a child of the one before), and whether it is accepted.
+TEST_F(TranscriptCorrectionTest, ARevisionOnlyRewordedByTheMachineSinceTakesTheCorrection) {
+    const auto since = [&](const std::string& id, const TranscriptDocument& parent,
+                           const std::function<void(TranscriptDocument&)>& change) {
+        TranscriptDocument child = parent;
+        child.id = id;
+        child.parentVersionID = parent.id;
+        child.createdAt = Date{parent.createdAt.secondsSince1970 + 1};
+        change(child);
+        return child;
+    };
+    const auto named = [](TranscriptDocument& document) {
+        document.utterances[1].text = "budget review with Stefano next week";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::function<TranscriptDocument(const TranscriptDocument&)>> revisions;
+        bool accepted;
+    } rows[] = {
+        {"names written", {[&](const TranscriptDocument& p) { return since(p.id + "-named", p, named); }}, true},
+        {"names written twice",
+         {[&](const TranscriptDocument& p) { return since(p.id + "-named", p, named); },
+          [&](const TranscriptDocument& p) {
+              return since(p.id + "-again", p, [](TranscriptDocument& d) { d.utterances[0].text = "hello Wrold"; });
+          }},
+         true},
+        {"speakers labelled",
+         {[&](const TranscriptDocument& p) {
+             return since(p.id + "-speakers", p, [](TranscriptDocument& d) {
+                 d.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+                 d.utterances[1].speaker = "Bo";
+             });
+         }},
+         false},
+        {"a passage split", {[&](const TranscriptDocument& p) {
+             return since(p.id + "-split", p, [](TranscriptDocument& d) {
+                 d.utterances[1].end = 3.0;
+                 d.utterances.push_back({"u3", 3.0, 4.0, "next week", std::nullopt, std::nullopt});
+             });
+         }},
+         false},
+        {"names written, then corrected by the user",
+         {[&](const TranscriptDocument& p) { return since(p.id + "-named", p, named); },
+          [&](const TranscriptDocument& p) {
+              return since(p.id + "-fix", p, [](TranscriptDocument& d) {
+                  d.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
+                  d.utterances[1].text = "budget review next month";
+              });
+          }},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        folder = addMeeting();
+        meetingID = meetingAt(folder).id();
+        const TranscriptDocument opened = revision(std::string("R1-") + std::to_string(&row - rows), meetingID);
+        TranscriptArtifacts::save(opened, folder);
+        TranscriptDocument newest = opened;
+        for (const auto& make : row.revisions) {
+            newest = make(newest);
+            TranscriptArtifacts::save(newest, folder);
+        }
+        if (!row.accepted) {
+            EXPECT_EQ(catalogMessage([&] { correct(opened.id, "u1", "hello world"); }),
+                      "A newer revision is available. Open it before making this correction.");
+            EXPECT_EQ(revisionCount(), 1 + row.revisions.size());
+            continue;
+        }
+        const TranscriptDocument saved = correct(opened.id, "u1", "hello world").document;
+        EXPECT_EQ(saved.parentVersionID, newest.id);
+        EXPECT_EQ(saved.utterances[0].text, "hello world");
+        EXPECT_EQ(saved.utterances[1].text, newest.utterances[1].text);
+        EXPECT_GE(saved.createdAt, newest.createdAt);
+        EXPECT_EQ(TranscriptArtifacts::loadAll(folder).back().id, saved.id);
+        std::vector<std::string> found;
+        for (const TranscriptSearchHit& hit : service.search("hello world", {}).get()) {
+            if (hit.meetingID == meetingID) {
+                found.push_back(hit.transcriptID);
+            }
+        }
+        EXPECT_EQ(found, std::vector<std::string>{saved.id});
+    }
 }
 
 TEST_F(TranscriptCorrectionTest, SpeakerReplacementRules) {

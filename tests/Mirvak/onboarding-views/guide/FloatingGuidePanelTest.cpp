@@ -20,6 +20,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/app/ScreenClicks.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -79,11 +80,9 @@ void screenshot(const std::string& name) {
     ChildProcess::run(options);
 }
 
-// Clicks the middle of a widget where the X server shows it.
-void click(QWidget& widget) {
-    const QPoint middle = widget.mapToGlobal(widget.rect().center());
-    test::xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click", "1"});
-}
+// Clicks the middle of a widget where the X server shows it, once it can
+// take the click.
+void click(QWidget& widget) { EXPECT_TRUE(test::clickOn(&widget)); }
 
 // A window of another process with the desktop settings' class, and its
 // outer frame (window plus decoration) as the X server reports it.

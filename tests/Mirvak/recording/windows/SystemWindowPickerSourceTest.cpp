@@ -49,8 +49,8 @@ bool serveUntil(const std::function<bool()>& done, std::chrono::seconds bound = 
 // picks a free display number itself and reports it once it accepts
 // connections; a number chosen by looking for lock files could belong to
 // another server whose files live in another /tmp. The folder's cases run
-// one at a time ("serial" in LABELS), since what they list is every
-// window of this user's display.
+// on a desktop of their own ("own-desktop" in LABELS), since what they
+// list are the windows of this user's processes.
 class PrivateDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,18 @@ TEST_F(TranscriptPanelTest, RevisionLabelsNameTheSourceTheOriginAndTheDate) {
     TranscriptDocument corrected = revision("rev-3");
     corrected.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
     TranscriptDocument orphan = revision("rev-4", 9, "gone-source");
+    // Copies that only wrote the names another track read, as the
+    // processing writes them: the parent's origin and fields, their own id.
+    TranscriptDocument named = machine;
+    named.id = namesRevisionID(machine.id);
+    named.parentVersionID = machine.id;
+    TranscriptDocument namedTagged = tagged;
+    namedTagged.id = namesRevisionID(tagged.id);
+    namedTagged.parentVersionID = tagged.id;
+    // A child under another id is no such copy.
+    TranscriptDocument child = tagged;
+    child.id = "rev-5";
+    child.parentVersionID = tagged.id;
     const struct {
         const TranscriptDocument& document;
         std::string prefix;
@@ -214,13 +228,96 @@ TEST_F(TranscriptPanelTest, RevisionLabelsNameTheSourceTheOriginAndTheDate) {
         {tagged, "Meeting audio · Speaker tags · "},
         {corrected, "Meeting audio · User correction · "},
         {orphan, "gone-source · "},
+        {named, "Meeting audio · Names from other tracks · "},
+        {namedTagged, "Meeting audio · Speaker tags · Names from other tracks · "},
+        {child, "Meeting audio · Speaker tags · "},
     };
     for (const auto& c : cases) {
         const std::string label = TranscriptPanel::revisionLabel(c.document, sources, "en_US");
         EXPECT_EQ(label.rfind(c.prefix, 0), 0u) << label;
+        const std::string names = "Names from other tracks";
+        EXPECT_EQ(label.find(names) != std::string::npos, c.prefix.find(names) != std::string::npos) << label;
         // An abbreviated date with the year, then a short time.
         EXPECT_NE(label.find("2025"), std::string::npos) << label;
         EXPECT_NE(label.find(':', c.prefix.size()), std::string::npos) << label;
+    }
+}
+
+TEST_F(TranscriptPanelTest, ThePickerTellsEveryRevisionApart) {
+    // Revisions of one track made close together, as processing and
+    // corrections write them. Columns of a revision: its id (none: the copy
+    // that wrote names into the one before), origin, seconds after the
+    // first; then what its label says before the date, whether the date
+    // gives the seconds, and the number after it.
+    using Origin = TranscriptDocument::RevisionOrigin;
+    struct Made {
+        std::optional<std::string> id;
+        std::optional<Origin> origin;
+        double after = 0;
+        std::string kind;
+        bool seconds = false;
+        std::string number;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Made> revisions;
+    };
+    const std::vector<Case> cases = {
+        {"the original and the copy that wrote names",
+         {{"rev-1", std::nullopt, 0, "", false, ""},
+          {std::nullopt, std::nullopt, 1, " · Names from other tracks", false, ""}}},
+        {"names written twice in one minute",
+         {{"rev-1", Origin::speakerAttribution, 0, " · Speaker tags", false, ""},
+          {std::nullopt, Origin::speakerAttribution, 1, " · Speaker tags · Names from other tracks", true, ""},
+          {std::nullopt, Origin::speakerAttribution, 3, " · Speaker tags · Names from other tracks", true, ""}}},
+        {"two corrections in one second",
+         {{"rev-1", Origin::userCorrection, 0, " · User correction", true, " (1)"},
+          {"rev-2", Origin::userCorrection, 0, " · User correction", true, " (2)"},
+          {"rev-3", std::nullopt, 0, "", false, ""}}},
+    };
+    const std::vector<Source> sources = {{"app", "Application audio", "audio"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TranscriptDocument> revisions;
+        for (const Made& made : c.revisions) {
+            TranscriptDocument document = revision(made.id.value_or("copy"));
+            document.revisionOrigin = made.origin;
+            document.createdAt = Date{document.createdAt.secondsSince1970 + made.after};
+            if (!made.id) {
+                document.parentVersionID = revisions.back().id;
+                document.id = namesRevisionID(revisions.back().id);
+            }
+            revisions.push_back(std::move(document));
+        }
+        const std::vector<std::string> labels = TranscriptPanel::revisionLabels(revisions, sources, "en_US");
+        ASSERT_EQ(labels.size(), revisions.size());
+        for (std::size_t index = 0; index < labels.size(); ++index) {
+            const Made& made = c.revisions[index];
+            const std::string& label = labels[index];
+            const std::string minute = TranscriptPanel::revisionLabel(revisions[index], sources, "en_US");
+            EXPECT_EQ(label.rfind("Application audio" + made.kind + " · ", 0), 0u) << label;
+            EXPECT_TRUE(label.ends_with(made.number)) << label;
+            if (made.seconds) {
+                const int second = 40 + static_cast<int>(made.after);
+                EXPECT_NE(label.find(":" + std::to_string(second)), std::string::npos) << label;
+            } else {
+                EXPECT_EQ(label, minute + made.number);
+            }
+        }
+        EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
+
+        // The picker shows them so, the latest selected.
+        TranscriptPanel::Inputs in = inputs(revisions, revisions.back().id);
+        in.sources = sources;
+        panel.setInputs(in);
+        std::vector<std::string> shown;
+        for (int index = 0; index < panel.revisionPicker()->count(); ++index) {
+            shown.push_back(panel.revisionPicker()->itemText(index).toStdString());
+        }
+        EXPECT_EQ(shown, labels);
+        EXPECT_EQ(panel.revisionPicker()->currentText().toStdString(), labels.back());
+        const std::string shot = "transcript-revision-picker-" + std::to_string(&c - cases.data() + 1) + ".png";
+        ASSERT_TRUE(panel.grab().save(QString::fromStdString(testArtifact(shot).string())));
     }
 }
 

@@ -297,6 +297,13 @@ TEST(TranscriptPassageListRulesTest, ContentsWhileLoadingAndEmpty) {
     inputs.transcriptionEnabled = true;
     EXPECT_EQ(TranscriptPassageListRules::contents(inputs).back().text,
               "No transcript has been generated for this recording yet.");
+    // While one is queued or made, the processing offer below says so.
+    inputs.transcriptionInProgress = true;
+    EXPECT_TRUE(TranscriptPassageListRules::contents(inputs).empty());
+    inputs.transcriptionEnabled = false;
+    EXPECT_TRUE(TranscriptPassageListRules::contents(inputs).empty()) << "requested for a meeting recorded without";
+    inputs.transcriptionEnabled = true;
+    inputs.transcriptionInProgress = false;
 
     inputs.transcripts = {revision("r1", "app", {passage("a", 0, 1, "x")})};
     inputs.speakerFilterID = "id:ada";

@@ -2,9 +2,15 @@
 // the desktop's calendar service with two local calendars: opened with
 // Ctrl+, and used through the accessibility bus and the mouse; the stored
 // settings are checked after each step and each state is photographed.
+#include "Mirvak/calendar/CalendarCoordinator.h"
+#include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
+#include "MirvakCore/platform/ZonedCalendar.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/PrivateCalendarService.h"
+#include "tests/support/StoppedProcess.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +73,44 @@ protected:
         char text[32];
         std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
         return text;
+    }
+    // A finished meeting of `seconds` from `start` in the library, which a
+    // first start of the application made; its folder.
+    std::filesystem::path addFinishedMeeting(const std::string& title, double start, double seconds) const {
+        Meeting meeting(title, 0, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.startedAt = Date{start};
+        meeting.state = SessionState::finalized;
+        Segment segment;
+        segment.id = "S0";
+        segment.sourceID = "microphone";
+        segment.file = "segment-0.mov";
+        segment.duration = seconds;
+        meeting.segments.push_back(segment);
+        return Archive(home.path() / "Videos/Mirvak").create(meeting);
+    }
+    // An event of the calendar that repeats every second, one second long,
+    // from three days before `start`.
+    void addEverySecond(const std::string& uid, double start) const {
+        addEvents(uid, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
+                       "UID:every-second@example.com\r\nDTSTAMP:" +
+                           icalendarTime(Date{start}) + "\r\nDTSTART:" + icalendarTime(Date{start - 3 * 86'400}) +
+                           "\r\nDURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Every second\r\n"
+                           "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    // Asks the application to end and waits for it, for a bound that only
+    // keeps a hung application from hanging the test.
+    static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
+        application.sendSignal(SIGTERM);
+        if (!test::eventually([&] { return application.tryWait().has_value(); }, std::chrono::seconds(60))) {
+            application.kill();
+            return testing::AssertionFailure() << "still running a minute after SIGTERM";
+        }
+        const ExitStatus status = application.wait();
+        if (!status.succeeded()) {
+            return testing::AssertionFailure() << "ended with code " << status.code.value_or(-1) << ", signal "
+                                               << status.signal.value_or(0);
+        }
+        return testing::AssertionSuccess();
     }
     // Whether "calendar.apple.selection" holds the calendar.
     bool selected(const std::string& uid) const {
@@ -209,6 +253,72 @@ TEST_F(CalendarSettingsWindowTest, AFinishedMeetingIsLinkedToItsOverlappingEvent
     ASSERT_TRUE(located("push button", "Link calendar event\u2026", 30));
     screenshot("calendar-review-window-unlinked.png");
     endWith(*application, SIGTERM);
+}
+
+// An event that repeats every second in an enabled calendar: the
+// refresh ends with its earliest occurrences in the window, up to the
+// bound, which the review offers to link to a meeting among them and not
+// to one after them; the application then quits at once.
+TEST_F(CalendarSettingsWindowTest, AnEventOfEverySecondOffersItsOccurrencesUpToTheBound) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    {
+        auto first = startApplication();
+        ASSERT_TRUE(logShows(*first, "Library opened at"));
+        endWith(*first, SIGTERM);
+    }
+    const double windowStart = CalendarCoordinator::refreshWindow(Date::now(), ZonedCalendar::current())
+                                   .first.secondsSince1970;
+    const std::filesystem::path within = addFinishedMeeting("Within the bound", windowStart + 100, 60);
+    const double pastTheBound = windowStart + 2.0 * EvolutionCalendarSource::maximumOccurrencesPerSeries;
+    const std::filesystem::path past = addFinishedMeeting("Past the bound", pastTheBound, 60);
+    const std::string work = createCalendar("Work");
+    addEverySecond(work, windowStart);
+    useSystemCalendar(work);
+    registerLinks();
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at"));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    bool opened = false;
+    runTool("xdg-open", {"mirvak://meeting/" + Archive::read(within).id()}, &opened);
+    ASSERT_TRUE(opened);
+    const std::vector<std::string> windows = waitForWindow("Within the bound");
+    ASSERT_EQ(windows.size(), 1u);
+    runTool("xdotool", {"windowsize", "--sync", windows.front(), "1500", "1040"});
+    ASSERT_TRUE(located("push button", "Link calendar event\u2026", 60));
+    ASSERT_TRUE(click("push button", "Link calendar event\u2026"));
+    ASSERT_EQ(waitForWindow("Choose calendar event").size(), 1u);
+    EXPECT_TRUE(located("push button", "Every second", 30));
+    screenshot("calendar-every-second-chooser.png");
+    runTool("xdotool", {"key", "--clearmodifiers", "Escape"});
+
+    runTool("xdg-open", {"mirvak://meeting/" + Archive::read(past).id()}, &opened);
+    ASSERT_EQ(waitForWindow("Past the bound").size(), 1u);
+    // The events were read before this window opened; none overlaps it.
+    EXPECT_FALSE(located("push button", "Link calendar event\u2026", 5));
+    screenshot("calendar-every-second-past-the-bound.png");
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
+// A calendar service that takes the application's calls and never answers
+// them (stopped) keeps it from nothing: it quits on SIGTERM.
+TEST_F(CalendarSettingsWindowTest, TheApplicationQuitsWhileTheCalendarServiceDoesNotAnswer) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const std::string work = createCalendar("Work");
+    addEverySecond(work, Date::now().secondsSince1970);
+    useSystemCalendar(work);
+    const pid_t calendarService = test::busNameOwner(test::PrivateCalendarService::calendarBusName, environment());
+    ASSERT_GT(calendarService, 0);
+    test::StoppedProcess stopped(calendarService);
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at"));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    EXPECT_TRUE(endsAfterTerm(*application));
 }
 
 } // namespace

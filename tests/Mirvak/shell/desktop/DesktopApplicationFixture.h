@@ -138,11 +138,12 @@ protected:
         return testing::AssertionSuccess();
     }
     // Whether a copy of the recorder outside this test runs for this user
-    // (on a developer's machine); the start-up then rightly refuses.
-    // `besides` is a copy this test started itself. A copy or worker that
-    // an earlier test started may still be on its way out on a busy
-    // machine, so a copy counts only once it has outlived a minute of
-    // waiting for it.
+    // (the program run by hand on a developer's machine: CTest runs it in a
+    // process namespace of its own, where this user's processes are the
+    // test's); the start-up then rightly refuses. `besides` is a copy this
+    // test started itself. A copy or worker that this test ended may still
+    // be on its way out on a busy machine, so a copy counts only once it
+    // has outlived a minute of waiting for it.
     static bool anotherRecorderRuns(pid_t besides = -1) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,9 +106,21 @@ TEST_F(PermissionGuideApplicationTest, ReviewOpensTheGuideBesideSetupAndRelaunch
 
     // Relaunch: this copy quits and a new one of the same program starts,
     // resuming the guide on the microphone.
+    // The guide may still be settling beside setup when its button is
+    // found, and a click where the button stood is lost: it is clicked
+    // again while this copy runs.
     const pid_t first = application->pid();
-    ASSERT_TRUE(click("push button", "Relaunch Mirvak"));
-    EXPECT_EQ(application->wait().code, 0);
+    std::optional<ExitStatus> quit;
+    for (int attempt = 0; attempt < 5 && !quit; ++attempt) {
+        const bool clicked = click("push button", "Relaunch Mirvak");
+        ASSERT_TRUE(clicked || attempt > 0) << "no Relaunch Mirvak button";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(quit = application->tryWait()) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(quit) << "this copy did not quit for the relaunch";
+    EXPECT_EQ(quit->code, 0);
     std::optional<pid_t> second;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline && (!second || *second == first)) {

@@ -1,8 +1,9 @@
 // The ask hot key during a real recording, and the recording's panels
 // closing when it ends: the application object and its
 // delegate in this process, the real capture worker recording a window of
-// the test X server, the key pressed with xdotool. Run alone, since every
-// other copy of the application on this display would take the same key.
+// the test X server, the key pressed with xdotool. On a display of its own
+// ("own-desktop" in LABELS), since every other copy of the application on
+// the display would take the same key.
 #include "Mirvak/assistant/LiveInsightsSession.h"
 #include "Mirvak/assistant/LiveInsightsWindow.h"
 #include "Mirvak/detection/DetectionCoordinator.h"

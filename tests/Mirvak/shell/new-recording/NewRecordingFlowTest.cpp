@@ -130,8 +130,21 @@ TEST(NewRecordingFlow, AWindowChosenInThePickerIsRecordedPausedResumedAndStopped
     ASSERT_TRUE(serveUntil([&] { return setup->windowPicker() == nullptr; }));
     EXPECT_EQ(store.windowID(), meetingWindow);
 
-    // A title, then Start Recording.
-    ASSERT_TRUE(clickOn(setup->titleField()));
+    // A title, then Start Recording. The keys go where the focus is: until
+    // the window manager has let go of the picker's frame a click there
+    // lands on that frame, so the field is clicked until it has the focus.
+    const auto focusTitle = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!clickOn(setup->titleField())) {
+                return false;
+            }
+            if (serveUntil([&] { return setup->titleField()->hasFocus(); }, std::chrono::seconds(5))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(focusTitle());
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Design review"}));
     ASSERT_TRUE(serveUntil([&] { return store.title() == "Design review"; }));
     ASSERT_TRUE(serveUntil([&] { return setup->startButton()->isEnabled(); }))

@@ -87,9 +87,7 @@ TEST_F(ChatWindowTest, OpeningAMeetingShowsItsChatAndAMessagePlaysAndCopies) {
     ASSERT_TRUE(playsAt(1)) << shown->playback().currentTime().value_or(-1);
 
     // The context menu copies the text alone.
-    const QPoint centre = row->mapToGlobal(row->rect().center());
-    ASSERT_TRUE(runXdotool(
-        {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(row, row->rect().center(), 3));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -99,7 +97,7 @@ TEST_F(ChatWindowTest, OpeningAMeetingShowsItsChatAndAMessagePlaysAndCopies) {
     QAction* copy = menu->actions().front();
     EXPECT_EQ(copy->text(), "Copy Message");
     screenshot("chat-window-menu.png");
-    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(copy).center())));
+    ASSERT_TRUE(clickOnAction(menu, copy));
     ASSERT_TRUE(serveUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 
     // Another program reads the clipboard while this one serves it.

@@ -2,7 +2,13 @@
 // X server, driven from the keyboard alone: Tab, pressed again and again
 // from the focused control, reaches every control of the window's toolbar
 // as well as the review's own, stops only where a screen reader has a name
-// to announce, and comes back to where it started.
+// to announce, and comes back to where it started. In the review's column
+// it goes down as the column shows its controls: the chapter, the action
+// items (each done box naming its item) and their bar, the speakers, each
+// below the one before.
+#include "Mirvak/insights/SpeakerReviewSection.h"
+#include "Mirvak/meeting/ActionItemRow.h"
+#include "Mirvak/meeting/MeetingChaptersView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/review/ReviewView.h"
@@ -12,6 +18,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 #include "tests/support/app/ApplicationOnScreen.h"
@@ -21,10 +28,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,10 +49,24 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         const Meeting recorded = Archive::read(folder);
         TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
-                                      {said("p1", 1, 3, "Good morning, let us look at the budget."),
-                                       said("p2", 4, 6, "The design is almost done."),
-                                       said("p3", 7, 9, "Thank you.")});
+                                      {said("p1", 1, 3, "Good morning, let us look at the budget.", "Ana"),
+                                       said("p2", 4, 6, "The design is almost done.", "Bo"),
+                                       said("p3", 7, 9, "Thank you.", "Ana")});
         TranscriptArtifacts::save(transcript, folder);
+        // Two items of the user's own, stored for this transcript.
+        std::vector<ActionItem> items;
+        for (const char* text : {"Send the budget to Ana", "Book the design review"}) {
+            ActionItem item;
+            item.id = Uuid::random().text();
+            item.text = text;
+            item.owner = "You";
+            item.createdAt = recorded.startedAt;
+            items.push_back(item);
+        }
+        items.back().isDone = true;
+        ActionItemArtifacts::save(ActionItemsDocument(recorded.id(), ActionItemsDocument::currentExtractorVersion,
+                                                      recorded.startedAt, {transcript.id}, items),
+                                  folder);
         launch();
     }
 
@@ -98,6 +122,33 @@ protected:
                 break;
             }
             visited.push_back(stopAt(next));
+        }
+        return visited;
+    }
+
+    // The controls Tab stops on from the focused one round to it again.
+    static std::vector<QPointer<QWidget>> tabStops(int bound = 400) {
+        std::vector<QPointer<QWidget>> visited;
+        QWidget* start = QApplication::focusWidget();
+        if (!start) {
+            return visited;
+        }
+        visited.emplace_back(start);
+        for (int press = 0; press < bound; ++press) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused) {
+                break;
+            }
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focused, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(focused, &up);
+            QApplication::processEvents();
+            QWidget* next = QApplication::focusWidget();
+            if (next == start || next == focused) {
+                break;
+            }
+            visited.emplace_back(next);
         }
         return visited;
     }
@@ -165,6 +216,90 @@ TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
         EXPECT_FALSE(round[at].announced.empty())
             << round[at].described << " takes the focus without a name, after "
             << (at == 0 ? std::string("(start)") : round[at - 1].described) << "; the round:" << order;
+    }
+}
+
+// Tab goes down the review's column as it shows: a stop that stands
+// wholly above the one before it, or left of it in the same row, is out of
+// order. The action items' done boxes name the items they mark.
+TEST_F(ReviewKeyboardWindowTest, TabGoesDownTheColumnAsItShows) {
+    const ArchiveEntry entry = store->entries().front();
+    store->openReview(entry);
+    QWidget* column = nullptr;
+    std::vector<ActionItemRow*> rows;
+    SpeakerReviewSection* speakers = nullptr;
+    MeetingChaptersView* chapters = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        ReviewView* shown = review();
+        if (!shown || !shown->isVisible() || !shown->transcriptPanel() ||
+            !shown->transcriptPanel()->reading().has_value()) {
+            return false;
+        }
+        column = shown->findChild<QWidget*>("reviewColumnContent");
+        const QList<ActionItemRow*> found = shown->findChildren<ActionItemRow*>();
+        rows.assign(found.begin(), found.end());
+        speakers = shown->findChild<SpeakerReviewSection*>();
+        chapters = shown->findChild<MeetingChaptersView*>();
+        return column && rows.size() == 2 && rows.front()->isVisible() && speakers && speakers->isVisible() &&
+               !speakers->findChildren<QAbstractButton*>().isEmpty() && chapters && chapters->isVisible() &&
+               !chapters->isLoading() && !chapters->snapshot().chapters.empty();
+    })) << "the column with its chapter, action items and speakers";
+    // The rows and chips made as their data came go through the same Tab
+    // order as the rest.
+    QApplication::processEvents();
+
+    std::map<std::string, std::string> boxes;
+    for (ActionItemRow* row : rows) {
+        boxes[row->inputs().item.text] = row->doneBox()->accessibleName().toStdString();
+    }
+    EXPECT_EQ(boxes["Send the budget to Ana"], "Mark \u201CSend the budget to Ana\u201D as done");
+    EXPECT_EQ(boxes["Book the design review"], "Mark \u201CBook the design review\u201D as not done");
+
+    auto* listening = shownByAccessibleName<QWidget>("Listening tools");
+    ASSERT_NE(listening, nullptr);
+    listening->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == listening; }));
+    screenshot("review-keyboard-column.png");
+
+    // The stops inside the column, where they stand in it.
+    struct Placed {
+        std::string described;
+        QRect rect;
+    };
+    std::vector<Placed> placed;
+    for (const QPointer<QWidget>& stop : tabStops()) {
+        if (stop && column->isAncestorOf(stop)) {
+            placed.push_back({described(stop), QRect(stop->mapTo(column, QPoint(0, 0)), stop->size())});
+        }
+    }
+    // The round is a ring: read it from the column's top, where Tab comes
+    // back to it from the controls beside the column.
+    const auto top = std::min_element(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return std::pair(a.rect.y(), a.rect.x()) < std::pair(b.rect.y(), b.rect.x());
+    });
+    std::rotate(placed.begin(), top, placed.end());
+    std::string order;
+    for (const Placed& stop : placed) {
+        order += "\n  " + stop.described + " at " + std::to_string(stop.rect.x()) + "," + std::to_string(stop.rect.y());
+    }
+    ASSERT_GE(placed.size(), 6u) << order;
+    for (std::size_t at = 1; at < placed.size(); ++at) {
+        const QRect& before = placed[at - 1].rect;
+        const QRect& after = placed[at].rect;
+        const bool above = after.bottom() < before.top();
+        const bool sameRowLeft = !above && after.top() <= before.bottom() && after.bottom() >= before.top() &&
+                                 after.right() < before.left();
+        EXPECT_FALSE(above || sameRowLeft) << placed[at].described << " comes after " << placed[at - 1].described
+                                           << " though it stands " << (above ? "above" : "left of") << " it; the round:"
+                                           << order;
+    }
+    // Among them the controls the column shows, each once.
+    for (const std::string& wanted : {std::string("\"Add Item\""), std::string("\"All Speakers\""),
+                                      std::string("\"Mark \u201CSend the budget to Ana\u201D as done\"")}) {
+        EXPECT_EQ(std::count_if(placed.begin(), placed.end(),
+                                [&](const Placed& stop) { return stop.described.find(wanted) != std::string::npos; }),
+                  1)
+            << wanted << "; the round:" << order;
     }
 }
 

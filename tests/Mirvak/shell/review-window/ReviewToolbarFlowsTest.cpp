@@ -359,7 +359,7 @@ TEST_F(ReviewToolbarFlowsTest, LinksToTheMeetingAndTheMomentReachTheClipboard) {
         screenshot("review-toolbar-link-menu.png");
         for (QAction* action : menu->actions()) {
             if (action->text() == "Copy Link to Meeting") {
-                clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                clickOnAction(menu, action);
             }
         }
     });

@@ -60,6 +60,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include <nlohmann/json.hpp>
@@ -333,12 +334,24 @@ TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
     SinkRecorder recorder(sink.sinkName(), folder.path() / "heard.raw");
     ASSERT_TRUE(serveUntil([&] { return recorder.has(0.2); }));
     review()->playback().handle(PlaybackRequest::make(meeting.id(), *meeting.meeting.primaryMic, 1), true);
-    const auto listen = [&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        serveUntil([&] { return std::chrono::steady_clock::now() >= end; });
-        return recorder.last(1.0);
+    // The last second the sink played, once it sounds as `expected` says
+    // (playback starts sounding on its own time on a busy machine), or
+    // when the bound has passed; looked at ten times a second.
+    std::vector<float> heard;
+    const auto listen = [&](const std::function<bool(double remote, double microphone)>& expected) {
+        auto next = std::chrono::steady_clock::now();
+        serveUntil(
+            [&] {
+                if (std::chrono::steady_clock::now() < next) {
+                    return false;
+                }
+                next += std::chrono::milliseconds(100);
+                heard = recorder.last(1.0);
+                return expected(SinkRecorder::amplitude(heard, 440), SinkRecorder::amplitude(heard, 880));
+            },
+            std::chrono::seconds(30));
     };
-    std::vector<float> heard = listen();
+    listen([](double remote, double microphone) { return remote > 0.02 && microphone > 0.02; });
     EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02);
     EXPECT_GT(SinkRecorder::amplitude(heard, 880), 0.02);
 
@@ -355,7 +368,7 @@ TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
     review()->playback().handle(PlaybackRequest::make(meeting.id(), "", 1), true);
     ASSERT_TRUE(serveUntil([&] { return !review()->playback().isLoading(); }));
     EXPECT_TRUE(review()->playback().microphone().empty());
-    heard = listen();
+    listen([](double remote, double microphone) { return remote > 0.02 && microphone < 0.005; });
     EXPECT_GT(SinkRecorder::amplitude(heard, 440), 0.02) << "the meeting's sound plays on";
     EXPECT_LT(SinkRecorder::amplitude(heard, 880), 0.005) << "the microphone is gone";
 }

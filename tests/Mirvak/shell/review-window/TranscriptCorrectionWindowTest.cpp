@@ -136,9 +136,7 @@ protected:
             ++first;
         }
         const QRect row = list->visualRect(list->model()->index(first, 0));
-        const QPoint centre = list->viewport()->mapToGlobal(row.center());
-        if (!runXdotool({"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click",
-                         "3"})) {
+        if (!clickAt(list->viewport(), row.center(), 3)) {
             return false;
         }
         QMenu* menu = nullptr;
@@ -149,7 +147,7 @@ protected:
         screenshot("transcript-correction-window-menu.png");
         for (QAction* action : menu->actions()) {
             if (action->text() == "Correct Passage…" && action->isEnabled()) {
-                return clickAt(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                return clickOnAction(menu, action);
             }
         }
         return false;

@@ -189,9 +189,7 @@ TEST_F(CloudUploadMenuWindowTest, TheReviewAsksOnceThenTheGridUploadsAtOnce) {
         ++card;
     }
     ASSERT_LT(card, grid->sortedEntries().size());
-    const QPoint point =
-        grid->scrollArea()->viewport()->mapToGlobal(grid->cardRect(card).center().toPoint());
-    ASSERT_TRUE(runXdotool({"mousemove", std::to_string(point.x()), std::to_string(point.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(grid->scrollArea()->viewport(), grid->cardRect(card).center().toPoint(), 3));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -258,7 +256,7 @@ TEST_F(CloudUploadMenuWindowTest, TheReviewAsksOnceThenTheGridUploadsAtOnce) {
         CloudUploadJobDelegate::buttonRects(newest, list->visualRect(section->jobs()->index(0)), list->font());
     ASSERT_EQ(buttons.size(), 1u) << "a finished copy: only Show copy in File Manager";
     screenshot("cloud-menu-5-settings-uploads.png");
-    ASSERT_TRUE(clickAt(list->viewport()->mapToGlobal(buttons.front().center())));
+    ASSERT_TRUE(clickAt(list->viewport(), buttons.front().center()));
     ASSERT_TRUE(serveUntil([&] { return !fileManager.calls().empty(); }));
     const auto calls = fileManager.calls();
     EXPECT_EQ(calls[0].method, "ShowItems");

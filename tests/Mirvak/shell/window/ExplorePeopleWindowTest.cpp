@@ -1,9 +1,12 @@
 // The People page in the real window: four meetings whose calendar events
 // invite "Ana Souza" (all four) and "Bruno" (one), and in which Bruno is
-// heard saying "Bruno will send it". The sidebar's Explore → People row is
-// clicked, "bru" typed into the search, Bruno hidden from his row's menu
-// and brought back with Ctrl+Z, and a meeting link of the detail opens
-// that meeting's review. A screenshot of each state is kept.
+// heard saying "Bruno will send it"; two of them were organised by "Marta
+// Lima", who invites herself to one of them (by her address alone) and not
+// to the other. The sidebar's Explore → People row is clicked, "bru" typed
+// into the search, Bruno hidden from his row's menu and brought back with
+// Ctrl+Z, and a meeting link of the detail opens that meeting's review;
+// Marta is listed once, in both of her meetings. A screenshot of each
+// state is kept.
 #include "Mirvak/explore-views/ExploreListColumn.h"
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 #include "Mirvak/explore-views/ExplorePeopleView.h"
@@ -20,6 +23,10 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace mirvak::test {
 namespace {
@@ -45,9 +52,17 @@ protected:
             if (withBruno) {
                 attendees.push_back({"Bruno", std::nullopt, false});
             }
+            std::optional<CalendarAttendee> organizer;
+            if (title == "Roadmap 1" || title == "Roadmap 2") {
+                organizer = CalendarAttendee{"Marta Lima", "marta@example.com", false};
+            }
+            if (title == "Roadmap 2") {
+                // Her calendar lists her among the invited too.
+                attendees.push_back({std::nullopt, "Marta@Example.com", false});
+            }
             meeting.calendarEvent = CalendarEvent::make(
                 "event-" + title, CalendarProvider::google, "primary", title, meeting.startedAt,
-                Date{meeting.startedAt.secondsSince1970 + 1800}, attendees, std::nullopt, std::nullopt, std::nullopt,
+                Date{meeting.startedAt.secondsSince1970 + 1800}, attendees, organizer, std::nullopt, std::nullopt,
                 true, false, false);
         });
     }
@@ -79,8 +94,7 @@ TEST_F(ExplorePeopleWindowTest, SearchHideUndoAndOpenAMeeting) {
     // Right-click → "Hide Person": the key is stored under hiddenPeople;
     // Ctrl+Z takes it out again.
     QListView* list = page->list();
-    const QPoint row = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(0, 0)).center());
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(row.x()), std::to_string(row.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(list->viewport(), list->visualRect(list->model()->index(0, 0)).center(), 3));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -93,7 +107,7 @@ TEST_F(ExplorePeopleWindowTest, SearchHideUndoAndOpenAMeeting) {
         }
     }
     ASSERT_NE(hide, nullptr);
-    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(hide).center())));
+    ASSERT_TRUE(clickOnAction(menu, hide));
     const ExploreUserStore& user = store->explore().user();
     ASSERT_TRUE(serveUntil([&] { return user.state().hiddenPeople.contains(bruno); }));
     EXPECT_NE(settingsText().find("hiddenPeople"), std::string::npos);
@@ -112,6 +126,35 @@ TEST_F(ExplorePeopleWindowTest, SearchHideUndoAndOpenAMeeting) {
         return window->windowTitle().toStdString().find("Roadmap 0") != std::string::npos;
     })) << window->windowTitle().toStdString();
     screenshot("real-explore-people-opened.png");
+}
+
+// The organiser the brief and the review name is a person of People too:
+// once, by her name, with both meetings she organised, whether her
+// calendar invites her or not.
+TEST_F(ExplorePeopleWindowTest, TheOrganiserIsListedOnceWithHerMeetings) {
+    window->resize(1400, 900);
+    store->showArchive();
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::people)));
+    ExplorePeopleView* page = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        page = window->findChild<ExplorePeopleView*>();
+        return page && page->isVisible() && page->split() && page->rowCount() >= 3;
+    })) << "Ana, Bruno and Marta";
+    std::vector<std::string> names;
+    std::string martaCaption;
+    for (int row = 0; row < page->rowCount(); ++row) {
+        names.push_back(page->rowData(row, Qt::DisplayRole).toString().toStdString());
+        if (names.back() == "Marta Lima") {
+            martaCaption = page->rowData(row, ExplorePeopleView::captionRole).toString().toStdString();
+        }
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Marta Lima"), 1) << testing::PrintToString(names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find("arta@"), std::string::npos) << "her address as a person of its own: " << name;
+        EXPECT_NE(name, "Marta") << "her address's name as a person of its own";
+    }
+    EXPECT_EQ(martaCaption.rfind("2 meetings", 0), 0u) << martaCaption;
+    screenshot("real-explore-people-organiser.png");
 }
 
 } // namespace

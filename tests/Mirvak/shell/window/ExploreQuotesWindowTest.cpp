@@ -121,7 +121,7 @@ TEST_F(ExploreQuotesWindowTest, StarCopyAsImageAndDragIntoAnotherProgram) {
         if (!clicked && share->isVisible()) {
             clicked = true;
             screenshot("real-explore-quotes-share-menu.png");
-            clickAt(share->mapToGlobal(share->actionGeometry(copyImage).center()));
+            clickOnAction(share, copyImage);
         }
     });
     watcher.start(100);

@@ -7,6 +7,7 @@
 // Checklist" is clicked and xclip reads the two lines. A screenshot of each
 // state is kept.
 #include "Mirvak/explore-views/ExploreSeriesRenameDialog.h"
+#include "Mirvak/explore-views/ExploreSeriesRules.h"
 #include "Mirvak/explore-views/ExploreSeriesView.h"
 #include "Mirvak/explore-views/ExploreView.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -123,6 +124,41 @@ TEST_F(ExploreSeriesWindowTest, RenameWithReturnUndoWithCtrlZAndCopyTheChecklist
               "- [ ] Who will book the venue for the offsite? (Mar 5, 2024)\n"
               "- [ ] Can we move the retro to Thursday afternoon? (Mar 5, 2024)");
     screenshot("real-explore-series-copied.png");
+}
+
+// Three "Catch-up" meetings 3 and then 20 days apart: an irregular series,
+// whose capsule reads "Irregular" and whose row and header do not say it
+// again beside it; a screen reader, which hears no capsule, still hears it.
+class ExploreIrregularSeriesWindowTest : public LibraryWindowFixture {
+protected:
+    void SetUp() override {
+        for (const double daysBefore : {23.0, 20.0, 0.0}) {
+            addTranscribedMeeting("Catch-up", Date{fixedStart - 86400.0 * daysBefore},
+                                  std::vector<Said>{{"Let's catch up on the launch plan.", std::nullopt, 30}});
+        }
+        ASSERT_NO_FATAL_FAILURE(launch(3));
+    }
+};
+
+TEST_F(ExploreIrregularSeriesWindowTest, IrregularIsSaidOnce) {
+    window->resize(1400, 900);
+    store->showArchive();
+    ASSERT_TRUE(clickSidebar(ArchiveSection::explore(ExploreFeature::series)));
+    ExploreSeriesView* page = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        page = window->findChild<ExploreSeriesView*>();
+        return page && page->isVisible() && page->split() && page->selection().has_value() &&
+               page->findChild<QWidget*>("exploreSeriesTitle");
+    })) << "the series of the three meetings";
+    ASSERT_EQ(page->visibleSeries().size(), 1u);
+    const ExploreSeries series = *page->visibleSeries().front();
+    ASSERT_EQ(series.cadence, ExploreSeries::Cadence::irregular);
+    EXPECT_EQ(ExploreSeriesRules::statusBadge(series.status).text, "Irregular");
+    EXPECT_EQ(ExploreSeriesRules::rowCaption(series), "3 meetings") << "the row beside its capsule";
+    EXPECT_EQ(page->findChild<QWidget*>("exploreSeriesCadence"), nullptr) << "the header beside its capsule";
+    EXPECT_EQ(page->list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Catch-up, Irregular \u00B7 3 meetings");
+    screenshot("real-explore-series-irregular.png");
 }
 
 } // namespace

@@ -89,16 +89,14 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
     const std::string term = pricing->term;
     QListView* list = page->list();
     const QModelIndex index = list->model()->index(row, 0);
-    ASSERT_TRUE(clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center())));
+    ASSERT_TRUE(clickAt(list->viewport(), list->visualRect(index).center()));
     ASSERT_TRUE(serveUntil([&] { return page->selection() == std::optional<std::string>(term); }));
     screenshot("real-explore-topics-pricing.png");
 
     // The row's menu → "Track as Keyword". (A right click: the row's menu
     // pops up without a nested event loop, where the Actions button's
     // would hold this test's loop until it closes.)
-    const QPoint rowCentre = list->viewport()->mapToGlobal(list->visualRect(index).center());
-    ASSERT_TRUE(runXdotool(
-        {"mousemove", "--sync", std::to_string(rowCentre.x()), std::to_string(rowCentre.y()), "click", "3"}));
+    ASSERT_TRUE(clickAt(list->viewport(), list->visualRect(index).center(), 3));
     QMenu* menu = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -118,7 +116,7 @@ TEST_F(ExploreTopicsWindowTest, SearchSelectTrackAsKeywordAndUndo) {
     ASSERT_TRUE(track->isEnabled());
     QApplication::processEvents();
     screenshot("real-explore-topics-menu.png");
-    ASSERT_TRUE(clickAt(menu->mapToGlobal(menu->actionGeometry(track).center())));
+    ASSERT_TRUE(clickOnAction(menu, track));
 
     const ExploreUserStore& user = store->explore().user();
     ASSERT_TRUE(serveUntil([&] { return user.state().trackers.size() == 1; }));

@@ -174,14 +174,14 @@ TEST_F(GeneralSettingsWindowTest, HelpMenuReopensTheIntroduction) {
     QMenu* help = bar->findChild<QMenu*>("helpMenu");
     ASSERT_TRUE(help);
     ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
-    ASSERT_TRUE(clickAt(bar->mapToGlobal(bar->actionGeometry(help->menuAction()).center())));
+    ASSERT_TRUE(clickOnAction(bar, help->menuAction()));
     ASSERT_TRUE(serveUntil([&] { return help->isVisible(); }));
     QAction* welcome = help->findChild<QAction*>("welcomeToMirvak");
     ASSERT_TRUE(welcome);
     EXPECT_EQ(welcome->text(), "Welcome to Mirvak…");
     EXPECT_TRUE(welcome->isEnabled());
     screenshot("real-help-menu.png");
-    ASSERT_TRUE(clickAt(help->mapToGlobal(help->actionGeometry(welcome).center())));
+    ASSERT_TRUE(clickOnAction(help, welcome));
     ASSERT_TRUE(serveUntil([&] { return store->onboarding().isPresented(); }));
     EXPECT_EQ(store->onboarding().currentStep(), OnboardingStep::welcome);
     ASSERT_TRUE(serveUntil([&] {

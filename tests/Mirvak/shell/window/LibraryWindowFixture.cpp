@@ -90,7 +90,7 @@ bool LibraryWindowFixture::clickSidebar(const ArchiveSection& section) {
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
     QApplication::processEvents();
-    return clickAt(list->viewport()->mapToGlobal(list->visualRect(index).center()));
+    return clickAt(list->viewport(), list->visualRect(index).center());
 }
 
 std::string LibraryWindowFixture::settingsText() const { return readFile(defaultsFile); }

@@ -190,12 +190,17 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
     int opened = 0;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     LauncherMenu::newRecording(*store, std::vector<QWidget*>(topLevels.begin(), topLevels.end()), [&] { ++opened; });
-    // The window manager shows the same window again and gives it the focus.
+    // The window manager shows the same window again and gives it the focus;
+    // it names the window active on the root window after the focus moved,
+    // so the test reads that name until it is set.
     ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
     ChildProcess::Options active;
     active.executable = "xdotool";
     active.arguments = {"getactivewindow"};
-    EXPECT_EQ(ChildProcess::run(active).standardOutput, id + "\n");
+    std::string named;
+    EXPECT_TRUE(serveUntil([&] { return (named = ChildProcess::run(active).standardOutput) == id + "\n"; },
+                           std::chrono::seconds(10)))
+        << "the active window is " << named;
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(app->mainWindows().size(), 1u);
 }
@@ -268,12 +273,16 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
     store->setArchiveSection(ArchiveSection::of(ArchiveSection::Kind::collections));
     store->showArchive();
     QWidget* remove = nullptr;
-    ASSERT_TRUE(serveUntil([&] {
+    const auto removeShown = [&] {
         view = window->findChild<CollectionsView*>();
         remove = view ? view->findChild<QWidget*>("deleteCollection") : nullptr;
         return remove && remove->isVisible();
-    }));
+    };
+    ASSERT_TRUE(serveUntil(removeShown));
     screenshot("real-collections-list.png");
+    // The picture served the event loop, where the list may have been laid
+    // out anew with new rows: the button is looked up again.
+    ASSERT_TRUE(serveUntil(removeShown));
     ASSERT_TRUE(clickOn(remove));
     ASSERT_TRUE(serveUntil([&] {
         QMessageBox* alert = view->deleteAlert();
@@ -488,8 +497,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
 
     // Click into the grid beside the cards, then Down, Down, Return.
     QWidget* viewport = grid->scrollArea()->viewport();
-    const QPoint beside = viewport->mapToGlobal(QPoint(8, 40));
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"}));
+    ASSERT_TRUE(clickAt(viewport, QPoint(8, 40)));
     ASSERT_TRUE(serveUntil([&] { return grid->scrollArea()->hasFocus(); }));
     ASSERT_TRUE(key("Down"));
     ASSERT_TRUE(serveUntil([&] { return grid->selection().has_value(); }));
@@ -526,11 +534,8 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     // The Duration header: shortest first (all equal here), ties by date.
     QHeaderView* header = table->table()->horizontalHeader();
     const int duration = static_cast<int>(ArchiveTableColumn::duration);
-    const QPoint headerPoint =
-        header->mapToGlobal(QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
-                                   header->height() / 2));
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(headerPoint.x()), std::to_string(headerPoint.y()),
-                            "click", "1"}));
+    ASSERT_TRUE(clickAt(header, QPoint(header->sectionViewportPosition(duration) + header->sectionSize(duration) / 2,
+                                       header->height() / 2)));
     ASSERT_TRUE(serveUntil([&] { return header->sortIndicatorSection() == duration; }));
     EXPECT_EQ(browser()->bindings().tableSort.comparisons.front(),
               (ArchiveTableComparison{ArchiveTableColumn::duration, true}));
@@ -541,9 +546,7 @@ TEST_F(ArchiveGridTableWindowTest, GridKeysOpenTheCardBelowThenTheTableSortsTras
     ASSERT_TRUE(row.has_value());
     table->table()->scrollTo(table->model()->index(*row, 0));
     const QRect cell = table->table()->visualRect(table->model()->index(*row, 0));
-    const QPoint cellPoint = table->table()->viewport()->mapToGlobal(cell.center());
-    ASSERT_TRUE(runXdotool({"mousemove", "--sync", std::to_string(cellPoint.x()), std::to_string(cellPoint.y()),
-                            "click", "1"}));
+    ASSERT_TRUE(clickAt(table->table()->viewport(), cell.center()));
     ASSERT_TRUE(serveUntil([&] { return table->selectionTitle()->text() == "Customer call"; }));
     EXPECT_EQ(browser()->bindings().tableSelection, idOf(second));
     screenshot("real-archive-table.png");
@@ -565,11 +568,6 @@ class RealWindowTimelineTest : public RealWindowFlowsTest {
 protected:
     RealWindowTimelineTest() { extraMeetings = 29; }
     ArchiveTimelineView* timeline() const { return window->findChild<ArchiveTimelineView*>(); }
-    bool clickAt(QWidget* widget, QPoint point, int button = 1) {
-        const QPoint global = widget->mapToGlobal(point);
-        return runXdotool({"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click",
-                           std::to_string(button)});
-    }
 };
 
 TEST_F(RealWindowTimelineTest, PagesOpensAndTrashesFromTheCardsMenu) {

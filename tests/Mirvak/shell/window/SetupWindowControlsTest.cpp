@@ -15,10 +15,13 @@
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -225,6 +228,88 @@ TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBackAndTheLastWi
 
     ASSERT_TRUE(closeAsTheUserDoes(setup));
     EXPECT_TRUE(serveUntil([&] { return quitApproved; })) << "no window and no tray: the application quits";
+}
+
+// Every access granted (a scripted desktop), a ten-second test that the
+// capture worker (tests/helpers/fake-capture-worker) refuses before it
+// records, for too little free space: setup's test panel says why, beside
+// the test it offers again. That is where the user reads it: "Get started"
+// then opens the main window with no alert of that test.
+TEST_F(SetupWindowControlsTest, ARefusedTestIsToldInSetupAndNotAgainAfterGetStarted) {
+    const std::string refusal = "At least 1 GB free is required to start.";
+    auto permissions = std::make_shared<ScriptedSetupPermissions>();
+    permissions->accessibility = true;
+    permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
+    permissions->desktop = [] {
+        DesktopAccess desktop;
+        desktop.screenCapture = true;
+        desktop.soundServer = true;
+        desktop.microphones = {{"testmic", "Test Microphone"}};
+        desktop.defaultMicrophoneID = "testmic";
+        return desktop;
+    };
+    ScopedEnvironment variables;
+    variables.set("MIRVAK_FAKE_WORKER", "error=" + refusal + ",exit=0");
+    defaults = std::make_shared<UserDefaults>(defaultsFile);
+    MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+    options.makeStore = [this, permissions](const std::filesystem::path& root) {
+        RecorderEnvironment environment;
+        environment.makeCloudUploads = memoryCloudBackup();
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return true; };
+        environment.microphoneAuthorized = [] { return true; };
+        environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
+        auto onboarding = std::make_shared<OnboardingCoordinator>(
+            permissions, OnboardingConfiguration{}, false, [](const OnboardingConfiguration&) {},
+            [](const std::string&) { return std::optional<BrowserConnection>(); });
+        return std::make_unique<RecorderStore>(Archive(root), environment, onboarding, loginItem);
+    };
+    app = std::make_unique<MirvakApp>(std::move(options));
+    app->launch();
+    ASSERT_TRUE(serveUntil([&] {
+        OnboardingWindowController* shown = app->delegate().onboardingWindow();
+        return app->startup().store() && shown && shown->isVisible();
+    }));
+    store = app->startup().store();
+    setup = app->delegate().onboardingWindow();
+    setup->move(0, 0);
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+    bool checked = false;
+    store->onboarding().checkAccess(true, [&] { checked = true; });
+    ASSERT_TRUE(serveUntil([&] { return checked && host().primaryButton()->text() == "Get started"; }));
+
+    OnboardingReviewStepView* review = host().review();
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(clickOn(review->testToggle()));
+    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
+    OnboardingRecordingTestView* test = review->testView();
+    test->chooseWindow(permissions->windows.front());
+    ASSERT_TRUE(serveUntil([&] { return test->recordButton()->isVisible() && test->recordButton()->isEnabled(); }));
+    ASSERT_TRUE(clickOn(test->recordButton()));
+    ASSERT_TRUE(serveUntil([&] { return store->setupTestRefusal().has_value() && !store->isRecording(); }));
+    ASSERT_TRUE(serveUntil([&] { return test->problem().value_or(QString()).toStdString() == refusal; }))
+        << "the panel says why";
+    screenshot("setup-test-refused.png");
+
+    ASSERT_TRUE(serveUntil([&] { return host().primaryButton()->isEnabled(); }));
+    ASSERT_EQ(host().primaryButton()->text().toStdString(), "Get started");
+    ASSERT_TRUE(clickOn(host().primaryButton()));
+    ASSERT_TRUE(serveUntil([&] {
+        return !setup->isVisible() && !app->mainWindows().empty() && app->mainWindows().front()->isVisible();
+    }));
+    MainWindow* main = app->mainWindows().front();
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+    }
+    screenshot("setup-test-refused-then-started.png");
+    EXPECT_FALSE(store->problem()) << store->problem()->title << ": " << store->problem()->message;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        EXPECT_FALSE(box && box->isVisible()) << "an alert over the new main window: " << box->text().toStdString()
+                                              << " " << box->informativeText().toStdString();
+    }
+    EXPECT_FALSE(main->findChild<QMessageBox*>("problemAlert"));
 }
 
 // With a tray icon to come back by, closing the last window leaves the

@@ -105,7 +105,7 @@ TEST_F(WallpaperWindowTest, ASwatchInAppearancePaintsBehindTheMainWindow) {
         }
     }
     ASSERT_GE(appearanceTab, 0);
-    ASSERT_TRUE(clickAt(tabBar->mapToGlobal(tabBar->tabRect(appearanceTab).center())));
+    ASSERT_TRUE(clickAt(tabBar, tabBar->tabRect(appearanceTab).center()));
     ASSERT_TRUE(serveUntil([&] { return shownByAccessibleName("Lagoon wallpaper") != nullptr; }));
     screenshot("real-appearance-pane.png");
 

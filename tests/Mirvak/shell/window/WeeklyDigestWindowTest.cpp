@@ -98,6 +98,11 @@ TEST_F(WeeklyDigestWindowTest, CopyNavigateAndExportThroughTheRealWindow) {
     // Three seconds on, it fades out and leaves the toolbar.
     ASSERT_TRUE(serveUntil([&] { return !page->noticePresent(); }));
     ASSERT_TRUE(serveUntil([&] { return !page->noticeLabel()->isVisible(); }));
+    // The toolbar, right-aligned, is laid out narrower once the notice has
+    // gone: a click before that lands where a button stood.
+    QWidget* toolbar = page->findChild<QWidget*>("digestToolbar");
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return toolbar->width() == toolbar->sizeHint().width(); }));
 
     // The week before, and back.
     ASSERT_TRUE(clickOn(page->previousWeekButton()));

@@ -1,8 +1,11 @@
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 
@@ -329,6 +332,107 @@ TEST_F(CatalogJobQueue, AttemptLimitSequence) {
     EXPECT_EQ(retried.attempts, 0);
     EXPECT_EQ(retried.availableAt, T + 200);
     EXPECT_EQ(retried.lastError, failed.lastError);
+}
+
+// A worker that died inside its publication leaves the job's revision in
+// the meeting folder, where others may build on it before the job is
+// recovered. When the catalog ends the job as failed, neither the folder
+// nor search shows any of it: the track shows what it showed before.
+// Columns: the case, how the job comes to its end.
+TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShown) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& id, const ProcessingJob& lastClaim)> end;
+    } rows[] = {
+        {"its third lease runs out", [&](const std::string&, const ProcessingJob&) {
+             EXPECT_FALSE(catalog->claimJob(T + 300, 60));
+         }},
+        {"its last attempt fails", [&](const std::string& id, const ProcessingJob& lastClaim) {
+             EXPECT_TRUE(catalog->failJob(id, *lastClaim.leaseToken, "worker exited with status 9", T + 130, 30));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path directory = folder.path() / row.name;
+        const Meeting held = meeting("Budget review", T);
+        catalog->ensureMeeting(held, directory);
+        ProcessingRequest work = request(held.id());
+        work.directory = directory.string();
+        const std::string id = catalog->enqueue(work, T, 3);
+
+        // An earlier transcription of the track, the job's revision, a
+        // correction of it, and another track.
+        const std::string earlierID = held.id() + "-EARLIER";
+        const std::string otherID = held.id() + "-OTHER";
+        const TranscriptDocument earlier = revision(earlierID, held.id(), "mic", {"budget plans"}, T - 100);
+        const TranscriptDocument job = revision(id, held.id(), "mic", {"budget figures"}, T);
+        const TranscriptDocument corrected = [&] {
+            TranscriptDocument fix =
+                revision(held.id() + "-FIX", held.id(), "mic", {"budget figures revised"}, T + 1, id);
+            fix.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
+            return fix;
+        }();
+        const TranscriptDocument other = revision(otherID, held.id(), "application", {"travel plans"}, T);
+        for (const TranscriptDocument* document : {&earlier, &job, &corrected, &other}) {
+            TranscriptArtifacts::save(*document, directory);
+            catalog->index(*document);
+        }
+
+        std::optional<ProcessingJob> claim;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            claim = catalog->claimJob(T + 60.0 * attempt, 60);
+            ASSERT_TRUE(claim);
+            ASSERT_EQ(claim->id, id);
+        }
+        row.end(id, *claim);
+
+        EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
+        std::vector<std::string> listed;
+        for (const TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
+            listed.push_back(revision.id);
+        }
+        EXPECT_EQ(listed, (std::vector<std::string>{earlierID, otherID}));
+        const auto hits = [&](const std::string& query) {
+            std::vector<std::string> ids;
+            for (const auto& hit : catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10)) {
+                if (hit.meetingID == held.id()) {
+                    ids.push_back(hit.transcriptID);
+                }
+            }
+            return ids;
+        };
+        EXPECT_TRUE(hits("figures").empty());
+        EXPECT_EQ(hits("budget"), std::vector<std::string>{earlierID});
+        EXPECT_EQ(hits("travel"), std::vector<std::string>{otherID});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE meeting_id='" + held.id() + "'"), 2);
+    }
+}
+
+// A job whose revisions cannot be withdrawn (its `transcripts` folder was
+// replaced by a link) is not failed: the claim passes over it to the next
+// job and a later claim, once the folder is back, ends it.
+TEST_F(CatalogJobQueue, AFailedJobWhoseRevisionsCannotBeWithdrawnWaits) {
+    const std::filesystem::path directory = folder.path() / "meeting";
+    const Meeting held = meeting("Budget review", T);
+    ProcessingRequest work = request(held.id());
+    work.directory = directory.string();
+    const std::string id = catalog->enqueue(work, T, 1);
+    const std::string next = catalog->enqueue(request("NEXT"), T + 1, 3);
+    TranscriptArtifacts::save(revision(id, held.id(), "mic", {"budget figures"}, T), directory);
+    ASSERT_TRUE(catalog->claimJob(T, 60));
+
+    std::filesystem::rename(directory / "transcripts", folder.path() / "moved");
+    std::filesystem::create_directory_symlink(folder.path() / "moved", directory / "transcripts");
+    const auto claim = catalog->claimJob(T + 60, 60);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->id, next);
+    EXPECT_EQ(storedJob(id).state, ProcessingJobState::running);
+
+    std::filesystem::remove(directory / "transcripts");
+    std::filesystem::rename(folder.path() / "moved", directory / "transcripts");
+    EXPECT_FALSE(catalog->claimJob(T + 60, 60));
+    EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
+    EXPECT_TRUE(TranscriptArtifacts::loadAll(directory).empty());
 }
 
 TEST_F(CatalogJobQueue, ExhaustedJobWithoutANoteGetsTheRetryLimitNote) {

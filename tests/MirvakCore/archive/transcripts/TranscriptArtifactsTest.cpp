@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -150,6 +151,92 @@ TEST_F(TranscriptArtifactsTest, ListingPutsEachRevisionAfterItsParent) {
 
     EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())),
               (std::vector<std::string>{"machine", "fix-1", "fix-2", "a-same-time", "app", "b-same-time"}));
+}
+
+// A correction a user wrote and a machine revision made from the same
+// parent (the names a transcription writes into the meeting's other track,
+// saved as the user corrected it): the correction is the newest revision
+// of its track whatever the clocks and ids say. Columns: the case, the
+// machine sibling's time and id, the correction's time and id, and the
+// track's listing expected.
+TEST_F(TranscriptArtifactsTest, AUserCorrectionComesAfterAMachineRevisionOfTheSameParent) {
+    const auto machineChild = [](const std::string& id, double time, const std::string& parent) {
+        TranscriptDocument child = revision(id, time, parent);
+        child.revisionOrigin.reset();
+        return child;
+    };
+    const std::string named = "9f2c41d0e8b7a6f5e4d3c2b1a0f9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1";
+    const std::string correction = "0C5B0F7E-6A1D-4C5E-9B3A-2D7E8F9A0B1C";
+    const struct {
+        const char* name;
+        double machineTime;
+        double correctionTime;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"named a second after the parent, corrected at once", 101, 100, {"machine", named, correction}},
+        {"named and corrected in the same second", 101, 101, {"machine", named, correction}},
+        {"corrected long after the naming", 101, 500, {"machine", named, correction}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(meeting());
+        TranscriptArtifacts::save(revision("machine", 100), meeting());
+        TranscriptArtifacts::save(machineChild(named, row.machineTime, "machine"), meeting());
+        TranscriptArtifacts::save(revision(correction, row.correctionTime, "machine"), meeting());
+        EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), row.expected);
+    }
+
+    // Two corrections beside a machine sibling keep their own order, a
+    // revision built on the machine sibling comes after its parent, and
+    // another track's revisions keep their places.
+    fs::remove_all(meeting());
+    TranscriptArtifacts::save(revision("machine", 100), meeting());
+    TranscriptArtifacts::save(machineChild("named", 110, "machine"), meeting());
+    TranscriptArtifacts::save(revision("fix-b", 102, "machine"), meeting());
+    TranscriptArtifacts::save(revision("fix-a", 104, "machine"), meeting());
+    TranscriptArtifacts::save(machineChild("labelled", 120, "named"), meeting());
+    TranscriptArtifacts::save(revision("app", 105, std::nullopt, "application"), meeting());
+    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())),
+              (std::vector<std::string>{"machine", "app", "named", "fix-b", "fix-a", "labelled"}));
+}
+
+// A job's revisions that must not stay: they go with everything built on
+// them (its speaker revision, the names another job wrote into it, a
+// user's correction of those), children first, kept on disk but no longer
+// listed; other tracks and ids that are not there are untouched.
+TEST_F(TranscriptArtifactsTest, WithdrawingARevisionTakesWhatIsBuiltOnIt) {
+    EXPECT_TRUE(TranscriptArtifacts::withdraw({"job"}, meeting()).empty()) << "no meeting folder";
+    fs::create_directories(meeting());
+    EXPECT_TRUE(TranscriptArtifacts::withdraw({"job"}, meeting()).empty()) << "no transcripts folder";
+    EXPECT_FALSE(fs::exists(transcripts())) << "nothing was made to withdraw nothing";
+
+    TranscriptArtifacts::save(revision("job", 100), meeting());
+    auto speakers = revision("job-speakers", 101, "job");
+    speakers.revisionOrigin = TranscriptDocument::RevisionOrigin::speakerAttribution;
+    TranscriptArtifacts::save(speakers, meeting());
+    auto named = revision("named", 102, "job-speakers");
+    named.revisionOrigin.reset();
+    TranscriptArtifacts::save(named, meeting());
+    TranscriptArtifacts::save(revision("fix", 103, "named"), meeting());
+    TranscriptArtifacts::save(revision("other", 100, std::nullopt, "application"), meeting());
+    TranscriptArtifacts::save(revision("other-fix", 104, "other", "application"), meeting());
+
+    EXPECT_EQ(TranscriptArtifacts::withdraw({"job", "absent"}, meeting()),
+              (std::vector<std::string>{"fix", "named", "job-speakers", "job"}));
+    EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), (std::vector<std::string>{"other", "other-fix"}));
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(transcripts())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".set-aside-")) {
+            aside.push_back(name.substr(11, name.size() - 11 - 37)); // ".set-aside-<id>-<UUID>"
+            EXPECT_TRUE(fs::exists(entry.path() / "transcript.json")) << name;
+        }
+    }
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{"fix", "job", "job-speakers", "named"}));
+    EXPECT_TRUE(TranscriptArtifacts::withdraw({"job"}, meeting()).empty()) << "withdrawn once";
+    EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::withdraw({"../job"}, meeting()); }),
+              "Invalid transcript revision location");
 }
 
 TEST_F(TranscriptArtifactsTest, ListingSkipsStagingFoldersAndLinks) {

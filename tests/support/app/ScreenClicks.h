@@ -1,0 +1,108 @@
+#pragma once
+
+// Clicks and key presses that reach the application's windows through the
+// test X server with xdotool, as a user's would. A click waits until its
+// control can take it (shown, enabled, in a window the server shows): a
+// click on a control that is not enabled yet does nothing, rightly, and a
+// test that then waits for its effect would wait in vain.
+#include "MirvakCore/platform/ChildProcess.h"
+#include "tests/support/qt/ProcessEvents.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+
+// Runs xdotool; whether it succeeded (TestWindow's `xdotool` returns what
+// it printed).
+inline bool runXdotool(std::vector<std::string> arguments) {
+    ChildProcess::Options options;
+    options.executable = "xdotool";
+    options.arguments = std::move(arguments);
+    return ChildProcess::run(options).status.succeeded();
+}
+
+// A press of keys as xdotool names them ("ctrl+shift+t"), with the
+// modifiers held by earlier presses released first.
+inline bool pressKeys(const std::string& keys) { return runXdotool({"key", "--clearmodifiers", keys}); }
+
+// xdotool's --sync waits until the pointer has moved, and waits long when
+// it already stands on the point (a second click on one control), so the
+// move is only synchronised when there is one to make.
+inline bool clickAt(QPoint point, int button = 1) {
+    std::vector<std::string> arguments = {"mousemove"};
+    if (QCursor::pos() != point) {
+        arguments.push_back("--sync");
+    }
+    arguments.insert(arguments.end(), {std::to_string(point.x()), std::to_string(point.y()), "click",
+                                       std::to_string(button)});
+    return runXdotool(std::move(arguments));
+}
+
+// Serves the event loop until `widget` can take a click as a user's would:
+// shown, enabled together with every widget it lies in, in a window the X
+// server shows. A click on a control that is not enabled yet does nothing,
+// rightly, so a test that clicked at once on a loaded machine would wait
+// for an effect that can never come. False when the widget went away or
+// never became clickable within the (generous) bound.
+inline bool awaitClickable(QWidget* widget, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    const QPointer<QWidget> guarded(widget);
+    return guarded && processEventsUntil([&] {
+               if (!guarded) {
+                   return true;
+               }
+               const QWindow* shown = guarded->window()->windowHandle();
+               return guarded->isVisible() && guarded->isEnabled() && shown && shown->isExposed();
+           },
+                                         bound) &&
+           guarded;
+}
+
+// Clicks `point` of `widget` (in its own coordinates) once the widget can
+// take the click.
+inline bool clickAt(QWidget* widget, QPoint point, int button = 1) {
+    const QPointer<QWidget> guarded(widget);
+    if (!awaitClickable(widget) || !guarded) {
+        return false;
+    }
+    return clickAt(guarded->mapToGlobal(point), button);
+}
+
+// Clicks the middle of a widget where the X server has it, once it can take
+// the click; a check box on its box, at its leading edge (the rest of its
+// row takes no click).
+inline bool clickOn(QWidget* widget) {
+    if (!widget) {
+        return false;
+    }
+    QPoint point = widget->rect().center();
+    if (qobject_cast<QCheckBox*>(widget)) {
+        point.setX(8);
+    }
+    return clickAt(widget, point);
+}
+
+// Clicks `action`'s item in an open menu or a menu bar once both the menu
+// and the item can take the click (a disabled item ignores it).
+template <class Menu>
+bool clickOnAction(Menu* menu, QAction* action) {
+    const QPointer<Menu> guarded(menu);
+    const QPointer<QAction> item(action);
+    if (!guarded || !item || !awaitClickable(guarded) ||
+        !processEventsUntil([&] { return !guarded || !item || (item->isEnabled() && item->isVisible()); }) || !guarded ||
+        !item) {
+        return false;
+    }
+    return clickAt(guarded, guarded->actionGeometry(item).center());
+}
+
+} // namespace mirvak::test
