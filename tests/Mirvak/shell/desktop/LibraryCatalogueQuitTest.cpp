@@ -76,6 +76,16 @@ protected:
         }
     }
 
+    // The transcript lines the catalog holds; 0 while there is no catalog.
+    std::int64_t storedLines() const {
+        if (!std::filesystem::exists(catalogFile())) {
+            return 0;
+        }
+        SQLiteDatabase database(catalogFile(), SQLITE_OPEN_READONLY);
+        SQLiteStatement statement = database.prepare("SELECT COUNT(*) FROM utterances");
+        return statement.step() ? statement.columnInt64(0) : 0;
+    }
+
     // Asks the application to end and waits for it, for a bound that only
     // keeps a hung application from hanging the test.
     static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
@@ -114,9 +124,13 @@ TEST_F(LibraryCatalogueQuitTest, AQuitDuringTheFirstCatalogueEndsAndTheNextStart
     // The catalogue has begun once its file is there.
     ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(catalogFile()); }, std::chrono::seconds(60)));
     EXPECT_TRUE(endsAfterTerm(*first));
+    // Its lines take the catalogue seconds to store, far longer than a
+    // quit that does not wait for them: the application ended short of the
+    // whole library, with each meeting it stored whole.
     const std::int64_t afterQuit = cataloguedMeetings();
     RecordProperty("cataloguedAtTheQuit", static_cast<int>(afterQuit));
-    EXPECT_LE(afterQuit, kMeetings);
+    EXPECT_LT(afterQuit, kMeetings) << "the quit waited for the whole catalogue";
+    EXPECT_EQ(storedLines(), afterQuit * kLines);
 
     auto second = startApplication();
     ASSERT_TRUE(logShows(*second, "Library opened at " + library().string()));
@@ -124,6 +138,7 @@ TEST_F(LibraryCatalogueQuitTest, AQuitDuringTheFirstCatalogueEndsAndTheNextStart
         << cataloguedMeetings() << " of " << kMeetings << " catalogued";
     EXPECT_TRUE(endsAfterTerm(*second));
     EXPECT_EQ(cataloguedMeetings(), kMeetings);
+    EXPECT_EQ(storedLines(), std::int64_t{kMeetings} * kLines) << "a meeting's lines stored twice or in part";
 }
 
 } // namespace
