@@ -25,12 +25,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -50,8 +53,18 @@ bench::BenchLibrary& uncataloguedLibrary() {
         bench::BenchLibrary::Layout{"mcp-uncatalogued-" + std::to_string(count), "mcp-uncatalogued", true,
                                     "complete-" + std::to_string(count)},
         [](const std::filesystem::path& root) {
-            for (int index = 0; index < count; ++index) {
-                bench::writeExploreMeeting(bench::exploreMeetingFolder(root, index), index);
+            // Side by side: the meetings are independent of each other.
+            std::atomic<int> next{0};
+            {
+                std::vector<std::jthread> writers;
+                for (unsigned writer = 0; writer < std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+                     ++writer) {
+                    writers.emplace_back([&] {
+                        for (int index = next++; index < count; index = next++) {
+                            bench::writeExploreMeeting(bench::exploreMeetingFolder(root, index), index);
+                        }
+                    });
+                }
             }
             MCPSettings(true, {}).save(root);
         });

@@ -835,8 +835,10 @@ std::vector<QWidget*> ExplorePeopleView::detailParts(const ExplorePerson& person
     }
 
     // The meetings, newest first; each opens with all of them as the order.
+    // The order is worked out when a meeting is opened, from the snapshot the
+    // link keeps: a person of a large library has thousands of meetings, of
+    // which the page shows a few.
     std::vector<QWidget*> meetings;
-    const std::vector<std::string> sequence = ExplorePeopleRules::meetingSequence(person);
     const std::size_t count = std::min(person.appearances.size(), ExplorePeopleRules::shownMeetings);
     for (std::size_t index = 0; index < count; ++index) {
         const ExplorePerson::Appearance& appearance = person.appearances[index];
@@ -845,9 +847,10 @@ std::vector<QWidget*> ExplorePeopleView::detailParts(const ExplorePerson& person
         const std::string meetingID = appearance.meetingID;
         auto* link = new ExploreMeetingLink(appearance.meetingTitle, appearance.startedAt,
                                             ExplorePeopleRules::appearanceText(appearance),
-                                            [self, meetingID, sequence] {
+                                            [self, meetingID, snapshot = snapshot_, shown = &person] {
                                                 if (self) {
-                                                    self->store_.openExploreMeeting(meetingID, sequence);
+                                                    self->store_.openExploreMeeting(
+                                                        meetingID, ExplorePeopleRules::meetingSequence(*shown));
                                                 }
                                             });
         links_.push_back(link);

@@ -18,6 +18,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 #include <unicode/ustdio.h>
 
 namespace mirvak {
@@ -326,20 +327,19 @@ std::string lowerCased(std::string_view word) {
 }
 
 // How the word rules (Unicode's word boundaries, which ICU follows) class
-// the ASCII characters of a text the tagger splits without the iterator;
-// `none` for the characters it leaves to the iterator.
+// the characters of a text the tagger splits without the iterator; `none`
+// for the characters it leaves to the iterator.
 enum class WordClass : std::uint8_t {
     none,
     letter,    // ALetter
     digit,     // Numeric
-    midNumLet, // "." and "'" (MidNumLet, Single_Quote)
-    midNum,    // "," and ";"
-    // A space, "!", "?", "-", "(", ")", the double quote, and ":", which
-    // the root locale's rules take out of MidLetter.
-    other,
+    midLetter, // MidLetter, less ":", which the root locale's rules take out
+    midNumLet, // MidNumLet and Single_Quote: ".", "'", "’" …
+    midNum,    // MidNum: ",", ";" …
+    other,     // a character that is no part of a word: spaces, most punctuation
 };
 
-WordClass wordClassOf(char c) {
+WordClass asciiWordClass(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
         return WordClass::letter;
     }
@@ -367,38 +367,87 @@ WordClass wordClassOf(char c) {
     }
 }
 
-// The word tokens of a text of letters, digits, spaces and the common
-// punctuation above, as the iterator finds them: a word runs over letters
-// and digits (rules WB5, WB8 to WB10), over "." or "'" between two
-// letters (WB6, WB7), and over ",", ";", "." or "'" between two digits
-// (WB11, WB12); every other character stands alone and is no word. None
-// for a text holding any other character.
+// Beyond ASCII, the code points of the Latin, Greek and Cyrillic letters
+// and of the general punctuation, by their Word_Break property; those of a
+// class the splitting below does not follow (marks, formats, joiners, the
+// letters of the scripts ICU splits by dictionary …) are left to the
+// iterator.
+WordClass wordClassOf(UChar32 c) {
+    const bool covered = (c >= 0x80 && c < 0x530) || (c >= 0x1E00 && c < 0x2070);
+    if (!covered) {
+        return WordClass::none;
+    }
+    switch (u_getIntPropertyValue(c, UCHAR_WORD_BREAK)) {
+    case U_WB_ALETTER:
+        return WordClass::letter;
+    case U_WB_NUMERIC:
+        return WordClass::digit;
+    case U_WB_MIDLETTER:
+        return WordClass::midLetter;
+    case U_WB_MIDNUMLET:
+    case U_WB_SINGLE_QUOTE:
+        return WordClass::midNumLet;
+    case U_WB_MIDNUM:
+        return WordClass::midNum;
+    case U_WB_OTHER:
+    case U_WB_WSEGSPACE:
+    case U_WB_NEWLINE:
+        return WordClass::other;
+    default:
+        return WordClass::none;
+    }
+}
+
+// The word tokens of a text of such characters, as the iterator finds
+// them: a word runs over letters and digits (rules WB5, WB8 to WB10), over
+// one MidLetter, MidNumLet or Single_Quote between two letters (WB6, WB7),
+// and over one MidNum, MidNumLet or Single_Quote between two digits (WB11,
+// WB12); every other character stands alone and is no word. None for a
+// text holding any other character or a byte that is not UTF-8.
 std::optional<std::vector<WordTagger::Token>> plainWords(std::string_view text) {
-    std::vector<WordClass> classes(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        classes[at] = wordClassOf(text[at]);
-        if (classes[at] == WordClass::none) {
+    struct Unit {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        WordClass type = WordClass::none;
+    };
+    std::vector<Unit> units;
+    units.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        const auto begin = static_cast<std::size_t>(at);
+        WordClass type;
+        if (bytes[at] < 0x80) {
+            type = asciiWordClass(static_cast<char>(bytes[at]));
+            ++at;
+        } else {
+            UChar32 c;
+            U8_NEXT(bytes, at, length, c);
+            type = c < 0 ? WordClass::none : wordClassOf(c);
+        }
+        if (type == WordClass::none) {
             return std::nullopt;
         }
+        units.push_back({begin, static_cast<std::size_t>(at), type});
     }
     const auto isWordPart = [](WordClass c) { return c == WordClass::letter || c == WordClass::digit; };
     std::vector<WordTagger::Token> tokens;
-    for (std::size_t at = 0; at < text.size();) {
-        if (!isWordPart(classes[at])) {
+    for (std::size_t at = 0; at < units.size();) {
+        if (!isWordPart(units[at].type)) {
             ++at;
             continue;
         }
         const std::size_t begin = at++;
-        while (at < text.size()) {
-            if (isWordPart(classes[at])) {
+        while (at < units.size()) {
+            if (isWordPart(units[at].type)) {
                 ++at;
                 continue;
             }
-            const WordClass before = classes[at - 1];
-            const WordClass mid = classes[at];
-            const WordClass after = at + 1 < text.size() ? classes[at + 1] : WordClass::none;
+            const WordClass before = units[at - 1].type;
+            const WordClass mid = units[at].type;
+            const WordClass after = at + 1 < units.size() ? units[at + 1].type : WordClass::none;
             const bool betweenLetters = before == WordClass::letter && after == WordClass::letter &&
-                                        mid == WordClass::midNumLet;
+                                        (mid == WordClass::midLetter || mid == WordClass::midNumLet);
             const bool betweenDigits = before == WordClass::digit && after == WordClass::digit &&
                                        (mid == WordClass::midNum || mid == WordClass::midNumLet);
             if (!betweenLetters && !betweenDigits) {
@@ -406,7 +455,7 @@ std::optional<std::vector<WordTagger::Token>> plainWords(std::string_view text) 
             }
             at += 2;
         }
-        tokens.push_back({begin, at});
+        tokens.push_back({units[begin].begin, units[at - 1].end});
     }
     return tokens;
 }

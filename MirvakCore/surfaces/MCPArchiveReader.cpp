@@ -10,6 +10,7 @@
 #include "MirvakCore/surfaces/SurfaceText.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -179,7 +180,107 @@ std::size_t scanString(std::string_view document, std::size_t at, std::string* d
     }
 }
 
+// `mcp::folded` character by character, for the characters of most texts
+// in Latin scripts: ASCII, Latin-1, Latin Extended-A and -B, Latin Extended
+// Additional and General Punctuation. Folding each of them alone gives the
+// fold of a text made of them: the steps of the fold (width, case, the
+// canonical decomposition, dropping the non-spacing marks, composing again)
+// work on each such character by itself, since none of them combines with
+// a neighbour: their decompositions are a base letter followed by marks
+// only, the marks go, and no two of the base letters left compose. A text
+// with any other character is folded whole.
+class LatinFold {
+public:
+    static const LatinFold& shared() {
+        static const LatinFold instance;
+        return instance;
+    }
+
+    // Appends the fold of `text` and answers true, or answers false (with
+    // `out` unchanged) for a text with a character outside the blocks or
+    // that is no UTF-8.
+    bool append(std::string_view text, std::string& out) const {
+        const std::size_t size = out.size();
+        for (std::size_t index = 0; index < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[index]);
+            if (lead < 0x80) {
+                out += lead >= 'A' && lead <= 'Z' ? static_cast<char>(lead - 'A' + 'a') : static_cast<char>(lead);
+                ++index;
+                continue;
+            }
+            char32_t code = 0;
+            std::size_t length = 0;
+            if ((lead & 0xE0) == 0xC0) {
+                code = lead & 0x1F;
+                length = 2;
+            } else if ((lead & 0xF0) == 0xE0) {
+                code = lead & 0x0F;
+                length = 3;
+            } else {
+                out.resize(size);
+                return false;
+            }
+            if (index + length > text.size()) {
+                out.resize(size);
+                return false;
+            }
+            for (std::size_t next = 1; next < length; ++next) {
+                const auto part = static_cast<unsigned char>(text[index + next]);
+                if ((part & 0xC0) != 0x80) {
+                    out.resize(size);
+                    return false;
+                }
+                code = (code << 6) | (part & 0x3F);
+            }
+            const std::string* folded = of(code, length);
+            if (!folded) {
+                out.resize(size);
+                return false;
+            }
+            out += *folded;
+            index += length;
+        }
+        return true;
+    }
+
+private:
+    struct Block {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr std::array<Block, 3> blocks{{{0x80, 0x24F}, {0x1E00, 0x1EFF}, {0x2000, 0x206F}}};
+
+    LatinFold() {
+        for (const Block& block : blocks) {
+            std::vector<std::string>& folds = folds_.emplace_back();
+            for (char32_t code = block.first; code <= block.last; ++code) {
+                folds.push_back(mcp::folded(text::utf8(std::u32string(1, code))));
+            }
+        }
+    }
+
+    // The fold of a character written in `length` bytes (overlong forms
+    // are refused); null outside the blocks.
+    const std::string* of(char32_t code, std::size_t length) const {
+        if ((length == 2) != (code < 0x800)) {
+            return nullptr;
+        }
+        for (std::size_t index = 0; index < blocks.size(); ++index) {
+            if (code >= blocks[index].first && code <= blocks[index].last) {
+                return &folds_[index][code - blocks[index].first];
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::vector<std::string>> folds_;
+};
+
 } // namespace
+
+bool MCPArchiveReader::appendLatinFolded(std::string_view text, std::string& out) {
+    return LatinFold::shared().append(text, out);
+}
 
 bool MCPArchiveReader::appendFoldedTexts(std::string_view document, std::string& folded) {
     std::string text;
@@ -208,10 +309,12 @@ bool MCPArchiveReader::appendFoldedTexts(std::string_view document, std::string&
             continue;
         }
         if (afterTextKey) {
-            try {
-                folded += mcp::folded(text);
-            } catch (const std::exception&) {
-                return false;
+            if (!appendLatinFolded(text, folded)) {
+                try {
+                    folded += mcp::folded(text);
+                } catch (const std::exception&) {
+                    return false;
+                }
             }
             folded += '\0';
         }

@@ -108,6 +108,11 @@ public:
     // the document is text the scan cannot follow: a string that does not
     // end, an escape that is no JSON escape, an unpaired surrogate.
     static bool appendFoldedTexts(std::string_view document, std::string& folded);
+    // Appends `mcp::folded(text)` and answers true for a text of ASCII and
+    // the characters of Latin scripts (Latin-1, Latin Extended-A, -B and
+    // Additional) and General Punctuation, folded character by character
+    // from a table; false, appending nothing, for any other text.
+    static bool appendLatinFolded(std::string_view text, std::string& out);
 
 private:
     // The folded texts of the meeting's revisions, or null when they cannot

@@ -274,6 +274,46 @@ TEST_F(McpCatalogSearch, AFirstSearchWithoutTheCatalogAnswersAsTheFullScan) {
     }
 }
 
+// The table that folds Latin texts character by character folds every
+// text it takes as the search folds it whole: each of its characters alone,
+// between letters, next to each of the others that may combine with it,
+// and in texts drawn at random from them; it takes no text with a
+// character outside its blocks.
+TEST(McpTextNarrowing, LatinTextsFoldCharacterByCharacterAsWhole) {
+    std::vector<std::string> characters;
+    for (const auto& [first, last] : std::vector<std::pair<char32_t, char32_t>>{
+             {0x80, 0x24F}, {0x1E00, 0x1EFF}, {0x2000, 0x206F}}) {
+        for (char32_t code = first; code <= last; ++code) {
+            characters.push_back(text::utf8(std::u32string(1, code)));
+        }
+    }
+    auto agrees = [](const std::string& sample) {
+        std::string fast;
+        return MCPArchiveReader::appendLatinFolded(sample, fast) && fast == mcp::folded(sample);
+    };
+    for (const std::string& character : characters) {
+        SCOPED_TRACE(character);
+        EXPECT_TRUE(agrees(character));
+        EXPECT_TRUE(agrees("Ab" + character + "Cd"));
+        EXPECT_TRUE(agrees(character + character + "E"));
+    }
+    std::mt19937 random(1234);
+    for (int sample = 0; sample < 20'000; ++sample) {
+        std::string text;
+        for (int length = 1 + static_cast<int>(random() % 8); length > 0; --length) {
+            text += random() % 3 == 0 ? std::string(1, static_cast<char>(' ' + random() % 95))
+                                      : characters[random() % characters.size()];
+        }
+        ASSERT_TRUE(agrees(text)) << text;
+    }
+    for (const char* outside : {"cafe\u0301", "日本", "ｗ", "ᾳ", "ﬁ", "\xC3", "\xC0\x80", "Ω"}) {
+        SCOPED_TRACE(outside);
+        std::string untouched = "kept";
+        EXPECT_FALSE(MCPArchiveReader::appendLatinFolded(outside, untouched));
+        EXPECT_EQ(untouched, "kept");
+    }
+}
+
 // The stored text of a revision as the text narrowing reads it: every
 // "text" member, its escapes read and folded, and nothing it cannot follow
 // taken as read.

@@ -43,11 +43,13 @@ Catalog& CatalogService::openCatalog() {
 // --- Catalog -------------------------------------------------------------------
 
 std::future<void> CatalogService::refresh() {
-    return perform({}, [this](const Cancellation&) { refreshNow(); });
+    // The first catalogue of a large library takes minutes; the service's
+    // end stops it between two meetings, and the next refresh goes on.
+    return perform({}, [this](const Cancellation& cancellation) { refreshNow(cancellation.token()); });
 }
 
-void CatalogService::refreshNow() {
-    openCatalog().refresh(archive_);
+void CatalogService::refreshNow(std::stop_token stop) {
+    openCatalog().refresh(archive_, {}, std::move(stop));
 }
 
 std::future<void> CatalogService::upsert(Meeting meeting, fs::path directory) {

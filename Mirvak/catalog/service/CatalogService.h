@@ -78,7 +78,8 @@ public:
     // --- Catalog ------------------------------------------------------------
 
     // Reconciles the catalog with the meeting folders. Fails when the
-    // catalog cannot be opened.
+    // catalog cannot be opened, and with `CancellationError` when the
+    // service ends first (the meetings written so far stay written).
     virtual std::future<void> refresh();
     // Writes the meeting's catalog row after its manifest changed (a rename,
     // a calendar link). Fails when the catalog cannot be opened.
@@ -614,7 +615,7 @@ protected:
     // On the executor only: the open catalog, opening it on first use.
     Catalog& openCatalog();
 
-    void refreshNow();
+    void refreshNow(std::stop_token stop = {});
     std::optional<std::string> restoreFromTrashNow(const ArchiveEntry& entry);
     void upsertNow(const Meeting& meeting, const std::filesystem::path& directory);
     ArchiveEntry setCalendarEventNow(const std::filesystem::path& folder, const std::string& meetingID,

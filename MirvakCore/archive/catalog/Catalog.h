@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -165,6 +166,13 @@ public:
     // transaction begins, so that a caller can act in between; what it
     // throws ends the refresh before anything is written.
     void refresh(const Archive& archive, const std::function<void()>& beforeWriting);
+    // The same, ending soon once `stop` is requested (the first catalogue of
+    // a large library takes minutes): at the next meeting it reads or
+    // writes. Stopped while reading, it writes nothing; stopped while
+    // writing, it commits the meetings written so far, each whole, so that
+    // the next refresh finds them current and goes on with the rest. Then
+    // throws `CancellationError`.
+    void refresh(const Archive& archive, const std::function<void()>& beforeWriting, std::stop_token stop);
 
     // Full-text search of the current utterances: every word of the query
     // must occur ("quoted phrases" as phrases; nothing typed acts as search

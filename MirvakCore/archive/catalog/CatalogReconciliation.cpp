@@ -25,6 +25,7 @@
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteError.h"
 #include "MirvakCore/platform/SQLiteTransaction.h"
 
@@ -238,7 +239,8 @@ namespace {
 // The first error of reading, in that order, is thrown. With `reuse`,
 // meetings whose documents did not change since the last reading are
 // taken over as summaries.
-std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::ReadingCache& cache, bool reuse) {
+std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::ReadingCache& cache, bool reuse,
+                                        const std::stop_token& stop = {}) {
     std::lock_guard guard(cache.libraryLock);
     std::vector<Archive::SharedSession> sessions = archive.sharedSessions({}, cache.manifests);
     std::vector<LibraryMeeting> library(sessions.size());
@@ -248,9 +250,15 @@ std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::Reading
     }
     const MeetingSummaries* summaries = reuse ? &cache.meetings : nullptr;
     parallelFor(library.size(), [&](std::size_t index) {
+        if (stop.stop_requested()) {
+            return;
+        }
         readMeeting(library[index], summaries);
         setRevisionsAside(library[index]);
     });
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
     for (const LibraryMeeting& entry : library) {
         if (entry.readError) {
             std::rethrow_exception(entry.readError);
@@ -652,6 +660,10 @@ void Catalog::refresh(const Archive& archive) {
 }
 
 void Catalog::refresh(const Archive& archive, const std::function<void()>& beforeWriting) {
+    refresh(archive, beforeWriting, std::stop_token());
+}
+
+void Catalog::refresh(const Archive& archive, const std::function<void()>& beforeWriting, std::stop_token stop) {
     // The catalog's side is read in a plain read snapshot, on this thread
     // and under the lock, which the caller may already hold; the library is
     // read meanwhile by other threads that never take the lock. Neither
@@ -672,8 +684,9 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
             SQLiteDatabase& database = connection();
             SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
             state = readCatalogState(database, *readingCache_, [&] {
-                reading = std::async(std::launch::async,
-                                     [&archive, cache = readingCache_] { return readLibrary(archive, *cache, true); });
+                reading = std::async(std::launch::async, [&archive, cache = readingCache_, stop] {
+                    return readLibrary(archive, *cache, true, stop);
+                });
             });
             state.ownChanges = database.totalChanges();
             snapshot.commit();
@@ -682,11 +695,15 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
         }
     }
     std::vector<LibraryMeeting> library = reading.get();
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
     if (beforeWriting) {
         beforeWriting();
     }
 
     UnmappedReads unmapped(*this);
+    bool stopped = false;
     inWriteTransaction([&](SQLiteDatabase& database) {
         try {
             // Meetings whose rows another writer changed after they were
@@ -800,9 +817,10 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 return entry.fingerprintByRevision != before || entry.utteranceCounts != beforeCounts;
             };
             // The meetings to write are read again a chunk at a time, side by
-            // side, and let go once written.
+            // side, and let go once written. A stop ends the writing between
+            // two meetings; what was written is committed.
             constexpr std::size_t chunk = 256;
-            for (std::size_t start = 0; start < library.size(); start += chunk) {
+            for (std::size_t start = 0; start < library.size() && !stopped; start += chunk) {
                 const std::size_t end = std::min(library.size(), start + chunk);
                 std::vector<LibraryMeeting*> toWrite;
                 for (std::size_t index = start; index < end; ++index) {
@@ -812,6 +830,10 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 }
                 readInFull(toWrite);
                 for (std::size_t index = start; index < end; ++index) {
+                    if (stop.stop_requested()) {
+                        stopped = true;
+                        break;
+                    }
                     writeMeeting(library[index]);
                     setRevisionsAside(library[index]);
                 }
@@ -820,6 +842,9 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
             throw CatalogError::sqlite(error.description(), error.code());
         }
     });
+    if (stopped) {
+        throw CancellationError();
+    }
 }
 
 } // namespace mirvak

@@ -315,6 +315,25 @@ TEST_F(ExplorePeopleViewTest, TheDetailHoldsTheFiguresCardsAndMeetingsOfThePerso
     EXPECT_TRUE(view.detail()->isEmpty());
 }
 
+// A link works out the order of the person's meetings when it is clicked,
+// from the snapshot it was made of: one clicked after the page took a newer
+// snapshot, the old one let go by everyone else, still opens with both.
+TEST_F(ExplorePeopleViewTest, AMeetingLinkOpensWithTheOrderOfItsOwnSnapshot) {
+    ExplorePeopleView view(theme, *store, snapshot());
+    show(view);
+    ASSERT_EQ(view.meetingLinks().size(), 2u);
+    ExploreMeetingLink* link = view.meetingLinks()[1];
+    auto newer = snapshot();
+    newer->people[0].appearances.pop_back();
+    view.setSnapshot(newer);
+    ASSERT_EQ(view.meetingLinks().size(), 1u) << "the new detail";
+    link->click();
+    ASSERT_TRUE(store->reviewSequence().has_value());
+    ASSERT_EQ(store->reviewSequence()->meetings.size(), 2u);
+    EXPECT_EQ(store->reviewSequence()->meetings[0].id, weeklyID);
+    EXPECT_EQ(store->reviewSequence()->meetings[1].id, planningID);
+}
+
 TEST_F(ExplorePeopleViewTest, TheDetailShowsThirtyMeetingsTwelveMentionsAndAChartFromFirstSeen) {
     auto many = std::make_shared<ExploreSnapshot>();
     ExplorePerson person = personNamed("Ana Souza", Role::spoke, startsBefore(now(), 1, 45, 6), 6 * 86400.0);

@@ -110,29 +110,45 @@ TEST(WordTagger, WordsAreTheBreakIteratorsWords) {
     std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
     ASSERT_TRUE(U_SUCCESS(status));
     const auto byIcu = [&](const std::string& text) {
-        breaks->setText(icu::UnicodeString::fromUTF8(text));
+        const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+        breaks->setText(unicode);
         std::vector<std::string> words;
         int32_t begin = breaks->first();
         for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; begin = end, end = breaks->next()) {
             if (breaks->getRuleStatus() >= UBRK_WORD_NONE_LIMIT) {
-                // ASCII: UTF-16 offsets are byte offsets.
-                words.push_back(text.substr(begin, end - begin));
+                std::string word;
+                unicode.tempSubStringBetween(begin, end).toUTF8String(word);
+                words.push_back(word);
             }
         }
         return words;
     };
     WordTagger tagger(std::nullopt);
-    const std::string alphabet = "aZk9 0.,;:'\"!?-()_@\t";
+    // Letters of both cases, digits and punctuation of ASCII, accented and
+    // other Latin letters, Greek and Cyrillic ones, typographic quotes and
+    // dashes, a middle dot, a no-break space, and characters the splitting
+    // leaves to the iterator: a combining mark, "_", "@", a tab, Hebrew,
+    // Chinese.
+    const std::vector<std::string> alphabet{"a", "Z", "k", "9", "0", " ", ".", ",", ";", ":", "'", "\"", "!", "?",
+                                            "-", "(", ")", "\u00E9", "\u00C7", "\u00DF", "\u00E3", "\u0416",
+                                            "\u03C9", "\u2019", "\u2018", "\u2026", "\u2014", "\u00B7", "\u00A0",
+                                            "\u2024", "\u0301", "_", "@", "\t", "\u05D0", "\u4E2D"};
     std::uint32_t state = 9;
     const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
     for (int k = 0; k < 50'000; ++k) {
         std::string text;
         for (std::size_t length = next() % 14; length > 0; --length) {
-            text.push_back(alphabet[next() % (next() % 5 == 0 ? alphabet.size() : alphabet.size() - 3)]);
+            text += alphabet[next() % (next() % 5 == 0 ? alphabet.size() : alphabet.size() - 6)];
         }
         SCOPED_TRACE(text);
         ASSERT_EQ(wordsOf(tagger, text), byIcu(text));
     }
+    // A middle dot, a typographic apostrophe and a one-dot leader join.
+    EXPECT_EQ(wordsOf(tagger, "l\u00B7l d\u2019a 1\u2024"
+                              "2 a:b"),
+              (std::vector<std::string>{"l\u00B7l", "d\u2019a", "1\u2024"
+                                                                "2",
+                                        "a", "b"}));
 }
 
 TEST(WordTagger, TokensLeaveOutSpacesAndPunctuation) {

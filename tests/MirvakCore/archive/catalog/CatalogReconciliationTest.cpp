@@ -1,6 +1,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
+#include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
 #include "tests/support/NamedPipe.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <stop_token>
 
 namespace mirvak::test {
 namespace {
@@ -224,6 +226,39 @@ TEST_F(CatalogReconciliation, ALibraryOfManyMeetingsIsCataloguedWhole) {
     EXPECT_EQ(texts(), expected);
     catalog->refresh(archive);
     EXPECT_EQ(texts(), expected);
+}
+
+// A stopped refresh ends with CancellationError. Stopped while it reads
+// the library, it writes nothing; stopped once it would write, what it
+// already changed is committed and every meeting is as it was or as the
+// library has it. The next refresh finishes the work.
+TEST_F(CatalogReconciliation, AStoppedRefreshEndsAtOnceAndTheNextOneFinishes) {
+    Meeting kept = meeting("Kept", 1000);
+    add(kept, {revision("k1", kept.id(), "mic", {"kept words"}, 10)});
+    Meeting gone = meeting("Gone", 2000);
+    const std::filesystem::path goneFolder = add(gone, {revision("g1", gone.id(), "mic", {"gone words"}, 10)});
+    catalog->refresh(archive);
+    std::filesystem::remove_all(goneFolder);
+    for (int index = 0; index < 40; ++index) {
+        Meeting late = meeting("Late " + std::to_string(index), 3000 + index);
+        add(late, {revision("l" + std::to_string(index), late.id(), "app", {"late words"}, 10)});
+    }
+    const std::vector<std::string> before = snapshot();
+
+    std::stop_source early;
+    early.request_stop();
+    EXPECT_THROW(catalog->refresh(archive, {}, early.get_token()), CancellationError);
+    EXPECT_EQ(snapshot(), before) << "stopped while reading";
+
+    std::stop_source writing;
+    EXPECT_THROW(catalog->refresh(
+                     archive, [&] { writing.request_stop(); }, writing.get_token()),
+                 CancellationError);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"k1:kept words"})) << "the meeting gone from the library went";
+
+    catalog->refresh(archive, {}, std::stop_source().get_token());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts"), 41);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM meetings"), 41);
 }
 
 TEST_F(CatalogReconciliation, RebuildStartsAfreshButKeepsJobs) {
