@@ -97,21 +97,6 @@ protected:
                            "\r\nDURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Every second\r\n"
                            "END:VEVENT\r\nEND:VCALENDAR\r\n");
     }
-    // Asks the application to end and waits for it, for a bound that only
-    // keeps a hung application from hanging the test.
-    static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
-        application.sendSignal(SIGTERM);
-        if (!test::eventually([&] { return application.tryWait().has_value(); }, std::chrono::seconds(60))) {
-            application.kill();
-            return testing::AssertionFailure() << "still running a minute after SIGTERM";
-        }
-        const ExitStatus status = application.wait();
-        if (!status.succeeded()) {
-            return testing::AssertionFailure() << "ended with code " << status.code.value_or(-1) << ", signal "
-                                               << status.signal.value_or(0);
-        }
-        return testing::AssertionSuccess();
-    }
     // Whether "calendar.apple.selection" holds the calendar.
     bool selected(const std::string& uid) const {
         const nlohmann::json stored = defaults();

@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/CompletedSetup.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/XdotoolSearch.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -230,6 +232,21 @@ protected:
     static void endWith(ChildProcess& application, int signal) {
         application.sendSignal(signal);
         EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
+    }
+    // Asks the application to end and waits for it, for a bound that only
+    // keeps a hung application from hanging the test.
+    static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
+        application.sendSignal(SIGTERM);
+        if (!test::eventually([&] { return application.tryWait().has_value(); }, std::chrono::seconds(60))) {
+            application.kill();
+            return testing::AssertionFailure() << "still running a minute after SIGTERM";
+        }
+        const ExitStatus status = application.wait();
+        if (!status.succeeded()) {
+            return testing::AssertionFailure() << "ended with code " << status.code.value_or(-1) << ", signal "
+                                               << status.signal.value_or(0);
+        }
+        return testing::AssertionSuccess();
     }
 
     TemporaryFolder home;

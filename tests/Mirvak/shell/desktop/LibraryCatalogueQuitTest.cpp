@@ -85,22 +85,6 @@ protected:
         SQLiteStatement statement = database.prepare("SELECT COUNT(*) FROM utterances");
         return statement.step() ? statement.columnInt64(0) : 0;
     }
-
-    // Asks the application to end and waits for it, for a bound that only
-    // keeps a hung application from hanging the test.
-    static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
-        application.sendSignal(SIGTERM);
-        if (!test::eventually([&] { return application.tryWait().has_value(); }, std::chrono::seconds(60))) {
-            application.kill();
-            return testing::AssertionFailure() << "still running a minute after SIGTERM";
-        }
-        const ExitStatus status = application.wait();
-        if (!status.succeeded()) {
-            return testing::AssertionFailure() << "ended with code " << status.code.value_or(-1) << ", signal "
-                                               << status.signal.value_or(0);
-        }
-        return testing::AssertionSuccess();
-    }
 };
 
 TEST_F(LibraryCatalogueQuitTest, AQuitDuringTheFirstCatalogueEndsAndTheNextStartFinishesIt) {
