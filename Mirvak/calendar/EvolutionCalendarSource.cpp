@@ -6,6 +6,7 @@
 #include "MirvakCore/platform/SystemLog.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
+#include "MirvakCore/platform/HexDigit.h"
 
 #include <libecal/libecal.h>
 #include <libical/ical.h>
@@ -50,16 +51,6 @@ std::string lowerASCII(std::string text) {
         }
     }
     return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 icaltimezone* machineZone() {
@@ -140,8 +131,8 @@ std::optional<std::string> EvolutionCalendarSource::email(std::string_view uri) 
         if (index + 2 >= path.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(path[index + 1]);
-        const int low = hexValue(path[index + 2]);
+        const int high = hexDigitValue(path[index + 1]);
+        const int low = hexDigitValue(path[index + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

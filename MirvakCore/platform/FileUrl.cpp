@@ -1,6 +1,7 @@
 #include "MirvakCore/platform/FileUrl.h"
 
 #include "MirvakCore/platform/Error.h"
+#include "MirvakCore/platform/HexDigit.h"
 
 #include <cstring>
 
@@ -19,13 +20,6 @@ bool isPathCharacter(unsigned char c) {
         return true;
     }
     return c != '\0' && std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool startsWithInsensitive(std::string_view text, std::string_view prefix) {
@@ -94,8 +88,8 @@ std::optional<std::filesystem::path> pathFromFileUrl(std::string_view text) {
             if (i + 2 >= encoded.size()) {
                 return std::nullopt;
             }
-            const int high = hexValue(encoded[i + 1]);
-            const int low = hexValue(encoded[i + 2]);
+            const int high = hexDigitValue(encoded[i + 1]);
+            const int low = hexDigitValue(encoded[i + 2]);
             if (high < 0 || low < 0 || (high == 0 && low == 0)) {
                 return std::nullopt;
             }

@@ -1,25 +1,13 @@
 #include "MirvakCore/platform/QueryItem.h"
 
 #include "MirvakCore/platform/Url.h"
+#include "MirvakCore/platform/HexDigit.h"
 
 #include <algorithm>
 
 namespace mirvak {
 
 namespace {
-
-int hexValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return -1;
-}
 
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string decoded;
@@ -32,8 +20,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         if (index + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(text[index + 1]);
-        const int low = hexValue(text[index + 2]);
+        const int high = hexDigitValue(text[index + 1]);
+        const int low = hexDigitValue(text[index + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -8,6 +8,7 @@
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/surfaces/MCPText.h"
 #include "MirvakCore/surfaces/SurfaceText.h"
+#include "MirvakCore/platform/HexDigit.h"
 
 #include <algorithm>
 #include <array>
@@ -79,19 +80,6 @@ bool containsAll(std::string_view folded, const std::vector<std::string>& tokens
                        [&](const std::string& token) { return folded.find(token) != std::string_view::npos; });
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 void appendUtf8(char32_t c, std::string& out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -148,7 +136,7 @@ std::size_t scanString(std::string_view document, std::size_t at, std::string* d
                 }
                 long value = 0;
                 for (std::size_t digit = from; digit < from + 4; ++digit) {
-                    const int part = hexDigit(document[digit]);
+                    const int part = hexDigitValue(document[digit]);
                     if (part < 0) {
                         return -1;
                     }

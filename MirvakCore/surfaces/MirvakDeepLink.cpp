@@ -1,6 +1,7 @@
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 
 #include "MirvakCore/platform/Text.h"
+#include "MirvakCore/platform/HexDigit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -78,19 +79,6 @@ std::string asciiLowercased(std::string_view text) {
     return result;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Percent escapes decoded; a broken escape, or bytes that do not form UTF-8
 // text, give none.
 std::optional<std::string> percentDecoded(std::string_view text) {
@@ -104,8 +92,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace mirvak {
+
+// The value of one hexadecimal digit of either case, or -1 for any other
+// character: for the decoders of percent escapes and \u escapes.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace mirvak
