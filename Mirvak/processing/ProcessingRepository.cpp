@@ -103,9 +103,9 @@ void answer(const ProcessingScheduling::Reply<Value>& reply, Operation&& operati
 } // namespace
 
 void ProcessingRepository::refresh(const ProcessingPreferences& preferences, bool planning, Reply<Refresh> reply) {
-    executor_->submit([this, preferences, planning, reply = std::move(reply)] {
+    executor_->submit([this, preferences, planning, reply = std::move(reply)](std::stop_token stop) {
         answer<Refresh>(reply, [&] {
-            ScanResult result = scan(preferences, planning);
+            ScanResult result = scan(preferences, planning, stop);
             return Refresh{std::move(result.jobs), std::move(result.issues), std::move(result.requestedMeetingIDs)};
         });
     });
@@ -305,7 +305,7 @@ std::set<std::string> ProcessingRepository::requestedMeetingIDsLocked(const std:
 }
 
 ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPreferences& preferences,
-                                                             bool planning) {
+                                                             bool planning, const std::stop_token& stop) {
     std::lock_guard lock(mutex_);
     selectedTranscription_ =
         SelectedTranscription{fileURLPath(preferences.transcriptionModelPath()), std::nullopt,
@@ -332,9 +332,16 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
         return {std::move(jobs), capped(), requestedMeetingIDs_};
     }
 
-    const std::vector<Archive::Session> sessions = archive_.sessions([&](const fs::path& location, const Error& error) {
-        issues.push_back(location.parent_path().filename().string() + ": " + error.description());
-    });
+    const auto stopped = [&] {
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+    };
+    const std::vector<Archive::Session> sessions = archive_.sessions(
+        [&](const fs::path& location, const Error& error) {
+            issues.push_back(location.parent_path().filename().string() + ": " + error.description());
+        },
+        stop);
     // A stale request still asks for the meeting's processing; only its
     // summary waits for the current settings (see `planMeeting`).
     std::vector<const Archive::Session*> eligible;
@@ -346,6 +353,7 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
 
     if (!automaticProcessing_) {
         for (const auto& [directory, meeting] : sessions) {
+            stopped();
             if (!meeting.postRecordingProcessing && meeting.permitsTranscription()) {
                 ProcessingPlanner::reconcile(directory, catalog, true, [&, title = meeting.title()](const std::string& line) {
                     issues.push_back(title + ": " + line);
@@ -456,6 +464,7 @@ ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPref
     selectedTranscription_ = SelectedTranscription{model, fingerprint, preferences.transcriptionLanguage()};
 
     for (const Archive::Session* session : eligible) {
+        stopped();
         planMeeting(session->first, session->second, preferences, issues);
     }
     return {catalog.processingJobs(), capped(), requestedMeetingIDs_};

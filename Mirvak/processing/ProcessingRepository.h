@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,9 @@ public:
     // error for an unusable catalog, library, transcription runtime or
     // model; problems of single meetings and optional kinds become issue
     // lines.
-    ScanResult scan(const ProcessingPreferences& preferences, bool planning);
+    // Ends with `CancellationError` once a stop is requested on `stop` (the
+    // repository is going away), between two meetings.
+    ScanResult scan(const ProcessingPreferences& preferences, bool planning, const std::stop_token& stop = {});
     // Meetings with requested work among the jobs' meetings.
     std::set<std::string> requestedMeetingIDs(const std::vector<ProcessingJob>& jobs);
 

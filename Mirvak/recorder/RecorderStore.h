@@ -943,8 +943,12 @@ private:
         Archive::ManifestCache manifests;
         std::shared_ptr<const std::vector<ArchiveEntry>> rows;
     };
+    // Ends with `CancellationError` once a stop is requested on `stop` (the
+    // store is going away): between two folders of the sweep, two entries
+    // of the walk or two recovered meetings. Rows are kept only from a
+    // listing that ended.
     static ArchiveListing listLibrary(const Archive& archive, bool recovering, ListingMemory& memory,
-                                      RecordingClaims& claims);
+                                      RecordingClaims& claims, std::stop_token stop);
     // Creates the folder of a recording this process starts, claimed first.
     std::filesystem::path createRecordingFolder(const Meeting& manifest);
     void startListing(bool recovering, std::vector<std::function<void()>> waiters);

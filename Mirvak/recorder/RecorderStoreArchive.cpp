@@ -67,12 +67,13 @@ std::filesystem::path RecorderStore::createRecordingFolder(const Meeting& manife
 }
 
 RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive, bool recovering,
-                                                         ListingMemory& memory, RecordingClaims& claims) {
+                                                         ListingMemory& memory, RecordingClaims& claims,
+                                                         std::stop_token stop) {
     RecorderStore::ArchiveListing listing;
     if (recovering) {
         // The library is being opened: what writers killed part way left
         // behind goes now (recovering a meeting clears its own folder).
-        archive.removeAbandonedTemporaries();
+        archive.removeAbandonedTemporaries(stop);
     }
     const auto reportProblem = [&listing](const std::filesystem::path& folder, const Error& error) {
         listing.problems.push_back("Meeting could not be read at " + reportedFolder(folder).string() + ": " +
@@ -83,13 +84,15 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
         // The repair looks at every meeting, so a listing that recovers
         // always has them; otherwise an unchanged library keeps its rows.
         if (recovering || !memory.rows) {
-            sessions = archive.sharedSessions(reportProblem, memory.manifests);
-        } else if (auto changed = archive.sessionsIfChanged(reportProblem, memory.manifests)) {
+            sessions = archive.sharedSessions(reportProblem, memory.manifests, stop);
+        } else if (auto changed = archive.sessionsIfChanged(reportProblem, memory.manifests, stop)) {
             sessions = std::move(*changed);
         } else {
             listing.rows = memory.rows;
             return listing;
         }
+    } catch (const CancellationError&) {
+        throw;
     } catch (const std::exception& error) {
         listing.problems.push_back("Archive could not be read: " + describe(error) + ". Previously loaded meetings have been kept.");
         listing.failed = true;
@@ -99,6 +102,10 @@ RecorderStore::ArchiveListing RecorderStore::listLibrary(const Archive& archive,
     std::vector<ArchiveEntry> rows;
     rows.reserve(sessions.size());
     for (auto& [folder, meeting] : sessions) {
+        if (recovering && stop.stop_requested()) {
+            // What is not recovered now is on the next opening.
+            throw CancellationError();
+        }
         if (recovering && !claims.claimed(meeting->id())) {
             try {
                 rows.emplace_back(folder, archive.recover(folder));
@@ -150,8 +157,8 @@ void RecorderStore::startListing(bool recovering, std::vector<std::function<void
     listingRunning_ = true;
     const std::int64_t generation = ++listingGeneration_;
     auto listed = listingExecutor_->submit(
-        [archive = archive_, recovering, memory = listingMemory_, claims = recordingClaims_] {
-            return listLibrary(archive, recovering, *memory, *claims);
+        [archive = archive_, recovering, memory = listingMemory_, claims = recordingClaims_](std::stop_token stop) {
+            return listLibrary(archive, recovering, *memory, *claims, std::move(stop));
         });
     continueOnGuiThread(this, std::move(listed),
                         [this, generation, waiters = std::move(waiters)](std::future<ArchiveListing> done) mutable {

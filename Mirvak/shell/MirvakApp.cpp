@@ -9,6 +9,7 @@
 #include "Mirvak/calendar/MeetingBriefModel.h"
 #include "Mirvak/calendar-views/MeetingBriefNotifier.h"
 #include "Mirvak/platform/NotificationCenter.h"
+#include "MirvakCore/archive/catalog/Catalog.h"
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection/DetectionCoordinator.h"
@@ -714,7 +715,11 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
             DesktopSearchActivityInbox::shared().handle(activity->first, activity->second);
         }
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The services end with `app`: their catalogs then close without
+    // copying their logs back, which the next start does instead.
+    Catalog::applicationEnds();
+    return status;
 }
 
 } // namespace mirvak

@@ -5,12 +5,13 @@
 //   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
 //   catalog_queue_client [--wait|--wait-to-open] <catalog> open
-//   catalog_queue_client [--wait] <catalog> index <meeting folder>
+//   catalog_queue_client [--wait|--ending] <catalog> index <meeting folder>
 //
 // With --wait the catalog is opened first, "ready" is written, and the
 // operation starts only when a line arrives on standard input, so that a
 // test can release many processes at once; --wait-to-open waits the same
-// way before opening the catalog. "open" only opens it and writes
+// way before opening the catalog; --ending runs the operation and the
+// close as they run once the application is ending. "open" only opens it and writes
 // "opened". "index" writes the meeting's row and indexes every revision of
 // the folder in lineage order, as a worker publishing its work does, and
 // writes "indexed". The result goes to standard
@@ -35,7 +36,7 @@ namespace {
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 int usage() {
-    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open] <catalog> open|index|claim|renew|fail …\n";
+    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending] <catalog> open|index|claim|renew|fail …\n";
     return 64;
 }
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     if (!mode.empty()) {
         arguments.erase(arguments.begin());
     }
-    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open") || arguments.size() < 2) {
+    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending") || arguments.size() < 2) {
         return usage();
     }
     auto waitForGo = [] {
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         mirvak::Catalog catalog(arguments[0]);
         if (mode == "--wait") {
             waitForGo();
+        } else if (mode == "--ending") {
+            mirvak::Catalog::applicationEnds();
         }
         const std::string& command = arguments[1];
         if (command == "open" && arguments.size() == 2) {

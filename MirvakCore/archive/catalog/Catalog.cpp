@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,10 @@ namespace {
 // Reads of up to this much of the file go through a memory mapping.
 constexpr const char* kMapping = "PRAGMA mmap_size=268435456";
 constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
+// A log left longer than this after it was copied back is cut to it at the
+// next commit: a log left for the next opening is no longer removed, and
+// one first catalogue makes it as long as the file.
+constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=67108864";
 
 // Run at every opening, in this order. The schema is never migrated: an
 // existing table is used as it stands, and user_version is written but
@@ -32,6 +37,7 @@ constexpr const char* kOpeningStatements[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA foreign_keys=ON",
     "PRAGMA synchronous=FULL",
+    kLogSizeLimit,
     kMapping,
     "CREATE TABLE IF NOT EXISTS meetings(id TEXT PRIMARY KEY, title TEXT NOT NULL, directory TEXT NOT NULL, started "
     "REAL NOT NULL, provider TEXT, state TEXT NOT NULL)",
@@ -48,6 +54,24 @@ constexpr const char* kOpeningStatements[] = {
 constexpr auto kBusyTimeout = std::chrono::milliseconds(3000);
 
 CatalogError closedError() { return CatalogError::sqlite("Catalog is closed"); }
+
+// The log is copied back once a commit leaves it this many pages long, as
+// SQLite does by default.
+constexpr int kPagesBeforeCheckpoint = 1000;
+
+// What every catalog of the process sees of the application's end: whether
+// it has come, and the connections copying their logs back at the moment.
+struct ProcessEnd {
+    std::mutex lock;
+    bool ending = false;
+    std::set<sqlite3*> checkpointing;
+};
+
+ProcessEnd& processEnd() {
+    // Never destroyed: catalogs may close while static objects go away.
+    static ProcessEnd* end = new ProcessEnd;
+    return *end;
+}
 
 // A waiter for the write lock tries again after a millisecond or two at
 // first; one that has waited longer than kPatientWait tries every 100 to
@@ -122,6 +146,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         if (sqlite3_busy_handler(database_->handle(), &Catalog::waitWhileBusy, this) != SQLITE_OK) {
             throw SQLiteError(SQLITE_MISUSE, database_->errorMessage());
         }
+        sqlite3_wal_hook(database_->handle(), &Catalog::afterCommit, this);
         for (const char* statement : kOpeningStatements) {
             executeOpening(*database_, statement);
         }
@@ -138,6 +163,44 @@ Catalog::Catalog(const std::filesystem::path& file)
 }
 
 Catalog::~Catalog() { close(); }
+
+int Catalog::afterCommit(void* context, sqlite3* handle, const char* schema, int pages) {
+    Catalog& catalog = *static_cast<Catalog*>(context);
+    if (pages < kPagesBeforeCheckpoint) {
+        catalog.logLeftShort_ = true;
+        return SQLITE_OK;
+    }
+    catalog.logLeftShort_ = false;
+    ProcessEnd& end = processEnd();
+    {
+        std::lock_guard guard(end.lock);
+        if (end.ending) {
+            return SQLITE_OK;
+        }
+        end.checkpointing.insert(handle);
+    }
+    // Passive, as SQLite's own: it copies what no reader still needs and
+    // never waits for one. Its result does not concern the commit, which
+    // is done; what it could not copy is copied after a later commit.
+    int logged = 0;
+    int copied = 0;
+    const int result = sqlite3_wal_checkpoint_v2(handle, schema, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    catalog.logLeftShort_ = result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint;
+    std::lock_guard guard(end.lock);
+    end.checkpointing.erase(handle);
+    return SQLITE_OK;
+}
+
+void Catalog::applicationEnds() noexcept {
+    ProcessEnd& end = processEnd();
+    std::lock_guard guard(end.lock);
+    end.ending = true;
+    // Under the lock, so that only a copy still under way is interrupted,
+    // never a statement that follows it.
+    for (sqlite3* handle : end.checkpointing) {
+        sqlite3_interrupt(handle);
+    }
+}
 
 int Catalog::waitWhileBusy(void* context, int attempt) {
     Catalog& catalog = *static_cast<Catalog*>(context);
@@ -187,6 +250,13 @@ Catalog::UnmappedReads::~UnmappedReads() {
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);
     ranking_->forget();
+    if (database_) {
+        ProcessEnd& end = processEnd();
+        std::lock_guard ending(end.lock);
+        if (end.ending && !logLeftShort_) {
+            sqlite3_db_config(database_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+    }
     database_.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -106,6 +107,14 @@ public:
     // Closes the connection; later operations fail with "Catalog is
     // closed". Never throws; a second call does nothing.
     void close() noexcept;
+
+    // Called once the application is ending: from then on no catalog of
+    // this process copies its write-ahead log back into the file. A copy
+    // under way stops, and closing leaves the log for the next opening,
+    // which reads it as committed. After the first catalogue of a large
+    // library the log holds about as much as the file, and copying it back
+    // takes seconds the quit would otherwise wait for. Thread-safe.
+    static void applicationEnds() noexcept;
 
     // --- Meetings and transcript revisions ----------------------------------
 
@@ -279,6 +288,10 @@ private:
     // SQLite's busy handler: waits in short steps until the wait has
     // lasted `busyLimit_`.
     static int waitWhileBusy(void* context, int attempt);
+    // SQLite's hook after each commit: copies the log back into the file
+    // once it holds enough pages, as SQLite's own would, unless the
+    // application is ending, and so that `applicationEnds` can stop it.
+    static int afterCommit(void* context, sqlite3* handle, const char* schema, int pages);
     // Lets the operations of its lifetime wait longer for a busy catalog;
     // holds the lock meanwhile.
     class LongerBusyWait {
@@ -357,6 +370,10 @@ private:
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
+    // Whether the last commit through this connection left little of the
+    // log to copy back, so that closing while the application ends may
+    // still copy it and remove the log; unknown, and so false, before one.
+    std::atomic<bool> logLeftShort_{false};
     std::shared_ptr<ReadingCache> readingCache_;
     // Scores full-text matches for `search`; it keeps the utterances' lengths.
     std::unique_ptr<UtteranceRanking> ranking_;

@@ -407,13 +407,23 @@ std::int64_t dataVersion(SQLiteDatabase& database) {
 }
 
 // Reads in the caller's transaction. `snapshotTaken` runs once the first
-// read has fixed the snapshot, while the rest is still being read.
+// read has fixed the snapshot, while the rest is still being read. A stop
+// requested on `stop` ends the reading with `CancellationError`, the cache
+// as it was: counting a large library's utterances takes seconds.
 CatalogState readCatalogState(SQLiteDatabase& database, Catalog::ReadingCache& cache,
-                              const std::function<void()>& snapshotTaken = {}) {
+                              const std::function<void()>& snapshotTaken = {}, const std::stop_token& stop = {}) {
+    constexpr std::int64_t rowsBetweenStops = 4096;
+    std::int64_t rowsRead = 0;
+    const auto readRow = [&] {
+        if (++rowsRead % rowsBetweenStops == 0 && stop.stop_requested()) {
+            throw CancellationError();
+        }
+    };
     CatalogState state;
     {
         SQLiteStatement statement = database.prepare("SELECT meeting_id,id,fingerprint FROM transcripts");
         while (statement.step()) {
+            readRow();
             state.fingerprints[statement.columnText(0)][statement.columnText(1)] = statement.columnText(2);
         }
     }
@@ -435,6 +445,7 @@ CatalogState readCatalogState(SQLiteDatabase& database, Catalog::ReadingCache& c
         std::string revision;
         std::int64_t* counter = nullptr;
         while (statement.step()) {
+            readRow();
             std::string rowMeeting = statement.columnText(0);
             std::string rowRevision = statement.columnText(1);
             if (counter == nullptr || rowMeeting != meeting || rowRevision != revision) {
@@ -450,6 +461,7 @@ CatalogState readCatalogState(SQLiteDatabase& database, Catalog::ReadingCache& c
     {
         SQLiteStatement statement = database.prepare("SELECT id,title,directory,started,provider,state FROM meetings");
         while (statement.step()) {
+            readRow();
             std::string id = statement.columnText(0);
             MeetingRow row{statement.columnText(1), statement.columnText(2), statement.columnDouble(3), std::nullopt,
                            statement.columnText(5)};
@@ -683,11 +695,14 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
         try {
             SQLiteDatabase& database = connection();
             SQLiteTransaction snapshot(database, SQLiteTransaction::Mode::deferred);
-            state = readCatalogState(database, *readingCache_, [&] {
-                reading = std::async(std::launch::async, [&archive, cache = readingCache_, stop] {
-                    return readLibrary(archive, *cache, true, stop);
-                });
-            });
+            state = readCatalogState(
+                database, *readingCache_,
+                [&] {
+                    reading = std::async(std::launch::async, [&archive, cache = readingCache_, stop] {
+                        return readLibrary(archive, *cache, true, stop);
+                    });
+                },
+                stop);
             state.ownChanges = database.totalChanges();
             snapshot.commit();
         } catch (const SQLiteError& error) {
@@ -718,7 +733,7 @@ void Catalog::refresh(const Archive& archive, const std::function<void()>& befor
                 // meeting whose rows changed is out of date: such meetings
                 // are read again now, and one that is no longer found is
                 // left as the writer left it rather than undone.
-                CatalogState current = readCatalogState(database, *readingCache_);
+                CatalogState current = readCatalogState(database, *readingCache_, {}, stop);
                 for (const std::string& id : meetingsChangedBetween(state, current)) {
                     auto known = std::find_if(library.begin(), library.end(),
                                               [&](const LibraryMeeting& entry) { return entry.meeting->id() == id; });

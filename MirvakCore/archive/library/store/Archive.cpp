@@ -264,6 +264,9 @@ struct Walk {
     // folders this walk met.
     timespec started{};
     bool reuseFolders = false;
+    // Looked at before each entry: a stop fails the walk, and so the
+    // listing, as a problem that no report takes would.
+    std::stop_token stop{};
     std::unordered_map<std::string, Archive::ManifestCache::Folder> metFolders{};
     std::size_t listed = 0;
     // Whether every manifest met was the previous listing's, unchanged, and
@@ -519,6 +522,10 @@ struct Walk {
                 stack.pop_back();
                 continue;
             }
+            if (stop.stop_requested()) {
+                failure = std::make_exception_ptr(CancellationError());
+                return;
+            }
             const std::string name = frame.names[frame.next++];
             if (!visit(stack, name)) {
                 return;
@@ -736,21 +743,24 @@ std::vector<Archive::Session> copiedSessions(std::vector<Archive::SharedSession>
 
 } // namespace
 
-std::vector<Archive::Session> Archive::sessions(const ReportCallback& report) const {
-    return copiedSessions(*listSessions(report, nullptr, false));
+std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, std::stop_token stop) const {
+    return copiedSessions(*listSessions(report, nullptr, false, std::move(stop)));
 }
 
-std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, ManifestCache& cache) const {
-    return copiedSessions(*listSessions(report, &cache, false));
+std::vector<Archive::Session> Archive::sessions(const ReportCallback& report, ManifestCache& cache,
+                                                std::stop_token stop) const {
+    return copiedSessions(*listSessions(report, &cache, false, std::move(stop)));
 }
 
-std::vector<Archive::SharedSession> Archive::sharedSessions(const ReportCallback& report, ManifestCache& cache) const {
-    return *listSessions(report, &cache, false);
+std::vector<Archive::SharedSession> Archive::sharedSessions(const ReportCallback& report, ManifestCache& cache,
+                                                            std::stop_token stop) const {
+    return *listSessions(report, &cache, false, std::move(stop));
 }
 
 std::optional<std::vector<Archive::SharedSession>> Archive::sessionsIfChanged(const ReportCallback& report,
-                                                                              ManifestCache& cache) const {
-    return listSessions(report, &cache, true);
+                                                                              ManifestCache& cache,
+                                                                              std::stop_token stop) const {
+    return listSessions(report, &cache, true, std::move(stop));
 }
 
 bool Archive::shareMeeting(ManifestCache& cache, const fs::path& folder, std::shared_ptr<const Meeting> meeting) const {
@@ -772,7 +782,8 @@ bool Archive::shareMeeting(ManifestCache& cache, const fs::path& folder, std::sh
 
 std::optional<std::vector<Archive::SharedSession>> Archive::listSessions(const ReportCallback& report,
                                                                          ManifestCache* cache,
-                                                                         bool nothingWhenUnchanged) const {
+                                                                         bool nothingWhenUnchanged,
+                                                                         std::stop_token stop) const {
     struct stat status {};
     if (::stat(root_.c_str(), &status) != 0) {
         if (errno == ENOENT) {
@@ -794,6 +805,7 @@ std::optional<std::vector<Archive::SharedSession>> Archive::listSessions(const R
         Walk made{*folders_, report, {}, nullptr, cache, cache ? memo_.get() : nullptr, {}};
         made.started = started;
         made.reuseFolders = reuseFolders;
+        made.stop = stop;
         return made;
     };
     Walk walk = makeWalk();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,7 +149,9 @@ public:
     // library.
     // With a report callback, unreadable manifests and folders are reported
     // and skipped; without one the first of them fails the whole listing.
-    std::vector<Session> sessions(const ReportCallback& report = {}) const;
+    // A stop requested on `stop` ends the walk at the next entry with
+    // `CancellationError`.
+    std::vector<Session> sessions(const ReportCallback& report = {}, std::stop_token stop = {}) const;
 
     // What one listing found, for the next listing of the same library to
     // reuse. A manifest whose file still has the same device, inode, type,
@@ -197,7 +200,8 @@ public:
         bool listedBefore = false;
     };
     // The same listing, reusing and then refreshing `cache`.
-    std::vector<Session> sessions(const ReportCallback& report, ManifestCache& cache) const;
+    // A stopped listing leaves `cache` as it was.
+    std::vector<Session> sessions(const ReportCallback& report, ManifestCache& cache, std::stop_token stop = {}) const;
 
     // The same listing with each meeting shared instead of copied: the
     // caller holds the very meeting `cache` keeps.
@@ -210,12 +214,13 @@ public:
     // Only manifests whose times lay before the listing that decoded them
     // are memoised. Safe to use from several threads at once.
     using SharedSession = std::pair<std::filesystem::path, std::shared_ptr<const Meeting>>;
-    std::vector<SharedSession> sharedSessions(const ReportCallback& report, ManifestCache& cache) const;
+    std::vector<SharedSession> sharedSessions(const ReportCallback& report, ManifestCache& cache,
+                                              std::stop_token stop = {}) const;
     // The same, or nothing when the listing met exactly the manifests the
     // last listing through `cache` met, none of them changed, and nothing
     // was reported: the caller's rows of that listing still hold.
-    std::optional<std::vector<SharedSession>> sessionsIfChanged(const ReportCallback& report,
-                                                                ManifestCache& cache) const;
+    std::optional<std::vector<SharedSession>> sessionsIfChanged(const ReportCallback& report, ManifestCache& cache,
+                                                                std::stop_token stop = {}) const;
     // Puts `meeting`, a copy the caller keeps anyway (an aliasing pointer
     // into its own rows, say), in place of the meeting the last listing
     // through `cache` found in `folder`'s manifest, in the cache and in the
@@ -335,8 +340,9 @@ public:
     // with exactly those names, of the right type (never a symbolic link,
     // never followed through one) and untouched for more than ten minutes
     // are removed; `.trash` is left alone. Never throws: an item that cannot
-    // be removed is logged and stays.
-    void removeAbandonedTemporaries() const;
+    // be removed is logged and stays. A stop requested on `stop` ends the
+    // sweep before the next folder; the next opening sweeps the rest.
+    void removeAbandonedTemporaries(std::stop_token stop = {}) const;
 
 private:
     // An absolute path with "." and ".." resolved lexically and no trailing
@@ -344,7 +350,7 @@ private:
     static std::filesystem::path standardized(const std::filesystem::path& path);
 
     std::optional<std::vector<SharedSession>> listSessions(const ReportCallback& report, ManifestCache* cache,
-                                                           bool nothingWhenUnchanged) const;
+                                                           bool nothingWhenUnchanged, std::stop_token stop) const;
 
     std::filesystem::path root_;
     std::shared_ptr<const LibraryFolders> folders_;

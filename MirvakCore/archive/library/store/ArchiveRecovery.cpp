@@ -229,14 +229,14 @@ private:
 
 } // namespace
 
-void Archive::removeAbandonedTemporaries() const {
+void Archive::removeAbandonedTemporaries(std::stop_token stop) const {
     struct Pending {
         fs::path path;
         std::size_t depth;
     };
     LeftoverSweep sweep;
     std::vector<Pending> pending{{root_, 0}};
-    while (!pending.empty()) {
+    while (!pending.empty() && !stop.stop_requested()) {
         const Pending folder = std::move(pending.back());
         pending.pop_back();
         FileDescriptor open(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -1,3 +1,6 @@
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
@@ -88,6 +91,52 @@ TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
     EXPECT_EQ(foreignBytes(), before);
     EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.sqlite"));
     EXPECT_FALSE(fs::exists(foreign.string() + "-wal"));
+}
+
+// A process that ends while its commit leaves a long write-ahead log
+// closes without copying the log back into the file (the quit would wait
+// for seconds after a large library's first catalogue); a short log is
+// still copied back and removed. The next opening reads every row either
+// way.
+TEST_F(CatalogDatabase, AnEndingProcessLeavesALongLogForTheNextOpening) {
+    namespace fs = std::filesystem;
+    catalog.reset();
+    raw.reset();
+    Archive archive(folder.path() / "library");
+    struct Case {
+        const char* name;
+        std::size_t utterances;
+        bool logLeft;
+    };
+    // About 30,000 utterances make a log of more than a thousand pages.
+    const Case cases[] = {{"a short log", 20, false}, {"a long log", 60'000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path catalogFile = folder.path() / c.name / "catalog.sqlite";
+        const Meeting meeting = CatalogFixture::meeting(c.name, 1000);
+        const fs::path meetingFolder = archive.create(meeting);
+        std::vector<std::string> texts;
+        for (std::size_t index = 0; index < c.utterances; ++index) {
+            texts.push_back("spoken words number " + std::to_string(index));
+        }
+        TranscriptArtifacts::save(revision("r1", meeting.id(), "mic", texts, 10), meetingFolder);
+
+        ChildProcess::Options options;
+        options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
+        options.arguments = {"--ending", catalogFile.string(), "index", meetingFolder.string()};
+        ChildProcess client(options);
+        const std::string line = client.readLine().value_or("");
+        ASSERT_TRUE(client.wait().succeeded()) << line;
+        ASSERT_EQ(line, "indexed");
+
+        const fs::path log = catalogFile.string() + "-wal";
+        EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.logLeft);
+        Catalog reopened(catalogFile);
+        SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);
+        SQLiteStatement statement = reader.prepare("SELECT COUNT(*) FROM utterances");
+        ASSERT_TRUE(statement.step());
+        EXPECT_EQ(statement.columnInt64(0), static_cast<std::int64_t>(c.utterances));
+    }
 }
 
 TEST_F(CatalogDatabase, ListingSortsByCreationThenId) {
