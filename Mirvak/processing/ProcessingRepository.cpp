@@ -305,7 +305,7 @@ std::set<std::string> ProcessingRepository::requestedMeetingIDsLocked(const std:
 }
 
 ProcessingRepository::ScanResult ProcessingRepository::scan(const ProcessingPreferences& preferences,
-                                                             bool planning, const std::stop_token& stop) {
+                                                            bool planning, const std::stop_token& stop) {
     std::lock_guard lock(mutex_);
     selectedTranscription_ =
         SelectedTranscription{fileURLPath(preferences.transcriptionModelPath()), std::nullopt,

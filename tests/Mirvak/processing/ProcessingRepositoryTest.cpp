@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <future>
+#include <stop_token>
 
 namespace mirvak::test {
 namespace {
@@ -117,6 +118,24 @@ TEST_F(ProcessingRepositoryTest, WithoutAPlanningScanOnlyTranscriptionsCanRunAnd
     EXPECT_EQ(result.jobs.size(), 1u);
     EXPECT_THAT(repository.allowedKinds(), IsEmpty());
     EXPECT_FALSE(repository.claim());
+}
+
+// A planning scan asked to stop, as when the repository goes away, ends
+// with CancellationError before it plans a meeting; the next scan plans
+// them all.
+TEST_F(ProcessingRepositoryTest, AStoppedScanPlansNothingAndTheNextOnePlansEverything) {
+    preferences.enabled = false;
+    meeting("First", requestUnder(currentSummaryFingerprint()));
+    meeting("Second", requestUnder(currentSummaryFingerprint()));
+
+    ProcessingRepository repository(root);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(repository.scan(preferences, true, stopped.get_token()), CancellationError);
+    EXPECT_THAT(titlesOfJobs(), IsEmpty());
+
+    repository.scan(preferences, true);
+    EXPECT_THAT(titlesOfJobs(), UnorderedElementsAre("First", "Second"));
 }
 
 TEST_F(ProcessingRepositoryTest, AStaleSummaryFingerprintHoldsBackOnlyTheSummary) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,53 @@ private:
     fs::path location_;
     int code_;
 };
+
+// The system's folders, asking a stop once `lists` folders have been
+// listed, as the store going away would while a large library is walked.
+class StoppingFolders final : public LibraryFolders {
+public:
+    StoppingFolders(std::stop_source stop, int lists) : stop_(std::move(stop)), left_(lists) {}
+
+    int list(int folder, const fs::path& location, std::vector<std::string>& names) const override {
+        if (--left_ == 0) {
+            stop_.request_stop();
+        }
+        return LibraryFolders::list(folder, location, names);
+    }
+
+private:
+    mutable std::stop_source stop_;
+    mutable int left_;
+};
+
+// A listing asked to stop, before it begins or part way through a walk,
+// ends with CancellationError and leaves the cache as the last whole
+// listing left it; the next listing sees the library as it is.
+TEST_F(ArchiveLibrary, AStoppedListingEndsAndLeavesTheCacheAsItWas) {
+    for (int index = 0; index < 40; ++index) {
+        place(root / ("m" + std::to_string(index)), meetingAt("m" + std::to_string(index), "2024-03-05T10:00:00Z"));
+    }
+    Archive::ManifestCache cache;
+    ASSERT_EQ(archive.sessions({}, cache).size(), 40u);
+    place(root / "added", meetingAt("added", "2024-03-06T10:00:00Z"));
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(archive.sessions({}, cache, stopped.get_token()), CancellationError);
+    EXPECT_THROW(archive.sessionsIfChanged({}, cache, stopped.get_token()), CancellationError);
+    EXPECT_THROW(archive.sessions({}, stopped.get_token()), CancellationError);
+    EXPECT_EQ(cache.manifests.size(), 40u);
+
+    std::stop_source partWay;
+    const Archive stopping(root, std::make_shared<StoppingFolders>(partWay, 5));
+    EXPECT_THROW(stopping.sessions({}, partWay.get_token()), CancellationError);
+    EXPECT_TRUE(partWay.stop_requested());
+
+    const auto listed = archive.sessionsIfChanged({}, cache, std::stop_source().get_token());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->size(), 41u);
+    EXPECT_EQ(listed->front().second->id(), "added");
+}
 
 TEST_F(ArchiveLibrary, FoldersThatFailAreReportedOrFailTheListing) {
     place(root / "readable", meetingAt("R", "2024-03-04T09:00:00Z"));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 
 namespace mirvak {
 namespace {
@@ -275,6 +276,14 @@ TEST_F(ArchiveRecoveryTest, OpeningTheLibrarySweepsEveryLevelButTheTrash) {
     const fs::path inTrash = stale(root / ".trash/entry");
     fs::create_directories(folder / "exports");
     const fs::path belowMeeting = stale(folder / "exports");
+
+    // Asked to stop, the sweep removes nothing; the next one does it all.
+    std::stop_source stopped;
+    stopped.request_stop();
+    archive.removeAbandonedTemporaries(stopped.get_token());
+    for (const fs::path& file : removed) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
 
     archive.removeAbandonedTemporaries();
 
