@@ -6,6 +6,7 @@
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
 //   catalog_queue_client [--wait|--wait-to-open] <catalog> open
 //   catalog_queue_client [--wait|--ending] <catalog> index <meeting folder>
+//   catalog_queue_client <catalog> lock <meeting folder>
 //
 // With --wait the catalog is opened first, "ready" is written, and the
 // operation starts only when a line arrives on standard input, so that a
@@ -14,7 +15,9 @@
 // close as they run once the application is ending. "open" only opens it and writes
 // "opened". "index" writes the meeting's row and indexes every revision of
 // the folder in lineage order, as a worker publishing its work does, and
-// writes "indexed". The result goes to standard
+// writes "indexed". "lock" takes the meeting's transcript write lock,
+// writes "locked" and holds it until a line arrives on standard input
+// (or it ends), as a writer of the meeting's revisions does. The result goes to standard
 // output as one line: the claimed job's record or "none" for a claim,
 // "true" or "false" otherwise, "error: <description>" on failure (exit 1).
 #include "MirvakCore/archive/catalog/Catalog.h"
@@ -76,6 +79,11 @@ int main(int argc, char** argv) {
                 catalog.index(revision);
             }
             std::cout << "indexed" << std::endl;
+        } else if (command == "lock" && arguments.size() == 3) {
+            const mirvak::TranscriptArtifacts::WriteLock lock(arguments[2]);
+            std::cout << "locked" << std::endl;
+            std::string line;
+            std::getline(std::cin, line);
         } else if (command == "claim" && arguments.size() == 4) {
             auto job = catalog.claimJob(number(arguments[2]), number(arguments[3]));
             std::cout << (job ? job->recordJSON() : std::string("none")) << std::endl;

@@ -18,8 +18,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -500,12 +504,61 @@ TranscriptArtifacts::WriteLock::WriteLock(const fs::path& meetingFolder) {
     if (!transcripts) {
         throw PosixError(ENOENT, folder.string(), "Lock the transcript revisions");
     }
-    while (::flock(transcripts->get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            throw PosixError(errno, folder.string(), "Lock the transcript revisions");
-        }
+    if (::flock(transcripts->get(), LOCK_EX | LOCK_NB) == 0) {
+        transcripts_ = std::move(*transcripts);
+        return;
     }
-    transcripts_ = std::move(*transcripts);
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+        throw PosixError(errno, folder.string(), "Lock the transcript revisions");
+    }
+    transcripts_ = lockWithin(*transcripts, folder);
+}
+
+FileDescriptor TranscriptArtifacts::WriteLock::lockWithin(const FileDescriptor& transcripts, const fs::path& folder) {
+    // A description of the folder of its own, so that the waiting thread's
+    // lock is the one kept, and one given up on goes with its descriptor.
+    FileDescriptor waiting(::openat(transcripts.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!waiting) {
+        throw PosixError(errno, folder.string(), "Lock the transcript revisions");
+    }
+    struct Request {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool done = false;
+        bool givenUp = false;
+        int error = 0;
+        FileDescriptor folder;
+    };
+    const auto request = std::make_shared<Request>();
+    request->folder = std::move(waiting);
+    // The thread blocks in flock as any waiter does, so the kernel grants
+    // the lock in its turn and others see the request. A request given up
+    // on stays with the thread, which closes it, and so lets the lock go,
+    // the moment it is granted: a holder that never lets go keeps only
+    // that thread.
+    std::thread([request] {
+        int result = 0;
+        while ((result = ::flock(request->folder.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        const int error = result == 0 ? 0 : errno;
+        const std::lock_guard guard(request->lock);
+        if (request->givenUp) {
+            request->folder.reset();
+            return;
+        }
+        request->done = true;
+        request->error = error;
+        request->answered.notify_one();
+    }).detach();
+    std::unique_lock guard(request->lock);
+    if (!request->answered.wait_for(guard, longestWait, [&] { return request->done; })) {
+        request->givenUp = true;
+        throw Error(std::string(busyMessage));
+    }
+    if (request->error != 0) {
+        throw PosixError(request->error, folder.string(), "Lock the transcript revisions");
+    }
+    return std::move(request->folder);
 }
 
 std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::string>& ids,
@@ -534,6 +587,8 @@ std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::st
         return withdrawn;
     }
     std::map<std::string, std::vector<std::string>> children; // by parent
+    std::map<std::string, std::string> parents;               // by child
+    std::set<std::string> corrections;                        // written by the user
     for (const std::string& name : names) {
         std::optional<TranscriptDocument> document;
         try {
@@ -541,8 +596,15 @@ std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::st
         } catch (const std::exception&) {
             continue; // a listing fails on it whether or not it stays
         }
-        if (document && document->parentVersionID) {
+        if (!document) {
+            continue;
+        }
+        if (document->parentVersionID) {
             children[*document->parentVersionID].push_back(name);
+            parents.emplace(name, *document->parentVersionID);
+        }
+        if (document->revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection) {
+            corrections.insert(name);
         }
     }
     // Parents first, each once; set aside in the reverse order.
@@ -562,8 +624,32 @@ std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::st
         }
         order.push_back(std::move(id));
     }
+    // A user's correction stays, with the revisions it was made from and
+    // whatever was built on it since: of the withdrawn lineage, only what
+    // the machine alone made goes.
+    std::set<std::string> kept;
+    for (const std::string& id : order) {
+        std::vector<std::string> line; // `id` and its parents among those withdrawn
+        for (std::string current = id; seen.contains(current);) {
+            if (std::find(line.begin(), line.end(), current) != line.end()) {
+                break; // a cycle, which no listing accepts
+            }
+            line.push_back(current);
+            const auto parent = parents.find(current);
+            if (parent == parents.end()) {
+                break;
+            }
+            current = parent->second;
+        }
+        if (corrections.contains(id)) {
+            kept.insert(line.begin(), line.end());
+        } else if (std::any_of(line.begin(), line.end(),
+                               [&](const std::string& above) { return corrections.contains(above); })) {
+            kept.insert(id);
+        }
+    }
     for (auto id = order.rbegin(); id != order.rend(); ++id) {
-        if (setAside(*id, meetingFolder)) {
+        if (!kept.contains(*id) && setAside(*id, meetingFolder)) {
             withdrawn.push_back(*id);
         }
     }

@@ -4,6 +4,7 @@
 #include "MirvakCore/archive/transcripts/TranscriptUtterance.h"
 #include "MirvakCore/platform/FileDescriptor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,15 +39,32 @@ struct TranscriptArtifacts {
     // processes: `flock(LOCK_EX)` on its `transcripts` folder (made when
     // missing, never followed when it is a link), held until the object
     // goes away. A holder that dies releases it with its descriptor.
+    // Holders write a revision or two and let go; a wait longer than
+    // `longestWait` means a holder that is stopped or hung, and the writer
+    // gives up rather than keep the user (and whatever queue it serves)
+    // waiting without end: it throws an `Error` with `busyMessage`, having
+    // written nothing. The wait is a blocked flock request of a thread of
+    // its own: one given up on is left to that thread, which lets the lock
+    // go the moment it is granted.
     // Locks of one meeting never nest: a thread that holds one and asks for
-    // another waits for itself. Throws CatalogError::invalid with the
-    // artifact file-type error for a linked `transcripts` folder, and
-    // PosixError when the meeting folder is missing or the lock fails.
+    // another waits for itself until it gives up. Throws
+    // CatalogError::invalid with the artifact file-type error for a linked
+    // `transcripts` folder, and PosixError when the meeting folder is
+    // missing or the lock fails.
     class WriteLock {
     public:
+        static constexpr std::chrono::seconds longestWait{5};
+        static constexpr std::string_view busyMessage =
+            "This meeting\u2019s transcripts are being written by another task that has not finished in 5 seconds. "
+            "Try again in a moment.";
+
         explicit WriteLock(const std::filesystem::path& meetingFolder);
 
     private:
+        // The lock on another description of `transcripts` (the open
+        // `folder`), waited for at most `longestWait`.
+        static FileDescriptor lockWithin(const FileDescriptor& transcripts, const std::filesystem::path& folder);
+
         FileDescriptor transcripts_;
     };
 
@@ -96,22 +114,32 @@ struct TranscriptArtifacts {
     static std::optional<std::string> loadRevisionText(std::string_view id,
                                                        const std::filesystem::path& meetingFolder);
 
-    // Moves a revision folder that cannot be read out of the listing: it is
-    // renamed to `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but
-    // skipped by `loadAll`, so one broken revision does not make every
-    // listing of the meeting fail. Returns false when there is no folder of
-    // that id. Refuses an id that is not an identifier; file-system errors
-    // pass through.
+    // Moves a revision folder out of the listing: it is renamed to
+    // `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but skipped by
+    // `loadAll` and by every other reader of the meeting's files (they
+    // pass over names that begin with "."), so one broken revision does
+    // not make every listing of the meeting fail. Nothing restores or
+    // removes a set-aside folder: it stays inside the meeting folder for
+    // anyone who wants to look at it by hand, and goes where the meeting
+    // goes (to the Trash, back from it, or away with it). Returns false
+    // when there is no folder of that id. Refuses an id that is not an
+    // identifier; file-system errors pass through.
     static bool setAside(std::string_view id, const std::filesystem::path& meetingFolder);
 
-    // Takes the revisions `ids` out of the listing together with every
-    // revision built on them, under the meeting's write lock: each is set
-    // aside as `setAside` does, children before their parents, so that a
-    // listing meanwhile never meets a revision without its parent. Ids
+    // Takes the revisions `ids` (a failed job's) out of the listing
+    // together with every revision the machine alone built on them, under
+    // the meeting's write lock: each is set aside as `setAside` does,
+    // children before their parents, so that a listing meanwhile never
+    // meets a revision without its parent. A user's words are never
+    // withdrawn: a correction the user wrote (origin `userCorrection`)
+    // among them stays, and so do the revisions it was made from, up to
+    // the one of `ids` it descends from, and every revision built on it;
+    // the newest of the track is then what the user made of it. Ids
     // without a folder are no error, and no meeting or `transcripts`
     // folder withdraws nothing. A revision whose document cannot be read
-    // counts as built on nothing. Returns the ids set aside; file-system
-    // errors pass through, leaving set aside what was.
+    // counts as built on nothing and written by the machine. Returns the
+    // ids set aside; the wait for the lock and file-system errors pass
+    // through, leaving set aside what was.
     static std::vector<std::string> withdraw(const std::vector<std::string>& ids,
                                              const std::filesystem::path& meetingFolder);
 

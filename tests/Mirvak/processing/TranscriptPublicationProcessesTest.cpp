@@ -27,6 +27,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -255,9 +256,10 @@ TEST_F(TranscriptPublicationProcesses, ACorrectionSavedAsTheOtherTrackPublishesS
 // The worker killed (SIGKILL) inside its publication, where it waits for
 // the meeting's write lock, which the test holds: on the first attempt its
 // revision is saved and the job not recorded; later attempts publish that
-// revision again and die at the same place. Whatever was built on it
-// meanwhile, a job the catalog ends as failed leaves nothing of it listed,
-// reviewed or found, and a job that succeeds shows its revision. Columns:
+// revision again and die at the same place. A job the catalog ends as
+// failed leaves nothing of it listed, reviewed or found, unless the user
+// corrected it meanwhile: then the correction is what the track shows. A
+// job that succeeds shows its revision. Columns:
 // the case, the attempts killed, whether the user corrects the revision
 // after the first kill, and how the job ends after the last kill.
 TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRevisionOnlyOnSuccess) {
@@ -280,6 +282,7 @@ TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRev
         const std::string id = meeting(row.name);
         // Each attempt is claimed past the lease of the one before.
         double now = Date::now().secondsSince1970;
+        std::string correction;
         for (int attempt = 1; attempt <= row.kills; ++attempt) {
             SCOPED_TRACE("attempt " + std::to_string(attempt));
             {
@@ -293,7 +296,8 @@ TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRev
             ASSERT_TRUE(saved) << "killed after its revision was saved";
             EXPECT_EQ(jobWithID(id).state, ProcessingJobState::running);
             if (attempt == 1 && row.corrected) {
-                correct(id, saved->utterances.at(0).id, "Stefano said the budget is final, for now.");
+                correction =
+                    correct(id, saved->utterances.at(0).id, "Stefano said the budget is final, for now.").document.id;
             }
             now += 600;
         }
@@ -322,10 +326,153 @@ TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRev
             EXPECT_EQ(shown("application_audio", "budget").listed, sha256Hex(windowID + ":names"));
         } else {
             EXPECT_EQ(jobWithID(id).state, ProcessingJobState::failed);
-            EXPECT_EQ(microphone.listed, "");
-            EXPECT_EQ(microphone.reviewed, "");
-            EXPECT_EQ(microphone.searched, "");
+            EXPECT_EQ(microphone.listed, correction);
+            EXPECT_EQ(microphone.reviewed, correction);
+            EXPECT_EQ(microphone.searched, correction);
             EXPECT_EQ(shown("application_audio", "budget").listed, windowID);
+        }
+    }
+}
+
+// A kill campaign on one job: each attempt of the real worker is killed
+// (SIGKILL) either as soon as it starts, before it saved anything, or
+// inside its publication, where it waits for the meeting's write lock the
+// test holds; between attempts the user corrects what a track shows. When
+// the job ends as failed, by its lease running out or by its last exit
+// being recorded, no correction the user saved is set aside: every one is
+// still listed, the newest of each track is the user's last correction,
+// with the user's text, in the folder, the review and search, and only
+// the job's own revision of a track the user left alone lies set aside.
+// Set aside or not, the revisions go with the meeting to the Trash. Columns: the case, how each attempt is killed,
+// the track corrected after each attempt (empty: none), how the job ends.
+TEST_F(TranscriptPublicationProcesses, AFailedJobNeverSetsAsideTheUsersCorrections) {
+    enum class Kill { atItsStart,
+                      insideItsPublication };
+    enum class End { leaseRunsOut,
+                     exitRecorded };
+    const char* const microphone = "microphone";
+    const char* const window = "application_audio";
+    const struct {
+        const char* name;
+        std::vector<Kill> kills;
+        std::vector<std::string> corrected; // after each attempt
+        End end;
+    } rows[] = {
+        {"corrected after the first kill, the lease runs out",
+         {Kill::insideItsPublication, Kill::insideItsPublication, Kill::insideItsPublication},
+         {microphone, "", ""},
+         End::leaseRunsOut},
+        {"corrected after every kill, the last exit recorded",
+         {Kill::insideItsPublication, Kill::insideItsPublication, Kill::insideItsPublication},
+         {microphone, microphone, microphone},
+         End::exitRecorded},
+        {"both tracks corrected between kills",
+         {Kill::insideItsPublication, Kill::insideItsPublication, Kill::insideItsPublication},
+         {window, microphone, window},
+         End::leaseRunsOut},
+        {"killed at its start first, corrected after the last kill",
+         {Kill::atItsStart, Kill::insideItsPublication, Kill::insideItsPublication},
+         {"", "", microphone},
+         End::exitRecorded},
+        {"only the other track corrected",
+         {Kill::insideItsPublication, Kill::insideItsPublication, Kill::insideItsPublication},
+         {window, "", window},
+         End::exitRecorded},
+        {"killed at its start last, corrected in between",
+         {Kill::insideItsPublication, Kill::atItsStart, Kill::atItsStart},
+         {"", microphone, ""},
+         End::leaseRunsOut},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = meeting(row.name);
+        std::map<std::string, std::string> lastCorrection; // by track
+        std::set<std::string> corrections;
+        double now = Date::now().secondsSince1970;
+        for (std::size_t attempt = 0; attempt < row.kills.size(); ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+            {
+                const TranscriptArtifacts::WriteLock held(directory);
+                const auto worker = startWorker(id, now);
+                if (row.kills[attempt] == Kill::insideItsPublication) {
+                    ASSERT_TRUE(waitsInItsPublication(*worker));
+                }
+                worker->kill();
+                EXPECT_EQ(worker->wait().signal, SIGKILL);
+            }
+            EXPECT_EQ(jobWithID(id).state, ProcessingJobState::running);
+            if (const std::string& track = row.corrected[attempt]; !track.empty()) {
+                // The user corrects what the review shows of the track.
+                const std::string shownID = shown(track, "budget").reviewed;
+                ASSERT_FALSE(shownID.empty()) << "the track shows a revision to correct";
+                const TranscriptDocument document = *TranscriptArtifacts::loadRevision(shownID, directory);
+                const std::string text = "The budget is final, says Stefano, correction " +
+                                         std::to_string(attempt + 1) + ".";
+                const TranscriptDocument saved = correct(shownID, document.utterances.at(0).id, text).document;
+                lastCorrection[track] = saved.id;
+                corrections.insert(saved.id);
+            }
+            now += 600;
+        }
+        switch (row.end) {
+        case End::leaseRunsOut:
+            EXPECT_FALSE(catalog->claimJob(now, 60, std::set<std::string>{id}));
+            break;
+        case End::exitRecorded:
+            EXPECT_TRUE(catalog->failJob(id, token, "Processing worker exited with status 9; inspect its log",
+                                         Date::now().secondsSince1970, 30));
+            break;
+        }
+        EXPECT_EQ(jobWithID(id).state, ProcessingJobState::failed);
+
+        std::set<std::string> listed;
+        for (const TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
+            listed.insert(revision.id);
+        }
+        for (const std::string& correction : corrections) {
+            EXPECT_TRUE(listed.contains(correction)) << correction << " is still listed";
+        }
+        for (const char* track : {microphone, window}) {
+            SCOPED_TRACE(track);
+            const Shown seen = shown(track, "budget");
+            if (const auto found = lastCorrection.find(track); found != lastCorrection.end()) {
+                EXPECT_EQ(seen.listed, found->second);
+                EXPECT_EQ(seen.reviewed, found->second);
+                EXPECT_EQ(seen.searched, found->second);
+                const auto newest = TranscriptArtifacts::loadRevision(seen.listed, directory);
+                ASSERT_TRUE(newest);
+                EXPECT_TRUE(textOf(*newest).starts_with("The budget is final, says Stefano, correction"))
+                    << textOf(*newest);
+            } else if (std::string(track) == window) {
+                EXPECT_EQ(seen.listed, windowID) << "as it was";
+            } else {
+                EXPECT_EQ(seen.listed, "") << "nothing of the failed job is shown";
+                EXPECT_EQ(seen.reviewed, "");
+                EXPECT_EQ(seen.searched, "");
+            }
+        }
+        std::vector<std::string> setAside;
+        for (const auto& entry : fs::directory_iterator(directory / "transcripts")) {
+            if (entry.path().filename().string().starts_with(".set-aside-")) {
+                std::ifstream file(entry.path() / "transcript.json");
+                const TranscriptDocument document = TranscriptDocument::fromJSON(nlohmann::json::parse(file));
+                EXPECT_NE(document.revisionOrigin, TranscriptDocument::RevisionOrigin::userCorrection)
+                    << document.id << " was set aside";
+                setAside.push_back(entry.path().filename().string());
+            }
+        }
+        if (lastCorrection.contains(microphone)) {
+            EXPECT_TRUE(setAside.empty()) << "the job's revision is the parent of the correction";
+        } else {
+            ASSERT_EQ(setAside.size(), 1u);
+            EXPECT_TRUE(setAside[0].starts_with(".set-aside-" + id + "-"));
+        }
+
+        // Set-aside folders belong to the meeting folder: they go with it.
+        const fs::path entry = Archive(root).moveToTrash(directory, meetingID);
+        EXPECT_FALSE(fs::exists(directory));
+        for (const std::string& name : setAside) {
+            EXPECT_TRUE(fs::is_directory(entry / "transcripts" / name)) << name;
         }
     }
 }

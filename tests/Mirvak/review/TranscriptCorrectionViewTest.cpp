@@ -9,6 +9,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
+#include "tests/support/StoppedLockHolder.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -91,6 +92,7 @@ public:
     TranscriptDocument revision;
     bool allowed = true;
     std::vector<TranscriptCorrectionResult> saved;
+    std::unique_ptr<StoppedLockHolder> lockHolder;
 };
 
 TEST_F(TranscriptCorrectionViewTest, SaveIsOfferedOnlyForARealChange) {
@@ -199,7 +201,13 @@ TEST_F(TranscriptCorrectionViewTest, RefusalsShowInTheSheetWithTheTypedValuesKep
              t.service.saveTranscriptCorrection(t.folder, "R1", "u2", "budget", std::nullopt, false).get();
          },
          "Ana", "A newer revision is available. Open it before making this correction."},
-    };
+        // The save gives up after its bound rather than wait for a holder
+        // that never goes on.
+        {
+            "another process holding the transcripts, stopped",
+            [](auto& t) { [](auto& t) { t.lockHolder = std::make_unique<StoppedLockHolder>(t.folder, t.temporary.path()); },
+                              "Ana", std::string(TranscriptArtifacts::WriteLock::busyMessage) },
+        };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         folder = addMeeting(SessionState::finalized);
@@ -218,6 +226,7 @@ TEST_F(TranscriptCorrectionViewTest, RefusalsShowInTheSheetWithTheTypedValuesKep
         EXPECT_TRUE(view->saveButton()->isEnabled()) << "ready to amend";
         EXPECT_TRUE(saved.empty());
         EXPECT_EQ(TranscriptArtifacts::loadAll(folder).size(), before);
+        lockHolder.reset();
     }
 }
 

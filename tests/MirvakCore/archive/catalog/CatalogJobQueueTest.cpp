@@ -2,12 +2,14 @@
 #include "MirvakCore/platform/Sha256.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+#include "tests/support/StoppedLockHolder.h"
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 
 namespace mirvak::test {
 namespace {
@@ -337,19 +339,27 @@ TEST_F(CatalogJobQueue, AttemptLimitSequence) {
 // A worker that died inside its publication leaves the job's revision in
 // the meeting folder, where others may build on it before the job is
 // recovered. When the catalog ends the job as failed, neither the folder
-// nor search shows any of it: the track shows what it showed before.
-// Columns: the case, how the job comes to its end.
-TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShown) {
+// nor search shows what the machine alone made of it: the track shows
+// what it showed before. A correction the user made of it stays, with
+// the job's revision it was made from, and the track and search show the
+// user's words. Columns: the case, how the job comes to its end, whether
+// the user corrected the job's revision.
+TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShownButTheUsersCorrection) {
+    const auto leaseRunsOut = [&](const std::string&, const ProcessingJob&) {
+        EXPECT_FALSE(catalog->claimJob(T + 300, 60));
+    };
+    const auto lastAttemptFails = [&](const std::string& id, const ProcessingJob& lastClaim) {
+        EXPECT_TRUE(catalog->failJob(id, *lastClaim.leaseToken, "worker exited with status 9", T + 130, 30));
+    };
     const struct {
         const char* name;
         std::function<void(const std::string& id, const ProcessingJob& lastClaim)> end;
+        bool corrected;
     } rows[] = {
-        {"its third lease runs out", [&](const std::string&, const ProcessingJob&) {
-             EXPECT_FALSE(catalog->claimJob(T + 300, 60));
-         }},
-        {"its last attempt fails", [&](const std::string& id, const ProcessingJob& lastClaim) {
-             EXPECT_TRUE(catalog->failJob(id, *lastClaim.leaseToken, "worker exited with status 9", T + 130, 30));
-         }},
+        {"its third lease runs out", leaseRunsOut, false},
+        {"its last attempt fails", lastAttemptFails, false},
+        {"its third lease runs out after a correction", leaseRunsOut, true},
+        {"its last attempt fails after a correction", lastAttemptFails, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -360,20 +370,27 @@ TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShown) {
         work.directory = directory.string();
         const std::string id = catalog->enqueue(work, T, 3);
 
-        // An earlier transcription of the track, the job's revision, a
-        // correction of it, and another track.
+        // An earlier transcription of the track, the job's revision, the
+        // names a transcription wrote into it, perhaps the user's
+        // correction of that, and another track.
         const std::string earlierID = held.id() + "-EARLIER";
+        const std::string namedID = held.id() + "-NAMED";
+        const std::string fixID = held.id() + "-FIX";
         const std::string otherID = held.id() + "-OTHER";
         const TranscriptDocument earlier = revision(earlierID, held.id(), "mic", {"budget plans"}, T - 100);
         const TranscriptDocument job = revision(id, held.id(), "mic", {"budget figures"}, T);
+        const TranscriptDocument named = revision(namedID, held.id(), "mic", {"budget figures Ana"}, T + 1, id);
         const TranscriptDocument corrected = [&] {
-            TranscriptDocument fix =
-                revision(held.id() + "-FIX", held.id(), "mic", {"budget figures revised"}, T + 1, id);
+            TranscriptDocument fix = revision(fixID, held.id(), "mic", {"budget figures revised"}, T + 2, namedID);
             fix.revisionOrigin = TranscriptDocument::RevisionOrigin::userCorrection;
             return fix;
         }();
         const TranscriptDocument other = revision(otherID, held.id(), "application", {"travel plans"}, T);
-        for (const TranscriptDocument* document : {&earlier, &job, &corrected, &other}) {
+        std::vector<const TranscriptDocument*> documents{&earlier, &job, &named, &other};
+        if (row.corrected) {
+            documents.push_back(&corrected);
+        }
+        for (const TranscriptDocument* document : documents) {
             TranscriptArtifacts::save(*document, directory);
             catalog->index(*document);
         }
@@ -387,11 +404,11 @@ TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShown) {
         row.end(id, *claim);
 
         EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
-        std::vector<std::string> listed;
+        std::vector<std::string> listed; // of the job's track, the newest last
+        std::vector<std::string> listedOther;
         for (const TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
-            listed.push_back(revision.id);
+            (revision.sourceID == "mic" ? listed : listedOther).push_back(revision.id);
         }
-        EXPECT_EQ(listed, (std::vector<std::string>{earlierID, otherID}));
         const auto hits = [&](const std::string& query) {
             std::vector<std::string> ids;
             for (const auto& hit : catalog->search(query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 10)) {
@@ -401,38 +418,74 @@ TEST_F(CatalogJobQueue, AJobEndedAsFailedLeavesNoRevisionShown) {
             }
             return ids;
         };
-        EXPECT_TRUE(hits("figures").empty());
-        EXPECT_EQ(hits("budget"), std::vector<std::string>{earlierID});
+        EXPECT_EQ(listedOther, std::vector<std::string>{otherID});
         EXPECT_EQ(hits("travel"), std::vector<std::string>{otherID});
-        EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE meeting_id='" + held.id() + "'"), 2);
+        if (row.corrected) {
+            EXPECT_EQ(listed, (std::vector<std::string>{earlierID, id, namedID, fixID}));
+            EXPECT_EQ(hits("revised"), std::vector<std::string>{fixID});
+            EXPECT_EQ(hits("budget"), std::vector<std::string>{fixID});
+            EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE meeting_id='" + held.id() + "'"), 5);
+        } else {
+            EXPECT_EQ(listed, std::vector<std::string>{earlierID});
+            EXPECT_TRUE(hits("figures").empty());
+            EXPECT_EQ(hits("budget"), std::vector<std::string>{earlierID});
+            EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts WHERE meeting_id='" + held.id() + "'"), 2);
+        }
     }
 }
 
-// A job whose revisions cannot be withdrawn (its `transcripts` folder was
-// replaced by a link) is not failed: the claim passes over it to the next
-// job and a later claim, once the folder is back, ends it.
+// A job whose revisions cannot be withdrawn now is not failed: the claim
+// passes over it to the next job, without waiting for what stands in the
+// way longer than the bound of the meeting's write lock, and a later
+// claim, once that is gone, ends it. Columns: the case, what stands in the
+// way (put aside when the returned value goes).
 TEST_F(CatalogJobQueue, AFailedJobWhoseRevisionsCannotBeWithdrawnWaits) {
-    const std::filesystem::path directory = folder.path() / "meeting";
-    const Meeting held = meeting("Budget review", T);
-    ProcessingRequest work = request(held.id());
-    work.directory = directory.string();
-    const std::string id = catalog->enqueue(work, T, 1);
-    const std::string next = catalog->enqueue(request("NEXT"), T + 1, 3);
-    TranscriptArtifacts::save(revision(id, held.id(), "mic", {"budget figures"}, T), directory);
-    ASSERT_TRUE(catalog->claimJob(T, 60));
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>(const fs::path& directory)> obstruct;
+    } rows[] = {
+        {"its transcripts folder replaced by a link",
+         [&](const fs::path& directory) {
+             const fs::path moved = directory.parent_path() / (directory.filename().string() + "-moved");
+             fs::rename(directory / "transcripts", moved);
+             fs::create_directory_symlink(moved, directory / "transcripts");
+             return std::shared_ptr<void>(nullptr, [directory, moved](void*) {
+                 fs::remove(directory / "transcripts");
+                 fs::rename(moved, directory / "transcripts");
+             });
+         }},
+        {"a stopped holder of the meeting's write lock",
+         [&](const fs::path& directory) {
+             return std::make_shared<test::StoppedLockHolder>(directory, directory.parent_path());
+         }},
+    };
+    double now = T;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path directory = folder.path() / row.name / "meeting";
+        const Meeting held = meeting("Budget review", now);
+        ProcessingRequest work = request(held.id());
+        work.directory = directory.string();
+        const std::string id = catalog->enqueue(work, now, 1);
+        const std::string next = catalog->enqueue(request(held.id() + "-NEXT"), now + 1, 3);
+        TranscriptArtifacts::save(revision(id, held.id(), "mic", {"budget figures"}, now), directory);
+        ASSERT_TRUE(catalog->claimJob(now, 60));
 
-    std::filesystem::rename(directory / "transcripts", folder.path() / "moved");
-    std::filesystem::create_directory_symlink(folder.path() / "moved", directory / "transcripts");
-    const auto claim = catalog->claimJob(T + 60, 60);
-    ASSERT_TRUE(claim);
-    EXPECT_EQ(claim->id, next);
-    EXPECT_EQ(storedJob(id).state, ProcessingJobState::running);
-
-    std::filesystem::remove(directory / "transcripts");
-    std::filesystem::rename(folder.path() / "moved", directory / "transcripts");
-    EXPECT_FALSE(catalog->claimJob(T + 60, 60));
-    EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
-    EXPECT_TRUE(TranscriptArtifacts::loadAll(directory).empty());
+        {
+            const std::shared_ptr<void> obstacle = row.obstruct(directory);
+            const auto claim = catalog->claimJob(now + 60, 60);
+            ASSERT_TRUE(claim);
+            EXPECT_EQ(claim->id, next);
+            EXPECT_EQ(storedJob(id).state, ProcessingJobState::running);
+            EXPECT_EQ(TranscriptArtifacts::revisionIDs(directory), std::vector<std::string>{id});
+        }
+        EXPECT_FALSE(catalog->claimJob(now + 60, 60));
+        EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
+        EXPECT_TRUE(TranscriptArtifacts::loadAll(directory).empty());
+        ASSERT_TRUE(catalog->completeJob(next, *storedJob(next).leaseToken, now + 61));
+        now += 1000;
+    }
 }
 
 TEST_F(CatalogJobQueue, ExhaustedJobWithoutANoteGetsTheRetryLimitNote) {

@@ -200,10 +200,10 @@ TEST_F(TranscriptArtifactsTest, AUserCorrectionComesAfterAMachineRevisionOfTheSa
               (std::vector<std::string>{"machine", "app", "named", "fix-b", "fix-a", "labelled"}));
 }
 
-// A job's revisions that must not stay: they go with everything built on
-// them (its speaker revision, the names another job wrote into it, a
-// user's correction of those), children first, kept on disk but no longer
-// listed; other tracks and ids that are not there are untouched.
+// A job's revisions that must not stay: they go with what the machine
+// alone built on them (its speaker revision, the names another job wrote
+// into it), children first, kept on disk but no longer listed; other
+// tracks and ids that are not there are untouched.
 TEST_F(TranscriptArtifactsTest, WithdrawingARevisionTakesWhatIsBuiltOnIt) {
     EXPECT_TRUE(TranscriptArtifacts::withdraw({"job"}, meeting()).empty()) << "no meeting folder";
     fs::create_directories(meeting());
@@ -217,12 +217,11 @@ TEST_F(TranscriptArtifactsTest, WithdrawingARevisionTakesWhatIsBuiltOnIt) {
     auto named = revision("named", 102, "job-speakers");
     named.revisionOrigin.reset();
     TranscriptArtifacts::save(named, meeting());
-    TranscriptArtifacts::save(revision("fix", 103, "named"), meeting());
     TranscriptArtifacts::save(revision("other", 100, std::nullopt, "application"), meeting());
     TranscriptArtifacts::save(revision("other-fix", 104, "other", "application"), meeting());
 
     EXPECT_EQ(TranscriptArtifacts::withdraw({"job", "absent"}, meeting()),
-              (std::vector<std::string>{"fix", "named", "job-speakers", "job"}));
+              (std::vector<std::string>{"named", "job-speakers", "job"}));
     EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), (std::vector<std::string>{"other", "other-fix"}));
     std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(transcripts())) {
@@ -233,10 +232,98 @@ TEST_F(TranscriptArtifactsTest, WithdrawingARevisionTakesWhatIsBuiltOnIt) {
         }
     }
     std::sort(aside.begin(), aside.end());
-    EXPECT_EQ(aside, (std::vector<std::string>{"fix", "job", "job-speakers", "named"}));
+    EXPECT_EQ(aside, (std::vector<std::string>{"job", "job-speakers", "named"}));
     EXPECT_TRUE(TranscriptArtifacts::withdraw({"job"}, meeting()).empty()) << "withdrawn once";
     EXPECT_EQ(invalidMessage([&] { TranscriptArtifacts::withdraw({"../job"}, meeting()); }),
               "Invalid transcript revision location");
+}
+
+// What a failed job's withdrawal takes and what it leaves: a user's
+// correction built on the job's revisions stays, with every revision it
+// was made from and what was built on it since, and is then the newest
+// of its track; what the machine alone built goes. Each row withdraws
+// {"job", "job-speakers"} from the revisions of one microphone track.
+// Columns: the case, the revisions (id, parent, who made it) in the order
+// they were made, the ids set aside (children first) and the newest
+// revision of the track afterwards (empty: none is left).
+TEST_F(TranscriptArtifactsTest, WithdrawingKeepsTheUsersCorrectionsAndWhatTheyNeed) {
+    using Origin = TranscriptDocument::RevisionOrigin;
+    constexpr std::optional<Origin> machine = std::nullopt;
+    constexpr std::optional<Origin> user = Origin::userCorrection;
+    constexpr std::optional<Origin> speakers = Origin::speakerAttribution;
+    struct Made {
+        std::string id;
+        std::optional<std::string> parent;
+        std::optional<Origin> origin;
+    };
+    const struct {
+        const char* name;
+        std::vector<Made> revisions;
+        std::vector<std::string> withdrawn;
+        std::string newest;
+    } rows[] = {
+        {"its revision alone", {{"job", {}, machine}}, {"job"}, ""},
+        {"its speaker revision and the names written into it",
+         {{"job", {}, machine}, {"job-speakers", "job", speakers}, {"named", "job-speakers", machine}},
+         {"named", "job-speakers", "job"},
+         ""},
+        {"a correction of its revision", {{"job", {}, machine}, {"fix", "job", user}}, {}, "fix"},
+        {"a correction of the names written into its speaker revision",
+         {{"job", {}, machine}, {"job-speakers", "job", speakers}, {"named", "job-speakers", machine}, {"fix", "named", user}},
+         {},
+         "fix"},
+        {"a correction corrected again", {{"job", {}, machine}, {"fix", "job", user}, {"fix-2", "fix", user}}, {}, "fix-2"},
+        {"machine work beside the correction",
+         {{"job", {}, machine},
+          {"job-speakers", "job", speakers},
+          {"named", "job-speakers", machine},
+          {"fix", "job", user}},
+         {"named", "job-speakers"},
+         "fix"},
+        {"speakers labelled on the correction since",
+         {{"job", {}, machine}, {"fix", "job", user}, {"labelled", "fix", speakers}, {"renamed", "labelled", machine}},
+         {},
+         "renamed"},
+        {"its revision built on an earlier correction",
+         {{"earlier", {}, machine}, {"earlier-fix", "earlier", user}, {"job", "earlier-fix", speakers}},
+         {"job"},
+         "earlier-fix"},
+        {"corrected again on top of its revision built on an earlier correction",
+         {{"earlier", {}, machine}, {"earlier-fix", "earlier", user}, {"job", "earlier-fix", speakers}, {"fix", "job", user}},
+         {},
+         "fix"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(meeting());
+        double time = 100;
+        for (const Made& made : row.revisions) {
+            TranscriptDocument document = revision(made.id, time++, made.parent);
+            document.revisionOrigin = made.origin;
+            TranscriptArtifacts::save(document, meeting());
+        }
+        TranscriptArtifacts::save(revision("other", 100, std::nullopt, "application"), meeting());
+
+        EXPECT_EQ(TranscriptArtifacts::withdraw({"job", "job-speakers"}, meeting()), row.withdrawn);
+        std::vector<std::string> expected{"other"};
+        for (const Made& made : row.revisions) {
+            if (std::find(row.withdrawn.begin(), row.withdrawn.end(), made.id) == row.withdrawn.end()) {
+                expected.push_back(made.id);
+            }
+        }
+        const std::vector<TranscriptDocument> listed = TranscriptArtifacts::loadAll(meeting());
+        std::vector<std::string> ids = idsOf(listed);
+        std::sort(ids.begin(), ids.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ids, expected);
+        std::string newest;
+        for (const TranscriptDocument& document : listed) {
+            if (document.sourceID == "microphone") {
+                newest = document.id;
+            }
+        }
+        EXPECT_EQ(newest, row.newest);
+    }
 }
 
 TEST_F(TranscriptArtifactsTest, ListingSkipsStagingFoldersAndLinks) {
