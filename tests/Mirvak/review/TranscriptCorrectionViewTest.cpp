@@ -203,11 +203,10 @@ TEST_F(TranscriptCorrectionViewTest, RefusalsShowInTheSheetWithTheTypedValuesKep
          "Ana", "A newer revision is available. Open it before making this correction."},
         // The save gives up after its bound rather than wait for a holder
         // that never goes on.
-        {
-            "another process holding the transcripts, stopped",
-            [](auto& t) { [](auto& t) { t.lockHolder = std::make_unique<StoppedLockHolder>(t.folder, t.temporary.path()); },
-                              "Ana", std::string(TranscriptArtifacts::WriteLock::busyMessage) },
-        };
+        {"another process holding the transcripts, stopped",
+         [](auto& t) { t.lockHolder = std::make_unique<StoppedLockHolder>(t.folder, t.temporary.path()); }, "Ana",
+         std::string(TranscriptArtifacts::WriteLock::busyMessage)},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         folder = addMeeting(SessionState::finalized);

@@ -478,8 +478,8 @@ TEST_F(CatalogJobQueue, AFailedJobWhoseRevisionsCannotBeWithdrawnWaits) {
             ASSERT_TRUE(claim);
             EXPECT_EQ(claim->id, next);
             EXPECT_EQ(storedJob(id).state, ProcessingJobState::running);
-            EXPECT_EQ(TranscriptArtifacts::revisionIDs(directory), std::vector<std::string>{id});
         }
+        EXPECT_EQ(TranscriptArtifacts::revisionIDs(directory), std::vector<std::string>{id}) << "nothing set aside";
         EXPECT_FALSE(catalog->claimJob(now + 60, 60));
         EXPECT_EQ(storedJob(id).state, ProcessingJobState::failed);
         EXPECT_TRUE(TranscriptArtifacts::loadAll(directory).empty());
