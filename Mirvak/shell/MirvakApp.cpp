@@ -584,8 +584,8 @@ TrayMenu::Services MirvakApp::trayServices(RecorderStore& store) {
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };
-    services.upcomingEvents = [&store](Date now, double horizon) {
-        return MeetingBriefSchedule::upcoming(store.calendars().events(), now, horizon);
+    services.nextEvent = [&store](Date now, double horizon) {
+        return MeetingBriefSchedule::next(store.calendars().events(), now, horizon);
     };
     services.openBrief = [self, &store](const CalendarEvent& event) {
         if (self) {
