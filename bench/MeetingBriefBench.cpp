@@ -31,8 +31,8 @@
 // (arguments: copies of each, people invited to each), 500 occurrences
 // each made as the system calendar makes them (copies of one event of the
 // series), all within the tray's 12 hours: the tray's next brief, and the
-// whole upcoming list, over them. Counters: the resident memory the events
-// take. Goal: `next` under 5 ms and `upcoming` under 50 ms for three copies
+// whole upcoming list, over them. Counters: the memory allocated for the
+// events. Goal: `next` under 5 ms and `upcoming` under 50 ms for three copies
 // of 1,000 invitees, and the events' memory within twice that of the same
 // series without invitees.
 
@@ -54,6 +54,8 @@
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -266,7 +268,10 @@ BENCHMARK(BM_Upcoming)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_NextBriefOfCrowdedSeries(benchmark::State& state) {
     const auto copies = static_cast<std::size_t>(state.range(0));
     const auto invitees = static_cast<std::size_t>(state.range(1));
-    const double before = residentMegabytes();
+    // Allocated bytes rather than the resident set, which memory freed by
+    // the benchmark before hides.
+    const auto allocated = [] { return static_cast<double>(::mallinfo2().uordblks) / (1024.0 * 1024.0); };
+    const double before = allocated();
     std::vector<CalendarEvent> events;
     for (std::size_t copy = 0; copy < copies; ++copy) {
         for (const double step : {1.0, 60.0}) {
@@ -290,7 +295,7 @@ void BM_NextBriefOfCrowdedSeries(benchmark::State& state) {
             }
         }
     }
-    const double eventsMegabytes = residentMegabytes() - before;
+    const double eventsMegabytes = allocated() - before;
     std::size_t upcoming = 0;
     double nextSeconds = 0;
     for (auto _ : state) {
