@@ -27,6 +27,14 @@
 // BM_BriefOfHugeInvitation: the people of an event of N attendees, and its
 // brief over one earlier meeting that had them all. Goal: linear in N,
 // under 2 s for 100,000.
+// BM_NextBriefOfCrowdedSeries: series of every second and every minute
+// (arguments: copies of each, people invited to each), 500 occurrences
+// each made as the system calendar makes them (copies of one event of the
+// series), all within the tray's 12 hours: the tray's next brief, and the
+// whole upcoming list, over them. Counters: the memory allocated for the
+// events. Goal: `next` under 5 ms and `upcoming` under 50 ms for three copies
+// of 1,000 invitees, and the events' memory within twice that of the same
+// series without invitees.
 
 #include "support/BenchLibrary.h"
 #include "support/ProcessFigures.h"
@@ -47,8 +55,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -252,6 +264,61 @@ void BM_Upcoming(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMegabytes();
 }
 BENCHMARK(BM_Upcoming)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NextBriefOfCrowdedSeries(benchmark::State& state) {
+    const auto copies = static_cast<std::size_t>(state.range(0));
+    const auto invitees = static_cast<std::size_t>(state.range(1));
+    // Allocated bytes rather than the resident set, which memory freed by
+    // the benchmark before hides.
+    const auto allocated = [] { return static_cast<double>(::mallinfo2().uordblks) / (1024.0 * 1024.0); };
+    const double before = allocated();
+    std::vector<CalendarEvent> events;
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+        for (const double step : {1.0, 60.0}) {
+            std::vector<CalendarAttendee> people;
+            for (std::size_t person = 0; person < invitees; ++person) {
+                const std::string number = std::to_string(copy) + "-" + std::to_string(person);
+                people.push_back({"Person " + number, "person-" + number + "@example.com", false});
+            }
+            const std::string uid = (step == 1 ? "secondly-" : "minutely-") + std::to_string(copy);
+            const CalendarEvent model = CalendarEvent::make(
+                uid, CalendarProvider::apple, "work", step == 1 ? "Every second" : "Every minute", Date{eventStart - 60},
+                Date{eventStart - 59}, std::move(people), CalendarAttendee{"Ann Lee", "ann@example.com", false},
+                std::nullopt, std::nullopt, false, false, false);
+            for (std::size_t occurrence = 0; occurrence < 500; ++occurrence) {
+                CalendarEvent event = model;
+                const double start = eventStart - 60 + step * static_cast<double>(occurrence);
+                event.id = uid + "/" + std::to_string(occurrence);
+                event.start = Date{start};
+                event.end = Date{start + 1};
+                events.push_back(std::move(event));
+            }
+        }
+    }
+    const double eventsMegabytes = allocated() - before;
+    std::size_t upcoming = 0;
+    double nextSeconds = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::optional<CalendarEvent> next = MeetingBriefSchedule::next(events, Date{eventStart}, 43'200);
+        nextSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        benchmark::DoNotOptimize(next);
+        upcoming = MeetingBriefSchedule::upcoming(events, Date{eventStart}, 43'200).size();
+        benchmark::DoNotOptimize(upcoming);
+    }
+    state.counters["events"] = static_cast<double>(events.size());
+    state.counters["upcoming"] = static_cast<double>(upcoming);
+    state.counters["next_ms"] = 1000 * nextSeconds / static_cast<double>(state.iterations());
+    state.counters["events_mb"] = eventsMegabytes;
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+BENCHMARK(BM_NextBriefOfCrowdedSeries)
+    ->Args({1, 0})
+    ->Args({1, 1000})
+    ->Args({3, 0})
+    ->Args({3, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DueForNotification(benchmark::State& state) {
     const auto& events = yearOfEvents();

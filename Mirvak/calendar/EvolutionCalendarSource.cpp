@@ -891,19 +891,39 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         return list;
     }
 
+    // One occurrence of a series as it is collected: its times, and the
+    // event itself for a detached one (an occurrence of the rule is made
+    // from the series' model only once it is kept).
+    struct SeriesOccurrence {
+        std::int64_t start = 0;
+        std::int64_t duration = 0;
+        std::optional<CalendarEvent> detached;
+        bool kept = true;
+    };
+    struct CollectedSeries {
+        std::string uid;
+        // The series' texts and people, made once from its first
+        // occurrence of the rule; absent when none is shown.
+        std::optional<CalendarEvent> model;
+        // By start, detached ones first among equals; at most
+        // `maximumOccurrencesPerSeries`.
+        std::vector<SeriesOccurrence> occurrences;
+    };
+    struct CollectedCalendar {
+        std::vector<CalendarEvent> singles;
+        std::vector<CollectedSeries> series;
+    };
+
     // One calendar's occurrences in [from, until).
-    std::vector<CalendarEvent> calendarEvents(ESource* source, const Context& context, std::int64_t from,
-                                              std::int64_t until) {
+    CollectedCalendar calendarEvents(ESource* source, const Context& context, std::int64_t from, std::int64_t until) {
         Client& client = clientFor(source);
         Zones zones(client.client, cancellable);
-        std::vector<CalendarEvent> result;
-        auto add = [&](icalcomponent* component, std::int64_t start, std::int64_t duration,
-                       std::optional<std::string> recurrenceID) {
+        CollectedCalendar result;
+        auto make = [&](icalcomponent* component, std::int64_t start, std::int64_t duration,
+                        std::optional<std::string> recurrenceID) {
             Occurrence occurrence{Date{static_cast<double>(start)}, Date{static_cast<double>(start + duration)},
                                   std::move(recurrenceID)};
-            if (auto event = calendarEvent(component, context, occurrence)) {
-                result.push_back(std::move(*event));
-            }
+            return calendarEvent(component, context, occurrence);
         };
 
         // The events without recurrences: the service selects them, asked a
@@ -919,7 +939,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
             if (const auto times = timing(component, zones);
                 times && overlaps(times->startSeconds, times->duration, from, until)) {
-                add(component, times->startSeconds, times->duration, std::nullopt);
+                if (auto event = make(component, times->startSeconds, times->duration, std::nullopt)) {
+                    result.singles.push_back(std::move(*event));
+                }
             }
         }
         g_slist_free_full(singles, g_object_unref);
@@ -948,7 +970,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         try {
             for (const auto& [uid, entry] : series) {
                 throwIfCancelled(cancellable);
-                const std::size_t first = result.size();
+                CollectedSeries collected;
+                collected.uid = uid;
                 // Where each detached occurrence stood in the series, and
                 // where it stands now.
                 std::set<std::int64_t> replaced;
@@ -959,36 +982,36 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     replaced.insert(original);
                     if (const auto times = timing(component, zones);
                         times && overlaps(times->startSeconds, times->duration, from, until)) {
-                        add(component, times->startSeconds, times->duration, utcText(original));
+                        if (auto event = make(component, times->startSeconds, times->duration, utcText(original))) {
+                            collected.occurrences.push_back(
+                                {times->startSeconds, times->duration, std::move(*event), true});
+                        }
                     }
                 }
                 const auto times = entry.main ? timing(entry.main, zones) : std::nullopt;
                 if (times) {
                     const auto occurrences = expand(entry.main, *times, zones, from, until,
                                                     maximumOccurrencesPerSeries, replaced, cancellable);
-                    const std::size_t before = result.size();
                     if (!occurrences.empty()) {
                         // The series' texts and people once; each occurrence
                         // differs only in its times and id.
                         const auto& [start, duration] = *occurrences.begin();
-                        add(entry.main, start, duration, utcText(start));
+                        collected.model = make(entry.main, start, duration, utcText(start));
                     }
-                    if (result.size() > before) {
-                        const CalendarEvent model = result.back();
-                        for (auto next = std::next(occurrences.begin()); next != occurrences.end(); ++next) {
-                            CalendarEvent event = model;
-                            event.id = uid + "/" + utcText(next->first);
-                            event.start = Date{static_cast<double>(next->first)};
-                            event.end = Date{static_cast<double>(next->first + next->second)};
-                            result.push_back(std::move(event));
+                    if (collected.model) {
+                        for (const auto& [start, duration] : occurrences) {
+                            collected.occurrences.push_back({start, duration, std::nullopt, true});
                         }
                     }
                 }
                 // The series' earliest occurrences, detached ones included.
-                std::stable_sort(result.begin() + static_cast<std::ptrdiff_t>(first), result.end(),
-                                 [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
-                if (result.size() - first > maximumOccurrencesPerSeries) {
-                    result.resize(first + maximumOccurrencesPerSeries);
+                std::stable_sort(collected.occurrences.begin(), collected.occurrences.end(),
+                                 [](const SeriesOccurrence& a, const SeriesOccurrence& b) { return a.start < b.start; });
+                if (collected.occurrences.size() > maximumOccurrencesPerSeries) {
+                    collected.occurrences.resize(maximumOccurrencesPerSeries);
+                }
+                if (!collected.occurrences.empty()) {
+                    result.series.push_back(std::move(collected));
                 }
             }
         } catch (...) {
@@ -997,6 +1020,36 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         }
         g_slist_free_full(recurring, g_object_unref);
         return result;
+    }
+
+    // Keeps at most `maximumSeriesOccurrences` of the series' occurrences
+    // together: every series its first before any its second, and so on,
+    // earlier starts first at the same place. A calendar of many busy
+    // series keeps the next few of each rather than all of a few.
+    static void boundSeries(std::vector<CollectedCalendar>& calendars) {
+        struct Place {
+            std::size_t rank;
+            std::int64_t start;
+            SeriesOccurrence* occurrence;
+        };
+        std::vector<Place> places;
+        for (CollectedCalendar& calendar : calendars) {
+            for (CollectedSeries& series : calendar.series) {
+                for (std::size_t rank = 0; rank < series.occurrences.size(); ++rank) {
+                    places.push_back({rank, series.occurrences[rank].start, &series.occurrences[rank]});
+                }
+            }
+        }
+        if (places.size() <= maximumSeriesOccurrences) {
+            return;
+        }
+        const auto before = [](const Place& a, const Place& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.start < b.start;
+        };
+        std::stable_sort(places.begin(), places.end(), before);
+        for (std::size_t index = maximumSeriesOccurrences; index < places.size(); ++index) {
+            places[index].occurrence->kept = false;
+        }
     }
 
     std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) {
@@ -1012,6 +1065,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 wanted.push_back(E_SOURCE(item->data));
             }
         }
+        std::vector<CollectedCalendar> collected;
         try {
             if (!wanted.empty()) {
                 const std::set<std::string> identities = identityAddresses();
@@ -1021,11 +1075,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     context.userAddresses = identities;
                     const std::set<std::string>& own = clientFor(source).addresses;
                     context.userAddresses.insert(own.begin(), own.end());
-                    std::vector<CalendarEvent> found =
-                        calendarEvents(source, context, static_cast<std::int64_t>(start.secondsSince1970),
-                                       static_cast<std::int64_t>(end.secondsSince1970));
-                    result.insert(result.end(), std::make_move_iterator(found.begin()),
-                                  std::make_move_iterator(found.end()));
+                    collected.push_back(calendarEvents(source, context,
+                                                       static_cast<std::int64_t>(start.secondsSince1970),
+                                                       static_cast<std::int64_t>(end.secondsSince1970)));
                 }
             }
         } catch (...) {
@@ -1033,6 +1085,28 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             throw;
         }
         g_list_free_full(calendars, g_object_unref);
+        boundSeries(collected);
+        for (CollectedCalendar& calendar : collected) {
+            result.insert(result.end(), std::make_move_iterator(calendar.singles.begin()),
+                          std::make_move_iterator(calendar.singles.end()));
+            for (CollectedSeries& series : calendar.series) {
+                for (SeriesOccurrence& occurrence : series.occurrences) {
+                    if (!occurrence.kept) {
+                        continue;
+                    }
+                    if (occurrence.detached) {
+                        result.push_back(std::move(*occurrence.detached));
+                        continue;
+                    }
+                    // A copy of the model shares its people.
+                    CalendarEvent event = *series.model;
+                    event.id = series.uid + "/" + utcText(occurrence.start);
+                    event.start = Date{static_cast<double>(occurrence.start)};
+                    event.end = Date{static_cast<double>(occurrence.start + occurrence.duration)};
+                    result.push_back(std::move(event));
+                }
+            }
+        }
         watchCalendars();
         return result;
     }

@@ -32,7 +32,10 @@ namespace mirvak {
 // recurrences that occur in the interval and, apart, for the series and
 // their detached occurrences (which asks it to expand nothing); each series
 // keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
-// interval, the earliest.
+// interval, the earliest, and all series together at most
+// `maximumSeriesOccurrences`. The occurrences of a series are made from one
+// event of the series and share its attendees (CalendarAttendees), so that
+// a series inviting a thousand people costs one list of them.
 //
 // Threading: one thread of its own runs a GLib main context and loop, and
 // every request runs there, one at a time, while the calling thread waits
@@ -54,6 +57,11 @@ public:
     // (17 days) is no meeting a person attends at each occurrence: every
     // half hour for ten days, every five minutes for about two.
     static constexpr std::size_t maximumOccurrencesPerSeries = 500;
+    // All series of one call together keep at most this many occurrences:
+    // each series its first before any series its second, and so on
+    // (earlier starts first among equals). Events without recurrences are
+    // not counted; each is a component of its own.
+    static constexpr std::size_t maximumSeriesOccurrences = 5000;
     static constexpr int shutdownGraceMilliseconds = 500;
 
     EvolutionCalendarSource();
@@ -70,7 +78,8 @@ public:
     std::vector<CalendarSelection> calendars() override;
     // Every occurrence overlapping the interval in the named, enabled
     // calendars (at most `maximumOccurrencesPerSeries` of one series, the
-    // earliest), calendar by calendar: the events without recurrences in the
+    // earliest, and `maximumSeriesOccurrences` of all series), calendar by
+    // calendar; the occurrences of a series share its people: the events without recurrences in the
     // service's order, then each series' occurrences by start; all-day, cancelled and
     // declined ones left out. Throws when a calendar cannot be opened, and
     // `CancellationError` once cancelled.

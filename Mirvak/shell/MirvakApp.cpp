@@ -542,12 +542,14 @@ void MirvakApp::updateTrayMenu() {
     }
     syncMenu(*trayMenu_, TrayMenu::build(*store, trayServices(*store)));
     if (!storeFollowing_) {
-        // The menu follows the recorder, and its status line detection's
-        // changes (the icon follows them on its own).
+        // The menu follows the recorder, its status line detection's
+        // changes (the icon follows them on its own), and its brief item
+        // the calendar's events.
         storeFollowing_ = connect(store, &RecorderStore::changed, this, &MirvakApp::updateTrayMenu);
         if (DetectionCoordinator* detection = store->detection()) {
             connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
         }
+        connect(&store->calendars(), &CalendarCoordinator::changed, this, &MirvakApp::updateTrayMenu);
     }
 }
 
@@ -584,8 +586,8 @@ TrayMenu::Services MirvakApp::trayServices(RecorderStore& store) {
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };
-    services.upcomingEvents = [&store](Date now, double horizon) {
-        return MeetingBriefSchedule::upcoming(store.calendars().events(), now, horizon);
+    services.nextEvent = [&store](Date now, double horizon) {
+        return MeetingBriefSchedule::next(store.calendars().events(), now, horizon);
     };
     services.openBrief = [self, &store](const CalendarEvent& event) {
         if (self) {

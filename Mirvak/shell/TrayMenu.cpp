@@ -137,10 +137,9 @@ TrayMenu::Facts TrayMenu::facts(const RecorderStore& store, const Services& serv
     if (store.problem()) {
         facts.problemTitle = store.problem()->title;
     }
-    if (services.upcomingEvents && services.openBrief) {
-        const auto upcoming = services.upcomingEvents(services.now(), briefHorizon);
-        if (!upcoming.empty()) {
-            facts.briefTitle = upcoming.front().title;
+    if (services.nextEvent && services.openBrief) {
+        if (const auto next = services.nextEvent(services.now(), briefHorizon)) {
+            facts.briefTitle = next->title;
         }
     }
     facts.detection = store.detection() != nullptr;
@@ -197,16 +196,15 @@ TrayMenu::Actions TrayMenu::actions(RecorderStore& store, const Services& servic
             front();
         }
     });
-    const auto upcoming = services.upcomingEvents;
+    const auto nextEvent = services.nextEvent;
     const auto openBrief = services.openBrief;
     const auto now = services.now;
-    actions.openBrief = [upcoming, openBrief, now] {
-        if (!upcoming || !openBrief) {
+    actions.openBrief = [nextEvent, openBrief, now] {
+        if (!nextEvent || !openBrief) {
             return;
         }
-        const auto events = upcoming(now(), briefHorizon);
-        if (!events.empty()) {
-            openBrief(events.front());
+        if (const auto next = nextEvent(now(), briefHorizon)) {
+            openBrief(*next);
         }
     };
     PossibleCallSource* calls = services.possibleCalls;

@@ -65,10 +65,12 @@ struct TrayMenu {
         std::function<void()> bringMainWindowToFront;
         std::function<void()> openSettings;
         std::function<void()> quit;
-        // The meeting-brief window, and the upcoming events it offers
-        // (sorted, nearest first) within `horizon` seconds of `now`.
+        // The meeting-brief window, and the nearest upcoming event it
+        // offers within `horizon` seconds of `now`. The menu asks for it
+        // at every change of the recorder, on the GUI thread: it must
+        // answer without ordering every event.
         std::function<void(const CalendarEvent&)> openBrief;
-        std::function<std::vector<CalendarEvent>(Date now, double horizon)> upcomingEvents;
+        std::function<std::optional<CalendarEvent>(Date now, double horizon)> nextEvent;
         std::function<void(RecorderStore&)> showLiveAssistant;
         std::function<void(RecorderStore&)> showLiveInsights;
         std::function<std::optional<std::string>()> detectionStatus;

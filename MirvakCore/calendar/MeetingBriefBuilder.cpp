@@ -211,6 +211,48 @@ std::string cleanedTitle(const ExploreMeeting& meeting) {
 
 } // namespace
 
+namespace {
+
+// What the rules of one entry make of an attendee or organiser: its
+// address and keys when it may be a person of the event, nothing when it
+// is the user, a room, a resource or a bot, or has neither address nor key.
+struct Candidate {
+    std::optional<std::string> email;
+    std::optional<std::string> nameKey;
+    std::optional<std::string> emailKey;
+    MeetingBriefBuilder::Keys keys;
+};
+
+std::optional<Candidate> candidate(const CalendarAttendee& attendee, const MeetingBriefBuilder::Keys& selfNames) {
+    if (attendee.isSelf || People::isNonPerson(attendee.name.value_or(""), attendee.email)) {
+        return std::nullopt;
+    }
+    Candidate result;
+    result.email = People::normalizedEmail(attendee.email);
+    result.nameKey = People::nameKey(attendee.name);
+    result.emailKey = result.email ? People::nameKeyFromEmail(result.email) : std::nullopt;
+    for (const auto& key : {result.nameKey, result.emailKey}) {
+        if (key) {
+            result.keys.insert(*key);
+        }
+    }
+    if ((!result.email && result.keys.empty()) || intersects(result.keys, selfNames)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace
+
+bool MeetingBriefBuilder::hasPeople(const CalendarEvent& event, const Keys& selfNames) {
+    for (const CalendarAttendee& attendee : event.attendees) {
+        if (candidate(attendee, selfNames)) {
+            return true;
+        }
+    }
+    return event.organizer && candidate(*event.organizer, selfNames);
+}
+
 std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const CalendarEvent& event,
                                                                      const Keys& selfNames) {
     std::optional<std::string> organizerEmail;
@@ -231,22 +273,15 @@ std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const Calen
     std::vector<Person> result;
     std::unordered_set<std::string> takenIDs;
     Keys takenKeys;
-    for (const CalendarAttendee* candidate : candidates) {
-        if (candidate->isSelf || People::isNonPerson(candidate->name.value_or(""), candidate->email)) {
+    for (const CalendarAttendee* entry : candidates) {
+        std::optional<Candidate> kept = candidate(*entry, selfNames);
+        if (!kept) {
             continue;
         }
-        const std::optional<std::string> email = People::normalizedEmail(candidate->email);
-        const std::optional<std::string> nameKey = People::nameKey(candidate->name);
-        const std::optional<std::string> emailKey = email ? People::nameKeyFromEmail(email) : std::nullopt;
-        Keys keys;
-        for (const auto& key : {nameKey, emailKey}) {
-            if (key) {
-                keys.insert(*key);
-            }
-        }
-        if ((!email && keys.empty()) || intersects(keys, selfNames)) {
-            continue;
-        }
+        const std::optional<std::string>& email = kept->email;
+        const std::optional<std::string>& nameKey = kept->nameKey;
+        const std::optional<std::string>& emailKey = kept->emailKey;
+        Keys& keys = kept->keys;
         std::string id = email ? *email : "name:" + *nameKey;
         if (takenIDs.contains(id) || (!email && intersects(keys, takenKeys))) {
             continue;
@@ -255,7 +290,7 @@ std::vector<MeetingBriefBuilder::Person> MeetingBriefBuilder::people(const Calen
         takenKeys.insert(keys.begin(), keys.end());
         Person person;
         person.id = std::move(id);
-        const std::string name = text::trimmed(candidate->name.value_or(""));
+        const std::string name = text::trimmed(entry->name.value_or(""));
         person.name = name.empty() ? email.value_or("") : name;
         person.email = email;
         person.isOrganizer = email ? organizerEmail == email : nameKey && organizerNameKey == nameKey;

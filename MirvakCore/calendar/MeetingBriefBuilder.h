@@ -59,6 +59,9 @@ struct MeetingBriefBuilder {
     // resources and bots, entries without address or key, repeats of an
     // id, and entries without address whose keys an earlier person has.
     static std::vector<Person> people(const CalendarEvent& event, const Keys& selfNames);
+    // Whether `people` gives anyone, answered at the first person found:
+    // the first entry that passes the rules of one entry is always kept.
+    static bool hasPeople(const CalendarEvent& event, const Keys& selfNames);
 
     static Participants participants(const ExploreMeeting& meeting, const Keys& selfNames);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <unordered_set>
 
 namespace mirvak {
@@ -14,6 +16,54 @@ namespace mirvak {
 namespace {
 
 constexpr double liveMargin = 600;
+
+bool hasUsableTimes(const CalendarEvent& event) {
+    if (event.allDay || event.declined) {
+        return false;
+    }
+    const double start = event.start.secondsSince1970;
+    const double end = event.end.secondsSince1970;
+    return std::isfinite(start) && std::isfinite(end) && end > start;
+}
+
+// `isEligible` over many events: whether an event has people is worked out
+// once per attendee list it shares and organiser. The events passed in
+// hold the lists, so a list's address names it for as long as the cache
+// lives.
+class Eligibility {
+public:
+    bool operator()(const CalendarEvent& event) {
+        if (!hasUsableTimes(event)) {
+            return false;
+        }
+        const std::optional<CalendarAttendee>& organizer = event.organizer;
+        Key key{&event.attendees.list(), organizer.has_value(),
+                organizer ? organizer->name : std::nullopt, organizer ? organizer->email : std::nullopt,
+                organizer && organizer->isSelf};
+        const auto found = known_.find(key);
+        if (found != known_.end()) {
+            return found->second;
+        }
+        const bool eligible = MeetingBriefBuilder::hasPeople(event, {});
+        known_.emplace(std::move(key), eligible);
+        return eligible;
+    }
+
+private:
+    using Key = std::tuple<const void*, bool, std::optional<std::string>, std::optional<std::string>, bool>;
+    std::map<Key, bool> known_;
+};
+
+// Whether `a` comes before `b` in the order of `upcoming`.
+bool precedes(const CalendarEvent& a, const CalendarEvent& b) {
+    if (a.start != b.start) {
+        return a.start < b.start;
+    }
+    if (a.accepted != b.accepted) {
+        return a.accepted;
+    }
+    return a.identity() < b.identity();
+}
 
 // Sorted by start, accepted copies first, then identity; the first event
 // of each dedupe key stays.
@@ -56,15 +106,7 @@ std::string asciiLowercased(std::string value) {
 } // namespace
 
 bool MeetingBriefSchedule::isEligible(const CalendarEvent& event) {
-    if (event.allDay || event.declined) {
-        return false;
-    }
-    const double start = event.start.secondsSince1970;
-    const double end = event.end.secondsSince1970;
-    if (!std::isfinite(start) || !std::isfinite(end) || !(end > start)) {
-        return false;
-    }
-    return !MeetingBriefBuilder::people(event, {}).empty();
+    return hasUsableTimes(event) && MeetingBriefBuilder::hasPeople(event, {});
 }
 
 std::string MeetingBriefSchedule::dedupeKey(const CalendarEvent& event) {
@@ -76,13 +118,29 @@ std::string MeetingBriefSchedule::dedupeKey(const CalendarEvent& event) {
 std::vector<CalendarEvent> MeetingBriefSchedule::upcoming(const std::vector<CalendarEvent>& events, Date now,
                                                           double horizon) {
     std::vector<CalendarEvent> kept;
+    Eligibility eligible;
     for (const CalendarEvent& event : events) {
         // The times first: they are cheap, the people rules are not.
-        if (event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon && isEligible(event)) {
+        if (event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon && eligible(event)) {
             kept.push_back(event);
         }
     }
     return orderedUnique(std::move(kept));
+}
+
+std::optional<CalendarEvent> MeetingBriefSchedule::next(const std::vector<CalendarEvent>& events, Date now,
+                                                        double horizon) {
+    // The first in order of every upcoming event is the first of its
+    // dedupe key too, so no key is needed.
+    const CalendarEvent* first = nullptr;
+    Eligibility eligible;
+    for (const CalendarEvent& event : events) {
+        if (event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon &&
+            (!first || precedes(event, *first)) && eligible(event)) {
+            first = &event;
+        }
+    }
+    return first ? std::optional<CalendarEvent>(*first) : std::nullopt;
 }
 
 std::vector<CalendarEvent> MeetingBriefSchedule::dueForNotification(const std::vector<CalendarEvent>& events,
@@ -101,9 +159,10 @@ std::vector<CalendarEvent> MeetingBriefSchedule::liveCandidates(const std::vecto
                                                                 const std::optional<MeetingProvider>& provider,
                                                                 const std::optional<std::string>& meetingID) {
     std::vector<CalendarEvent> kept;
+    Eligibility eligible;
     for (const CalendarEvent& event : events) {
         if (event.start.secondsSince1970 - earlyStart > now.secondsSince1970 || !(event.end > now) ||
-            !isEligible(event)) {
+            !eligible(event)) {
             continue;
         }
         if (provider) {

@@ -16,6 +16,11 @@ namespace mirvak {
 // meeting are told apart from two meetings, and which event belongs to a
 // recording running now. Pure functions of their arguments (the caller
 // passes the time); any thread may call them.
+//
+// The occurrences of a series share their people (CalendarAttendees): the
+// functions over many events decide whether an event has people once per
+// shared list and organiser, so that their work grows with the events and
+// not with the events times their attendees.
 struct MeetingBriefSchedule {
     static constexpr double notificationLead = 600; // seconds before the start
     static constexpr double earlyStart = 900;       // possibly live this long before the start
@@ -33,6 +38,9 @@ struct MeetingBriefSchedule {
     // ordered by start (accepted copies first, then by identity), one per
     // dedupe key.
     static std::vector<CalendarEvent> upcoming(const std::vector<CalendarEvent>& events, Date now, double horizon);
+    // The first of `upcoming`, found in one pass without ordering the rest
+    // (the tray offers the brief of the nearest meeting only).
+    static std::optional<CalendarEvent> next(const std::vector<CalendarEvent>& events, Date now, double horizon);
 
     // The upcoming events within `lead` that have not started and were not
     // announced (their dedupe keys are not in `notified`).

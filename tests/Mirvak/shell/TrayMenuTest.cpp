@@ -176,9 +176,9 @@ TEST_F(TrayStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
     services.possibleCalls = &calls;
     CalendarEvent soon;
     soon.title = "Design review";
-    services.upcomingEvents = [&](Date, double horizon) {
+    services.nextEvent = [&](Date, double horizon) {
         EXPECT_EQ(horizon, 43200);
-        return std::vector<CalendarEvent>{soon};
+        return std::optional<CalendarEvent>(soon);
     };
     services.openBrief = [&](const CalendarEvent& event) { briefs.push_back(event.title); };
 
@@ -207,7 +207,7 @@ TEST_F(TrayStoreTest, BriefsPossibleCallsAndOpenMirvakFromARealRecorder) {
     EXPECT_FALSE(find("possibleCall"));
 
     // No event within 12 hours: no brief item.
-    services.upcomingEvents = [](Date, double) { return std::vector<CalendarEvent>{}; };
+    services.nextEvent = [](Date, double) { return std::optional<CalendarEvent>(); };
     entries = TrayMenu::build(*store, services);
     EXPECT_FALSE(find("brief"));
 

@@ -141,10 +141,20 @@ TEST(MeetingBriefBuilder, PeopleOfTheEvent) {
          {person("Jane Doe", "jane.doe@acme.com"), person("Jane Doe"), person("Bo Kim")},
          std::nullopt,
          {"jane.doe@acme.com", "name:bo kim"}},
+        {"only the user, rooms and bots",
+         {person("Me", "me@acme.com", true), person("Conference Room 2", "room2@acme.com"), person("Sam Lee")},
+         person("Otter Assistant", "otter@acme.com"),
+         {}},
+        {"nobody but a real organiser",
+         {person("Me", "me@acme.com", true), person(std::nullopt, std::nullopt)},
+         person("Bo Kim", "bo@acme.com"),
+         {"bo@acme.com*"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids(Builder::people(event(c.attendees, c.organizer), {"sam lee"})), c.people);
+        const CalendarEvent invitation = event(c.attendees, c.organizer);
+        EXPECT_EQ(ids(Builder::people(invitation, {"sam lee"})), c.people);
+        EXPECT_EQ(Builder::hasPeople(invitation, {"sam lee"}), !c.people.empty());
     }
 }
 

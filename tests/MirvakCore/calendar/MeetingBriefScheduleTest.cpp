@@ -52,8 +52,13 @@ TEST(MeetingBriefSchedule, TheRulesAsOneTable) {
         std::function<std::vector<std::string>()> result;
         std::vector<std::string> expected;
     };
+    // `next` is always the first of `upcoming`.
     const auto upcoming = [](std::vector<CalendarEvent> events, double horizon) {
-        return identities(Schedule::upcoming(events, Date{now}, horizon));
+        std::vector<std::string> result = identities(Schedule::upcoming(events, Date{now}, horizon));
+        EXPECT_EQ(identity(Schedule::next(events, Date{now}, horizon)),
+                  result.empty() ? std::vector<std::string>{} : std::vector<std::string>{result.front()})
+            << "next";
+        return result;
     };
     const auto due = [](std::vector<CalendarEvent> events, std::set<std::string> notified = {}) {
         return identities(Schedule::dueForNotification(events, Date{now}, notified, Schedule::notificationLead));
@@ -97,6 +102,28 @@ TEST(MeetingBriefSchedule, TheRulesAsOneTable) {
         {"horizon 0: only running events, not one ending now",
          [&] { return upcoming({event("running", -60, 60), event("ended", -3600, 0), event("soon", 60, 3600)}, 0); },
          {"google:cal:running"}},
+        {"ordered by start, not by the order given",
+         [&] { return upcoming({event("c", 1800, 3600), event("a", 60, 3600), event("b", 600, 3600)}, 3600); },
+         {"google:cal:a", "google:cal:b", "google:cal:c"}},
+        {"the same start: the accepted copy, then the smaller identity, first",
+         [&] {
+             return upcoming({event("z", 60, 3600, zoom), event("y", 60, 3600, meet),
+                              event("x", 60, 3600, teams, CalendarProvider::google, true)},
+                             3600);
+         },
+         {"google:cal:x", "google:cal:y", "google:cal:z"}},
+        {"occurrences sharing one list of people are told apart by their organiser",
+         [&] {
+             // Only the user is invited: the organiser decides.
+             const CalendarEvent series =
+                 with(event("none", 60, 3600), [](auto& e) { e.attendees = {{"Me", "me@x.com", true}}; });
+             return upcoming({series,
+                              with(series, [](auto& e) { e.id = "self"; e.organizer = CalendarAttendee{"Me", "me@x.com", true}; }),
+                              with(series, [](auto& e) { e.id = "jane"; e.organizer = CalendarAttendee{"Jane Doe", "jane@acme.com", false}; }),
+                              with(series, [](auto& e) { e.id = "bot"; e.organizer = CalendarAttendee{"Notetaker", "notetaker@otter.ai", false}; })},
+                             3600);
+         },
+         {"google:cal:jane"}},
         {"ordered by start",
          [&] { return upcoming({event("later", 1200, 3600), event("sooner", 60, 3600)}, 3600); },
          {"google:cal:sooner", "google:cal:later"}},

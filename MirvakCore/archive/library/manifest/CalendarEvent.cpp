@@ -112,8 +112,9 @@ CalendarEvent CalendarEvent::fromJSON(const nlohmann::json& json, DateForm dates
     boundEventTitle(event.title);
     event.start = requiredDateValue(json, "start", dates);
     event.end = requiredDateValue(json, "end", dates);
-    event.attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");
-    boundAttendees(event.attendees);
+    std::vector<CalendarAttendee> attendees = json::required<std::vector<CalendarAttendee>>(json, "attendees");
+    boundAttendees(attendees);
+    event.attendees = std::move(attendees);
     event.organizer = json::optional<CalendarAttendee>(json, "organizer");
     event.joinURL = json::optional<std::string>(json, "joinURL");
     event.eventURL = json::optional<std::string>(json, "eventURL");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
+#include "MirvakCore/archive/library/manifest/CalendarAttendees.h"
 #include "MirvakCore/archive/library/manifest/CalendarProvider.h"
 #include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/platform/Date.h"
@@ -35,7 +36,9 @@ struct CalendarEvent {
     std::string title;
     Date start;
     Date end;
-    std::vector<CalendarAttendee> attendees;
+    // Shared by the copies of an event, and so by the occurrences of a
+    // series (CalendarAttendees).
+    CalendarAttendees attendees;
     std::optional<CalendarAttendee> organizer;
     std::optional<std::string> joinURL;  // absolute URL text
     std::optional<std::string> eventURL; // absolute URL text

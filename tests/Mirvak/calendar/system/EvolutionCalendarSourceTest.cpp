@@ -235,6 +235,54 @@ TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsEarliestOccurrencesUpToTheBou
               1);
 }
 
+// Many busy series together keep at most the bound of all series: each
+// series its first occurrences before any its later ones, the earlier
+// series first at the same place, so a series of few occurrences keeps
+// them all. The occurrences of a series share its attendees; an event
+// without recurrences is not counted. Eleven series of every second from
+// 00:00:00, 00:00:01 … 00:00:10 on 9 March (500 each) and one of every
+// hour (384) make 5,884: the hourly keeps its 384, every secondly one 419,
+// and the seven that start first one more.
+TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
+    constexpr auto bound = EvolutionCalendarSource::maximumSeriesOccurrences;
+    const std::string work = service.createCalendar("Work");
+    std::vector<std::string> events;
+    for (int series = 0; series < 11; ++series) {
+        const std::string second = (series < 10 ? "0" : "") + std::to_string(series);
+        events.push_back("UID:secondly-" + std::to_string(series) + "\nDTSTART:20250309T0000" + second +
+                         "Z\nDURATION:PT1S\nSUMMARY:secondly\nRRULE:FREQ=SECONDLY\n"
+                         "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
+                         "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n"
+                         "ATTENDEE;CN=Raj Patel;PARTSTAT=NEEDS-ACTION:mailto:raj@example.com\n");
+    }
+    events.push_back("UID:hourly\nDTSTART:20250310T000000Z\nDURATION:PT1S\nSUMMARY:hourly\nRRULE:FREQ=HOURLY\n");
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    std::map<std::string, std::vector<const CalendarEvent*>> bySeries;
+    for (const CalendarEvent& event : listed) {
+        bySeries[event.id.substr(0, event.id.find('/'))].push_back(&event);
+    }
+    EXPECT_EQ(listed.size(), bound + 1);
+    ASSERT_EQ(bySeries["plain"].size(), 1u);
+    EXPECT_EQ(bySeries["hourly"].size(), 384u);
+    for (int series = 0; series < 11; ++series) {
+        SCOPED_TRACE(series);
+        const std::vector<const CalendarEvent*>& kept = bySeries["secondly-" + std::to_string(series)];
+        ASSERT_EQ(kept.size(), series < 7 ? 420u : 419u);
+        // Its earliest occurrences, one a second.
+        EXPECT_EQ(kept.front()->start, Date{windowStart.secondsSince1970 + series});
+        EXPECT_EQ(kept.back()->start, Date{kept.front()->start.secondsSince1970 + double(kept.size() - 1)});
+        ASSERT_EQ(kept.front()->attendees.size(), 2u);
+        EXPECT_EQ(kept.front()->attendees[1].email, "raj@example.com");
+        EXPECT_TRUE(kept.front()->organizer);
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [&](const CalendarEvent* event) {
+            return event->attendees.sharesListWith(kept.front()->attendees);
+        })) << "one list of people per series";
+    }
+}
+
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
 // moved out of the window (gone from it) and one moved within it.
 TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsExceptionsAndExtraDates) {

@@ -11,11 +11,19 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/PrivateCalendarService.h"
 #include "tests/support/StoppedProcess.h"
+#include "tests/support/app/FakeMeetingWindow.h"
+#include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <ctime>
@@ -96,6 +104,81 @@ protected:
                            icalendarTime(Date{start}) + "\r\nDTSTART:" + icalendarTime(Date{start - 3 * 86'400}) +
                            "\r\nDURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Every second\r\n"
                            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    // Series of every second and of every minute, `copies` of each, from a
+    // minute before `start`, each with an organiser and `invitees` people
+    // invited.
+    void addCrowdedSeries(const std::string& uid, double start, int copies, int invitees) const {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\n";
+        for (int copy = 0; copy < copies; ++copy) {
+            for (const std::string frequency : {"SECONDLY", "MINUTELY"}) {
+                text += "BEGIN:VEVENT\r\nUID:" + frequency + "-" + std::to_string(copy) +
+                        "@example.com\r\nDTSTAMP:" + icalendarTime(Date{start}) +
+                        "\r\nDTSTART:" + icalendarTime(Date{start - 60}) + "\r\nDURATION:PT1S\r\nRRULE:FREQ=" +
+                        frequency + "\r\nSUMMARY:Every " + (frequency == "SECONDLY" ? "second" : "minute") +
+                        "\r\nORGANIZER;CN=Ann Lee:mailto:ann@example.com\r\n";
+                for (int person = 0; person < invitees; ++person) {
+                    const std::string number = std::to_string(copy) + "-" + std::to_string(person);
+                    text += "ATTENDEE;CN=Person " + number + ";PARTSTAT=NEEDS-ACTION:mailto:person-" + number +
+                            "@example.com\r\n";
+                }
+                text += "END:VEVENT\r\n";
+            }
+        }
+        addEvents(uid, text + "END:VCALENDAR\r\n");
+    }
+    // Runs `Mirvak intent` with the arguments; fails when it gives no
+    // answer within a bound only a hung application misses.
+    testing::AssertionResult intentAnswers(std::vector<std::string> arguments, const std::string& answer) const {
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = {"intent"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = environment();
+        options.standardOutput = ChildProcess::Stream::pipe;
+        ChildProcess intent(options);
+        if (!test::eventually([&] { return intent.tryWait().has_value(); }, std::chrono::seconds(30))) {
+            intent.kill();
+            intent.wait();
+            return testing::AssertionFailure() << arguments.front() << ": no answer in 30 s";
+        }
+        const std::string output = intent.readAll();
+        if (!intent.wait().succeeded() || output.rfind(answer, 0) != 0) {
+            return testing::AssertionFailure() << arguments.front() << " answered: " << output;
+        }
+        return testing::AssertionSuccess();
+    }
+    // Whether the application's tray menu, served to `watcher`, offers
+    // the brief of one of `titles`, looking for up to two minutes.
+    static bool trayOffersBrief(QDBusConnection& connection, const test::StatusNotifierWatcher& watcher,
+                                const std::vector<QString>& titles) {
+        return processEventsUntil(
+            [&] {
+                if (watcher.senders().isEmpty()) {
+                    return false;
+                }
+                const QString item = watcher.senders().first();
+                QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem",
+                                                                  "org.freedesktop.DBus.Properties", "Get");
+                get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+                const QDBusMessage menuPath = test::callAndWait(connection, get);
+                if (menuPath.type() != QDBusMessage::ReplyMessage || menuPath.arguments().isEmpty()) {
+                    return false;
+                }
+                const QString path =
+                    menuPath.arguments().first().value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
+                QDBusMessage layout = QDBusMessage::createMethodCall(item, path, "com.canonical.dbusmenu", "GetLayout");
+                layout << 0 << -1 << QStringList{};
+                const QDBusMessage reply = test::callAndWait(connection, layout);
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
+                    return false;
+                }
+                return std::any_of(titles.begin(), titles.end(), [&](const QString& title) {
+                    return test::findMenuItem(reply.arguments().at(1).value<QDBusArgument>(),
+                                              "Brief for " + title + "\u2026") != 0;
+                });
+            },
+            std::chrono::seconds(120));
     }
     // Whether "calendar.apple.selection" holds the calendar.
     bool selected(const std::string& uid) const {
@@ -285,6 +368,53 @@ TEST_F(CalendarSettingsWindowTest, AnEventOfEverySecondOffersItsOccurrencesUpToT
     EXPECT_FALSE(located("push button", "Link calendar event\u2026", 5));
     screenshot("calendar-every-second-past-the-bound.png");
     EXPECT_TRUE(endsAfterTerm(*application));
+}
+
+// Invitations of a thousand people that repeat every second and every
+// minute, from a minute ago, once and three times over: once the tray
+// offers the brief of one of them (the events are read), a recording
+// starts, tells its status and stops, each answering at once, and the
+// application quits at once on SIGTERM.
+TEST_F(CalendarSettingsWindowTest, CrowdedInvitationsOfEverySecondAndMinuteLeaveRecordingAndQuittingPrompt) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "crowded-tray-host");
+    test::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.serve(connection));
+    test::FakeMeetingWindow meeting(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(meeting.ready());
+    const std::vector<std::string> window = waitForWindow("Zoom Meeting");
+    ASSERT_EQ(window.size(), 1u);
+    // Columns: copies of each series, people invited to each.
+    struct Case {
+        const char* name;
+        int copies;
+        int invitees;
+    };
+    const Case cases[] = {
+        {"one of each", 1, 1000},
+        {"three of each", 3, 1000},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string calendar = createCalendar(row.name);
+        addCrowdedSeries(calendar, std::floor(Date::now().secondsSince1970), row.copies, row.invitees);
+        useSystemCalendar(calendar);
+
+        auto application = startApplication();
+        ASSERT_TRUE(logShows(*application, "Library opened at"));
+        ASSERT_TRUE(trayOffersBrief(connection, watcher, {"Every second", "Every minute"}))
+            << "the tray offers no brief of the invitations";
+        EXPECT_TRUE(intentAnswers({"recorder-status"}, "Mirvak is idle."));
+        EXPECT_TRUE(intentAnswers({"start-recording", "--window", window.front(), "--microphone", "off"},
+                                  "Recording started"));
+        EXPECT_TRUE(intentAnswers({"recorder-status"}, "Mirvak is recording."));
+        EXPECT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
+        EXPECT_TRUE(endsAfterTerm(*application));
+    }
+    QDBusConnection::disconnectFromBus("crowded-tray-host");
 }
 
 // A calendar service that takes the application's calls and never answers

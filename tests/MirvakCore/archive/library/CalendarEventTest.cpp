@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,54 @@ TEST(CalendarAttendee, DisplayName) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ((CalendarAttendee{c.attendeeName, c.email, false}.displayName()), c.shown);
     }
+}
+
+// Copies of an event (the occurrences of a series) share one list of
+// people; a change to one copy's list, in any form, leaves every other copy
+// as it was, and the shared list reads as the people it holds.
+TEST(CalendarEvent, CopiesShareTheirAttendeesUntilOneChanges) {
+    const CalendarEvent series = event("s", "primary", std::nullopt,
+                                       {{"Jane Doe", "jane@acme.com", false}, {"Me", "me@acme.com", true}});
+    // Columns: the change made to a copy, the copy's people after it.
+    struct Case {
+        const char* name;
+        std::function<void(CalendarAttendees&)> change;
+        std::vector<CalendarAttendee> expected;
+    };
+    const CalendarAttendee raj{"Raj Patel", "raj@acme.com", false};
+    const std::vector<Case> cases = {
+        {"one added", [&](CalendarAttendees& people) { people.push_back(raj); }, {series.attendees[0], series.attendees[1], raj}},
+        {"one edited in place", [](CalendarAttendees& people) { people.edit()[0].name = "Jane D."; }, {{"Jane D.", "jane@acme.com", false}, series.attendees[1]}},
+        {"all removed", [](CalendarAttendees& people) { people.clear(); }, {}},
+        {"replaced by a list", [&](CalendarAttendees& people) { people = std::vector<CalendarAttendee>{raj}; }, {raj}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CalendarEvent copy = series;
+        const CalendarEvent untouched = series;
+        EXPECT_TRUE(copy.attendees.sharesListWith(series.attendees));
+        EXPECT_EQ(&copy.attendees.front(), &series.attendees.front()) << "a copy reads the same list";
+        row.change(copy.attendees);
+        EXPECT_EQ(copy.attendees, row.expected);
+        EXPECT_EQ(copy.attendees.size(), row.expected.size());
+        EXPECT_EQ(copy.attendees.empty(), row.expected.empty());
+        EXPECT_FALSE(copy.attendees.sharesListWith(series.attendees));
+        EXPECT_EQ(series.attendees, untouched.attendees);
+        EXPECT_EQ(series.attendees.list(), (std::vector<CalendarAttendee>{{"Jane Doe", "jane@acme.com", false},
+                                                                          {"Me", "me@acme.com", true}}));
+        EXPECT_TRUE(untouched.attendees.sharesListWith(series.attendees));
+        EXPECT_NE(copy, series);
+    }
+    // Equal people in lists of their own are equal; JSON writes the people
+    // as before.
+    const CalendarEvent again = event("s", "primary", std::nullopt,
+                                      {{"Jane Doe", "jane@acme.com", false}, {"Me", "me@acme.com", true}});
+    EXPECT_FALSE(again.attendees.sharesListWith(series.attendees));
+    EXPECT_EQ(again, series);
+    EXPECT_EQ(nlohmann::json(series)["attendees"],
+              nlohmann::json::parse(R"([{"email":"jane@acme.com","isSelf":false,"name":"Jane Doe"},)"
+                                    R"({"email":"me@acme.com","isSelf":true,"name":"Me"}])"));
+    EXPECT_EQ(CalendarEvent::fromJSON(nlohmann::json(series)), series);
 }
 
 TEST(CalendarEvent, JSONLeavesOutAbsentLinksAndReadsBackEqual) {
