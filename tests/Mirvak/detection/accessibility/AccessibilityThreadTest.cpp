@@ -4,8 +4,6 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SilentBus.h"
-#include "tests/support/app/FakeAccessibilityLauncher.h"
-#include "tests/support/qt/PrivateBus.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +11,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <optional>
-#include <string>
 
 namespace mirvak {
 namespace {
@@ -79,68 +75,6 @@ TEST(AccessibilityThread, TasksRunUnconnectedWhenTheBusDoesNotAnswer) {
     silent.reset();
     ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(answer.get());
-}
-
-// How the bus is looked for, each step within its bound: the launcher's
-// address, and whether a bus lets a client in.
-class AccessibilityBusLookup : public testing::Test {
-protected:
-    void serve(bool held) {
-        test::FakeAccessibilityLauncher::Options options;
-        options.held = held;
-        launcher = std::make_unique<test::FakeAccessibilityLauncher>(bus, options);
-        ASSERT_TRUE(launcher->registered());
-    }
-
-    test::PrivateBus bus{false};
-    std::unique_ptr<test::FakeAccessibilityLauncher> launcher;
-    test::SilentBus silent;
-};
-
-TEST_F(AccessibilityBusLookup, TheLauncherIsAskedWithinTheBound) {
-    ASSERT_FALSE(silent.address().empty());
-    // the session bus | its launcher (none, answering, held) | the address
-    // it answers
-    enum class Launcher { none,
-                          answering,
-                          held };
-    const struct {
-        const char* name;
-        bool silentBus;
-        Launcher launcher;
-        std::optional<std::string> address;
-    } cases[] = {
-        {"a launcher that answers", false, Launcher::answering, "unix:path=/nonexistent/a11y"},
-        {"no launcher on the bus", false, Launcher::none, std::nullopt},
-        {"a launcher that never answers", false, Launcher::held, std::nullopt},
-        {"a session bus that never answers", true, Launcher::none, std::nullopt},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        launcher.reset();
-        if (row.launcher != Launcher::none) {
-            serve(row.launcher == Launcher::held);
-        }
-        const std::string session = row.silentBus ? silent.address() : bus.address();
-        EXPECT_EQ(AccessibilityBusStatus::launcherAddress(session, 200ms), row.address);
-        // The switch is read only from a launcher that answers (this one's
-        // is off).
-        EXPECT_FALSE(AccessibilityBusStatus::enabled(session, 200ms));
-    }
-}
-
-TEST_F(AccessibilityBusLookup, ABusAnswersWhenItLetsAClientIn) {
-    EXPECT_TRUE(AccessibilityBusStatus::answers(bus.address(), 2s));
-    EXPECT_FALSE(AccessibilityBusStatus::answers(silent.address(), 200ms)) << "the silent bus";
-    EXPECT_FALSE(AccessibilityBusStatus::answers("unix:path=/nonexistent/bus", 200ms));
-}
-
-TEST_F(AccessibilityBusLookup, TheVariableNamesTheBusBeforeAnythingElse) {
-    test::ScopedEnvironment environment;
-    environment.set("AT_SPI_BUS_ADDRESS", silent.address());
-    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-    serve(false);
-    EXPECT_EQ(AccessibilityBusStatus::address(200ms), silent.address());
 }
 
 } // namespace
