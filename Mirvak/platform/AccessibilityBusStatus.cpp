@@ -56,31 +56,50 @@ gboolean cancelConnecting(gpointer cancellable) {
     return G_SOURCE_REMOVE;
 }
 
-// A client of the message bus at `address`, registered with it. GIO's own
-// registration (G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION) waits 25
-// seconds for the bus's answer and cannot be cancelled, and its
-// authentication none at all; here the authentication is cancelled at the
-// bound and the `Hello` is sent with the bound as its timeout.
-Connection connect(const std::string& address, std::chrono::milliseconds bound) {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
+// A main context of the caller's own, its thread's default for one talk
+// with a bus: GIO completes the connection there and, once it is closed,
+// emits its "closed" signal there, which keeps the connection until it
+// has run. Both are served before the context goes.
+class OwnContext {
+public:
+    OwnContext() : context_(g_main_context_new()) { g_main_context_push_thread_default(context_); }
+    ~OwnContext() {
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+    OwnContext(const OwnContext&) = delete;
+    OwnContext& operator=(const OwnContext&) = delete;
+
+    GMainContext* get() const { return context_; }
+
+private:
+    GMainContext* context_;
+};
+
+// A client of the message bus at `address`, registered with it, made in
+// `context` (the thread's default). GIO's own registration
+// (G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION) waits 25 seconds for the
+// bus's answer and cannot be cancelled, and its authentication none at
+// all; here the authentication is cancelled at the bound and the `Hello`
+// is sent with the bound as its timeout.
+Connection connect(const OwnContext& context, const std::string& address, std::chrono::milliseconds bound) {
     GCancellable* cancellable = g_cancellable_new();
     Connecting connecting;
     g_dbus_connection_new_for_address(address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
                                       cancellable, connectingFinished, &connecting);
     GSource* deadline = g_timeout_source_new(static_cast<guint>(timeout(bound)));
     g_source_set_callback(deadline, cancelConnecting, cancellable, nullptr);
-    g_source_attach(deadline, context);
+    g_source_attach(deadline, context.get());
     // A cancelled authentication ends at once: its reads and writes watch
     // the cancellable.
     while (!connecting.finished) {
-        g_main_context_iteration(context, TRUE);
+        g_main_context_iteration(context.get(), TRUE);
     }
     g_source_destroy(deadline);
     g_source_unref(deadline);
     g_object_unref(cancellable);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
 
     Connection connection(connecting.connection);
     if (!connection) {
@@ -96,7 +115,8 @@ Connection connect(const std::string& address, std::chrono::milliseconds bound) 
     return connection;
 }
 
-Connection connectToSession(const std::string& sessionBus, std::chrono::milliseconds bound) {
+Connection connectToSession(const OwnContext& context, const std::string& sessionBus,
+                            std::chrono::milliseconds bound) {
     std::string address = sessionBus;
     if (address.empty()) {
         const char* fromEnvironment = variable("DBUS_SESSION_BUS_ADDRESS");
@@ -105,7 +125,7 @@ Connection connectToSession(const std::string& sessionBus, std::chrono::millisec
         }
         address = fromEnvironment;
     }
-    return connect(address, bound);
+    return connect(context, address, bound);
 }
 
 std::optional<std::string> askLauncher(GDBusConnection* connection, std::chrono::milliseconds bound) {
@@ -163,7 +183,8 @@ std::optional<std::string> displayProperty() {
 } // namespace
 
 bool AccessibilityBusStatus::enabled(const std::string& sessionBus, std::chrono::milliseconds bound) {
-    Connection connection = connectToSession(sessionBus, bound);
+    const OwnContext context;
+    Connection connection = connectToSession(context, sessionBus, bound);
     if (!connection) {
         return false;
     }
@@ -197,7 +218,8 @@ std::optional<std::string> AccessibilityBusStatus::address(std::chrono::millisec
 
 std::optional<std::string> AccessibilityBusStatus::launcherAddress(const std::string& sessionBus,
                                                                    std::chrono::milliseconds bound) {
-    Connection connection = connectToSession(sessionBus, bound);
+    const OwnContext context;
+    Connection connection = connectToSession(context, sessionBus, bound);
     if (!connection) {
         return std::nullopt;
     }
@@ -210,7 +232,8 @@ std::optional<std::string> AccessibilityBusStatus::launcherAddress(const std::st
 }
 
 bool AccessibilityBusStatus::answers(const std::string& busAddress, std::chrono::milliseconds bound) {
-    Connection connection = connect(busAddress, bound);
+    const OwnContext context;
+    Connection connection = connect(context, busAddress, bound);
     if (!connection) {
         return false;
     }
