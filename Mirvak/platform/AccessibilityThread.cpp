@@ -1,10 +1,14 @@
 #include "Mirvak/platform/AccessibilityThread.h"
 
+#include "Mirvak/platform/AccessibilityBusStatus.h"
+
 #include <atspi/atspi.h>
 #include <glib.h>
 
 #include <algorithm>
 #include <future>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace mirvak {
@@ -35,6 +39,11 @@ void unrefLoop(gpointer loop) { g_main_loop_unref(static_cast<GMainLoop*>(loop))
 
 std::mutex sharedMutex;
 std::weak_ptr<AccessibilityThread> sharedThread;
+std::mutex connectingMutex;
+
+// Nobody waits for the connection: generous for a launcher that starts
+// the bus on its first call, on a busy machine.
+constexpr std::chrono::seconds connectionBound{10};
 
 } // namespace
 
@@ -49,29 +58,40 @@ std::shared_ptr<AccessibilityThread> AccessibilityThread::shared() {
 }
 
 AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-    std::promise<void> started;
-    std::future<void> ready = started.get_future();
     // The thread keeps its own references: it may outlive this object
-    // when the last reference is dropped by one of its tasks.
-    thread_ = std::thread([context = g_main_context_ref(context_), loop = g_main_loop_ref(loop_), this,
-                           started = std::move(started)]() mutable {
+    // when the last reference is dropped by one of its tasks, or while it
+    // connects.
+    thread_ = std::thread([context = g_main_context_ref(context_), loop = g_main_loop_ref(loop_),
+                           connecting = connecting_]() {
         g_main_context_push_thread_default(context);
-        // The bus connection is attached to the default context by
-        // atspi_init and moved to this thread's context right after.
-        const int status = atspi_init();
-        connected_ = (status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr;
-        if (connected_) {
-            atspi_set_main_context(context);
-            atspi_set_timeout(50, -1);
-        }
-        threadID_ = std::this_thread::get_id();
-        started.set_value();
-        run(context, loop, this);
+        connect(context, *connecting);
+        run(context, loop);
     });
-    ready.wait();
+    threadID_ = thread_.get_id();
 }
 
-void AccessibilityThread::run(GMainContext* context, GMainLoop* loop, AccessibilityThread*) {
+void AccessibilityThread::connect(GMainContext* context, Connecting& connecting) {
+    {
+        // libatspi's state is the process's: a thread let go while it
+        // connects finishes before the next thread begins.
+        std::lock_guard lock(connectingMutex);
+        const std::optional<std::string> address = AccessibilityBusStatus::address(connectionBound);
+        if (address && AccessibilityBusStatus::answers(*address, connectionBound)) {
+            // The bus connection is attached to the default context by
+            // atspi_init and moved to this thread's context right after.
+            const int status = atspi_init();
+            if ((status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr) {
+                atspi_set_main_context(context);
+                atspi_set_timeout(50, -1);
+                connecting.connected = true;
+            }
+        }
+    }
+    std::lock_guard lock(connecting.mutex);
+    connecting.done = true;
+}
+
+void AccessibilityThread::run(GMainContext* context, GMainLoop* loop) {
     g_main_loop_run(loop);
     g_main_context_pop_thread_default(context);
     g_main_loop_unref(loop);
@@ -79,17 +99,24 @@ void AccessibilityThread::run(GMainContext* context, GMainLoop* loop, Accessibil
 }
 
 AccessibilityThread::~AccessibilityThread() {
-    // The thread tells the constructor it is ready just before it enters
-    // its loop, and entering a loop marks it running again: a quit asked
-    // for in between would be lost and the join below would wait for ever.
-    // So the quit also waits in the context, run as soon as the loop turns.
+    // The thread may not have entered its loop yet (it may be connecting),
+    // and entering a loop marks it running again: a quit asked for before
+    // would be lost and the join below would wait for ever. So the quit
+    // also waits in the context, run as soon as the loop turns.
     GSource* quit = g_idle_source_new();
     g_source_set_priority(quit, G_PRIORITY_HIGH);
     g_source_set_callback(quit, quitLoop, g_main_loop_ref(loop_), unrefLoop);
     g_source_attach(quit, context_);
     g_source_unref(quit);
     g_main_loop_quit(loop_);
-    if (thread_.get_id() == std::this_thread::get_id()) {
+    bool connectingDone = false;
+    {
+        std::lock_guard lock(connecting_->mutex);
+        connectingDone = connecting_->done;
+    }
+    // A thread still connecting is not waited for: it quits by itself once
+    // done, without running what is left of its tasks.
+    if (thread_.get_id() == std::this_thread::get_id() || !connectingDone) {
         thread_.detach();
     } else if (thread_.joinable()) {
         thread_.join();

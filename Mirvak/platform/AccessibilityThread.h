@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,15 @@ namespace mirvak {
 // the order posted. A task must not block on another task of this thread.
 // The thread starts with `shared()` and ends when the last reference goes
 // (also when that reference is dropped by one of its own tasks).
+//
+// Connecting is the thread's own first step, and nobody waits for it:
+// `shared()` answers at once and tasks posted meanwhile run once it is
+// done. The bus is looked for and tried within a bound first
+// (AccessibilityBusStatus), since libatspi's own search waits without one;
+// where nothing answers, libatspi is not started and the tasks run
+// unconnected (`connected()` false: every read finds nothing). Letting go
+// of the last reference never waits for a connection under way either: a
+// thread still connecting is left to end by itself once done.
 class AccessibilityThread : public std::enable_shared_from_this<AccessibilityThread> {
 public:
     // The process's thread, started on first use.
@@ -44,21 +54,30 @@ public:
     // Waits until every task posted before has run. Never from this thread.
     void flush();
     // Whether libatspi reached the accessibility bus. On this thread only.
-    bool connected() const { return connected_; }
+    bool connected() const { return connecting_->connected; }
     // The thread's main context, for sources of its own (file descriptors,
     // D-Bus subscriptions). On this thread, it is also the thread-default
     // context.
     GMainContext* context() const { return context_; }
 
 private:
+    // What the thread tells of its connecting; shared, since a thread let
+    // go while connecting outlives this object.
+    struct Connecting {
+        std::mutex mutex;
+        bool done = false;
+        std::atomic<bool> connected{false};
+    };
+
     AccessibilityThread();
-    static void run(GMainContext* context, GMainLoop* loop, AccessibilityThread* self);
+    static void connect(GMainContext* context, Connecting& connecting);
+    static void run(GMainContext* context, GMainLoop* loop);
 
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
+    std::shared_ptr<Connecting> connecting_ = std::make_shared<Connecting>();
     std::thread thread_;
     std::thread::id threadID_;
-    bool connected_ = false;
 };
 
 } // namespace mirvak

@@ -1,6 +1,9 @@
 // The quit check: it waits for moment and note writes, but not for ever,
 // and keeps the application open for an unsaved recording note.
 #include "tests/Mirvak/recorder/RecorderFixture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SilentBus.h"
 
 namespace mirvak::test {
 namespace {
@@ -134,6 +137,28 @@ TEST_F(RecorderQuit, AComposerIsKeptPerMeetingAndItsCallbacksOutliveNothing) {
     EXPECT_FALSE(kept->callbacks().canEdit());
     kept->callbacks().pendingChanged(1); // does nothing, and does not crash
     kept->callbacks().changed();
+}
+
+// The real chat capture, whose chat reader looks for the accessibility bus
+// as the store starts, while that bus takes the connection and never
+// answers it: the store still closes at once. Its chat capture's thread
+// used to wait there for the accessibility thread, and its end joined that
+// thread.
+TEST_F(RecorderQuit, TheStoreClosesAtOnceWhileTheAccessibilityBusNeverAnswers) {
+    SilentBus silent;
+    ASSERT_FALSE(silent.address().empty());
+    ScopedEnvironment variables;
+    variables.set("AT_SPI_BUS_ADDRESS", silent.address());
+    addMeeting("Planning", SessionState::finalized);
+    RecorderEnvironment real = environment();
+    real.makeChatCapture = nullptr;
+    auto store = std::make_unique<RecorderStore>(Archive(libraryRoot()), real, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveLoaded(); }));
+    ASSERT_TRUE(eventually([&] { return silent.called(); })) << "the chat reader never looked for the bus";
+
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 } // namespace

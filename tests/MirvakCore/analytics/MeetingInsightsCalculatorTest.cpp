@@ -80,7 +80,9 @@ TEST(MeetingInsightsCalculatorTest, TalkTimeCountsOverlapsOnceAndPaceNeedsTenSec
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto& me = calculate({you(c.utterances)}).participants.at(0);
+        const MeetingInsights insights = calculate({you(c.utterances)});
+        ASSERT_FALSE(insights.participants.empty());
+        const auto& me = insights.participants.front();
         EXPECT_DOUBLE_EQ(me.talkTime, c.talkTime);
         EXPECT_EQ(me.wordsPerMinute.has_value(), c.pace.has_value());
         if (me.wordsPerMinute && c.pace) {

@@ -1,12 +1,21 @@
-// The accessibility bus thread's lifetime.
+// The accessibility bus thread's lifetime, and how it finds the bus.
+#include "Mirvak/platform/AccessibilityBusStatus.h"
 #include "Mirvak/platform/AccessibilityThread.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SilentBus.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace mirvak {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A thread let go of right after it was made stops and is joined: the quit
 // of its loop is not lost while the thread has yet to enter that loop (a
@@ -27,6 +36,45 @@ TEST(AccessibilityThread, ATaskPostedJustBeforeTheEndDoesNotKeepTheThreadAlive) 
         thread->post([] {});
         thread.reset();
     }
+}
+
+// An accessibility bus that takes the connection and never answers it:
+// the thread is made and let go of at once while it waits there, its tasks
+// wait with it, and a second thread made meanwhile is not held up either.
+// (libatspi waited for such a bus without a limit, and so did whoever
+// made or let go of the thread.)
+TEST(AccessibilityThread, ABusThatNeverAnswersKeepsNobodyWaiting) {
+    test::SilentBus silent;
+    ASSERT_FALSE(silent.address().empty());
+    test::ScopedEnvironment environment;
+    environment.set("AT_SPI_BUS_ADDRESS", silent.address());
+
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
+    thread->post([ran] { *ran = true; });
+    ASSERT_TRUE(test::eventually([&] { return silent.called(); })) << "the thread never looked for the bus";
+    EXPECT_FALSE(*ran) << "a task ran before the thread was done connecting";
+    thread.reset();
+    std::shared_ptr<AccessibilityThread> second = AccessibilityThread::shared();
+    second.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "making or letting go of the thread waited for the bus";
+}
+
+// Once the bus turns out not to answer (here: it goes away), the tasks run,
+// unconnected.
+TEST(AccessibilityThread, TasksRunUnconnectedWhenTheBusDoesNotAnswer) {
+    auto silent = std::make_unique<test::SilentBus>();
+    test::ScopedEnvironment environment;
+    environment.set("AT_SPI_BUS_ADDRESS", silent->address());
+    std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
+    auto connected = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = connected->get_future();
+    thread->post([connected, raw = thread.get()] { connected->set_value(raw->connected()); });
+    ASSERT_TRUE(test::eventually([&] { return silent->called(); }));
+    silent.reset();
+    ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
+    EXPECT_FALSE(answer.get());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // of its own, as the desktop's launcher is another process.
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 #include "Mirvak/platform/AccessibilityBusStatus.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/SilentBus.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +21,7 @@ namespace mirvak {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::PrivateBus;
 using test::processEventsUntil;
 using test::TemporaryFolder;
@@ -260,6 +264,68 @@ TEST_F(SystemSetupPermissionsTest, AHangingListingTimesOutThenRefusesUntilTheSer
     ASSERT_TRUE(std::holds_alternative<std::vector<WindowChoice>>(answer));
     EXPECT_EQ(std::get<std::vector<WindowChoice>>(answer), (std::vector<WindowChoice>{{7, "Weekly sync", "zoom"}}));
     EXPECT_EQ(listings, 2);
+}
+
+// How the bus is looked for, each step within its bound: the launcher's
+// address, and whether a bus lets a client in.
+class AccessibilityBusLookup : public testing::Test {
+protected:
+    void serve(bool held) {
+        test::FakeAccessibilityLauncher::Options options;
+        options.held = held;
+        launcher = std::make_unique<test::FakeAccessibilityLauncher>(bus, options);
+        ASSERT_TRUE(launcher->registered());
+    }
+
+    test::PrivateBus bus{false};
+    std::unique_ptr<test::FakeAccessibilityLauncher> launcher;
+    test::SilentBus silent;
+};
+
+TEST_F(AccessibilityBusLookup, TheLauncherIsAskedWithinTheBound) {
+    ASSERT_FALSE(silent.address().empty());
+    // the session bus | its launcher (none, answering, held) | the address
+    // it answers
+    enum class Launcher { none,
+                          answering,
+                          held };
+    const struct {
+        const char* name;
+        bool silentBus;
+        Launcher launcher;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"a launcher that answers", false, Launcher::answering, "unix:path=/nonexistent/a11y"},
+        {"no launcher on the bus", false, Launcher::none, std::nullopt},
+        {"a launcher that never answers", false, Launcher::held, std::nullopt},
+        {"a session bus that never answers", true, Launcher::none, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        launcher.reset();
+        if (row.launcher != Launcher::none) {
+            serve(row.launcher == Launcher::held);
+        }
+        const std::string session = row.silentBus ? silent.address() : bus.address();
+        EXPECT_EQ(AccessibilityBusStatus::launcherAddress(session, 2s), row.address);
+        // The switch is read only from a launcher that answers (this one's
+        // is off).
+        EXPECT_FALSE(AccessibilityBusStatus::enabled(session, 2s));
+    }
+}
+
+TEST_F(AccessibilityBusLookup, ABusAnswersWhenItLetsAClientIn) {
+    EXPECT_TRUE(AccessibilityBusStatus::answers(bus.address(), 2s));
+    EXPECT_FALSE(AccessibilityBusStatus::answers(silent.address(), 2s)) << "the silent bus";
+    EXPECT_FALSE(AccessibilityBusStatus::answers("unix:path=/nonexistent/bus", 2s));
+}
+
+TEST_F(AccessibilityBusLookup, TheVariableNamesTheBusBeforeAnythingElse) {
+    test::ScopedEnvironment environment;
+    environment.set("AT_SPI_BUS_ADDRESS", silent.address());
+    environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    serve(false);
+    EXPECT_EQ(AccessibilityBusStatus::address(2s), silent.address());
 }
 
 } // namespace

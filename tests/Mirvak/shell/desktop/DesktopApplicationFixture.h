@@ -234,12 +234,15 @@ protected:
         EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
     }
     // Asks the application to end and waits for it, for a bound that only
-    // keeps a hung application from hanging the test.
-    static testing::AssertionResult endsAfterTerm(ChildProcess& application) {
+    // keeps a hung application from hanging the test (or, where the test
+    // says so, one that tells a quit that waits for something from one
+    // that does not).
+    static testing::AssertionResult endsAfterTerm(ChildProcess& application,
+                                                  std::chrono::milliseconds bound = std::chrono::seconds(60)) {
         application.sendSignal(SIGTERM);
-        if (!test::eventually([&] { return application.tryWait().has_value(); }, std::chrono::seconds(60))) {
+        if (!test::eventually([&] { return application.tryWait().has_value(); }, bound)) {
             application.kill();
-            return testing::AssertionFailure() << "still running a minute after SIGTERM";
+            return testing::AssertionFailure() << "still running " << bound.count() << " ms after SIGTERM";
         }
         const ExitStatus status = application.wait();
         if (!status.succeeded()) {

@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/app/StatusNotifierWatcher.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -84,6 +85,29 @@ TEST_F(InteractiveApplicationTest, DetectionJournalsItsStartupAndShutdown) {
     const auto startup = std::find(kinds.begin(), kinds.end(), "startup");
     ASSERT_NE(startup, kinds.end());
     EXPECT_NE(std::find(startup, kinds.end(), "shutdown"), kinds.end());
+}
+
+// The desktop's accessibility bus launcher takes the call for the bus's
+// address and never answers it: the application starts, and quits within a
+// second of SIGTERM all the same. Its chat capture used to wait for the
+// accessibility thread, which waited for that answer without a limit, and
+// its quit joined that chat capture.
+TEST_F(InteractiveApplicationTest, QuitsAtOnceWhileTheAccessibilityBusLauncherNeverAnswers) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    test::FakeAccessibilityLauncher::Options held;
+    held.held = true;
+    test::FakeAccessibilityLauncher launcher(bus, held);
+    ASSERT_TRUE(launcher.registered());
+    // The bus is then only to be found through the launcher: no address
+    // on the display's root window (left by a launcher started earlier).
+    runTool("xprop", {"-root", "-remove", "AT_SPI_BUS"});
+
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + (home.path() / "Videos/Mirvak").string()));
+    ASSERT_FALSE(waitForWindow("Meetings").empty());
+    EXPECT_TRUE(endsAfterTerm(*application, std::chrono::seconds(1)));
 }
 
 TEST_F(InteractiveApplicationTest, ARunningWorkerOfAnotherCopyHoldsTheLibraryBack) {

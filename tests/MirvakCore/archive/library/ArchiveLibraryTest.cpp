@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/Json.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -419,12 +420,11 @@ TEST_F(ArchiveLibrary, ALargeLibraryListsAsOneWalkAndFailsOnTheFirstDamage) {
     const char* starts[] = {"2024-03-05T10:00:00Z", "2024-03-05T11:00:00Z", "2024-03-05T12:00:00Z"};
     std::vector<std::pair<std::string, std::string>> placed; // name order: name, start
     for (int index = 0; index < 400; ++index) {
-        char name[8];
-        std::snprintf(name, sizeof name, "m%03d", index);
+        const std::string name = fmt::format("m{:03}", index);
         const std::string start = starts[(index * 7) % 3];
         if (index % 50 == 0) {
             // "inner" comes before "manifest.json" in the folder.
-            const std::string nested = std::string(name) + "-nested";
+            const std::string nested = name + "-nested";
             place(root / name / "inner" / nested, meetingAt(nested, start));
             placed.emplace_back(nested, start);
         }
@@ -467,8 +467,7 @@ TEST_F(ArchiveLibrary, ALargeLibraryListsAsOneWalkAndFailsOnTheFirstDamage) {
 // one level than the process may open at once lists as the one walk does.
 TEST_F(ArchiveLibrary, ALargeLibraryListsWithinTheOpenFileLimit) {
     for (int index = 0; index < 400; ++index) {
-        char name[8];
-        std::snprintf(name, sizeof name, "m%03d", index);
+        const std::string name = fmt::format("m{:03}", index);
         place(root / name, meetingAt(name, "2024-03-05T10:00:00Z"));
     }
     std::vector<Report> reports;
