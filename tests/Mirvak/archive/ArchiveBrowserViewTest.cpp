@@ -320,14 +320,18 @@ TEST_F(ArchiveBrowserViewTest, TheViewModesAreOneTabStopAtTheChosenMode) {
             EXPECT_EQ((browser->modeButton(each)->focusPolicy() & Qt::TabFocus) != 0, each == chosen)
                 << toString(each);
         }
-        // Out of the group backwards, then in again: the stop is the chosen
-        // segment, which names its mode and reads checked.
-        QWidget* inGroup = browser->window()->focusWidget();
-        ASSERT_NE(inGroup, nullptr);
-        QTest::keyClick(inGroup, Qt::Key_Backtab);
-        QWidget* before = browser->window()->focusWidget();
-        ASSERT_NE(before, nullptr);
-        QTest::keyClick(before, Qt::Key_Tab);
+        // Back from the control after the group (the search's "Exact"):
+        // the stop is the chosen segment, which names its mode and reads
+        // checked.
+        QAbstractButton* exact = nullptr;
+        for (QAbstractButton* button : browser->findChildren<QAbstractButton*>()) {
+            if (button->text() == "Exact") {
+                exact = button;
+            }
+        }
+        ASSERT_NE(exact, nullptr);
+        exact->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(exact, Qt::Key_Backtab);
         QWidget* stop = browser->window()->focusWidget();
         ASSERT_EQ(stop, browser->modeButton(chosen));
         QAccessibleInterface* told = QAccessible::queryAccessibleInterface(stop);
