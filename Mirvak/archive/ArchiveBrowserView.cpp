@@ -403,6 +403,15 @@ void ArchiveBrowserView::refresh() {
     addMeetings_->setVisible(inCollection);
     const ArchiveViewMode mode = mode_.get ? mode_.get() : ArchiveViewMode::timeline;
     modeButton(mode)->setChecked(true);
+    // Qt makes an exclusive group one Tab stop (the arrows move within it)
+    // at the segment that last took the focus, which need not be the one
+    // chosen since: the stop is the chosen mode, so that it names it.
+    for (ArchiveViewMode each : allArchiveViewModes) {
+        QAbstractButton* segment = modeButton(each);
+        const Qt::FocusPolicy policy = segment->focusPolicy();
+        segment->setFocusPolicy(each == mode ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                             : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
     showChosenLooks();
 
     const ArchiveWorkspaceFilter& filter = workspace_->filter();

@@ -4,6 +4,7 @@
 
 #include "Mirvak/recorder/MirvakUpdater.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -146,6 +147,10 @@ ArchiveSidebarView::ArchiveSidebarView(RecorderStore& store, ArchiveViewMode mod
     model_ = new QStandardItemModel(this);
     list_->setModel(model_);
     list_->setItemDelegate(new SidebarRowDelegate(list_));
+    // Rows that say what the list is: while it is disabled (recording) they
+    // are drawn dimmed and report themselves disabled too; Qt's own
+    // description of a list's cells reports every one enabled.
+    ItemViewAccessible::install(list_);
     column_->addWidget(list_, 1);
 
     // Keyboard moves choose at once; a pointer press waits for its click,

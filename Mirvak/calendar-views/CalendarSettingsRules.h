@@ -26,6 +26,15 @@ struct CalendarSettingsRules {
     // optional.
     static bool connectEnabled(const std::string& label, const std::string& clientID, bool connecting);
 
+    // The system calendar row's button beside "Disconnect": connected, it
+    // reads the system calendars again, as setup's button does; only while
+    // a problem stands (the problem text names "Retry access") is there
+    // access to retry.
+    static const char* systemAgainTitle(bool problem) { return problem ? retryAccessTitle : refreshTitle; }
+    // Its name for a screen reader while it refreshes, apart from the
+    // synchronization's "Refresh calendars" of every source.
+    static constexpr const char* refreshSystemName = "Refresh calendars on this computer";
+
     static constexpr const char* enrichmentHeader = "Calendar enrichment";
     static constexpr const char* enrichmentText = "Optional calendar access adds titles, attendees and meeting links "
                                                   "after a recording finishes. It never starts, stops or pauses "

@@ -138,9 +138,13 @@ void CalendarSettingsView::redraw() {
         QPushButton* off = button(Rules::disconnectTitle, true, systemRow);
         connect(off, &QPushButton::clicked, this, [this] { model_.disableAppleCalendar(); });
         system->addWidget(off);
-        QPushButton* retry = button(Rules::retryAccessTitle, true, systemRow);
-        connect(retry, &QPushButton::clicked, this, [this] { model_.enableAppleCalendar(); });
-        system->addWidget(retry);
+        const bool problem = model_.problem().has_value();
+        QPushButton* again = button(Rules::systemAgainTitle(problem), true, systemRow);
+        if (!problem) {
+            again->setAccessibleName(Rules::refreshSystemName);
+        }
+        connect(again, &QPushButton::clicked, this, [this] { model_.enableAppleCalendar(); });
+        system->addWidget(again);
     } else {
         QPushButton* on = button(Rules::connectSystemTitle, true, systemRow);
         connect(on, &QPushButton::clicked, this, [this] { model_.enableAppleCalendar(); });

@@ -42,7 +42,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     connectedLayout->setSpacing(8);
     auto* connectedTitle = new OnboardingSymbolLabel("checkmark.circle.fill", "Your browser is connected", connected_);
     connectedTitle->setTextFont(textFont(font(), TextStyle::headline));
-    connectedTitle->setColor(roleColor(palette(), ColorRole::success));
+    connectedTitle->setColor(ColorRole::success);
     connectedLayout->addWidget(connectedTitle);
     connectedDetail_ = OnboardingLooks::wrappingLabel(QString(), connected_);
     setTextColor(connectedDetail_, ColorRole::secondaryText);
@@ -79,7 +79,7 @@ OnboardingBrowserStepView::OnboardingBrowserStepView(RecorderStore& store, QWidg
     auto* waitingNote = new OnboardingSymbolLabel("arrow.triangle.2.circlepath",
                                                   "Waiting for the extension to connect\u2026", waiting_);
     waitingNote->setTextFont(textFont(font(), TextStyle::callout));
-    waitingNote->setColor(roleColor(palette(), ColorRole::secondaryText));
+    waitingNote->setColor(ColorRole::secondaryText);
     waitingLayout->addWidget(waitingNote);
     continueGuide_ = new QPushButton("Continue Installation Guide", waiting_);
     OnboardingLooks::sizeButton(continueGuide_);

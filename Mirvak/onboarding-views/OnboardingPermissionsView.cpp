@@ -9,6 +9,7 @@
 #include "Mirvak/onboarding-views/OnboardingSymbolLabel.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,18 +81,21 @@ OnboardingStepRules::PermissionFacts OnboardingPermissionRow::facts() const {
 void OnboardingPermissionRow::refresh() {
     const OnboardingStepRules::PermissionFacts current = facts();
     badge_->setSymbol(current.verified ? "checkmark" : OnboardingStepRules::pendingSymbol(permission_));
-    badge_->setTint(current.verified ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::concern));
+    badge_->setTint(ThemedColor(current.verified ? ColorRole::success : ColorRole::concern));
     status_->setText(QString::fromStdString(OnboardingStepRules::statusText(current)));
-    const QColor statusColor = current.verified ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::secondaryText);
+    const ThemedColor statusColor(current.verified ? ColorRole::success : ColorRole::secondaryText);
     if (!verified_ || *verified_ != current.verified) {
         if (verified_ && !reduceMotion_) {
             badge_->bounce();
         }
         verified_ = current.verified;
         setTextColor(status_, statusColor);
-        const int side = QFontMetrics(status_->font()).height();
-        statusIcon_->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(
-            current.verified ? "checkmark.circle.fill" : "info.circle", side - 2, statusColor, devicePixelRatioF())));
+        const char* symbol = current.verified ? "checkmark.circle.fill" : "info.circle";
+        followTheme(statusIcon_, ThemedAspect::symbol, [this, symbol, statusColor](const Theme&) {
+            const int side = QFontMetrics(status_->font()).height();
+            statusIcon_->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(
+                symbol, side - 2, statusColor.of(surroundingPalette(statusIcon_)), devicePixelRatioF())));
+        });
     }
     button_->setVisible(!current.verified);
     button_->setText(QString::fromStdString(OnboardingStepRules::actionTitle(current)));
@@ -150,7 +154,7 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
 
     reopened_ = new OnboardingSymbolLabel("checkmark.circle.fill", QString(), this);
     reopened_->setTextFont(textFont(font(), TextStyle::callout));
-    reopened_->setColor(roleColor(palette(), ColorRole::success));
+    reopened_->setColor(ColorRole::success);
     column->addWidget(reopened_);
 
     cards_ = new QVBoxLayout;
@@ -159,13 +163,13 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
 
     auto* later = new OnboardingSymbolLabel("hand.raised", "You can allow access later in Settings.", this);
     later->setTextFont(textFont(font(), TextStyle::callout));
-    later->setColor(roleColor(palette(), ColorRole::secondaryText));
+    later->setColor(ColorRole::secondaryText);
     later->setContentsMargins(2, 6, 0, 0);
     column->addWidget(later);
 
     auto* problem = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
     problem->setTextFont(textFont(font(), TextStyle::callout));
-    problem->setColor(roleColor(palette(), ColorRole::secondaryText));
+    problem->setColor(ColorRole::secondaryText);
     problem->setSelectable(true);
     problem->setContentsMargins(2, 0, 0, 0);
     problem_ = problem->label();
@@ -174,6 +178,13 @@ OnboardingPermissionsView::OnboardingPermissionsView(RecorderStore& store, const
     // Spare height stays below the content.
     column->addStretch(1);
     refresh();
+}
+
+void OnboardingPermissionsView::setTheme(const Theme& theme) {
+    theme_ = theme;
+    for (OnboardingPermissionRow* row : rows_) {
+        row->badge()->setTheme(theme);
+    }
 }
 
 void OnboardingPermissionsView::rebuildCards(const std::vector<SetupPermission>& permissions) {

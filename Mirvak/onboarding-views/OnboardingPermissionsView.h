@@ -65,6 +65,9 @@ public:
                               QWidget* parent = nullptr);
 
     void refresh();
+    // The theme's accent for the cards' badges, now and in the cards made
+    // later; the rest of the step follows the palette around it.
+    void setTheme(const Theme& theme);
     const std::vector<OnboardingPermissionRow*>& rows() const { return rows_; }
     // How many times the cards were built (once at first, again on each
     // change of the required permissions).

@@ -46,9 +46,7 @@ QWidget* indentedDivider(int indent, QWidget* parent) {
     auto* line = new QFrame(holder);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, OnboardingLooks::quaternaryFill(parent->palette()));
-    line->setPalette(palette);
+    setTextColor(line, ThemedColor(OnboardingLooks::quaternaryFill));
     layout->addWidget(line);
     return holder;
 }
@@ -94,8 +92,8 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     calendarState_ = new OnboardingSymbolLabel("checkmark.circle.fill", QString(), calendars);
     calendarState_->setObjectName("onboarding-calendar-state");
     calendarState_->setTextFont(textFont(font(), TextStyle::caption));
-    calendarState_->setColor(roleColor(palette(), ColorRole::secondaryText));
-    calendarState_->setSymbolColor(roleColor(palette(), ColorRole::success));
+    calendarState_->setColor(ColorRole::secondaryText);
+    calendarState_->setSymbolColor(ColorRole::success);
     calendarLayout->addWidget(calendarState_);
     calendarProblem_ = OnboardingLooks::wrappingLabel(QString(), calendars);
     calendarProblem_->setFont(textFont(font(), TextStyle::caption));
@@ -165,7 +163,7 @@ QWidget* OnboardingPreferencesView::meetingPlaceRow(const Theme& theme, const ch
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
-    layout->addWidget(new OnboardingSymbolBadge(theme, symbol, roleColor(palette(), ColorRole::secondaryText), 32, row));
+    layout->addWidget(new OnboardingSymbolBadge(theme, symbol, ColorRole::secondaryText, 32, row));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(rowTitle(title, row));

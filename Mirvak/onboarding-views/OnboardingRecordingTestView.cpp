@@ -11,6 +11,7 @@
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/ui/ClippedButtonAccessible.h"
+#include "Mirvak/ui/ThemeFollower.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,10 +28,15 @@ namespace mirvak {
 
 namespace {
 
-QLabel* symbolIcon(const char* symbol, int side, const QColor& color, QWidget* parent) {
+// A symbol in a colour of the palette around it, drawn again whenever
+// those colours change.
+QLabel* symbolIcon(const char* symbol, int side, ThemedColor color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(symbol, side, color, parent->devicePixelRatioF())));
     label->setFixedSize(side, side);
+    followTheme(label, ThemedAspect::symbol, [label, symbol, side, color = std::move(color)](const Theme&) {
+        label->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(
+            symbol, side, color.of(surroundingPalette(label)), label->devicePixelRatioF())));
+    });
     return label;
 }
 
@@ -186,7 +192,7 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     buttonLayout->setContentsMargins(10, 5, 10, 5);
     buttonLayout->setSpacing(10);
     const int iconSide = QFontMetrics(font()).height();
-    buttonLayout->addWidget(symbolIcon("macwindow", iconSide, palette().color(QPalette::ButtonText), windowButton_));
+    buttonLayout->addWidget(symbolIcon("macwindow", iconSide, QPalette::ButtonText, windowButton_));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     windowTitle_ = new QLabel(windowButton_);
@@ -197,14 +203,14 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     names->addWidget(windowApp_);
     buttonLayout->addLayout(names, 1);
     buttonLayout->addWidget(
-        symbolIcon("square.grid.2x2", iconSide, roleColor(palette(), ColorRole::secondaryText), windowButton_));
+        symbolIcon("square.grid.2x2", iconSide, ColorRole::secondaryText, windowButton_));
     windowRow->addWidget(windowButton_, 1);
     column->addLayout(windowRow);
     connect(windowButton_, &QPushButton::clicked, this, &OnboardingRecordingTestView::showWindowPicker);
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
     problem_->setTextFont(textFont(font(), TextStyle::caption));
-    problem_->setColor(roleColor(palette(), ColorRole::secondaryText));
+    problem_->setColor(ColorRole::secondaryText);
     column->addWidget(problem_);
 
     // While the test runs: one level per audio source, the notice and Stop.
@@ -217,7 +223,7 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
     runningLayout->addLayout(levels_);
     auto* notice = new OnboardingSymbolLabel("record.circle", "Recording test \u00B7 stops after 10 seconds", running_);
     notice->setTextFont(textFont(font(), TextStyle::callout));
-    notice->setColor(OnboardingLooks::red(palette()));
+    notice->setColor(ThemedColor(OnboardingLooks::red));
     runningLayout->addWidget(notice);
     stop_ = new QPushButton("Stop Test Now", running_);
     OnboardingLooks::sizeButton(stop_);

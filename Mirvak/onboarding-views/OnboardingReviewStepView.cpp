@@ -61,7 +61,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     summaryColumn->setSpacing(10);
     for (const char* symbol : {"video", "waveform", "record.circle", "menubar.rectangle"}) {
         auto* line = new OnboardingSymbolLabel(symbol, QString(), summary);
-        line->setSymbolColor(roleColor(palette(), ColorRole::secondaryText));
+        line->setSymbolColor(ColorRole::secondaryText);
         line->setSymbolWidth(22);
         summaryColumn->addWidget(line);
         summary_.push_back(line);
@@ -93,7 +93,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
     auto* line = new QFrame(divider);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    setTextColor(line, OnboardingLooks::quaternaryFill(palette()));
+    setTextColor(line, ThemedColor(OnboardingLooks::quaternaryFill));
     dividerLayout->addWidget(line);
     browserColumn->addWidget(divider);
     actionsColumn->addWidget(browserGroup_);
@@ -119,7 +119,7 @@ OnboardingReviewStepView::OnboardingReviewStepView(RecorderStore& store, const T
 
     problem_ = new OnboardingSymbolLabel("exclamationmark.triangle", QString(), this);
     problem_->setTextFont(textFont(font(), TextStyle::callout));
-    problem_->setColor(roleColor(palette(), ColorRole::secondaryText));
+    problem_->setColor(ColorRole::secondaryText);
     problem_->setSelectable(true);
     problem_->setContentsMargins(2, 0, 0, 0);
     column->addWidget(problem_);
@@ -146,7 +146,7 @@ void OnboardingReviewStepView::refresh() {
     const bool isReady = ready();
 
     badge_->setSymbol(isReady ? "checkmark.shield.fill" : "lock.shield");
-    badge_->setTint(isReady ? roleColor(palette(), ColorRole::success) : roleColor(palette(), ColorRole::concern));
+    badge_->setTint(ThemedColor(isReady ? ColorRole::success : ColorRole::concern));
     title_->setText(QString::fromStdString(OnboardingStepRules::readinessTitle(isReady)));
     message_->setText(QString::fromStdString(
         OnboardingStepRules::readinessMessage(onboarding.setupSnapshot(), configuration.mode)));

@@ -9,7 +9,7 @@
 
 namespace mirvak {
 
-OnboardingSymbolBadge::OnboardingSymbolBadge(const Theme& theme, std::string symbol, std::optional<QColor> tint,
+OnboardingSymbolBadge::OnboardingSymbolBadge(const Theme& theme, std::string symbol, std::optional<ThemedColor> tint,
                                              qreal size, QWidget* parent)
     : QWidget(parent), theme_(theme), symbol_(std::move(symbol)), tint_(std::move(tint)), size_(size) {
     const int side = static_cast<int>(std::ceil(size_));
@@ -29,11 +29,13 @@ void OnboardingSymbolBadge::setSymbol(const std::string& symbol) {
     }
 }
 
-void OnboardingSymbolBadge::setTint(std::optional<QColor> tint) {
-    if (tint_ != tint) {
-        tint_ = std::move(tint);
-        update();
-    }
+void OnboardingSymbolBadge::setTint(std::optional<ThemedColor> tint) {
+    tint_ = std::move(tint);
+    update();
+}
+
+void OnboardingSymbolBadge::setTint(const QColor& tint) {
+    setTint(ThemedColor([tint](const QPalette&) { return tint; }));
 }
 
 void OnboardingSymbolBadge::setTheme(const Theme& theme) {
@@ -43,7 +45,9 @@ void OnboardingSymbolBadge::setTheme(const Theme& theme) {
     }
 }
 
-QColor OnboardingSymbolBadge::color() const { return tint_ ? *tint_ : Theme::toQColor(theme_.accent()); }
+QColor OnboardingSymbolBadge::color() const {
+    return tint_ ? tint_->of(palette()) : Theme::toQColor(theme_.accent());
+}
 
 void OnboardingSymbolBadge::bounce() {
     if (!bounce_) {

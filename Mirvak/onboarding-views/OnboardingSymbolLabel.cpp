@@ -5,6 +5,7 @@
 #include "Mirvak/onboarding-views/OnboardingGlyph.h"
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -39,13 +40,13 @@ void OnboardingSymbolLabel::setSymbol(const std::string& symbol) {
     }
 }
 
-void OnboardingSymbolLabel::setColor(const QColor& color) {
+void OnboardingSymbolLabel::setColor(ThemedColor color) {
     setTextColor(label_, color);
-    symbolColor_ = color;
+    symbolColor_ = std::move(color);
     updateSymbol();
 }
 
-void OnboardingSymbolLabel::setSymbolColor(std::optional<QColor> color) {
+void OnboardingSymbolLabel::setSymbolColor(std::optional<ThemedColor> color) {
     symbolColor_ = std::move(color);
     updateSymbol();
 }
@@ -65,10 +66,21 @@ void OnboardingSymbolLabel::setSymbolWidth(int width) {
     updateSymbol();
 }
 
+void OnboardingSymbolLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The symbol is a picture in the colours of its moment: a new scheme
+    // draws it again.
+    if (event->type() == QEvent::PaletteChange) {
+        updateSymbol();
+    }
+}
+
 void OnboardingSymbolLabel::updateSymbol() {
     const QFontMetrics metrics(label_->font());
     const int side = metrics.height();
-    const QColor color = symbolColor_ ? *symbolColor_ : label_->palette().color(QPalette::WindowText);
+    // The line's own palette: the text's follows it only after this hears
+    // of a change.
+    const QColor color = symbolColor_ ? symbolColor_->of(palette()) : palette().color(QPalette::WindowText);
     const qreal ratio = devicePixelRatioF();
     const QImage glyph = OnboardingGlyph::image(symbol_, static_cast<int>(std::lround(side * 0.92)), color, ratio);
     icon_->setPixmap(QPixmap::fromImage(glyph));

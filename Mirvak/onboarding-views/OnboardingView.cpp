@@ -9,6 +9,7 @@
 #include "Mirvak/onboarding-views/OnboardingPreferencesView.h"
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
 #include "Mirvak/onboarding-views/OnboardingStepRules.h"
+#include "Mirvak/onboarding-views/OnboardingSymbolBadge.h"
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
@@ -73,7 +74,7 @@ OnboardingView::OnboardingView(RecorderStore& store, const Theme& theme, bool re
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    setTextColor(divider, OnboardingLooks::quaternaryFill(palette()));
+    setTextColor(divider, ThemedColor(OnboardingLooks::quaternaryFill));
     layout->addWidget(divider);
 
     auto* footer = new QWidget;
@@ -123,9 +124,18 @@ void OnboardingView::setTheme(const Theme& theme) {
         return;
     }
     theme_ = theme;
-    // The steps take their colours when they are made: a new theme makes
-    // the page again.
-    buildPage(false);
+    // The page is recoloured where it stands, never made again: a desktop
+    // that turns dark mid-setup must leave the open section, the open
+    // chooser, the chosen window and the scroll position as they were.
+    // Texts and symbols follow the palette around them by themselves; what
+    // is drawn in the theme's accent hears of the theme here.
+    artwork_->setTheme(theme);
+    for (OnboardingSymbolBadge* badge : page_->findChildren<OnboardingSymbolBadge*>()) {
+        badge->setTheme(theme);
+    }
+    if (auto* view = permissions()) {
+        view->setTheme(theme);
+    }
     refreshFooter();
 }
 

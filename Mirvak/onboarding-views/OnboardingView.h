@@ -68,7 +68,8 @@ public:
     OnboardingPreferencesView* preferences() const;
     OnboardingPermissionsView* permissions() const;
     OnboardingReviewStepView* review() const;
-    // How many pages were built (one per step change, and on a new theme).
+    // How many pages were built (one per step change; a new theme recolours
+    // the page in place).
     int pageBuilds() const { return pageBuilds_; }
     // The running step transition, if any.
     bool transitioning() const;

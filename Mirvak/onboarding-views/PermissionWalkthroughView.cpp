@@ -132,7 +132,7 @@ void PermissionWalkthroughView::rebuild() {
                                                 QString::fromStdString(Rules::stateLabel(facts)), content_);
         label->setObjectName("walkthroughState");
         label->setTextFont(textFont(font(), TextStyle::callout, QFont::Medium));
-        label->setColor(roleColor(palette(), ColorRole::success));
+        label->setColor(ColorRole::success);
         column->addWidget(label);
         column->addWidget(text(Rules::stateText(facts), callout, state == Rules::State::verified, content_));
         if (state == Rules::State::screenGranted && facts.problem) {
@@ -181,7 +181,7 @@ void PermissionWalkthroughView::rebuild() {
                                                content_);
         line->setObjectName("walkthroughWaiting");
         line->setTextFont(caption);
-        line->setColor(roleColor(palette(), ColorRole::secondaryText));
+        line->setColor(ColorRole::secondaryText);
         column->addWidget(line);
     }
     if (Rules::showsProblemLine(facts)) {

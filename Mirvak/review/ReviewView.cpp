@@ -56,6 +56,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -214,6 +215,9 @@ ReviewView::ReviewView(Inputs inputs, std::unique_ptr<ReviewPlaybackPort> playba
 }
 
 ReviewView::~ReviewView() {
+    // The focus moves while the column's controls go: the column must not
+    // be asked to scroll meanwhile.
+    disconnect(focusFollow_);
     // The moments section goes first, while the screen it reports its
     // editor to is still whole.
     if (MarkedMomentsView* moments = moments_) {
@@ -357,6 +361,16 @@ void ReviewView::build() {
     // the area scrolls each into view, and the page keys a control leaves
     // unused still reach the area and scroll it.
     column_->setFocusPolicy(Qt::NoFocus);
+    // The area scrolls a control into view only when the focus moves
+    // between its own controls; Tab from the transcript (or Shift+Tab from
+    // the sidebar) would put the focus on a control scrolled out of sight.
+    // A control the keyboard focuses in the column comes into view however
+    // the focus came (a click focuses what shows already).
+    focusFollow_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && columnHost_ && columnHost_->isAncestorOf(now) && QApplication::mouseButtons() == Qt::NoButton) {
+            column_->ensureWidgetVisible(now);
+        }
+    });
     columnHost_ = new QWidget(column_);
     columnHost_->setObjectName("reviewColumnContent");
     // The column grows while its sections arrive: only what a change

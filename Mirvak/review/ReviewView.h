@@ -495,6 +495,7 @@ private:
     ReviewSplitLayout* split_ = nullptr;
     QScrollArea* column_ = nullptr;
     QWidget* columnHost_ = nullptr;
+    QMetaObject::Connection focusFollow_;
     QVBoxLayout* stack_ = nullptr;
     QWidget* transcriptPane_ = nullptr;
     QWidget* transcriptPanel_ = nullptr;

@@ -196,7 +196,8 @@ public:
         state.focusable = true;
         state.selected = selectable && view_->selectionModel() && view_->selectionModel()->isSelected(at);
         state.focused = view_->hasFocus() && view_->currentIndex() == at;
-        state.disabled = !at.flags().testFlag(Qt::ItemIsEnabled);
+        // A row of a disabled list takes no input, as it is drawn.
+        state.disabled = !at.flags().testFlag(Qt::ItemIsEnabled) || !view_->isEnabled();
         state.offscreen = !view_->viewport()->rect().intersects(view_->visualRect(at));
         return state;
     }

@@ -23,8 +23,9 @@ namespace mirvak {
 // item view knows only the model's cells, so those parts would be seen but
 // never reached. Each row is a list item named by the model's accessible
 // text (else its display text) and described by its accessible
-// description; its children are the painted parts the view reports, then
-// the widget set on the row.
+// description, disabled when its item is or the whole list is (Qt's own
+// cells report every row enabled); its children are the painted parts the
+// view reports, then the widget set on the row.
 class ItemViewAccessible : public QAccessibleWidget {
 public:
     // One control drawn in a row; `rect` in the viewport's coordinates.

@@ -23,6 +23,7 @@
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -296,6 +297,48 @@ TEST_F(ArchiveBrowserViewTest, EveryModeListsTheRowsAndOpensOneWithItsList) {
     EXPECT_EQ(store->selection(), store->entries()[1].id());
     ASSERT_TRUE(store->reviewSequence());
     EXPECT_EQ(browser->bindings().tableSelection, store->entries()[1].id());
+}
+
+// The view modes are one Tab stop, as an exclusive group is (the arrows
+// move within it), and the stop is the chosen mode: a screen reader that
+// Tab brings there hears the mode that shows, not the segment that last
+// had the focus.
+TEST_F(ArchiveBrowserViewTest, TheViewModesAreOneTabStopAtTheChosenMode) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    browser->show();
+    browser->activateWindow();
+    settle(*browser);
+    // Tab reached the group once, at its first segment.
+    browser->modeButton(ArchiveViewMode::calendar)->setFocus(Qt::TabFocusReason);
+    for (ArchiveViewMode chosen : {ArchiveViewMode::timeline, ArchiveViewMode::grid, ArchiveViewMode::table,
+                                   ArchiveViewMode::calendar, ArchiveViewMode::timeline}) {
+        SCOPED_TRACE(std::string(toString(chosen)));
+        browser->modeButton(chosen)->click();
+        settle(*browser);
+        for (ArchiveViewMode each : allArchiveViewModes) {
+            EXPECT_EQ((browser->modeButton(each)->focusPolicy() & Qt::TabFocus) != 0, each == chosen)
+                << toString(each);
+        }
+        // Back from the control after the group (the search's "Exact"):
+        // the stop is the chosen segment, which names its mode and reads
+        // checked.
+        QAbstractButton* exact = nullptr;
+        for (QAbstractButton* button : browser->findChildren<QAbstractButton*>()) {
+            if (button->text() == "Exact") {
+                exact = button;
+            }
+        }
+        ASSERT_NE(exact, nullptr);
+        exact->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(exact, Qt::Key_Backtab);
+        QWidget* stop = browser->window()->focusWidget();
+        ASSERT_EQ(stop, browser->modeButton(chosen));
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(stop);
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->text(QAccessible::Name).toStdString(), archiveViewModeTitle(chosen));
+        EXPECT_TRUE(told->state().checked);
+    }
 }
 
 // The grid's and the table's marks follow the organisation file, and the

@@ -8,6 +8,7 @@
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QTimer>
@@ -112,6 +113,43 @@ TEST_F(ArchiveSidebarViewTest, WhileRecordingNothingChanges) {
     EXPECT_EQ(store->archiveSection(), ArchiveSection::of(Kind::meetings));
     EXPECT_EQ(catalog->organizationLoads, loads);
     EXPECT_EQ(sidebar.list()->currentIndex().row(), sidebar.rowOf(ArchiveSection::of(Kind::meetings)));
+}
+
+// What a screen reader is told is what the list shows: while recording the
+// rows are drawn dimmed and the list takes no choice, so the list and each
+// row report themselves disabled; afterwards the rows are enabled again
+// (the group headings, never chosen, stay disabled).
+TEST_F(ArchiveSidebarViewTest, RowsReportTheListsStateToAssistiveTools) {
+    auto store = makeLibrary();
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    sidebar.resize(260, 900);
+    sidebar.show();
+    QApplication::processEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar.list());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), static_cast<int>(sidebar.rows().size()));
+    // phase | recording
+    for (const auto& [phase, recording] : {std::pair{"before", false}, {"recording", true}, {"after", false}}) {
+        SCOPED_TRACE(phase);
+        std::optional<Uuid> reservation;
+        if (recording) {
+            reservation = store->reserveStart();
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(sidebar.list()->isEnabled(), !recording);
+        EXPECT_EQ(list->state().disabled, recording);
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* item = list->child(row);
+            ASSERT_NE(item, nullptr);
+            SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
+            const bool heading = sidebar.rows()[static_cast<std::size_t>(row)].isHeader;
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->state().disabled, recording || heading);
+        }
+        if (reservation) {
+            store->releaseStartReservation(reservation);
+        }
+    }
 }
 
 TEST_F(ArchiveSidebarViewTest, CountsAndLabelsFollowTheStore) {

@@ -139,8 +139,21 @@ TEST_F(CalendarSettingsViewTest, TheSystemCalendarIsSwitchedOnAndItsCalendarsCho
     ASSERT_NE(work, nullptr);
     EXPECT_TRUE(work->isChecked());
     EXPECT_TRUE(toggle(pane, "Home")->isChecked());
-    EXPECT_NE(button(pane, Rules::retryAccessTitle), nullptr);
     EXPECT_TRUE(shows(pane, Rules::systemCaption));
+    // Connected, the button beside Disconnect refreshes, in setup's words;
+    // only a problem makes it retry access, as the problem text says.
+    QPushButton* again = button(pane, Rules::refreshSystemName);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), Rules::refreshTitle);
+    EXPECT_EQ(button(pane, Rules::retryAccessTitle), nullptr);
+    coordinator->setProblem(std::string(CalendarCoordinator::accessRemovedText));
+    ASSERT_TRUE(processEventsUntil([&] { return button(pane, Rules::retryAccessTitle) != nullptr; }));
+    EXPECT_EQ(button(pane, Rules::refreshSystemName), nullptr);
+    // Pressed, it asks for access again and reads the calendars.
+    button(pane, Rules::retryAccessTitle)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !coordinator->connecting() && !coordinator->busy(); }));
+    EXPECT_TRUE(coordinator->appleEnabled());
+    EXPECT_EQ(coordinator->authorizations().at(CalendarCoordinator::appleKey), CalendarAuthorization::authorized);
 
     work->click();
     EXPECT_EQ(coordinator->appleCalendarIDs(), (std::set<std::string>{"home"}));
@@ -171,7 +184,7 @@ TEST_F(CalendarSettingsViewTest, TheLockDisablesWhatStartsWorkButNeverTheTitlesS
         coordinator->setConnecting(connecting);
         const bool locked = busy || connecting;
         EXPECT_EQ(button(pane, Rules::refreshTitle)->isEnabled(), !locked);
-        EXPECT_EQ(button(pane, Rules::retryAccessTitle)->isEnabledTo(&pane), !locked);
+        EXPECT_EQ(button(pane, Rules::refreshSystemName)->isEnabledTo(&pane), !locked);
         EXPECT_EQ(toggle(pane, "Work")->isEnabled(), !locked);
         EXPECT_EQ(button(pane, QString(Rules::connectAnotherTitle) + " Google")->isEnabled(), !locked);
         EXPECT_TRUE(toggle(pane, Rules::useTitlesTitle)->isEnabled());

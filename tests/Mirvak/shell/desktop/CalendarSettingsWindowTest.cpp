@@ -228,6 +228,10 @@ TEST_F(CalendarSettingsWindowTest, TheSystemCalendarsAreChosenAndACancelledConne
     // Every calendar is selected on first use (the service may list its
     // own besides the test's).
     ASSERT_TRUE(processEventsUntil([&] { return selected(work) && selected(team); }));
+    // Connected, the row offers what setup's button does, in its words:
+    // there is no access to retry.
+    EXPECT_TRUE(located("push button", "Refresh calendars on this computer", 10));
+    EXPECT_FALSE(located("push button", "Retry access", 1));
     screenshot("calendar-window-system.png");
 
     // One switch off: the selection keeps the other calendar.

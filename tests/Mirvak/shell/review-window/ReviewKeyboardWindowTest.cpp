@@ -29,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,54 @@ TEST_F(ReviewKeyboardWindowTest, TabReachesEveryControlOfTheToolbar) {
             << round[at].described << " takes the focus without a name, after "
             << (at == 0 ? std::string("(start)") : round[at - 1].described) << "; the round:" << order;
     }
+}
+
+// In a window too short for the whole column, scrolled to its end: Tab
+// from the transcript's controls (outside the column) into it, and on
+// down through it, brings each control into sight as it takes the focus.
+// A control out of view would take the focus where nobody sees it.
+TEST_F(ReviewKeyboardWindowTest, EveryControlTabFocusesInTheColumnShows) {
+    window->resize(900, 640);
+    const ArchiveEntry entry = store->entries().front();
+    store->openReview(entry);
+    ASSERT_TRUE(serveUntil([&] {
+        ReviewView* shown = review();
+        return shown && shown->isVisible() && shown->transcriptPanel() &&
+               shown->transcriptPanel()->reading().has_value() && !shown->loadsRunning();
+    }));
+    QScrollArea* column = review()->column();
+    QScrollBar* bar = column->verticalScrollBar();
+    ASSERT_TRUE(serveUntil([&] { return bar->maximum() > 0; })) << "the column scrolls in this window";
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QWidget* find = review()->transcriptPanel()->findField();
+    find->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == find; }));
+
+    int inColumn = 0;
+    for (int press = 0; press < 400; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &up);
+        QApplication::processEvents();
+        QWidget* next = QApplication::focusWidget();
+        if (!next || next == find || next == focused) {
+            break;
+        }
+        if (!column->widget()->isAncestorOf(next)) {
+            continue;
+        }
+        ++inColumn;
+        const QRect place(next->mapTo(column->viewport(), QPoint(0, 0)), next->size());
+        EXPECT_TRUE(column->viewport()->rect().intersects(place))
+            << described(next) << " takes the focus at " << place.y() << " in a view " << column->viewport()->height()
+            << " high, scrolled to " << bar->value();
+    }
+    EXPECT_GE(inColumn, 3);
+    screenshot("review-keyboard-short-window.png");
 }
 
 // Tab goes down the review's column as it shows: a stop that stands

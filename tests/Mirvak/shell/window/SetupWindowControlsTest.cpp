@@ -4,7 +4,10 @@
 // click on what the user sees presses that control; the ten-second test's
 // review makes way for setup again however it goes away; and closing the
 // last window leaves no application running out of reach. The ten-second
-// test's controls come into view by themselves as they appear.
+// test's controls come into view by themselves as they appear. A desktop
+// that turns dark mid-setup leaves the page as the user had it, in the new
+// colours.
+#include "Mirvak/onboarding-views/OnboardingArtwork.h"
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
@@ -14,19 +17,30 @@
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/ui/TextStyle.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/app/AppearancePortal.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
+#include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/PrivateBus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,6 +339,181 @@ TEST_F(SetupWindowControlsTest, WithATrayClosingTheLastWindowKeepsTheApplication
     }
     EXPECT_FALSE(quitApproved);
     EXPECT_FALSE(app->delegate().isFinishingQuit());
+}
+
+// Setup on a desktop whose scheme a settings portal on a private bus
+// serves; every access granted (a scripted desktop) so that the test's
+// window chooser opens.
+class SetupSchemeSwitchTest : public SetupWindowControlsTest {
+protected:
+    void start() {
+        ASSERT_TRUE(portal.isServing());
+        permissions->accessibility = true;
+        permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
+        permissions->desktop = [] {
+            DesktopAccess desktop;
+            desktop.screenCapture = true;
+            desktop.soundServer = true;
+            desktop.microphones = {{"testmic", "Test Microphone"}};
+            desktop.defaultMicrophoneID = "testmic";
+            return desktop;
+        };
+        defaults = std::make_shared<UserDefaults>(defaultsFile);
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+        options.scheme.reset();
+        options.increasedContrast.reset();
+        options.desktopBus = bus.connect("application");
+        options.makeStore = [this](const std::filesystem::path& root) {
+            RecorderEnvironment environment;
+            environment.makeCloudUploads = memoryCloudBackup();
+            environment.defaults = defaults;
+            environment.applicationSupportRoot = folder.path() / "support";
+            environment.captureAccessCheck = [] { return true; };
+            environment.microphoneAuthorized = [] { return true; };
+            auto onboarding = std::make_shared<OnboardingCoordinator>(
+                permissions, OnboardingConfiguration{}, false, [](const OnboardingConfiguration&) {},
+                [](const std::string&) { return std::optional<BrowserConnection>(); });
+            return std::make_unique<RecorderStore>(Archive(root), environment, onboarding, loginItem);
+        };
+        app = std::make_unique<MirvakApp>(std::move(options));
+        app->launch();
+        ASSERT_TRUE(serveUntil([&] {
+            OnboardingWindowController* shown = app->delegate().onboardingWindow();
+            return app->startup().store() && shown && shown->isVisible();
+        }));
+        store = app->startup().store();
+        setup = app->delegate().onboardingWindow();
+        setup->move(0, 0);
+    }
+
+    // The application first, while the portal still answers.
+    void TearDown() override { app.reset(); }
+
+    // The desktop turns to `scheme`; the setup window follows, and the
+    // change has spread over the turns of the event loop it takes.
+    void turn(Theme::Scheme scheme) {
+        ASSERT_TRUE(portal.announce("color-scheme", scheme == Theme::Scheme::dark ? 1 : 2));
+        ASSERT_TRUE(serveUntil([&] { return paletteScheme(setup->palette()) == scheme; }));
+        for (int pass = 0; pass < 10; ++pass) {
+            QApplication::processEvents();
+        }
+    }
+
+    // A setup page as drawn, its decorative picture painted over (it moves
+    // by itself).
+    static QImage drawn(OnboardingView& view) {
+        QImage picture = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QWidget* artwork = view.artwork();
+        QPainter painter(&picture);
+        painter.fillRect(QRect(artwork->mapTo(&view, QPoint(0, 0)), artwork->size()), Qt::magenta);
+        return picture;
+    }
+
+    // The page switched live against the same page made in the scheme it
+    // switched to, in the same state: the test section open on the same
+    // window, scrolled alike, nothing focused.
+    void expectAsMadeFresh(const std::string& name) {
+        const Theme shown = Theme::shownBy(setup->palette());
+        QWidget fresh;
+        fresh.setPalette(shown.windowPalette());
+        fresh.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* layout = new QVBoxLayout(&fresh);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* made = new OnboardingView(*store, shown, true, {}, &fresh);
+        layout->addWidget(made);
+        fresh.resize(host().size());
+        fresh.show();
+        made->review()->setShowingTest(true);
+        made->review()->testView()->chooseWindow(*host().review()->testView()->testWindow());
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        QImage switched;
+        QImage ofFresh;
+        serveUntil(
+            [&] {
+                made->scrollArea()->verticalScrollBar()->setValue(host().scrollArea()->verticalScrollBar()->value());
+                QApplication::processEvents();
+                switched = drawn(host());
+                ofFresh = drawn(*made);
+                return switched == ofFresh;
+            },
+            std::chrono::seconds(10));
+        if (switched == ofFresh) {
+            return;
+        }
+        switched.save(QString::fromStdString(testArtifact(name + "-switched.png").string()), "PNG");
+        ofFresh.save(QString::fromStdString(testArtifact(name + "-made.png").string()), "PNG");
+        ASSERT_EQ(switched.size(), ofFresh.size()) << name;
+        int differing = 0;
+        std::optional<QPoint> first;
+        for (int y = 0; y < switched.height(); ++y) {
+            for (int x = 0; x < switched.width(); ++x) {
+                if (switched.pixel(x, y) != ofFresh.pixel(x, y)) {
+                    first = first.value_or(QPoint(x, y));
+                    ++differing;
+                }
+            }
+        }
+        ADD_FAILURE() << name << ": " << differing << " pixels differ; at (" << first->x() << ", " << first->y()
+                      << ") the switched page shows " << QColor(switched.pixel(*first)).name().toStdString()
+                      << " where one made fresh shows " << QColor(ofFresh.pixel(*first)).name().toStdString();
+    }
+
+    std::shared_ptr<ScriptedSetupPermissions> permissions = std::make_shared<ScriptedSetupPermissions>();
+    PrivateBus bus;
+    AppearancePortal portal{bus};
+};
+
+// In setup's last step the user opens "Try a 10-second recording" and
+// presses "Choose a test window"; the desktop then turns dark, and later
+// light again. Each time the section stays open, the chooser stays open,
+// the chosen window and the scroll position stay, the page is not made
+// again, and it draws as the same page made in the new scheme.
+TEST_F(SetupSchemeSwitchTest, TheOpenTestAndItsChooserSurviveALiveSwitch) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(paletteScheme(setup->palette()), Theme::Scheme::light);
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+    bool checked = false;
+    store->onboarding().checkAccess(true, [&] { checked = true; });
+    ASSERT_TRUE(serveUntil([&] { return checked; }));
+    OnboardingReviewStepView* review = host().review();
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(clickOn(review->testToggle()));
+    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
+    OnboardingRecordingTestView* test = review->testView();
+    test->chooseWindow(permissions->windows.front());
+    ASSERT_TRUE(serveUntil([&] { return test->windowButton()->isEnabled(); }));
+    host().scrollArea()->ensureWidgetVisible(test->windowButton(), 0, 0);
+    QApplication::processEvents();
+    ASSERT_TRUE(clickOn(test->windowButton()));
+    ASSERT_TRUE(serveUntil([&] { return test->windowPicker() && test->windowPicker()->isVisible(); }));
+    const QPointer<QDialog> chooser = test->windowPicker();
+    QScrollBar* bar = host().scrollArea()->verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0) << "the page came down to the test";
+    const int pages = host().pageBuilds();
+    // The pointer off the page: no hover in the pictures.
+    ASSERT_TRUE(runXdotool({"mousemove", "--sync", "1200", "1000"}));
+    screenshot("setup-switch-before.png");
+
+    for (const auto& [scheme, name] :
+         {std::pair{Theme::Scheme::dark, "dark"}, std::pair{Theme::Scheme::light, "light"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(turn(scheme));
+        screenshot(std::string("setup-switch-") + name + ".png");
+        EXPECT_EQ(host().pageBuilds(), pages) << "the page is recoloured, not made again";
+        ASSERT_EQ(host().review(), review);
+        EXPECT_TRUE(review->showingTest());
+        EXPECT_TRUE(test->isVisible());
+        EXPECT_EQ(test->testWindow(), permissions->windows.front());
+        EXPECT_EQ(bar->value(), scrolled);
+        ASSERT_TRUE(chooser) << "the chooser is still there";
+        EXPECT_EQ(test->windowPicker(), chooser.data());
+        EXPECT_TRUE(chooser->isVisible());
+        EXPECT_EQ(paletteScheme(chooser->palette()), scheme) << "the chooser shows the new colours too";
+        expectAsMadeFresh(std::string("setup-switch-") + name);
+    }
 }
 
 } // namespace
