@@ -418,7 +418,13 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         if (first < 0 || !u_isupper(first) || allCapitals(written[index])) {
             continue;
         }
-        result[index] = isNameHere(lower, index, false, names, false, true) && isUnlisted(words, lower[index]);
+        // A name the list also holds as an acronym, written as the name,
+        // is one the casing wrote so where a name stands ("So Ira can you
+        // …").
+        const EnglishWordList::Spellings listed = words.spellings(lower[index]);
+        const bool nameBesideAcronym = listed.name && !listed.lowerCase && *listed.name == written[index];
+        result[index] = isNameHere(lower, index, false, names, false, true) &&
+                        (nameBesideAcronym || isUnlisted(words, lower[index]));
     }
     return result;
 }

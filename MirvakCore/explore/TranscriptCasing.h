@@ -97,8 +97,9 @@ public:
     static bool isUnlisted(const EnglishWordList& words, std::string_view word);
     // Which words of a written passage are people's names the word list
     // does not know, read as the casing reads them: written with a capital
-    // (not all capitals), unlisted, and standing where `isNameHere` reads a
-    // name. `written` are the passage's words as written, `initial` whether
+    // (not all capitals), unlisted or written as the name the list holds
+    // beside an acronym ("Ira" beside "IRA"), and standing where
+    // `isNameHere` reads a name. `written` are the passage's words as written, `initial` whether
     // each begins a sentence (a capital there names nobody by itself).
     // Explore reads the names of transcripts so.
     static std::vector<bool> unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,

@@ -502,7 +502,7 @@ TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech
         ASSERT_EQ(planOnDevice(directory).size(), 1u);
     }
     std::vector<ExploreMeeting> meetings;
-    for (const fs::path& directory : directories) {
+    for (std::size_t run = 0; run < directories.size(); ++run) {
         const ProcessingJob job = claim();
         const Outcome outcome = runWorker(job, onDevicePreferences());
         ASSERT_EQ(outcome.status, 0) << outcome.log;
