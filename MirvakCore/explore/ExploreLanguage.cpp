@@ -449,12 +449,23 @@ std::size_t namePiecesFrom(const std::vector<Token>& tokens, std::size_t t, std:
     return count;
 }
 
+// Whether token t follows "at", "for" or "from" after a word of work ("I
+// work at Acme", "calling from Initech"), only spaces between them.
+bool followsWorkWords(const std::vector<Token>& tokens, std::size_t t, std::string_view text) {
+    if (t < 2 || !onlySpacesBetween(text, tokens[t - 1], tokens[t])) {
+        return false;
+    }
+    const std::string preposition = KeywordTrackers::fold(tokens[t - 1].surface);
+    return (preposition == "at" || preposition == "for" || preposition == "from") &&
+           workWords().contains(KeywordTrackers::fold(tokens[t - 2].surface));
+}
+
 // A place or an organisation that starts at token t where the tagger's
 // reading did not give one: a company's name before its suffix ("Globex
 // Inc"), then a place of the kept list ("Lisbon", "New York"), then the
 // name after "at", "for" or "from" following a word of work, or "from"
 // following a form of "be" ("I work at Acme", "she's from Initech").
-// A personal name by the tagger's reading is never one.
+// A personal name by the tagger's reading is none here (see `employer`).
 std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, std::size_t t, std::string_view text) {
     const Token& token = tokens[t];
     // A place's name may begin with a word that is no name by itself ("New
@@ -482,17 +493,38 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
             return NamedSpan{ExploreEntityKind::place, count, count};
         }
     }
-    if (t >= 2 && onlySpacesBetween(text, tokens[t - 1], token)) {
-        const std::string preposition = KeywordTrackers::fold(tokens[t - 1].surface);
-        const std::string verb = KeywordTrackers::fold(tokens[t - 2].surface);
-        const bool working = (preposition == "at" || preposition == "for" || preposition == "from") &&
-                             workWords().contains(verb);
-        const bool comingFrom = preposition == "from" && isFormOfBe(verb);
-        if ((working || comingFrom) && pieces > 0) {
+    if (pieces > 0 && t >= 2 && onlySpacesBetween(text, tokens[t - 1], token)) {
+        const bool comingFrom = KeywordTrackers::fold(tokens[t - 1].surface) == "from" &&
+                                isFormOfBe(KeywordTrackers::fold(tokens[t - 2].surface));
+        if (followsWorkWords(tokens, t, text) || comingFrom) {
             return NamedSpan{ExploreEntityKind::organization, pieces, pieces};
         }
     }
     return std::nullopt;
+}
+
+// A name the tagger reads as a person's that stands where somebody works
+// ("he works at Michelin", whose name the tagger knows as a surname): an
+// organisation, unless the meeting knows a person of that name by other
+// evidence than the tagger, a word of one of `people` (folded), or it is a
+// place of the kept list.
+std::optional<NamedSpan> employer(const std::vector<Token>& tokens, std::size_t t, std::string_view text,
+                                  const WordSet& people) {
+    const Token& token = tokens[t];
+    if (token.tag != Tag::personalName || !isUppercase(firstCharacter(token.surface)) ||
+        !isPlausibleName(token.surface) || !followsWorkWords(tokens, t, text)) {
+        return std::nullopt;
+    }
+    const std::string folded = KeywordTrackers::fold(token.surface);
+    if (placeNames().contains(folded)) {
+        return std::nullopt;
+    }
+    for (std::string_view piece : splitAtSpaces(folded)) {
+        if (people.contains(piece)) {
+            return std::nullopt;
+        }
+    }
+    return NamedSpan{ExploreEntityKind::organization, 1, 1};
 }
 
 void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
@@ -1013,7 +1045,7 @@ bool isContentKey(std::string_view key) {
 
 // --- Features -------------------------------------------------------------
 
-ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
+ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const std::vector<std::string>& people) {
     ExploreFeatures result;
     if (utterances.empty()) {
         return result;
@@ -1023,6 +1055,22 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
     const bool adjectiveFirst = !result.language || english;
     LentTagger lent(result.language);
     WordTagger& tagger = *lent;
+    // The words of the people the meeting knows: its speakers and `people`.
+    WordSet known;
+    const auto addKnown = [&known](std::string_view name) {
+        const std::string folded = KeywordTrackers::fold(name);
+        for (std::string_view piece : splitAtSpaces(folded)) {
+            known.emplace(piece);
+        }
+    };
+    for (const std::string& name : people) {
+        addKnown(name);
+    }
+    for (const ExploreUtterance& utterance : utterances) {
+        if (!utterance.isMine) {
+            addKnown(utterance.speaker);
+        }
+    }
     Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
@@ -1035,8 +1083,10 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances) {
         }
         const auto position = static_cast<std::int64_t>(p);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
-            if (tokens[t].tag != Tag::personalName) {
-                if (const auto named = placeOrOrganization(tokens, t, text)) {
+            {
+                const auto named = tokens[t].tag == Tag::personalName ? employer(tokens, t, text, known)
+                                                                      : placeOrOrganization(tokens, t, text);
+                if (named) {
                     const Token& last = tokens[t + named->nameTokens - 1];
                     counting.entity(std::string_view(text).substr(tokens[t].begin, last.end - tokens[t].begin),
                                     named->kind, position);

@@ -131,10 +131,13 @@ bool isContentKey(std::string_view key);
 
 // The language (from the first 200 utterances, at most 6,000 characters),
 // the noun terms and the named entities of the utterances, which must be
-// in utterance order. The word taggers are lent from a pool for the call,
+// in utterance order. `people` are the names of the people the meeting
+// knows besides its speakers (its attendees): a word the tagger reads as
+// a person's name where somebody works ("works at Michelin") is an
+// organisation unless it is a word of one of them or of a speaker's label. The word taggers are lent from a pool for the call,
 // one to a caller at a time, and go back to it afterwards, so that later
 // calls find the words they have analysed.
-ExploreFeatures features(const std::vector<ExploreUtterance>& utterances);
+ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const std::vector<std::string>& people = {});
 // Frees the taggers no call is using but one of each language: for the
 // end of a build, so that the dozens a build on many threads made do not
 // outlive it, while the next build of a meeting or two still finds its

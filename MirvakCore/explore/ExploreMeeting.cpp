@@ -105,7 +105,15 @@ ExploreMeeting ExploreMeeting::make(ExploreMeeting fields, std::optional<Explore
             }
         }
     } else {
-        meeting.features = ExploreLanguage::features(meeting.utterances);
+        // The people of its event are known to the meeting besides its
+        // speakers, however its words read them.
+        std::vector<std::string> attendees;
+        for (const CalendarAttendee& attendee : meeting.attendees) {
+            if (attendee.name) {
+                attendees.push_back(*attendee.name);
+            }
+        }
+        meeting.features = ExploreLanguage::features(meeting.utterances, attendees);
     }
     meeting.prepared = {};
     meeting.prepared.sentences.reserve(meeting.utterances.size());

@@ -122,7 +122,8 @@ struct ExploreMeeting {
 
     // The meeting of these fields: the utterances sorted into utterance
     // order, `features` when given, else ExploreLanguage::features of the
-    // sorted utterances, and the prepared texts.
+    // sorted utterances with the names of the attendees, and the prepared
+    // texts.
     static ExploreMeeting make(ExploreMeeting fields, std::optional<ExploreFeatures> features = std::nullopt);
 
     // The cleaned title (MeetingSeriesBuilder::cleanTitle) of the linked

@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/WordTagger.h"
 
@@ -287,14 +288,17 @@ public:
         }
         // A word of a run names somebody when it names a person alone in
         // the library, or when it is a first name: the English analyser
-        // reads it as a personal name and it is not written as an acronym
-        // ("SAM", which the analyser also reads as "Sam").
+        // reads it as a personal name, and it is neither written as an
+        // acronym ("SAM", which the analyser also reads as "Sam") nor one
+        // that the English word list holds as an acronym too, which the
+        // casing writes as the name after a greeting ("okay mia ont all",
+        // a misheard "okay thank you all", written "Okay Mia Ont all").
         std::optional<WordTagger> tagger;
         const auto namesSomebody = [&](std::string_view word, std::string_view shown) {
             if (const auto found = alone.find(word); found != alone.end() && found->second) {
                 return true;
             }
-            if (ExploreLanguage::isAcronym(shown)) {
+            if (ExploreLanguage::isAcronym(shown) || EnglishWordList::system().spellings(word).name) {
                 return false;
             }
             if (!tagger) {

@@ -4,6 +4,7 @@
 #include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/ExploreMomentBlock.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/SpokenAddress.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Text.h"
@@ -399,29 +400,22 @@ std::size_t prefixLength(std::size_t size, double threshold) {
 }
 
 // How many tokens from `first` address somebody before the sentence says
-// anything, a lead-in like "so": a thanks, "okay" or "so", then one or two
-// names, and at least one token after them ("Thanks Ana Berg can you …").
-// A name is written with a capital but not as an acronym, as the
-// transcript writes the names it reads ("SAM" of "thank you all" heard as
-// "sam que all" is none), or is a word the English word list holds in no
-// form, which the casing leaves in lower case where it cannot tell ("Okay
-// deepak what …").
+// anything, a lead-in like "so" (SpokenAddress::length: an opener, then
+// one or two names, and at least one token after them: "Thanks Ana Berg
+// can you …"); the loop of `formOf` calls it only where nothing but
+// lead-ins and addresses came before. A name is written with a capital but
+// not as an acronym, as the transcript writes the names it reads ("SAM" of
+// "thank you all" heard as "sam que all" is none; the casing writes a name
+// the word list also holds as an acronym as the name where it addresses
+// somebody, "So Isis can you …"), or is a word the word list holds in no
+// form, which the casing leaves in lower case where it
+// cannot tell ("Okay deepak what …").
 // `written` holds the letter runs of `t` as written once they were
 // needed; a `t` whose runs do not line up with the folded tokens
 // addresses nobody.
 std::size_t addressLength(std::string_view t, const std::vector<std::string_view>& tokens, std::size_t first,
                           std::vector<std::string_view>& written) {
-    static const WordHashSet openers =
-        foldedSet<WordHashSet>(std::array<std::string_view, 4>{"thanks", "okay", "ok", "so"});
-    std::size_t opener = 0;
-    if (first >= tokens.size()) {
-        return 0;
-    }
-    if (openers.contains(std::string(tokens[first]))) {
-        opener = 1;
-    } else if (tokens[first] == "thank" && first + 1 < tokens.size() && tokens[first + 1] == "you") {
-        opener = 2;
-    } else {
+    if (SpokenAddress::openerLength(tokens, first, true) == 0) {
         return 0;
     }
     if (written.empty()) {
@@ -430,17 +424,11 @@ std::size_t addressLength(std::string_view t, const std::vector<std::string_view
     if (written.size() != tokens.size()) {
         return 0;
     }
-    std::size_t names = 0;
-    while (names < 2 && first + opener + names + 1 < tokens.size()) {
-        const std::size_t at = first + opener + names;
-        const bool name = (ExploreLanguage::isPlausibleName(written[at]) && !ExploreLanguage::isAcronym(written[at])) ||
-                          TranscriptCasing::isUnlisted(EnglishWordList::system(), tokens[at]);
-        if (!name) {
-            break;
-        }
-        ++names;
-    }
-    return names == 0 ? 0 : opener + names;
+    const EnglishWordList& list = EnglishWordList::system();
+    return SpokenAddress::length(tokens, first, true, [&](std::size_t at) {
+        return (ExploreLanguage::isPlausibleName(written[at]) && !ExploreLanguage::isAcronym(written[at])) ||
+               TranscriptCasing::isUnlisted(list, tokens[at]);
+    });
 }
 
 } // namespace

@@ -52,10 +52,11 @@ const std::vector<std::string>& whStarters();
 //    or more than 60 runs of non-white-space: none;
 // 2. tokens: runs of letters and "'" of the folded t; leading lead-ins are
 //    dropped while two tokens or more remain, and so is an address
-//    ("Thanks Ana Berg can you …"): "thanks", "thank you", "okay", "ok" or
-//    "so", then one or two names (ExploreLanguage::isPlausibleName and no
-//    isAcronym of the runs of t as written, or TranscriptCasing::isUnlisted)
-//    while a token remains after them;
+//    ("Thanks Ana Berg can you …", SpokenAddress::length: a greeting, a
+//    thanks or an opening word, then one or two names while a token
+//    remains after them), a name being ExploreLanguage::isPlausibleName
+//    and no isAcronym of the run of t as written, or
+//    TranscriptCasing::isUnlisted;
 // 3. the head is the first three tokens joined by spaces; a list starts it
 //    when it equals an entry or begins with an entry and a space: `opens`
 //    (open starters), `closes` (closed starters);

@@ -7,6 +7,7 @@
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/PeopleDirectory.h"
 #include "MirvakCore/explore/QuestionLedger.h"
+#include "MirvakCore/explore/SpokenAddress.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/Json.h"
@@ -46,8 +47,6 @@ const Words verbBefore{"i", "you", "we", "they", "he", "she", "it", "will",
                        "would", "can", "could", "should", "must", "may", "might", "shall",
                        "don't", "didn't", "doesn't", "just", "please",
                        "i'll", "we'll", "you'll", "they'll", "not", "won't", "can't"};
-// Words that show the next one is somebody spoken to.
-const Words greetings{"hi", "hello", "hey", "thanks", "bye", "goodbye", "dear", "morning", "welcome"};
 // Words that show the next one is somebody spoken of, when that one is no
 // function word.
 const Words personBefore{"ask", "asked", "asking", "tell", "told", "telling", "meet",
@@ -271,6 +270,37 @@ std::map<std::string, std::string, std::less<>> nameSpellings(const std::vector<
     return spellings;
 }
 
+// Whether the word at `index` of the lower-case `words` of a passage is a
+// name of an address (SpokenAddress::length) that starts one to three
+// words before it, with `eligible` whether the word itself may be a name
+// there and `names` which of the other words are. Only the few words from
+// the opener on are read, and the start of the passage only up to its
+// first word that is no lead-in, so a word costs the same in any passage.
+bool inAddress(const std::vector<std::string>& words, std::size_t index, bool eligible,
+               const std::vector<bool>& names) {
+    if (!eligible) {
+        return false;
+    }
+    for (std::size_t back = 1; back <= 3 && back <= index; ++back) {
+        const std::size_t first = index - back;
+        std::vector<std::string_view> window;
+        for (std::size_t at = first; at < words.size() && at <= index + 1; ++at) {
+            window.emplace_back(words[at]);
+        }
+        bool starts = true;
+        for (std::size_t before = 0; before < first && starts; ++before) {
+            starts = QuestionLedger::leadIns().contains(words[before]);
+        }
+        const std::size_t address = SpokenAddress::length(window, 0, starts, [&](std::size_t at) {
+            return at == back ? true : names[first + at];
+        });
+        if (address > back) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
@@ -306,14 +336,20 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
     if (contains(ordinaryBefore, before)) {
         return false;
     }
-    // 2. Said to or about somebody.
-    if (contains(greetings, before) || base != word) {
+    // 2. Said to or about somebody: after a greeting or thanks, as a
+    // possessive, and where an address puts a name ("so deepak what …",
+    // "thanks bob deepak can you …") when the word has no ordinary reading
+    // or is a name the library knows that no object or "be" follows.
+    if (SpokenAddress::greetings().contains(before) || base != word) {
+        return true;
+    }
+    const bool functionWord = isFunctionWord(base);
+    if (!functionWord && inAddress(words, index, unlisted || (known && !contains(ordinaryAfter, after)), names)) {
         return true;
     }
     if (contains(months, base) && (contains(monthBefore, before) || contains(days, after) || isDigits(after))) {
         return true;
     }
-    const bool functionWord = isFunctionWord(base);
     if (!functionWord) {
         if (contains(personBefore, before) || contains(personAfter, after)) {
             return true;
@@ -382,7 +418,13 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         if (first < 0 || !u_isupper(first) || allCapitals(written[index])) {
             continue;
         }
-        result[index] = isNameHere(lower, index, false, names, false, true) && isUnlisted(words, lower[index]);
+        // A name the list also holds as an acronym, written as the name,
+        // is one the casing wrote so where a name stands ("So Ira can you
+        // …").
+        const EnglishWordList::Spellings listed = words.spellings(lower[index]);
+        const bool nameBesideAcronym = listed.name && !listed.lowerCase && *listed.name == written[index];
+        result[index] = isNameHere(lower, index, false, names, false, true) &&
+                        (nameBesideAcronym || isUnlisted(words, lower[index]));
     }
     return result;
 }
@@ -407,6 +449,9 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
         bool placeOrOrganization = false;
         bool unlisted = false; // the word list holds it in no form
         bool written = false;  // held a capital already
+        // The list's name beside the acronym `capital` ("Isis" beside
+        // "ISIS"), written where the word stands as a name.
+        std::optional<std::string> name;
     };
     std::vector<Reading> readings(words.size());
     std::vector<std::string> lower(words.size());
@@ -432,6 +477,9 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             if (listed.capitalized) {
                 listed.capitalized = *listed.capitalized + suffix;
             }
+            if (listed.name) {
+                listed.name = *listed.name + suffix;
+            }
         }
         const std::string folded = KeywordTrackers::fold(base);
         if (const auto name = names_.find(folded); name != names_.end()) {
@@ -446,6 +494,9 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             listed.lowerCase = reading.unlisted;
         } else {
             reading.capital = listed.capitalized;
+            if (!listed.lowerCase) {
+                reading.name = listed.name;
+            }
         }
         reading.ordinary = listed.lowerCase;
         // An abbreviation that is also an ordinary word ("US" and "us",
@@ -483,7 +534,11 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
     for (std::size_t index = 0; index < words.size(); ++index) {
         const Reading& reading = readings[index];
         std::string word = words[index];
-        if (!reading.written && reading.capital && (!reading.ordinary || names[index])) {
+        if (!reading.written && reading.name && isNameHere(lower, index, false, names, false, true)) {
+            // A word the list holds as an acronym and as a name ("isis")
+            // has no ordinary reading: where a name stands, it is one.
+            word = *reading.name;
+        } else if (!reading.written && reading.capital && (!reading.ordinary || names[index])) {
             word = *reading.capital;
             if (reading.unlisted && found) {
                 found->insert(KeywordTrackers::fold(possessiveBase(words[index])));

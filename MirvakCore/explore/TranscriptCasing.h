@@ -26,7 +26,11 @@ struct TranscriptDocument;
 //   with "."; a passage that already ends in . ? ! or … keeps its mark;
 // - "i" and its contractions are "I", "I'm", "I'll" …;
 // - a word the English word list holds only with capitals is written so
-//   ("alice" → "Alice", "berlin's" → "Berlin's", "nasa" → "NASA");
+//   ("alice" → "Alice", "berlin's" → "Berlin's", "nasa" → "NASA"); one it
+//   holds both as an acronym and as a name ("isis": "ISIS" and "Isis") is
+//   the name where `isNameHere` reads one for a word with no ordinary
+//   reading ("so isis can you …" → "So Isis can you …?"), else the
+//   acronym;
 // - a word of a name the library knows (`names`) is written as the library
 //   writes it, unless it is also an ordinary English word;
 // - a word that is both a name and an ordinary word ("bob", "mark", "may",
@@ -57,13 +61,20 @@ public:
     // passage is used as a name (`known`: the library knows a person of
     // that name; `names`: which of the other words are written as names;
     // `placeOrOrganization`: the English analyser reads the capitalised
-    // word only as a place or an organisation, such as "Google"). A place
+    // word only as a place or an organisation, such as "Google";
+    // `unlisted`: the word has no ordinary reading, as one the word list
+    // holds in no form, or only as an acronym and a name). A place
     // or an organisation is a name unless a pronoun or a modal comes first
     // ("we google it"). Any other word, in this order:
     // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
     //    "we bill") it is the ordinary word;
     // 2. it is a name when it is said to or about somebody: after a
-    //    greeting or thanks ("thanks bob", "hi may"), as a possessive
+    //    greeting or thanks (SpokenAddress::greetings, "thank you": "thanks
+    //    bob", "hi may"), where an address puts a name when it is no
+    //    function word and is `unlisted` or `known` with no object or "be"
+    //    after it (SpokenAddress::length: after "okay", "ok" or "so" where
+    //    the speaker starts, "so deepak what …", or as the second of two
+    //    names after an opener, "thanks bob deepak can you …"), as a possessive
     //    ("bob's"), and for a month after "in", "since", "until" … or before
     //    a day ("in may", "may fifth"); for words that are not function
     //    words ("will" and "may" are) also after "ask", "tell", "meet" …,
@@ -86,8 +97,9 @@ public:
     static bool isUnlisted(const EnglishWordList& words, std::string_view word);
     // Which words of a written passage are people's names the word list
     // does not know, read as the casing reads them: written with a capital
-    // (not all capitals), unlisted, and standing where `isNameHere` reads a
-    // name. `written` are the passage's words as written, `initial` whether
+    // (not all capitals), unlisted or written as the name the list holds
+    // beside an acronym ("Ira" beside "IRA"), and standing where
+    // `isNameHere` reads a name. `written` are the passage's words as written, `initial` whether
     // each begins a sentence (a capital there names nobody by itself).
     // Explore reads the names of transcripts so.
     static std::vector<bool> unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,

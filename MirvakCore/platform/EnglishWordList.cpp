@@ -30,6 +30,39 @@ bool holdsUpperCase(std::string_view text) {
     return false;
 }
 
+// Whether every letter is a capital, two of them or more; a possessive
+// "'s" after them counts for none ("IDA's").
+bool allCapitals(std::string_view text) {
+    if (text.ends_with("'s")) {
+        text.remove_suffix(2);
+    }
+    int letters = 0;
+    for (char32_t c : text::codePoints(text)) {
+        if (u_isalpha(static_cast<UChar32>(c))) {
+            if (!u_isUUppercase(static_cast<UChar32>(c))) {
+                return false;
+            }
+            ++letters;
+        }
+    }
+    return letters >= 2;
+}
+
+// Whether the first letter is a capital and the others are not.
+bool onlyFirstCapital(std::string_view text) {
+    bool first = true;
+    for (char32_t c : text::codePoints(text)) {
+        if (!u_isalpha(static_cast<UChar32>(c))) {
+            continue;
+        }
+        if (first != static_cast<bool>(u_isUUppercase(static_cast<UChar32>(c)))) {
+            return false;
+        }
+        first = false;
+    }
+    return !first;
+}
+
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> result;
     std::size_t at = 0;
@@ -179,8 +212,13 @@ bool EnglishWordList::Suffix::accepts(std::string_view stem) const {
 void EnglishWordList::addSpelling(const std::string& form, Spellings& into) const {
     if (!holdsUpperCase(form)) {
         into.lowerCase = true;
-    } else if (!into.capitalized) {
+        return;
+    }
+    if (!into.capitalized) {
         into.capitalized = form;
+    }
+    if (!into.name && onlyFirstCapital(form)) {
+        into.name = form;
     }
 }
 
@@ -213,6 +251,10 @@ EnglishWordList::Spellings EnglishWordList::spellings(std::string_view word) con
             }
             addSpelling(stem.spelling.substr(0, stem.spelling.size() - suffix.strip.size()) + suffix.add, result);
         }
+    }
+    // A name is told apart only from an acronym of the same letters.
+    if (!result.capitalized || !allCapitals(*result.capitalized)) {
+        result.name.reset();
     }
     return result;
 }

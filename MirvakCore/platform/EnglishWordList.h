@@ -27,6 +27,11 @@ public:
         std::optional<std::string> capitalized;
         // Whether it also holds the word written all in lower case.
         bool lowerCase = false;
+        // Where `capitalized` is written in capitals only, an acronym, and
+        // the list also holds the word with its first letter the only
+        // capital, that spelling, a name ("Isis" beside "ISIS", "Sam"
+        // beside "SAM"); else none.
+        std::optional<std::string> name;
         bool operator==(const Spellings&) const = default;
     };
 

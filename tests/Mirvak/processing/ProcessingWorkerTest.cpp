@@ -10,6 +10,11 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/transcripts/SpeakerArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/GlossaryBuilder.h"
+#include "MirvakCore/explore/PeopleDirectory.h"
+#include "MirvakCore/explore/QuestionLedger.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/Error.h"
@@ -467,6 +472,78 @@ TEST_F(ProcessingWorkerTest, NamesAreWrittenOnlyIntoWhatTheOnDeviceRecogniserWro
     TranscriptDocument unread = microphone;
     unread.utterances[0].text = "We spoke to stefano.";
     EXPECT_TRUE(TranscriptionProcessor::namedRevisions({unread, window}).empty());
+}
+
+// Two meetings of the same flite speech, transcribed by the on-device
+// recogniser as the worker runs it and read as Explore reads a library:
+// a name after "okay" or "so" is cased, the second of two names after an
+// opener too, a name the word list also holds as an acronym ("IRA" and
+// "Ira") is the name where it stands as one, every question to somebody
+// named ends in "?" and is among the questions, the people are the names
+// said, and an employer the tagger knows as a surname is an organisation.
+TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech) {
+    // Columns: the voice, the sentence, the passage the transcript holds.
+    const std::vector<std::tuple<std::string, std::string, std::string>> spoken{
+        {"slt", "Okay Rinaldo can you give us the dates for the move?",
+         "Okay Rinaldo can you give us the dates for the move?"},
+        {"rms", "So Paolo Ira what do you think about the salary?",
+         "So Paolo Ira what do you think about the salary?"},
+        {"rms", "So Ira can you give us the dates for the move?", "So Ira can you give us the dates for the move?"},
+        {"slt", "He works at Ferrari so he knows the market there.",
+         "He works at Ferrari so he knows the market there."},
+    };
+    std::vector<fs::path> sounds;
+    for (const auto& [voice, sentence, written] : spoken) {
+        sounds.push_back(folder.path() / ("line-" + std::to_string(sounds.size()) + ".wav"));
+        speakInto(sentence, voice, sounds.back());
+    }
+    std::vector<fs::path> directories{meetingWith(sounds, "Relocation"), meetingWith(sounds, "Relocation again")};
+    for (const fs::path& directory : directories) {
+        ASSERT_EQ(planOnDevice(directory).size(), 1u);
+    }
+    std::vector<ExploreMeeting> meetings;
+    for (std::size_t run = 0; run < directories.size(); ++run) {
+        const ProcessingJob job = claim();
+        const Outcome outcome = runWorker(job, onDevicePreferences());
+        ASSERT_EQ(outcome.status, 0) << outcome.log;
+        const auto revision = TranscriptArtifacts::loadRevision(job.id, fs::path(job.request.directory));
+        ASSERT_TRUE(revision);
+        std::vector<std::string> passages;
+        for (const TranscriptUtterance& utterance : revision->utterances) {
+            passages.push_back(utterance.text);
+        }
+        std::vector<std::string> expected;
+        for (const auto& [voice, sentence, written] : spoken) {
+            expected.push_back(written);
+        }
+        EXPECT_EQ(passages, expected);
+        const fs::path read(job.request.directory);
+        meetings.push_back(ExploreCorpusLoader::load(Archive::read(read), read, true));
+    }
+    const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
+
+    std::map<std::string, std::int64_t> people; // name to meetings
+    for (const ExplorePerson& person : PeopleDirectory::build(corpus, nullptr, {}, 8)) {
+        people[person.name] = person.meetingCount();
+    }
+    EXPECT_EQ(people, (std::map<std::string, std::int64_t>{{"Ira", 2}, {"Paolo", 2}, {"Rinaldo", 2}}));
+    std::multiset<std::string> questions;
+    for (const ExploreQuestion& question : QuestionLedger::build(corpus)) {
+        questions.insert(question.moment->text);
+    }
+    std::multiset<std::string> asked;
+    for (const auto& [voice, sentence, written] : spoken) {
+        if (written.ends_with('?')) {
+            asked.insert(written);
+            asked.insert(written);
+        }
+    }
+    EXPECT_EQ(questions, asked);
+    std::map<std::string, ExploreEntityKind> glossary;
+    for (const ExploreGlossaryTerm& term : GlossaryBuilder::build(corpus, 50)) {
+        glossary[term.term] = term.kind;
+    }
+    EXPECT_EQ(glossary["Ferrari"], ExploreEntityKind::organization);
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {

@@ -431,6 +431,9 @@ TEST(ExploreLanguageFeatures, PlacesAndOrganisationsByTheListAndTheSentence) {
         {"They bought the plant from Umbrella Corporation last year.", "Umbrella", organization},
         {"She's from Lisbon and she runs the audit.", "Lisbon", place},
         {"I'm calling from Google about the contract.", "Google", organization},
+        // Where somebody works, a name the tagger knows as a surname.
+        {"He works at Michelin so he knows the market there.", "Michelin", organization},
+        {"She worked for Michelin before she joined us.", "Michelin", organization},
         // Not so named: a person's name, a name the sentence does not call
         // a company, a holiday's island, the place of a work sentence that
         // is no company.
@@ -459,6 +462,39 @@ TEST(ExploreLanguageFeatures, PlacesAndOrganisationsByTheListAndTheSentence) {
         if (row.kind == place || row.kind == organization) {
             EXPECT_FALSE(hasTerm(features, KeywordTrackers::fold(row.name))) << "a name is no noun term";
         }
+    }
+}
+
+// Where somebody works the tagger's surname is an organisation unless the
+// meeting knows a person of that name: a speaker or an attendee. Columns:
+// what the row shows, the speaker of the line, the attendees, the kind
+// "Michelin" is found as.
+TEST(ExploreLanguageFeatures, AnEmployerIsAPersonOnlyWhereTheMeetingKnowsOne) {
+    struct Row {
+        const char* name;
+        const char* speaker;
+        std::vector<std::string> attendees;
+        ExploreEntityKind kind;
+    };
+    using enum ExploreEntityKind;
+    const std::vector<Row> rows = {
+        {"nobody of that name", "Others", {}, organization},
+        {"an attendee of that name", "Others", {"Paul Michelin"}, person},
+        {"a speaker of that name", "Claire Michelin", {}, person},
+        {"an attendee of another name", "Others", {"Paul Renard"}, organization},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<ExploreUtterance> utterances{
+            said("He works at Michelin so he knows the market there.", 0),
+            said("We reviewed the quarterly budget and the project timeline with the whole team today.", 1)};
+        utterances[1].speaker = row.speaker;
+        const ExploreFeatures features = ExploreLanguage::features(utterances, row.attendees);
+        ASSERT_EQ(features.language, "en");
+        const auto found = std::find_if(features.entities.begin(), features.entities.end(),
+                                        [](const ExploreFeatures::Entity& entity) { return entity.text == "Michelin"; });
+        ASSERT_NE(found, features.entities.end());
+        EXPECT_EQ(found->kind, row.kind);
     }
 }
 

@@ -70,6 +70,10 @@ TEST(QuestionLedger, TellsQuestionsFromStatements) {
         {"Thanks everyone who joined today", true, std::nullopt},
         {"So Berlin can wait until March", true, std::nullopt},
         {"So EVA Que all good", true, std::nullopt},
+        {"So NASA can you give us the dates for the move", true, std::nullopt},
+        // Every opener of the casing's.
+        {"Hi Ana can you send the deck", true, Form::closed},
+        {"Morning Ana what is the plan for Friday", true, Form::open},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.sentence + (row.endsTurn ? " (ends turn)" : ""));
@@ -146,11 +150,14 @@ TEST(QuestionLedger, AQuestionToSomebodyNamedIsAQuestion) {
         std::vector<std::string> known;
     };
     const std::vector<Case> cases = {
-        {"thanks and two names the library knows", "thanks tomas brandt can you give us the numbers first",
-         {"Tomas Brandt"}},
+        {"thanks and two names the library knows", "thanks tomas brandt can you give us the numbers first", {"Tomas Brandt"}},
         {"thanks and two names it does not know", "thanks deepak okonkwo can you give us the numbers first", {}},
         {"thank you and a name", "thank you harriet could you walk us through the forecast", {}},
         {"okay and a name, then an open question", "okay keiko what did the customers say about pricing", {}},
+        {"so and a name the word list also holds as an acronym", "so isis can you give us the dates for the move", {}},
+        {"okay and a name the word list does not hold", "okay ronaldo can you tell us about the new people in chicago", {}},
+        {"so and two names the word list does not hold", "so ronaldo rebecca what do you think about the salary", {}},
+        {"thanks, a name and a name the word list does not hold", "thanks rebecca ronaldo can you send the numbers", {"Rebecca"}},
     };
     ASSERT_FALSE(EnglishWordList::system().empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
     for (const Case& c : cases) {

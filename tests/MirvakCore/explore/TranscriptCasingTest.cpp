@@ -50,8 +50,7 @@ const std::vector<CasingCase> casingCases{
     {"marked already", "Is it done?", {}, "Is it done?"},
     // I and its contractions.
     {"i", "yes i think so", {}, "Yes I think so."},
-    {"an abbreviation that is also a word", "let us review it before the budget", {},
-     "Let us review it before the budget."},
+    {"an abbreviation that is also a word", "let us review it before the budget", {}, "Let us review it before the budget."},
     {"contractions of i", "i'm sure i'll send what i've got", {}, "I'm sure I'll send what I've got."},
     {"i'd at the start", "i'd rather wait", {}, "I'd rather wait."},
     // Words the list holds only with capitals.
@@ -93,10 +92,22 @@ const std::vector<CasingCase> casingCases{
     {"known will, greeted", "thank you will", {"Will Turner"}, "Thank you Will."},
     {"known name beside a name", "bob smith is here", {"Bob Smith"}, "Bob Smith is here."},
     // A question to somebody named first.
-    {"thanks and a name, then a question", "thanks bob can you send the figures", {},
-     "Thanks Bob can you send the figures?"},
-    {"thanks and a known name, then a question", "thanks priya raman can you give us the numbers first",
-     {"Priya Raman"}, "Thanks Priya Raman can you give us the numbers first?"},
+    {"thanks and a name, then a question", "thanks bob can you send the figures", {}, "Thanks Bob can you send the figures?"},
+    {"thanks and a known name, then a question", "thanks priya raman can you give us the numbers first", {"Priya Raman"}, "Thanks Priya Raman can you give us the numbers first?"},
+    // "so" and "okay" open an address only where the speaker starts, and
+    // before a word with no ordinary reading.
+    {"so, then an ordinary word", "so we will ship it on friday", {}, "So we will ship it on Friday."},
+    {"so, then a modal", "so will you send the figures", {}, "So will you send the figures?"},
+    {"okay, then a word with an ordinary reading", "okay mark the date in the calendar", {}, "Okay mark the date in the calendar."},
+    // Names the list also holds as acronyms: the name where a name stands,
+    // else the acronym.
+    {"so and a name that is also an acronym", "so isis can you give us the dates for the move", {}, "So Isis can you give us the dates for the move?"},
+    {"okay and a name that is also an acronym", "okay ida what do you think", {}, "Okay Ida what do you think?"},
+    {"thanks and a name that is also an acronym", "thanks ira that helps", {}, "Thanks Ira that helps."},
+    {"a name that is also an acronym, said", "eva said the budget is fine", {}, "Eva said the budget is fine."},
+    {"a name that is also an acronym, possessive", "we reviewed mia's draft", {}, "We reviewed Mia's draft."},
+    {"an acronym that is also a name, no name position", "the ira rules changed", {}, "The IRA rules changed."},
+    {"an acronym that is also a name, first", "sam missiles were on the news", {}, "SAM missiles were on the news."},
 };
 
 TEST(TranscriptCasing, Table) {
@@ -138,8 +149,17 @@ const std::vector<UnlistedCase> unlistedCases{
     {"possessive", "we reviewed ravi's draft", "ravi", "We reviewed Ravi's draft."},
     {"named once, named throughout", "thanks deepak then deepak joined the call", "deepak",
      "Thanks Deepak then Deepak joined the call."},
+    {"okay", "okay ronaldo can you tell us about the new people in chicago", "ronaldo",
+     "Okay Ronaldo can you tell us about the new people in Chicago?"},
+    {"so, two names", "so ronaldo rebecca what do you think about the salary", "rebecca",
+     "So Ronaldo Rebecca what do you think about the salary?"},
+    {"after lead-ins", "um so deepak what did the customers say", "deepak", "Um so Deepak what did the customers say?"},
+    {"the second of two names after thanks", "thanks bob ronaldo can you send the numbers", "ronaldo",
+     "Thanks Bob Ronaldo can you send the numbers?"},
     // Nowhere a name stands.
     {"no name position", "then deepak joined the call", "deepak", "Then deepak joined the call."},
+    {"so where the speaker goes on", "we thought so deepak left early", "deepak", "We thought so deepak left early."},
+    {"okay, then nothing said", "okay deepak", "deepak", "Okay deepak."},
     {"after a determiner", "so the roadmap said nothing new", "roadmap", "So the roadmap said nothing new."},
     {"an -ing form after i'm", "i'm onboarding two people", "onboarding", "I'm onboarding two people."},
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvak {
+
+// How a speaker addresses somebody by name before saying anything to
+// them: an opener, then one or two names, then at least one more word
+// ("Thanks Ana Berg can you …", "So ronaldo rebecca what do you think …").
+// The casing of on-device transcripts and the question ledger read an
+// address the same way, each with its own test of which word is a name.
+// Pure functions over folded words; any thread may call them. The word
+// lists are folded constants built once, thread-safely, on first use.
+namespace SpokenAddress {
+
+using WordSet = std::set<std::string, std::less<>>;
+
+// Greetings and thanks: who comes next is spoken to wherever they stand
+// ("hi", "hello", "hey", "thanks", "bye", "goodbye", "dear", "morning",
+// "welcome"; "thank you" is two words and read by `openerLength`).
+const WordSet& greetings();
+// Ordinary words that open an address only where the speaker starts
+// ("okay", "ok", "so"): "so ronaldo what …" speaks to Ronaldo, "we did so
+// bill said" does not.
+const WordSet& openingWords();
+
+// Whether nothing but lead-ins (QuestionLedger::leadIns) stands before
+// word `at`: where the speaker starts.
+bool startsAt(const std::vector<std::string_view>& words, std::size_t at);
+
+// How many words from `at` make an opener: 2 for "thank you", 1 for a
+// greeting, 1 for an opening word when `starts` (see `startsAt`), else 0.
+std::size_t openerLength(const std::vector<std::string_view>& words, std::size_t at, bool starts);
+
+// How many words from `first` address somebody: an opener
+// (`openerLength` with `starts`), then one or two words that `isName`
+// (called with their positions) takes for names, while at least one word
+// remains after them; 0 when they make no address.
+std::size_t length(const std::vector<std::string_view>& words, std::size_t first, bool starts,
+                   const std::function<bool(std::size_t)>& isName);
+
+} // namespace SpokenAddress
+
+} // namespace mirvak
