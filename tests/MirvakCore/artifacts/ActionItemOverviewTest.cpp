@@ -285,7 +285,7 @@ TEST(ActionItemChecklistExportTest, EscapingAndControlCharacters) {
         {"a list marker of a note line", "1. first", MarkdownPlace::lineStart, "1\\. first"},
         {"a heading's closing number sign", "Retro #", MarkdownPlace::heading, "Retro \\#"},
         {"a star before a combining mark", "*\xCC\x81x*", MarkdownPlace::inLine, "\\*\xCC\x81x\\*"},
-        {"a line break joins emphasis", "*Q3\n*", MarkdownPlace::inLine, "\\*Q3 \\*"},
+        {"emphasis across a line break", "*Q3\nplan*", MarkdownPlace::inLine, "\\*Q3 plan\\*"},
         {"escape and NUL removed, tab kept", std::string("a\x1B[31mb\tc") + '\0' + "d", MarkdownPlace::inLine,
          "a[31mb\tcd"},
         {"line breaks at the ends vanish", "\r\n\u2028x\u2029\n", MarkdownPlace::inLine, "x"},
