@@ -18,8 +18,6 @@ namespace {
 
 using Format = MeetingDigestFormat;
 
-constexpr std::string_view markdownSpecials = "\\`*_[]<>|";
-
 // A formatter of `pattern` in the calendar's zone and calendar system, or
 // none when ICU cannot make one.
 std::unique_ptr<icu::SimpleDateFormat> formatter(const icu::UnicodeString& pattern, const icu::Locale& locale,
@@ -144,22 +142,14 @@ std::string MeetingDigestMarkdownRenderer::suggestedFilename(const MeetingDigest
     return std::string(kind) + fixedDate(digest.period.start, calendar) + ".md";
 }
 
-std::string MeetingDigestMarkdownRenderer::escaped(std::string_view value) {
+std::string MeetingDigestMarkdownRenderer::escaped(std::string_view value, MarkdownPlace place) {
     std::u32string kept;
     for (const char32_t c : text::codePoints(text::collapsedWhitespace(value))) {
-        if (text::isRemovedControl(c)) {
-            continue;
+        if (!text::isRemovedControl(c)) {
+            kept.push_back(c);
         }
-        if (c < 0x80 && markdownSpecials.find(static_cast<char>(c)) != std::string_view::npos) {
-            kept.push_back(U'\\');
-        }
-        kept.push_back(c);
     }
-    std::string result = text::utf8(kept);
-    if (!result.empty() && result.front() == '#') {
-        result.insert(result.begin(), '\\');
-    }
-    return result;
+    return markdownEscaped(text::utf8(kept), place);
 }
 
 std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest) const {
@@ -170,7 +160,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         out.push_back('\n');
     };
     const std::string period = unit(digest.period);
-    line("# " + escaped(title(digest, dates)));
+    line("# " + escaped(title(digest, dates), MarkdownPlace::heading));
     line("");
     if (digest.isEmpty()) {
         line("No finished meetings were recorded this " + period + ".");
@@ -183,20 +173,20 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
     line("**" + Format::meetings(digest.current.count) + "** \u00b7 **" + Format::duration(digest.current.duration) +
          "** recorded \u00b7 **" + Format::duration(digest.averageDuration()) + "** on average");
     line("");
-    line("Compared with the previous " + period + " (" + escaped(rangeText(digest.previousPeriod, dates)) +
+    line("Compared with the previous " + period + " (" + escaped(rangeText(digest.previousPeriod, dates), MarkdownPlace::inLine) +
          "): " + Format::countDelta(digest.countDelta()) + ", " + Format::durationDelta(digest.durationDelta()));
     line("");
 
     line("## At a glance");
     line("");
     if (digest.busiestDay) {
-        line("- Busiest day: " + escaped(dates.text(digest.busiestDay->day, "EEEEMMMMd")) + " \u2014 " +
+        line("- Busiest day: " + escaped(dates.text(digest.busiestDay->day, "EEEEMMMMd"), MarkdownPlace::inLine) + " \u2014 " +
              Format::meetings(digest.busiestDay->count) + ", " + Format::duration(digest.busiestDay->duration));
     }
     if (digest.longestMeeting) {
-        line("- Longest meeting: " + escaped(digest.longestMeeting->title) + " \u2014 " +
+        line("- Longest meeting: " + escaped(digest.longestMeeting->title, MarkdownPlace::inLine) + " \u2014 " +
              Format::duration(digest.longestMeeting->duration) + ", " +
-             escaped(dates.text(digest.longestMeeting->startedAt, "EEEMMMd")));
+             escaped(dates.text(digest.longestMeeting->startedAt, "EEEMMMd"), MarkdownPlace::inLine));
     }
     line(backToBackLine(digest));
 
@@ -206,7 +196,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
     line("| Day | Meetings | Time |");
     line("| --- | ---: | ---: |");
     for (const MeetingDigest::WeekdayTotal& weekday : digest.weekdays) {
-        line(fmt::format("| {} | {} | {} |", escaped(weekday.name), weekday.count, Format::duration(weekday.duration)));
+        line(fmt::format("| {} | {} | {} |", escaped(weekday.name, MarkdownPlace::tableCell), weekday.count, Format::duration(weekday.duration)));
     }
 
     line("");
@@ -215,7 +205,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
     line("| App | Meetings | Time | Share |");
     line("| --- | ---: | ---: | ---: |");
     for (const MeetingDigest::ProviderTotal& provider : digest.providers) {
-        line(fmt::format("| {} | {} | {} | {} |", escaped(provider.provider.name()), provider.count,
+        line(fmt::format("| {} | {} | {} | {} |", escaped(provider.provider.name(), MarkdownPlace::tableCell), provider.count,
                          Format::duration(provider.duration),
                          Format::percent(provider.duration, digest.current.duration)));
     }
@@ -229,11 +219,11 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         const std::string when = dates.text(row.startedAt, "EEEMMMd") + " " + timeText(row.startedAt);
         std::string notes;
         if (row.excerptSource == MeetingDigest::ExcerptSource::summary) {
-            notes = escaped(row.excerpt.value_or(""));
+            notes = escaped(row.excerpt.value_or(""), MarkdownPlace::tableCell);
         } else if (row.excerptSource == MeetingDigest::ExcerptSource::note) {
-            notes = "Note: " + escaped(row.excerpt.value_or(""));
+            notes = "Note: " + escaped(row.excerpt.value_or(""), MarkdownPlace::tableCell);
         }
-        line("| " + escaped(when) + " | " + escaped(row.title) + " | " + escaped(row.provider.shortName()) + " | " +
+        line("| " + escaped(when, MarkdownPlace::tableCell) + " | " + escaped(row.title, MarkdownPlace::tableCell) + " | " + escaped(row.provider.shortName(), MarkdownPlace::tableCell) + " | " +
              Format::duration(row.duration) + " | " + notes + " |");
     }
 
@@ -242,11 +232,11 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         line("## Highlights");
         line("");
         for (const MeetingDigest::Highlight& highlight : digest.highlights) {
-            std::string text = "- **" + escaped(highlight.title) + "** \u2014 " + escaped(highlight.meetingTitle) +
-                               ", " + escaped(dates.text(highlight.meetingStartedAt, "EEEMMMd")) + " at " +
+            std::string text = "- **" + escaped(highlight.title, MarkdownPlace::inLine) + "** \u2014 " + escaped(highlight.meetingTitle, MarkdownPlace::inLine) +
+                               ", " + escaped(dates.text(highlight.meetingStartedAt, "EEEMMMd"), MarkdownPlace::inLine) + " at " +
                                highlight.timestamp();
             if (!highlight.note.empty() && highlight.note != highlight.title) {
-                text += ": " + escaped(highlight.note);
+                text += ": " + escaped(highlight.note, MarkdownPlace::inLine);
             }
             line(text);
         }
@@ -261,7 +251,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         line("## Missing transcripts or summaries");
         line("");
         for (const MeetingDigest::Missing& missing : digest.missing) {
-            line("- " + escaped(missing.title) + " (" + escaped(dates.text(missing.startedAt, "EEEMMMd")) +
+            line("- " + escaped(missing.title, MarkdownPlace::lineStart) + " (" + escaped(dates.text(missing.startedAt, "EEEMMMd"), MarkdownPlace::inLine) +
                  ") \u2014 " + (missing.missingTranscript ? "no transcript yet" : "no summary yet"));
         }
     }
@@ -271,7 +261,7 @@ std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest)
         line("## Could not read");
         line("");
         for (const std::string& problem : digest.problems) {
-            line("- " + escaped(problem));
+            line("- " + escaped(problem, MarkdownPlace::lineStart));
         }
     }
     return out;

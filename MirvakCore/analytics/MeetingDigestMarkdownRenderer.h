@@ -2,6 +2,7 @@
 
 #include "MirvakCore/analytics/MeetingDigest.h"
 #include "MirvakCore/analytics/MeetingDigestPeriod.h"
+#include "MirvakCore/platform/MarkdownEscaping.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <string>
@@ -40,11 +41,12 @@ struct MeetingDigestMarkdownRenderer {
     // The whole document, every line ending in a line feed.
     std::string markdown(const MeetingDigest& digest) const;
 
-    // The Markdown-safe form of a text from the user's data or a formatter:
-    // white space collapsed to single spaces (a note becomes one line),
-    // control characters removed but for the two joiners, a backslash before
-    // each of \ ` * _ [ ] < > |, and one before a leading "#".
-    static std::string escaped(std::string_view text);
+    // The Markdown-safe form of a text from the user's data or a formatter
+    // at `place`: white space collapsed to single spaces (a note becomes one
+    // line), control characters removed but for the two joiners, and a
+    // backslash before what Markdown would read as markup there
+    // (`markdownEscaped`).
+    static std::string escaped(std::string_view text, MarkdownPlace place);
 
 private:
     // The date formatters of one call, each made on its first use: a

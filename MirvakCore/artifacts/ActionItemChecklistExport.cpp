@@ -16,8 +16,6 @@ namespace mirvak {
 
 namespace {
 
-constexpr std::string_view escapedCharacters = "\\`*_{}[]<>()#+-.!|~";
-
 // The user-perceived characters of `text`, each as UTF-8.
 std::vector<std::string> characters(std::string_view text) {
     thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -75,23 +73,20 @@ std::vector<std::vector<std::string>> textLines(std::string_view text) {
     return result;
 }
 
-std::string escapedLine(const std::vector<std::string>& line) {
+// One line of text, its control characters removed.
+std::string plainLine(const std::vector<std::string>& line) {
     std::string result;
     for (const std::string& character : line) {
-        const std::string kept = withoutControls(character);
-        if (kept.size() == 1 && escapedCharacters.find(kept[0]) != std::string_view::npos) {
-            result.push_back('\\');
-        }
-        result += kept;
+        result += withoutControls(character);
     }
     return result;
 }
 
 std::string itemLine(const ActionItem& item, const ZonedCalendar& calendar) {
     std::string line = item.isDone ? "- [x] " : "- [ ] ";
-    line += ActionItemChecklistExport::escapedMarkdown(item.text);
+    line += ActionItemChecklistExport::escapedMarkdown(item.text, MarkdownPlace::inLine);
     line += " \u2014 ";
-    line += ActionItemChecklistExport::escapedMarkdown(item.effectiveOwner());
+    line += ActionItemChecklistExport::escapedMarkdown(item.effectiveOwner(), MarkdownPlace::inLine);
     if (item.priority == ActionItemPriority::high) {
         line += " \u00B7 High priority";
     } else if (item.priority == ActionItemPriority::low) {
@@ -108,19 +103,19 @@ std::string itemLine(const ActionItem& item, const ZonedCalendar& calendar) {
 
 } // namespace
 
-std::string ActionItemChecklistExport::escapedMarkdown(std::string_view text) {
-    std::string result;
+std::string ActionItemChecklistExport::escapedMarkdown(std::string_view text, MarkdownPlace place) {
+    std::string joined;
     for (const auto& line : textLines(text)) {
-        const std::string escaped = escapedLine(line);
-        if (escaped.empty()) {
+        const std::string plain = plainLine(line);
+        if (plain.empty()) {
             continue;
         }
-        if (!result.empty()) {
-            result.push_back(' ');
+        if (!joined.empty()) {
+            joined.push_back(' ');
         }
-        result += escaped;
+        joined += plain;
     }
-    return result;
+    return markdownEscaped(joined, place);
 }
 
 std::string ActionItemChecklistExport::dayText(Date date, const ZonedCalendar& calendar) {
@@ -140,7 +135,7 @@ std::string ActionItemChecklistExport::markdown(const std::vector<ActionItemMeet
         if (!anyVisible) {
             continue;
         }
-        lines.push_back("## " + escapedMarkdown(group.title));
+        lines.push_back("## " + escapedMarkdown(group.title, MarkdownPlace::heading));
         lines.emplace_back();
         lines.push_back("Meeting: " + dayText(group.startedAt, calendar));
         lines.emplace_back();
@@ -153,7 +148,7 @@ std::string ActionItemChecklistExport::markdown(const std::vector<ActionItemMeet
                 // Cut at line-break characters, a CR LF pair being one, so
                 // Windows line ends give no empty quote lines.
                 for (const auto& line : textLines(*item.notes)) {
-                    lines.push_back("  > " + escapedLine(line));
+                    lines.push_back("  > " + markdownEscaped(plainLine(line), MarkdownPlace::lineStart));
                 }
             }
         }

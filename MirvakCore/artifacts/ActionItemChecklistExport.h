@@ -2,6 +2,7 @@
 
 #include "MirvakCore/artifacts/ActionItemOverview.h"
 #include "MirvakCore/platform/Date.h"
+#include "MirvakCore/platform/MarkdownEscaping.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
 #include <string>
@@ -21,12 +22,12 @@ struct ActionItemChecklistExport {
     // Days are written in `calendar` (its zone and year numbering).
     static std::string markdown(const std::vector<ActionItemMeetingGroup>& groups, const ZonedCalendar& calendar);
 
-    // One line of text for Markdown: line breaks (a carriage return and line
-    // feed counting as one) between non-empty pieces become single spaces,
-    // control characters other than the tab are removed, and each of
-    // \ ` * _ { } [ ] < > ( ) # + - . ! | ~ standing alone as a character
-    // gets a backslash.
-    static std::string escapedMarkdown(std::string_view text);
+    // One line of text for Markdown at `place`: line breaks (a carriage
+    // return and line feed counting as one) between non-empty pieces become
+    // single spaces, control characters other than the tab are removed, and
+    // what Markdown would read as markup there gets a backslash
+    // (`markdownEscaped`).
+    static std::string escapedMarkdown(std::string_view text, MarkdownPlace place);
     // "yyyy-MM-dd" of the day in `calendar`; missing parts as 0.
     static std::string dayText(Date date, const ZonedCalendar& calendar);
 };

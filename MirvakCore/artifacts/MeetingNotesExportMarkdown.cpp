@@ -3,9 +3,11 @@
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 
 #include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptRevisionKind.h"
 #include "MirvakCore/archive/transcripts/CharacterBoundaries.h"
 #include "MirvakCore/artifacts/ActionItemChecklistExport.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
+#include "MirvakCore/platform/MarkdownEscaping.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
@@ -17,22 +19,19 @@ namespace mirvak {
 
 namespace {
 
-constexpr std::string_view escapedCharacters = "\\`*_{}[]<>#|-+=.()!";
 constexpr char32_t zeroWidthNonJoiner = 0x200C;
 constexpr char32_t zeroWidthJoiner = 0x200D;
 
-std::string withoutControlsEscaped(std::string_view line) {
+// `line` without the control characters an export drops, escaped for where
+// it stands.
+std::string withoutControlsEscaped(std::string_view line, MarkdownPlace place) {
     std::u32string kept;
     for (char32_t c : text::codePoints(line)) {
-        if (text::isRemovedControl(c)) {
-            continue;
+        if (!text::isRemovedControl(c)) {
+            kept.push_back(c);
         }
-        if (c < 0x80 && escapedCharacters.find(static_cast<char>(c)) != std::string_view::npos) {
-            kept.push_back(U'\\');
-        }
-        kept.push_back(c);
     }
-    return text::utf8(kept);
+    return markdownEscaped(text::utf8(kept), place);
 }
 
 std::string collapsedWhitespace(std::string_view value) {
@@ -58,8 +57,8 @@ std::string collapsedWhitespace(std::string_view value) {
     return result;
 }
 
-std::string inlineText(std::string_view value) {
-    return withoutControlsEscaped(collapsedWhitespace(value));
+std::string inlineText(std::string_view value, MarkdownPlace place) {
+    return withoutControlsEscaped(collapsedWhitespace(value), place);
 }
 
 std::string quotedBlock(std::string_view value) {
@@ -83,7 +82,7 @@ std::string quotedBlock(std::string_view value) {
         if (!result.empty() || start > 0) {
             result += '\n';
         }
-        result += "> " + withoutControlsEscaped(line);
+        result += "> " + withoutControlsEscaped(line, MarkdownPlace::lineStart);
         if (end == std::string::npos) {
             break;
         }
@@ -131,11 +130,11 @@ public:
         }
     }
 
-    std::string trackLabel(const std::string& sourceID) const {
+    std::string trackLabel(const std::string& sourceID, MarkdownPlace place) const {
         const auto source = std::find_if(snapshot_.meeting.sources.begin(), snapshot_.meeting.sources.end(),
                                          [&](const Source& candidate) { return candidate.id == sourceID; });
         if (source != snapshot_.meeting.sources.end() && !text::trimmed(source->name).empty()) {
-            return inlineText(source->name);
+            return inlineText(source->name, place);
         }
         const auto found = trackOrder_.find(sourceID);
         const std::size_t number =
@@ -146,13 +145,13 @@ public:
     void claim(std::string& out, const SummaryClaim& claim) const {
         out += quotedBlock(claim.text) + "\n\n";
         if (claim.owner) {
-            out += "Owner: " + inlineText(*claim.owner) + "\n\n";
+            out += "Owner: " + inlineText(*claim.owner, MarkdownPlace::inLine) + "\n\n";
         }
         if (claim.deadline) {
-            out += "Due: " + inlineText(*claim.deadline) + "\n\n";
+            out += "Due: " + inlineText(*claim.deadline, MarkdownPlace::inLine) + "\n\n";
         }
         for (const SummaryCitation& citation : claim.evidence) {
-            out += "Evidence \u2014 " + trackLabel(citation.sourceID) + ", " + timelineClockText(citation.start) +
+            out += "Evidence \u2014 " + trackLabel(citation.sourceID, MarkdownPlace::inLine) + ", " + timelineClockText(citation.start) +
                    "\u2013" + timelineClockText(citation.end) + ":\n\n" + quotedBlock(citation.quote) + "\n\n";
         }
     }
@@ -169,7 +168,7 @@ public:
         for (const MomentMarker& note : notes) {
             check(checkCancellation_);
             note.validate();
-            const std::string title = text::trimmed(note.title).empty() ? "Marked moment" : inlineText(note.title);
+            const std::string title = text::trimmed(note.title).empty() ? "Marked moment" : inlineText(note.title, MarkdownPlace::heading);
             out += "### " + note.timestamp() + " \u2014 " + title + "\n\n";
             if (!note.note.empty()) {
                 out += quotedBlock(note.note) + "\n\n";
@@ -186,7 +185,7 @@ public:
             }
             check(checkCancellation_);
             std::vector<std::string> details;
-            details.push_back(inlineText(item.assignedOwner ? *item.assignedOwner : item.owner));
+            details.push_back(inlineText(item.assignedOwner ? *item.assignedOwner : item.owner, MarkdownPlace::inLine));
             if (item.priority == ActionItemPriority::high) {
                 details.push_back("High priority");
             } else if (item.priority == ActionItemPriority::low) {
@@ -202,12 +201,12 @@ public:
             for (const std::string& detail : details) {
                 joined += (joined.empty() ? "" : " \u00B7 ") + detail;
             }
-            out += std::string("- [") + (item.isDone ? "x" : " ") + "] " + inlineText(item.text) + " \u2014 " +
+            out += std::string("- [") + (item.isDone ? "x" : " ") + "] " + inlineText(item.text, MarkdownPlace::inLine) + " \u2014 " +
                    joined + "\n";
             if (item.notes) {
                 std::string lines;
                 for (const std::string& line : graphemeLines(*item.notes)) {
-                    lines += (lines.empty() ? "" : "\n") + std::string("  > ") + inlineText(line);
+                    lines += (lines.empty() ? "" : "\n") + std::string("  > ") + inlineText(line, MarkdownPlace::lineStart);
                 }
                 out += lines + "\n";
             }
@@ -221,7 +220,7 @@ public:
             throw CatalogError::invalid("The summary belongs to another meeting.");
         }
         summary.validate(snapshot_.summaryInputs);
-        out += "## Generated meeting summary\n\n" + inlineText(summary.title) +
+        out += "## Generated meeting summary\n\n" + inlineText(summary.title, MarkdownPlace::lineStart) +
                "\n\nGenerated from transcripts and may contain errors. Verify claims against the cited "
                "recording.\n\n";
         if (snapshot_.summaryUsesEarlierTranscripts()) {
@@ -264,14 +263,11 @@ public:
             if (transcript.meetingID != snapshot_.meeting.id()) {
                 throw CatalogError::invalid("A transcript belongs to another meeting.");
             }
-            out += "### " + trackLabel(transcript.sourceID) + "\n\n";
-            if (!transcript.revisionOrigin) {
-                out += "Latest saved revision \u00B7 Machine transcript\n\n";
-            } else if (*transcript.revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection) {
-                out += "Latest saved revision \u00B7 User correction\n\n";
-            } else {
-                out += "Latest saved revision \u00B7 Speaker labels added\n\n";
-            }
+            out += "### " + trackLabel(transcript.sourceID, MarkdownPlace::heading) + "\n\n";
+            // In the revision picker's words, so that the copy in the file
+            // is the one the user chose there.
+            const std::string kind = revisionKindText(transcript);
+            out += "Latest saved revision \u00B7 " + (kind.empty() ? std::string("Machine transcript") : kind) + "\n\n";
             if (transcript.utterances.empty()) {
                 out += "No speech was found in this track.\n\n";
                 continue;
@@ -280,7 +276,7 @@ public:
                 check(checkCancellation_);
                 out += "**" + timelineClockText(utterance.start) + "\u2013" + timelineClockText(utterance.end);
                 if (utterance.speaker) {
-                    out += " \u2014 " + inlineText(*utterance.speaker);
+                    out += " \u2014 " + inlineText(*utterance.speaker, MarkdownPlace::inLine);
                 }
                 out += "**\n\n" + quotedBlock(utterance.text) + "\n\n";
             }
@@ -335,7 +331,7 @@ std::string MeetingNotesExport::markdown(const MeetingNotesExportSnapshot& snaps
     }
 
     const Writer writer(snapshot, checkCancellation);
-    std::string out = "# " + inlineText(snapshot.meeting.title()) + "\n\nStarted: " +
+    std::string out = "# " + inlineText(snapshot.meeting.title(), MarkdownPlace::heading) + "\n\nStarted: " +
                       snapshot.meeting.startedAt.iso8601() + "\n\n";
     if (snapshot.meeting.state == SessionState::incomplete) {
         out += "Recording incomplete. Saved content may contain gaps.\n\n";
@@ -345,7 +341,7 @@ std::string MeetingNotesExport::markdown(const MeetingNotesExportSnapshot& snaps
         for (std::size_t i = 0; i < snapshot.chapters.size(); ++i) {
             const MeetingChapter& chapter = snapshot.chapters[i];
             out += (i == 0 ? "" : "\n") + std::string("- ") + chapter.timestamp() + " \u2014 " +
-                   inlineText(chapter.title());
+                   inlineText(chapter.title(), MarkdownPlace::inLine);
         }
         out += "\n\n";
     }

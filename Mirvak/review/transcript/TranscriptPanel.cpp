@@ -7,9 +7,11 @@
 #include "Mirvak/review/transcript/TranscriptFindModel.h"
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptRevisionPicker.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/Theme.h"
+#include "MirvakCore/archive/transcripts/TranscriptRevisionKind.h"
 #include "MirvakCore/platform/Error.h"
 #include "Mirvak/ui/UserToggle.h"
 
@@ -119,15 +121,8 @@ std::string labelOf(const TranscriptDocument& revision, const std::vector<Source
             break;
         }
     }
-    if (revision.revisionOrigin == TranscriptDocument::RevisionOrigin::speakerAttribution) {
-        label += " · Speaker tags";
-    } else if (revision.revisionOrigin == TranscriptDocument::RevisionOrigin::userCorrection) {
-        label += " · User correction";
-    }
-    // A copy that only wrote the names another track read keeps its
-    // parent's origin, and would read as its parent.
-    if (writesNamesOfOtherTracks(revision)) {
-        label += " · Names from other tracks";
+    if (const std::string kind = revisionKindText(revision); !kind.empty()) {
+        label += " · " + kind;
     }
     // Abbreviated date and short time, in the user's time zone.
     if (!seconds) {
@@ -268,7 +263,7 @@ void TranscriptPanel::build() {
     lines->addLayout(titleRow);
 
     // Revision picker.
-    picker_ = new QComboBox(header);
+    picker_ = new TranscriptRevisionPicker(header);
     picker_->setObjectName("transcriptRevisionPicker");
     picker_->setAccessibleName("Transcript revision");
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -685,6 +680,12 @@ void TranscriptPanel::refreshHeader() {
     {
         const QSignalBlocker blocker(picker_);
         picker_->setCurrentIndex(picker_->findData(QString::fromStdString(inputs_.selectedTranscriptID)));
+    }
+    // The closed picker may show the label shortened; the whole of it is
+    // one hover or one screen reader away.
+    if (picker_->toolTip() != picker_->currentText()) {
+        picker_->setToolTip(picker_->currentText());
+        picker_->setAccessibleDescription(picker_->currentText());
     }
 
     progressRow_->setVisible(inputs_.isExporting);

@@ -76,25 +76,36 @@ TEST(MeetingDigestFormatTest, NumberTexts) {
 
 TEST(MeetingDigestMarkdownTest, Escaping) {
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
-    // name, text, escaped
-    const std::tuple<const char*, std::string, std::string> cases[] = {
-        {"a leading number sign", "# Retro", "\\# Retro"},
-        {"a number sign after white space", "  \n#2 plan", "\\#2 plan"},
-        {"a number sign inside", "Plan #2", "Plan #2"},
-        {"asterisks and brackets", "**Ship** [v2]", "\\*\\*Ship\\*\\* \\[v2\\]"},
-        {"the other specials", "a\\b `c` _d_ <e> f|g", "a\\\\b \\`c\\` \\_d\\_ \\<e\\> f\\|g"},
-        {"a line break", "first line\r\nsecond\u2029third", "first line second third"},
-        {"a vertical bar in a note", "left | right", "left \\| right"},
-        {"the joiners stay", "Budget " + family + " \u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645",
+    constexpr MarkdownPlace heading = MarkdownPlace::heading;
+    constexpr MarkdownPlace item = MarkdownPlace::lineStart;
+    constexpr MarkdownPlace inLine = MarkdownPlace::inLine;
+    constexpr MarkdownPlace cell = MarkdownPlace::tableCell;
+    // name, text, where it stands, escaped
+    const std::tuple<const char*, std::string, MarkdownPlace, std::string> cases[] = {
+        {"a leading number sign of a list item", "# Retro", item, "\\# Retro"},
+        {"a leading number sign after white space", "  \n# Retro", item, "\\# Retro"},
+        {"a number sign in a cell", "# Retro", cell, "# Retro"},
+        {"a number sign before a word", "#2 plan", item, "#2 plan"},
+        {"a number sign inside", "Plan #2", inLine, "Plan #2"},
+        {"a closing number sign of the heading", "Retro #", heading, "Retro \\#"},
+        {"a sentence", "We agreed on the Q1 budget (and hiring). Done!", cell,
+         "We agreed on the Q1 budget (and hiring). Done!"},
+        {"a numbered list item", "1. Follow up", item, "1\\. Follow up"},
+        {"asterisks and brackets", "**Ship** [v2]", inLine, "\\*\\*Ship\\*\\* \\[v2\\]"},
+        {"the other specials", "a\\*b `c` _d_ <e> f|g", inLine, "a\\\\\\*b \\`c\\` \\_d\\_ \\<e> f|g"},
+        {"a word with underscores", "snake_case", inLine, "snake_case"},
+        {"a line break", "first line\r\nsecond\u2029third", inLine, "first line second third"},
+        {"a vertical bar in a cell", "left | right", cell, "left \\| right"},
+        {"the joiners stay", "Budget " + family + " \u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645", inLine,
          "Budget " + family + " \u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645"},
-        {"other format and control characters go", "Bud\uFEFFget\u202E plan\u0007", "Budget plan"},
+        {"other format and control characters go", "Bud\uFEFFget\u202E plan\u0007", inLine, "Budget plan"},
         {"a title keeps its emoji sequence and loses the other format characters",
-         "Budget " + family + "\uFEFF\u202E", "Budget " + family},
-        {"blank", " \t\n ", ""},
+         "Budget " + family + "\uFEFF\u202E", heading, "Budget " + family},
+        {"blank", " \t\n ", inLine, ""},
     };
-    for (const auto& [name, text, escaped] : cases) {
+    for (const auto& [name, text, place, escaped] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(MeetingDigestMarkdownRenderer::escaped(text), escaped);
+        EXPECT_EQ(MeetingDigestMarkdownRenderer::escaped(text, place), escaped);
     }
 }
 

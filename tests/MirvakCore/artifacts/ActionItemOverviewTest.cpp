@@ -257,7 +257,7 @@ TEST(ActionItemChecklistExportTest, LinesOfAGroup) {
     EXPECT_EQ(text,
               "# Mirvak action items\n"
               "\n"
-              "## Q1 \\(plan\\)\\. \\#2 & more: go\n"
+              "## Q1 (plan). #2 & more: go\n"
               "\n"
               "Meeting: 2026-03-02\n"
               "\n"
@@ -274,17 +274,25 @@ TEST(ActionItemChecklistExportTest, EscapingAndControlCharacters) {
     struct Case {
         const char* name;
         std::string input;
+        MarkdownPlace place;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"all nineteen", "\\`*_{}[]<>()#+-.!|~", "\\\\\\`\\*\\_\\{\\}\\[\\]\\<\\>\\(\\)\\#\\+\\-\\.\\!\\|\\~"},
-        {"combining mark makes another character", "-\xCC\x81", "-\xCC\x81"},
-        {"escape and NUL removed, tab kept", std::string("a\x1B[31mb\tc") + '\0' + "d", "a\\[31mb\tcd"},
-        {"line breaks at the ends vanish", "\r\n\u2028x\u2029\n", "x"},
+        // name                                   input   place   expected
+        {"a sentence keeps its punctuation", "Send the deck (v2). Then #3 - done!", MarkdownPlace::inLine,
+         "Send the deck (v2). Then #3 - done!"},
+        {"markup escaped", "*Q3* [plan] `x` <b>", MarkdownPlace::inLine, "\\*Q3\\* \\[plan\\] \\`x\\` \\<b>"},
+        {"a list marker of a note line", "1. first", MarkdownPlace::lineStart, "1\\. first"},
+        {"a heading's closing number sign", "Retro #", MarkdownPlace::heading, "Retro \\#"},
+        {"a star before a combining mark", "*\xCC\x81x*", MarkdownPlace::inLine, "\\*\xCC\x81x\\*"},
+        {"emphasis across a line break", "*Q3\nplan*", MarkdownPlace::inLine, "\\*Q3 plan\\*"},
+        {"escape and NUL removed, tab kept", std::string("a\x1B[31mb\tc") + '\0' + "d", MarkdownPlace::inLine,
+         "a[31mb\tcd"},
+        {"line breaks at the ends vanish", "\r\n\u2028x\u2029\n", MarkdownPlace::inLine, "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ActionItemChecklistExport::escapedMarkdown(c.input), c.expected);
+        EXPECT_EQ(ActionItemChecklistExport::escapedMarkdown(c.input, c.place), c.expected);
     }
     ActionItem noted = item("m-1", "Text");
     noted.notes = "bell\x07here";

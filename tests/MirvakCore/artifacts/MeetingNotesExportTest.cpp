@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
+#include "MirvakCore/archive/transcripts/TranscriptRevisionKind.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "MirvakCore/platform/Text.h"
 #include "tests/support/FileContents.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,7 +140,7 @@ TEST(MeetingNotesExport, SectionsAndTheirDetails) {
     EXPECT_EQ(text.find("## Saved notes"), std::string::npos);
 
     const std::string withNotes = MeetingNotesExport::markdown(snapshot, {true, false, false, false});
-    EXPECT_NE(withNotes.find("### 1:15 \u2014 Budget\n\n> Check the Q3 numbers\\.\n\n### 1:02:05 \u2014 Marked moment\n\n"),
+    EXPECT_NE(withNotes.find("### 1:15 \u2014 Budget\n\n> Check the Q3 numbers.\n\n### 1:02:05 \u2014 Marked moment\n\n"),
               std::string::npos)
         << withNotes;
 }
@@ -150,8 +152,10 @@ TEST(MeetingNotesExport, InlineAndQuotedText) {
         std::string heading;
     };
     const std::vector<Case> cases = {
-        {"punctuation escaped once", "*Q3* [plan] v1.2 - a_b", "# \\*Q3\\* \\[plan\\] v1\\.2 \\- a\\_b"},
-        {"all nineteen", "\\`*_{}[]<>#|-+=.()!", "# \\\\\\`\\*\\_\\{\\}\\[\\]\\<\\>\\#\\|\\-\\+\\=\\.\\(\\)\\!"},
+        {"markup escaped once", "*Q3* [plan] v1.2 - a_b", "# \\*Q3\\* \\[plan\\] v1.2 - a_b"},
+        {"punctuation of a sentence left bare", "Q3 (plan). Go! {a} x=y | a-b + c",
+         "# Q3 (plan). Go! {a} x=y | a-b + c"},
+        {"a closing number sign", "Retro #", "# Retro \\#"},
         {"bell removed without a space", "Bu\adget", "# Budget"},
         {"tab and line breaks collapse", "Weekly\tsync\r\n  notes ", "# Weekly sync notes"},
         {"bidi controls and byte order mark removed", "\u202EAbc\u200E\uFEFF", "# Abc"},
@@ -180,6 +184,77 @@ TEST(MeetingNotesExport, TrackLabels) {
                         "No speech was found in this track.\n\n### Audio track 1\n\n"),
               std::string::npos)
         << text;
+}
+
+TEST(MeetingNotesExport, PassagesEscapeOnlyWhatMarkdownWouldMisread) {
+    struct Case {
+        const char* name;
+        std::string said;
+        std::string quoted;
+    };
+    const std::vector<Case> cases = {
+        // name                               passage   its quoted block
+        {"sentences", "Thanks everyone. We agreed on the budget for the team.",
+         "> Thanks everyone. We agreed on the budget for the team."},
+        {"a question, parentheses, a hyphen", "Can you send it (today)? Well - yes!",
+         "> Can you send it (today)? Well - yes!"},
+        {"a number and a full stop first", "1. We start with the budget.", "> 1\\. We start with the budget."},
+        {"a heading marker first", "# of people is five.", "> \\# of people is five."},
+        {"a quote marker first", "> said nobody", "> \\> said nobody"},
+        {"a list marker first", "- and then", "> \\- and then"},
+        {"a second line starting a list", "First line.\n2) second", "> First line.\n> 2\\) second"},
+        {"emphasis", "it is *very* late", "> it is \\*very\\* late"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingNotesExportSnapshot snapshot = example();
+        snapshot.transcripts[0].utterances[0].text = c.said;
+        snapshot.notes[0].note = c.said;
+        snapshot.actionItems[0].notes = c.said;
+        const std::string text = MeetingNotesExport::markdown(snapshot, {true, false, true, true});
+        EXPECT_NE(text.find("\u2014 You**\n\n" + c.quoted + "\n\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("### 1:15 \u2014 Budget\n\n" + c.quoted + "\n\n"), std::string::npos) << text;
+        // The notes of an action item are quoted one line each.
+        std::string notes = "  " + c.quoted;
+        for (std::size_t at = notes.find('\n'); at != std::string::npos; at = notes.find('\n', at + 3)) {
+            notes.insert(at + 1, "  ");
+        }
+        EXPECT_NE(text.find(notes + "\n"), std::string::npos) << text;
+    }
+}
+
+TEST(MeetingNotesExport, ARevisionIsNamedInThePickersWords) {
+    using Origin = TranscriptDocument::RevisionOrigin;
+    struct Case {
+        const char* name;
+        std::optional<Origin> origin;
+        bool namesCopy;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        // name                         origin        copy that wrote names  label
+        {"a machine transcript", std::nullopt, false, "Machine transcript"},
+        {"speaker tags", Origin::speakerAttribution, false, "Speaker tags"},
+        {"a correction", Origin::userCorrection, false, "User correction"},
+        {"names into a machine transcript", std::nullopt, true, "Names from other tracks"},
+        {"names into speaker tags", Origin::speakerAttribution, true, "Speaker tags \u00B7 Names from other tracks"},
+        {"names into a correction", Origin::userCorrection, true, "User correction \u00B7 Names from other tracks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingNotesExportSnapshot snapshot = example();
+        TranscriptDocument& latest = snapshot.transcripts[0];
+        latest.revisionOrigin = c.origin;
+        // A copy that wrote names has the id made from its parent's; any
+        // other child of a revision has an id of its own.
+        latest.parentVersionID = "R0";
+        latest.id = c.namesCopy ? namesRevisionID("R0") : "R1";
+        const std::string text = MeetingNotesExport::markdown(snapshot, {false, false, true, false});
+        EXPECT_NE(text.find("### Microphone\n\nLatest saved revision \u00B7 " + c.label + "\n\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(revisionKindText(latest), c.namesCopy || c.origin ? c.label : "")
+            << "the picker shows no words for a machine transcript";
+    }
 }
 
 std::string repeated(const std::string& piece, int count) {

@@ -5,6 +5,7 @@
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "Mirvak/review/transcript/TranscriptPassageListRules.h"
+#include "Mirvak/review/transcript/TranscriptRevisionPicker.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/transcripts/TranscriptFind.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -318,6 +320,82 @@ TEST_F(TranscriptPanelTest, ThePickerTellsEveryRevisionApart) {
         EXPECT_EQ(panel.revisionPicker()->currentText().toStdString(), labels.back());
         const std::string shot = "transcript-revision-picker-" + std::to_string(&c - cases.data() + 1) + ".png";
         ASSERT_TRUE(panel.grab().save(QString::fromStdString(testArtifact(shot).string())));
+    }
+}
+
+TEST_F(TranscriptPanelTest, TheClosedPickerKeepsTheTimeOfEachNamesCopy) {
+    // A track transcribed twice, an hour apart, each time followed by the
+    // copy that wrote the names read in the other tracks: the two copies
+    // differ by their time alone.
+    std::vector<TranscriptDocument> revisions;
+    for (const std::string id : {"rev-1", "rev-2"}) {
+        TranscriptDocument machine = revision(id);
+        machine.createdAt = Date{1'765'000'000.0 + (id == "rev-1" ? 0 : 3600)};
+        TranscriptDocument names = machine;
+        names.id = namesRevisionID(machine.id);
+        names.parentVersionID = machine.id;
+        names.createdAt = Date{machine.createdAt.secondsSince1970 + 1};
+        revisions.push_back(machine);
+        revisions.push_back(names);
+    }
+    const std::vector<Source> sources = {{"app", "Application audio", "audio"}};
+    const std::vector<std::string> labels = TranscriptPanel::revisionLabels(revisions, sources);
+    // The pane at its first width, and narrower and wider.
+    for (const int width : {380, 300, 720}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 720);
+        std::vector<QString> shown;
+        for (const std::size_t copy : {1u, 3u}) {
+            TranscriptPanel::Inputs in = inputs(revisions, revisions[copy].id);
+            in.sources = sources;
+            panel.setInputs(in);
+            panel.show();
+            settle();
+            auto* picker = dynamic_cast<TranscriptRevisionPicker*>(panel.revisionPicker());
+            ASSERT_NE(picker, nullptr);
+            const QString label = QString::fromStdString(labels[copy]);
+            ASSERT_TRUE(label.contains("Names from other tracks")) << labels[copy];
+            EXPECT_EQ(picker->currentText(), label);
+            const QString closed = picker->shownText();
+            // The time of day, the label's last part, is there whole.
+            const QString time = label.section(", ", -1);
+            EXPECT_TRUE(closed.endsWith(time)) << closed.toStdString() << " | " << labels[copy];
+            EXPECT_TRUE(closed.startsWith("Applic")) << closed.toStdString();
+            EXPECT_LE(picker->fontMetrics().horizontalAdvance(closed), picker->width()) << closed.toStdString();
+            EXPECT_EQ(closed == label, width == 720) << closed.toStdString();
+            // The whole label on hover and for a screen reader.
+            EXPECT_EQ(picker->toolTip(), label);
+            EXPECT_EQ(picker->accessibleDescription(), label);
+            shown.push_back(closed);
+            const std::string shot =
+                "transcript-revision-picker-names-copy-" + std::to_string(copy) + "-" + std::to_string(width) + ".png";
+            ASSERT_TRUE(panel.grab().save(QString::fromStdString(testArtifact(shot).string())));
+        }
+        EXPECT_NE(shown[0], shown[1]) << "the closed picker tells the two copies apart";
+    }
+}
+
+TEST(TranscriptRevisionPickerRules, ClosedTextKeepsBothEnds) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString label = "Application audio \u00B7 Names from other tracks \u00B7 Jan 2, 2027, 10:14 AM";
+    // name, room in characters of "x" (none: the label's own width), whether it is shortened
+    const struct {
+        const char* name;
+        int room;
+        bool shortened;
+    } cases[] = {
+        {"room for all of it", metrics.horizontalAdvance(label), false},
+        {"a little short", metrics.horizontalAdvance(label) - 1, true},
+        {"half of it", metrics.horizontalAdvance(label) / 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = TranscriptRevisionPicker::closedText(label, metrics, c.room);
+        EXPECT_LE(metrics.horizontalAdvance(text), c.room);
+        EXPECT_EQ(text != label, c.shortened) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Appl")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("10:14 AM")) << text.toStdString();
+        EXPECT_EQ(text.contains(QChar(0x2026)), c.shortened) << text.toStdString();
     }
 }
 

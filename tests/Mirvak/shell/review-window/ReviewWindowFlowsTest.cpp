@@ -17,6 +17,7 @@
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptRevisionPicker.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -32,6 +33,7 @@
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SpokenText.h"
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/TemporaryFolder.h"
@@ -539,6 +541,77 @@ TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarli
     ASSERT_TRUE(serveUntil([&] { return panel->isVisible() && panel->findField()->hasFocus(); }));
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "campaign"}));
     ASSERT_TRUE(serveUntil([&] { return panel->find().query() == "campaign"; })) << panel->find().query();
+}
+
+TEST_P(ReviewWindowFlowsTest, TheClosedPickerShowsTheTimeOfEachNamesCopyAndTheExportNamesItSo) {
+    const SpokenMeeting& spoken = spokenMeeting();
+    const fs::path copied = library / spoken.folder.filename();
+    fs::copy(spoken.folder, copied, fs::copy_options::recursive);
+    // Each revision followed, a second later, by the copy that wrote into it
+    // the names read in the meeting's other tracks, as processing writes
+    // them: two copies that differ by their time.
+    std::vector<std::string> copies;
+    for (const std::string& parentID : {spoken.earlierID, spoken.latestID}) {
+        TranscriptDocument names = *TranscriptArtifacts::loadRevision(parentID, copied);
+        names.id = namesRevisionID(parentID);
+        names.parentVersionID = parentID;
+        names.createdAt = Date{names.createdAt.secondsSince1970 + 1};
+        TranscriptArtifacts::save(names, copied);
+        copies.push_back(names.id);
+    }
+    store->reloadArchive(false);
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
+    std::optional<ArchiveEntry> meeting;
+    for (const ArchiveEntry& entry : store->entries()) {
+        if (entry.directory.filename() == spoken.folder.filename()) {
+            meeting = entry;
+        }
+    }
+    ASSERT_TRUE(meeting);
+    store->openReview(*meeting);
+    ASSERT_TRUE(serveUntil([&] { return review() && review()->transcriptPanel(); }));
+    TranscriptPanel* panel = review()->transcriptPanel();
+    auto* picker = dynamic_cast<TranscriptRevisionPicker*>(panel->revisionPicker());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(serveUntil([&] { return picker->count() == 4 && panel->reading().has_value(); }));
+    EXPECT_EQ(panel->inputs().selectedTranscriptID, copies.back()) << "the newest copy shows first";
+
+    // Closed, at the pane's own width, the picker ends with the time.
+    const auto shownWithItsTime = [&](const std::string& id) {
+        const QString label = picker->itemText(picker->findData(QString::fromStdString(id)));
+        const QString shown = picker->shownText();
+        EXPECT_TRUE(label.contains("Names from other tracks")) << label.toStdString();
+        EXPECT_EQ(picker->currentText(), label);
+        EXPECT_TRUE(shown.endsWith(label.section(", ", -1))) << shown.toStdString() << " | " << label.toStdString();
+        EXPECT_EQ(picker->toolTip(), label);
+        return shown;
+    };
+    const QString latest = shownWithItsTime(copies.back());
+    screenshot(name("picker-latest-names-copy"));
+
+    // The other copy, picked as a user picks it: second in the list.
+    ASSERT_TRUE(clickOn(picker));
+    ASSERT_TRUE(serveUntil([&] { return picker->view()->isVisible(); }));
+    screenshot(name("picker-open"));
+    ASSERT_TRUE(runXdotool({"key", "Home", "Down", "Return"}));
+    ASSERT_TRUE(serveUntil([&] { return review()->documents().selectedTranscriptID == copies.front(); }));
+    ASSERT_TRUE(serveUntil([&] { return !picker->view()->isVisible(); }));
+    const QString earlier = shownWithItsTime(copies.front());
+    EXPECT_NE(earlier, latest) << "the closed picker tells the two copies apart";
+    screenshot(name("picker-earlier-names-copy"));
+
+    // The Markdown of the meeting's transcripts names the copy as the
+    // picker does, and its sentences end in bare full stops.
+    const MeetingNotesExportSnapshot snapshot = store->catalogService().notesExportSnapshot(*meeting).get();
+    const fs::path exported = folder.path() / "notes.md";
+    store->catalogService().exportNotes(snapshot, {false, false, true, false}, exported).get();
+    const std::string text = test::readFile(exported);
+    const std::string shot = name("notes-export");
+    fs::copy_file(exported, test::testArtifact(shot.substr(0, shot.size() - 4) + ".md"),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_NE(text.find("Latest saved revision \u00B7 Names from other tracks\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("> The design is almost done.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\\."), std::string::npos) << text;
 }
 
 // The seconds the player's time label shows ("m:ss / m:ss").
