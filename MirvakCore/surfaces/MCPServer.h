@@ -130,7 +130,10 @@ public:
     // --- Tool arguments and meeting records ---------------------------------
 
     static std::optional<std::string> stringArgument(std::string_view key, const nlohmann::json& arguments);
-    static std::optional<double> numberArgument(std::string_view key, const nlohmann::json& arguments);
+    // A finite number of at least `minimum`; anything else is refused with
+    // "`<key>` must be a non-negative number.".
+    static std::optional<double> numberArgument(std::string_view key, const nlohmann::json& arguments,
+                                                double minimum = 0);
     static bool hasValue(std::string_view key, const nlohmann::json& arguments);
     // A local day (yyyy-MM-dd, in the machine's current zone; as an end, the
     // start of the next day) or an ISO 8601 date-time with or without a

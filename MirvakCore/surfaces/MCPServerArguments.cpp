@@ -95,14 +95,14 @@ std::optional<std::string> MCPServer::stringArgument(std::string_view key, const
     return surfaces::prefixCharacters(text, 1000);
 }
 
-std::optional<double> MCPServer::numberArgument(std::string_view key, const Json& arguments) {
+std::optional<double> MCPServer::numberArgument(std::string_view key, const Json& arguments, double minimum) {
     const Json* value = argument(key, arguments);
     if (value == nullptr) {
         return std::nullopt;
     }
     if (value->is_number()) {
         const double number = value->get<double>();
-        if (std::isfinite(number) && number >= 0) {
+        if (std::isfinite(number) && number >= minimum) {
             return number;
         }
     }

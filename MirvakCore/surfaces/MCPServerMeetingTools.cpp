@@ -222,7 +222,10 @@ Json MCPServer::getParticipants(const std::vector<MCPMeetingEntry>& entries, con
     const MCPMeetingEntry& entry = resolveMeeting(entries, arguments);
     // An event keeps at most `eventAttendeeLimit` invitees, each within its
     // bounds, so that every list this returns fits well within an answer.
-    const std::int64_t limit = mcp::wholeNumber(numberArgument("limit", arguments), 100, 1, 1000);
+    // A limit below the schema's minimum of 1 is refused, as a negative one
+    // is, rather than raised to 1: a client that asked for no invitee
+    // would otherwise be given one.
+    const std::int64_t limit = mcp::wholeNumber(numberArgument("limit", arguments, 1), 100, 1, 1000);
     Json result = meetingObject(entry);
     Json invitees = Json::array();
     std::int64_t leftOut = 0;

@@ -5,14 +5,17 @@
 //   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
 //   catalog_queue_client [--wait|--wait-to-open] <catalog> open
-//   catalog_queue_client [--wait|--ending] <catalog> index <meeting folder>
+//   catalog_queue_client [--wait|--ending|--ending-later] <catalog> index <meeting folder>
 //   catalog_queue_client <catalog> lock <meeting folder>
 //
 // With --wait the catalog is opened first, "ready" is written, and the
 // operation starts only when a line arrives on standard input, so that a
 // test can release many processes at once; --wait-to-open waits the same
 // way before opening the catalog; --ending runs the operation and the
-// close as they run once the application is ending. "open" only opens it and writes
+// close as they run once the application is ending; --ending-later runs
+// the operation as the application does before it ends, writes its
+// result, and once a line arrives on standard input ends as the
+// application does, then closes the catalog. "open" only opens it and writes
 // "opened". "index" writes the meeting's row and indexes every revision of
 // the folder in lineage order, as a worker publishing its work does, and
 // writes "indexed". "lock" takes the meeting's transcript write lock,
@@ -39,7 +42,8 @@ namespace {
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 int usage() {
-    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending] <catalog> open|index|claim|renew|fail …\n";
+    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending|--ending-later] <catalog> "
+                 "open|index|claim|renew|fail …\n";
     return 64;
 }
 
@@ -51,7 +55,8 @@ int main(int argc, char** argv) {
     if (!mode.empty()) {
         arguments.erase(arguments.begin());
     }
-    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending") || arguments.size() < 2) {
+    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending" && mode != "--ending-later") ||
+        arguments.size() < 2) {
         return usage();
     }
     auto waitForGo = [] {
@@ -96,6 +101,11 @@ int main(int argc, char** argv) {
             std::cout << (failed ? "true" : "false") << std::endl;
         } else {
             return usage();
+        }
+        if (mode == "--ending-later") {
+            std::string line;
+            std::getline(std::cin, line);
+            mirvak::Catalog::applicationEnds();
         }
     } catch (const mirvak::Error& error) {
         std::cout << "error: " << error.description() << std::endl;

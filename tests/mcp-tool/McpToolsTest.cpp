@@ -742,12 +742,17 @@ TEST_F(McpTools, ManyInviteesAreCutWithACountOfTheRest) {
     add({.id = "small"});
 
     McpProcess tool(folder.path(), {"--archive", library.root().string()});
-    // Columns: the limit asked for, invitees listed, left out.
-    const std::vector<std::tuple<Json, std::size_t, std::optional<int>>> cases{
+    // Columns: the limit asked for, invitees listed (none: refused), left
+    // out.
+    const std::vector<std::tuple<Json, std::optional<std::size_t>, std::optional<int>>> cases{
         {nullptr, 100, 900},
         {1, 1, 999},
+        {1.9, 1, 999},
         {1000, 1000, std::nullopt},
         {5000, 1000, std::nullopt},
+        {0, std::nullopt, std::nullopt},
+        {0.5, std::nullopt, std::nullopt},
+        {-1, std::nullopt, std::nullopt},
     };
     for (const auto& [limit, listed, leftOut] : cases) {
         SCOPED_TRACE(limit.dump());
@@ -763,9 +768,14 @@ TEST_F(McpTools, ManyInviteesAreCutWithACountOfTheRest) {
         const std::string line = tool.receive().value_or("");
         EXPECT_LT(line.size(), MCPServer::maximumAnswerBytes / 4);
         const Json answer = Json::parse(line)["result"];
+        if (!listed) {
+            EXPECT_EQ(answer["isError"], true) << line.substr(0, 500);
+            EXPECT_EQ(answer["content"][0]["text"], "`limit` must be a non-negative number.");
+            continue;
+        }
         ASSERT_FALSE(answer.contains("isError")) << line.substr(0, 500);
         const Json& invitees = answer["structuredContent"]["invitees"];
-        ASSERT_EQ(invitees.size(), listed);
+        ASSERT_EQ(invitees.size(), *listed);
         EXPECT_TRUE(std::string(invitees[0]["name"]).starts_with("Person 0 nnn"));
         const std::string note = answer["structuredContent"]["note"];
         if (leftOut) {

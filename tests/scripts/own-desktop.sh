@@ -14,6 +14,17 @@
 # or CTest ends it at its timeout, every process of the namespace ends with
 # it and the private folder is removed once the last of them has gone.
 #
+# /tmp of the namespace, where TMPDIR points there too, is a folder inside
+# the private folder, so that whatever the test and its servers leave in
+# /tmp (its temporary libraries, the X server's socket and lock, the
+# sockets of session buses it starts) goes with that folder. A test ended
+# at its timeout cannot clean up after itself: CTest kills the process it
+# started and every descendant it finds with SIGKILL. So the removal is
+# left to a process that is no descendant (started in a session of its
+# own by a shell that has already ended), waiting on a lock that only the
+# namespace's processes hold, which the kernel lets go when the last of
+# them ends however it ends.
+#
 # Listing a program's cases (--gtest_list_tests) needs none of this.
 set -euo pipefail
 for argument in "$@"; do
@@ -45,7 +56,25 @@ if [[ -z "${MIRVAK_OWN_DESKTOP:-}" ]]; then
     exec unshare "${namespace[@]}" bash "${BASH_SOURCE[0]}" "$@"
 fi
 
-runtime="$MIRVAK_OWN_DESKTOP"
+# The namespace's /tmp. The mount is the namespace's alone (unshare makes
+# its mounts private) and ends with it. A checkout or a build below /tmp
+# would be hidden by it, so there /tmp stays shared.
+shared_tmp() {
+    local path
+    for path in "$root" "$(realpath -m -- "$1")"; do
+        [[ "$path" == /tmp || "$path" == /tmp/* ]] && return 0
+    done
+    return 1
+}
+if shared_tmp "$1"; then
+    echo "own-desktop.sh: the test lies below /tmp, so /tmp stays shared" >&2
+    runtime="$MIRVAK_OWN_DESKTOP"
+else
+    mkdir -m 1777 "$MIRVAK_OWN_DESKTOP/tmp"
+    mount --bind "$MIRVAK_OWN_DESKTOP/tmp" /tmp
+    export TMPDIR=/tmp
+    runtime="$(mktemp -d /tmp/mirvak-desktop.XXXXXX)"
+fi
 unset MIRVAK_OWN_DESKTOP WAYLAND_DISPLAY DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER AT_SPI_BUS_ADDRESS
 source "$root/scripts/test-servers.sh"
 trap test_stop_servers EXIT

@@ -12,7 +12,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <system_error>
@@ -114,7 +117,162 @@ std::string anotherJobsRecord(const std::string& namedID) {
     return fmt::format("the record is that of job {}", namedID);
 }
 
+// How often a close that has to stop a copy under way interrupts it again:
+// SQLite forgets an interrupt that comes just before the copy begins.
+constexpr auto kInterruptStep = std::chrono::milliseconds(10);
+
 } // namespace
+
+// One copy at a time, on a thread started for it and ended with it, on a
+// connection of its own (opened for the copy and closed after it, without
+// a checkpoint of its own), so that the catalog's connection and its lock
+// stay free. A copy is passive, as SQLite's automatic one: it copies what
+// no reader still needs and never waits for a reader or a writer. When
+// that was the whole log, a second checkpoint cuts the log file to nothing
+// if it can take the write lock and no reader is in the log at once; it
+// copies only what was committed meanwhile. Either one failing or being
+// busy is no error: the commit is done, and what is left is copied after a
+// later commit or when the last connection closes. Long commits that come
+// while a copy runs are taken up by one more round of it.
+class Catalog::LogCopier {
+public:
+    explicit LogCopier(std::filesystem::path file) : file_(std::move(file)) {}
+    ~LogCopier() { finish(); }
+    LogCopier(const LogCopier&) = delete;
+    LogCopier& operator=(const LogCopier&) = delete;
+
+    // After a commit that left the log `pages` pages long.
+    void committed(int pages) noexcept {
+        std::lock_guard guard(lock_);
+        ++commits_;
+        leftShort_ = pages < kPagesBeforeCheckpoint;
+        if (leftShort_ || finished_) {
+            return;
+        }
+        {
+            ProcessEnd& end = processEnd();
+            std::lock_guard ending(end.lock);
+            if (end.ending) {
+                return;
+            }
+        }
+        wanted_ = true;
+        if (running_) {
+            return; // it goes round once more
+        }
+        if (thread_.joinable()) {
+            thread_.join(); // it has ended: nothing is left for it but returning
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+            running_ = true;
+        } catch (const std::system_error& error) {
+            SystemLog("Catalog").error(
+                fmt::format("The catalog's log could not be copied back in the background: {}", error.what()));
+        }
+    }
+
+    // Whether the last commit, and the copy after it, left little of the
+    // log to copy back; unknown, and so false, before the first commit.
+    bool leftShort() {
+        std::lock_guard guard(lock_);
+        return leftShort_;
+    }
+
+    // Waits for a copy under way, interrupting it once the application is
+    // ending; no copy starts afterwards. Never throws; a second call does
+    // nothing.
+    void finish() noexcept {
+        std::unique_lock guard(lock_);
+        finished_ = true;
+        while (running_) {
+            {
+                ProcessEnd& end = processEnd();
+                std::lock_guard ending(end.lock);
+                if (end.ending && copying_ != nullptr) {
+                    sqlite3_interrupt(copying_);
+                }
+            }
+            ended_.wait_for(guard, kInterruptStep);
+        }
+        guard.unlock();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    void run() noexcept {
+        bool leftShort = false;
+        std::uint64_t copiedAfter = 0;
+        try {
+            SQLiteDatabase database(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX);
+            sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // A connection finds the log only once it has read the file:
+            // until then a checkpoint takes it for a file without one.
+            database.execute("PRAGMA schema_version");
+            while (nextRound(copiedAfter)) {
+                leftShort = copy(database.handle());
+                std::lock_guard guard(lock_);
+                if (commits_ == copiedAfter) {
+                    leftShort_ = leftShort;
+                }
+            }
+        } catch (const SQLiteError& error) {
+            SystemLog("Catalog").error("The catalog's log could not be copied back: " + error.description());
+        }
+        std::lock_guard guard(lock_);
+        running_ = false;
+        ended_.notify_all();
+    }
+
+    // Whether a copy is wanted and may start; notes the commits it follows.
+    bool nextRound(std::uint64_t& copiedAfter) {
+        std::lock_guard guard(lock_);
+        if (!wanted_ || finished_) {
+            return false;
+        }
+        wanted_ = false;
+        copiedAfter = commits_;
+        return true;
+    }
+
+    // One copy; returns whether it left little of the log to copy back.
+    bool copy(sqlite3* handle) {
+        ProcessEnd& end = processEnd();
+        {
+            std::lock_guard ending(end.lock);
+            if (end.ending) {
+                return false;
+            }
+            end.checkpointing.insert(handle);
+            copying_ = handle;
+        }
+        int logged = 0;
+        int copied = 0;
+        int result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        const bool whole = result == SQLITE_OK && logged >= 0 && logged == copied;
+        if (whole) {
+            result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+        }
+        std::lock_guard ending(end.lock);
+        end.checkpointing.erase(handle);
+        copying_ = nullptr;
+        return whole || (result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint);
+    }
+
+    const std::filesystem::path file_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    std::thread thread_;
+    std::uint64_t commits_ = 0;
+    bool leftShort_ = false;
+    bool wanted_ = false;
+    bool running_ = false;
+    bool finished_ = false;
+    // The copy's connection while it copies; under processEnd().lock.
+    sqlite3* copying_ = nullptr;
+};
 
 Catalog::Catalog(const std::filesystem::path& file)
     : ranking_(std::make_unique<UtteranceRanking>()), busyLimit_(kBusyTimeout) {
@@ -146,6 +304,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         if (sqlite3_busy_handler(database_->handle(), &Catalog::waitWhileBusy, this) != SQLITE_OK) {
             throw SQLiteError(SQLITE_MISUSE, database_->errorMessage());
         }
+        logCopier_ = std::make_unique<LogCopier>(sqlite3_db_filename(database_->handle(), "main"));
         sqlite3_wal_hook(database_->handle(), &Catalog::afterCommit, this);
         for (const char* statement : kOpeningStatements) {
             executeOpening(*database_, statement);
@@ -164,30 +323,8 @@ Catalog::Catalog(const std::filesystem::path& file)
 
 Catalog::~Catalog() { close(); }
 
-int Catalog::afterCommit(void* context, sqlite3* handle, const char* schema, int pages) {
-    Catalog& catalog = *static_cast<Catalog*>(context);
-    if (pages < kPagesBeforeCheckpoint) {
-        catalog.logLeftShort_ = true;
-        return SQLITE_OK;
-    }
-    catalog.logLeftShort_ = false;
-    ProcessEnd& end = processEnd();
-    {
-        std::lock_guard guard(end.lock);
-        if (end.ending) {
-            return SQLITE_OK;
-        }
-        end.checkpointing.insert(handle);
-    }
-    // Passive, as SQLite's own: it copies what no reader still needs and
-    // never waits for one. Its result does not concern the commit, which
-    // is done; what it could not copy is copied after a later commit.
-    int logged = 0;
-    int copied = 0;
-    const int result = sqlite3_wal_checkpoint_v2(handle, schema, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-    catalog.logLeftShort_ = result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint;
-    std::lock_guard guard(end.lock);
-    end.checkpointing.erase(handle);
+int Catalog::afterCommit(void* context, sqlite3*, const char*, int pages) {
+    static_cast<Catalog*>(context)->logCopier_->committed(pages);
     return SQLITE_OK;
 }
 
@@ -250,10 +387,14 @@ Catalog::UnmappedReads::~UnmappedReads() {
 void Catalog::close() noexcept {
     std::lock_guard guard(lock_);
     ranking_->forget();
+    if (logCopier_) {
+        logCopier_->finish();
+    }
     if (database_) {
+        const bool leftShort = logCopier_->leftShort();
         ProcessEnd& end = processEnd();
         std::lock_guard ending(end.lock);
-        if (end.ending && !logLeftShort_) {
+        if (end.ending && !leftShort) {
             sqlite3_db_config(database_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         }
     }

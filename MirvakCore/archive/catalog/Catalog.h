@@ -7,7 +7,6 @@
 #include "MirvakCore/platform/Date.h"
 #include "MirvakCore/platform/SQLiteDatabase.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -114,6 +113,14 @@ public:
     // which reads it as committed. After the first catalogue of a large
     // library the log holds about as much as the file, and copying it back
     // takes seconds the quit would otherwise wait for. Thread-safe.
+    //
+    // Until then a commit that leaves the log long has it copied back on a
+    // thread and a connection of the catalog's own, so that neither the
+    // commit nor the operations after it wait for the copy; once all of it
+    // is copied, the log file is cut to nothing, so that a library is not
+    // kept twice on disk while the application goes on (or after it was
+    // killed). Closing waits for a copy under way, unless the application
+    // is ending.
     static void applicationEnds() noexcept;
 
     // --- Meetings and transcript revisions ----------------------------------
@@ -288,10 +295,12 @@ private:
     // SQLite's busy handler: waits in short steps until the wait has
     // lasted `busyLimit_`.
     static int waitWhileBusy(void* context, int attempt);
-    // SQLite's hook after each commit: copies the log back into the file
-    // once it holds enough pages, as SQLite's own would, unless the
-    // application is ending, and so that `applicationEnds` can stop it.
+    // SQLite's hook after each commit: has the log copied back into the
+    // file once it holds enough pages, as SQLite's own would, unless the
+    // application is ending; the copy runs in the background (LogCopier).
     static int afterCommit(void* context, sqlite3* handle, const char* schema, int pages);
+    // Copies the log back on a thread and a connection of its own.
+    class LogCopier;
     // Lets the operations of its lifetime wait longer for a busy catalog;
     // holds the lock meanwhile.
     class LongerBusyWait {
@@ -370,10 +379,10 @@ private:
 
     std::recursive_mutex lock_;
     std::optional<SQLiteDatabase> database_;
-    // Whether the last commit through this connection left little of the
-    // log to copy back, so that closing while the application ends may
-    // still copy it and remove the log; unknown, and so false, before one.
-    std::atomic<bool> logLeftShort_{false};
+    // Also knows whether the last commit through this connection (and the
+    // copy after it) left little of the log to copy back, so that closing
+    // while the application ends may still copy it and remove the log.
+    std::unique_ptr<LogCopier> logCopier_;
     std::shared_ptr<ReadingCache> readingCache_;
     // Scores full-text matches for `search`; it keeps the utterances' lengths.
     std::unique_ptr<UtteranceRanking> ranking_;

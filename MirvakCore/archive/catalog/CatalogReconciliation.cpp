@@ -242,7 +242,9 @@ namespace {
 std::vector<LibraryMeeting> readLibrary(const Archive& archive, Catalog::ReadingCache& cache, bool reuse,
                                         const std::stop_token& stop = {}) {
     std::lock_guard guard(cache.libraryLock);
-    std::vector<Archive::SharedSession> sessions = archive.sharedSessions({}, cache.manifests);
+    // The walk itself stops too: a quit would otherwise wait for a whole
+    // listing of a large library before the refresh could end.
+    std::vector<Archive::SharedSession> sessions = archive.sharedSessions({}, cache.manifests, stop);
     std::vector<LibraryMeeting> library(sessions.size());
     for (std::size_t index = 0; index < sessions.size(); ++index) {
         library[index].folder = std::move(sessions[index].first);

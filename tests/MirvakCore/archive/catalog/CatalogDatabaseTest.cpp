@@ -8,8 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <utility>
 
 namespace mirvak::test {
@@ -96,9 +98,12 @@ TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
 // A process that ends while its commit leaves a long write-ahead log
 // closes without copying the log back into the file (the quit would wait
 // for seconds after a large library's first catalogue); a short log is
-// still copied back and removed. The next opening reads every row either
-// way.
-TEST_F(CatalogDatabase, AnEndingProcessLeavesALongLogForTheNextOpening) {
+// still copied back and removed. A process that goes on after such a
+// commit has the log copied back in the background and the log file cut
+// to nothing while the catalog stays open, so that the library is not kept
+// twice on disk, and its quit then removes the log. The next opening reads
+// every row in each case.
+TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEnds) {
     namespace fs = std::filesystem;
     catalog.reset();
     raw.reset();
@@ -106,10 +111,17 @@ TEST_F(CatalogDatabase, AnEndingProcessLeavesALongLogForTheNextOpening) {
     struct Case {
         const char* name;
         std::size_t utterances;
+        // catalog_queue_client's mode: the application ending before the
+        // commit, or after it once the test has seen the log.
+        const char* mode;
         bool logLeft;
     };
     // About 30,000 utterances make a log of more than a thousand pages.
-    const Case cases[] = {{"a short log", 20, false}, {"a long log", 60'000, true}};
+    const Case cases[] = {
+        {"a short log", 20, "--ending", false},
+        {"a long log", 60'000, "--ending", true},
+        {"a long log, the application going on", 60'000, "--ending-later", false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path catalogFile = folder.path() / c.name / "catalog.sqlite";
@@ -123,13 +135,24 @@ TEST_F(CatalogDatabase, AnEndingProcessLeavesALongLogForTheNextOpening) {
 
         ChildProcess::Options options;
         options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
-        options.arguments = {"--ending", catalogFile.string(), "index", meetingFolder.string()};
+        options.arguments = {c.mode, catalogFile.string(), "index", meetingFolder.string()};
+        options.standardInput = ChildProcess::Stream::pipe;
         ChildProcess client(options);
         const std::string line = client.readLine().value_or("");
-        ASSERT_TRUE(client.wait().succeeded()) << line;
         ASSERT_EQ(line, "indexed");
-
         const fs::path log = catalogFile.string() + "-wal";
+        if (c.mode == std::string("--ending-later")) {
+            // The copy runs in the background of the open catalog; a
+            // generous deadline that only a copy that never comes misses.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (fs::file_size(log) > 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(fs::file_size(log), 0u) << "the log, with the catalog still open";
+            client.writeToStandardInput("quit\n");
+        }
+        ASSERT_TRUE(client.wait().succeeded()) << line;
+
         EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.logLeft);
         Catalog reopened(catalogFile);
         SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);

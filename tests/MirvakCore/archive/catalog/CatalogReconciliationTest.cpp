@@ -1,4 +1,5 @@
 #include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/library/store/LibraryFolders.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Error.h"
@@ -7,8 +8,10 @@
 #include "tests/support/NamedPipe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace mirvak::test {
@@ -228,6 +231,28 @@ TEST_F(CatalogReconciliation, ALibraryOfManyMeetingsIsCataloguedWhole) {
     EXPECT_EQ(texts(), expected);
 }
 
+// The system's folders, asking a stop once `lists` folders have been
+// listed, and counting the folders listed after that.
+class StoppingFolders final : public LibraryFolders {
+public:
+    StoppingFolders(std::stop_source stop, int lists) : stop_(std::move(stop)), left_(lists) {}
+
+    int list(int folder, const std::filesystem::path& location, std::vector<std::string>& names) const override {
+        if (stop_.stop_requested()) {
+            ++listedAfterTheStop_;
+        } else if (--left_ == 0) {
+            stop_.request_stop();
+        }
+        return LibraryFolders::list(folder, location, names);
+    }
+    int listedAfterTheStop() const { return listedAfterTheStop_; }
+
+private:
+    mutable std::stop_source stop_;
+    mutable std::atomic<int> left_;
+    mutable std::atomic<int> listedAfterTheStop_{0};
+};
+
 // A stopped refresh ends with CancellationError. Stopped while it reads
 // the library, it writes nothing; stopped once it would write, what it
 // already changed is committed and every meeting is as it was or as the
@@ -255,6 +280,16 @@ TEST_F(CatalogReconciliation, AStoppedRefreshEndsAtOnceAndTheNextOneFinishes) {
                      archive, [&] { writing.request_stop(); }, writing.get_token()),
                  CancellationError);
     EXPECT_EQ(texts(), (std::vector<std::string>{"k1:kept words"})) << "the meeting gone from the library went";
+
+    // Stopped part way through the walk of the library, as a quit on a
+    // later start does, the listing ends there rather than after the
+    // whole library.
+    std::stop_source walking;
+    const auto folders = std::make_shared<StoppingFolders>(walking, 5);
+    EXPECT_THROW(catalog->refresh(Archive(archive.root(), folders), {}, walking.get_token()), CancellationError);
+    EXPECT_TRUE(walking.stop_requested());
+    EXPECT_EQ(folders->listedAfterTheStop(), 0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"k1:kept words"}));
 
     catalog->refresh(archive, {}, std::stop_source().get_token());
     EXPECT_EQ(count("SELECT COUNT(*) FROM transcripts"), 41);
