@@ -88,7 +88,9 @@ void OnboardingPermissionRow::refresh() {
             badge_->bounce();
         }
         verified_ = current.verified;
-        setTextColor(status_, statusColor);
+        // The text follows the scheme by itself, as the window's colours
+        // change.
+        setTextColor(status_, current.verified ? ColorRole::success : ColorRole::secondaryText);
         const int side = QFontMetrics(status_->font()).height();
         statusIcon_->setPixmap(QPixmap::fromImage(OnboardingGlyph::image(
             current.verified ? "checkmark.circle.fill" : "info.circle", side - 2, statusColor, devicePixelRatioF())));
