@@ -38,6 +38,16 @@ constexpr int minuteMilliseconds = 60'000;
 constexpr int emptySymbolSide = 48;
 constexpr int identityRole = Qt::UserRole;
 
+// Colours the texts of a meeting's row for the list's selection: on the
+// accent the selection is filled with, both read in the colour for text on
+// the accent; elsewhere the title is primary and the start secondary.
+void paintRowText(QWidget* row, bool selected) {
+    QLabel* title = row->findChild<QLabel*>("brief-row-title");
+    QLabel* when = row->findChild<QLabel*>("brief-row-start");
+    setTextColor(title, selected ? ThemedColor(QPalette::HighlightedText) : ThemedColor(ColorRole::primaryText));
+    setTextColor(when, selected ? ThemedColor(QPalette::HighlightedText) : ThemedColor(ColorRole::secondaryText));
+}
+
 // One meeting of the list: its title on one line, its start below.
 QWidget* rowWidget(const CalendarEvent& event, const QString& start) {
     auto* row = new QWidget;
@@ -45,11 +55,13 @@ QWidget* rowWidget(const CalendarEvent& event, const QString& start) {
     stack->setContentsMargins(6, 4, 6, 4);
     stack->setSpacing(2);
     auto* title = new QLabel(QString::fromStdString(event.title), row);
+    title->setObjectName("brief-row-title");
     stack->addWidget(title);
     auto* when = new QLabel(start, row);
+    when->setObjectName("brief-row-start");
     setTextStyle(when, TextStyle::caption);
-    setTextColor(when, ColorRole::secondaryText);
     stack->addWidget(when);
+    paintRowText(row, false);
     return row;
 }
 
@@ -143,6 +155,16 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
         const QVariant identity = current->data(identityRole);
         if (identity.isValid()) {
             store_.briefs().setSelectedEventIdentity(identity.toString().toStdString());
+        }
+    });
+    // The rows are widgets of their own over the list's selection: they
+    // take the colours for text on it while they are selected.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int row = 0; row < list_->count(); ++row) {
+            QListWidgetItem* item = list_->item(row);
+            if (QWidget* shown = list_->itemWidget(item)) {
+                paintRowText(shown, item->isSelected());
+            }
         }
     });
     connect(&store_.calendars(), &CalendarCoordinator::changed, this, &MeetingBriefWindow::refresh);

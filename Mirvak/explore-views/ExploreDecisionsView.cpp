@@ -115,7 +115,12 @@ public:
             painter->save();
             const QFont font = textFont(option.font, TextStyle::subheadline, QFont::DemiBold);
             painter->setFont(font);
-            painter->setPen(roleColor(option.palette, ColorRole::secondaryText));
+            // A heading is no item a user can pick, so its option carries the
+            // disabled colours; it is read all the same, in the window's
+            // secondary text.
+            QPalette shown = option.palette;
+            shown.setCurrentColorGroup(QPalette::Active);
+            painter->setPen(roleColor(shown, ColorRole::secondaryText));
             painter->drawText(QRectF(option.rect).adjusted(2 * ExploreListRow::inset, 0, -ExploreListRow::inset, 0),
                               Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, index.data().toString());
             painter->restore();

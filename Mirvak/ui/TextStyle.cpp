@@ -15,11 +15,12 @@ namespace mirvak {
 namespace {
 
 // The text roles as strengths of the window text.
-// 0.72 keeps secondary text at 4.5 : 1 or more as drawn, at the caption
-// size too, on the light and dark window and field colours and on the
-// cards laid over them (small text drawn smoothed never reaches its full
-// colour, so the colour itself holds well above 4.5 : 1).
-constexpr double secondaryOpacity = 0.72;
+// 0.8 keeps secondary text at 4.5 : 1 or more as drawn, at the caption
+// size too, on the light and dark window and field colours, on the cards
+// laid over them and on the accent's tints: small text drawn smoothed
+// reaches only about four fifths of its colour in its darkest (or
+// lightest) pixels, so the colour itself holds well above 4.5 : 1.
+constexpr double secondaryOpacity = 0.8;
 constexpr double tertiaryOpacity = 0.3;
 
 struct Pair {
@@ -29,10 +30,11 @@ struct Pair {
 
 // Concern, failure and success colour text as well as marks: each reads at
 // 4.5 : 1 or more on the window, fields, buttons and the cards laid over
-// the window (its text at 6 % in light, 11 % in dark), in both schemes.
+// the window (its text at 6 % in light, 11 % in dark), in both schemes,
+// also as a caption drawn smoothed on a card.
 constexpr Pair concernPair{0xA04D00, 0xFF9F0A};
 constexpr Pair failurePair{0xC00012, 0xFF9086};
-constexpr Pair successPair{0x167230, 0x30D158};
+constexpr Pair successPair{0x115E28, 0x30D158};
 
 QColor faded(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));

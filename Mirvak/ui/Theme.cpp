@@ -136,8 +136,9 @@ QPalette Theme::windowPalette() const {
         result.setColor(QPalette::ToolTipBase, base);
         result.setColor(QPalette::ToolTipText, text);
         // The hint colour is secondary text too: 4.5 : 1 or more as drawn
-        // on the window, fields, buttons, cards and the accent's tints.
-        result.setColor(QPalette::PlaceholderText, QColor(0xB8, 0xB8, 0xBC));
+        // (a caption's smoothed strokes reach about four fifths of it) on
+        // the window, fields, buttons, cards and the accent's tints.
+        result.setColor(QPalette::PlaceholderText, QColor(0xC8, 0xC8, 0xCC));
         result.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
         result.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
         result.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
@@ -149,8 +150,9 @@ QPalette Theme::windowPalette() const {
                           window);
         result.setColor(QPalette::AlternateBase, window);
         // The hint colour is secondary text too: 4.5 : 1 or more as drawn
-        // on the window, fields, buttons, cards and the accent's tints.
-        result.setColor(QPalette::PlaceholderText, QColor(0x5A, 0x5A, 0x5E));
+        // (a caption's smoothed strokes reach about four fifths of it) on
+        // the window, fields, buttons, cards and the accent's tints.
+        result.setColor(QPalette::PlaceholderText, QColor(0x44, 0x44, 0x48));
         // The colour-role constructor gives the disabled group the normal
         // text colours: without these, disabled menu items and buttons
         // would look enabled.

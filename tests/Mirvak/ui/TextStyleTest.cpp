@@ -126,9 +126,9 @@ TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
     const PairCase cases[] = {
         {"concernLight", Theme::Scheme::light, false, ColorRole::concern, 0xA04D00},
         {"concernDark", Theme::Scheme::dark, false, ColorRole::concern, 0xFF9F0A},
-        {"successLight", Theme::Scheme::light, false, ColorRole::success, 0x167230},
+        {"successLight", Theme::Scheme::light, false, ColorRole::success, 0x115E28},
         {"successDark", Theme::Scheme::dark, false, ColorRole::success, 0x30D158},
-        {"successLightRaised", Theme::Scheme::light, true, ColorRole::success, 0x115624},
+        {"successLightRaised", Theme::Scheme::light, true, ColorRole::success, 0x0D471E},
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);

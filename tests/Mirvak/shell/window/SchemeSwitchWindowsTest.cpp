@@ -1,22 +1,34 @@
 // Every window of the application while the desktop switches its scheme:
 // a library of two transcribed meetings (one with action items, chapters
 // and speakers), the desktop's appearance served by a settings portal on
-// a private bus. The main window walks through its screens (the archive,
-// the review of a meeting, the dashboard, the action items, the weekly
-// digest, every Explore page ...) with the Settings window beside it on one
-// pane after another and the Meeting Brief window open. At each screen the
-// portal turns the desktop dark and then light again; after each switch
-// every window, grabbed as drawn, is the picture of the same window opened
-// fresh in the new scheme (what moves by itself, a spinner or a video, is
-// left out), and every text label in it reads at 4.5 : 1 or more against
-// what lies behind it. Both pictures of a window that differs are kept,
-// and a screenshot of each switch.
+// a private bus, one upcoming meeting in the desktop's calendar. The main
+// window walks through its screens (the archive, the review of a meeting,
+// the dashboard, the action items, the weekly digest, every Explore page
+// with Decisions listing a decision ...) with the Settings window beside it
+// on one pane after another, the Meeting Brief window open on its chosen
+// meeting and setup open on its permissions step with the screen's access
+// verified. At each screen the portal turns the desktop dark and then light
+// again; after each switch every window, grabbed as drawn, is the picture
+// of the same window opened fresh in the new scheme (what moves by itself,
+// a spinner or a video, is left out), and every text it shows (its labels,
+// its buttons' titles, the rows its lists draw, the wallpapers' names)
+// reads at 4.5 : 1 or more against what lies behind it, in the switched
+// window and in the one made fresh alike. Both pictures of a window that
+// differs are kept, and a screenshot of each switch.
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/catalog/service/CatalogService.h"
+#include "Mirvak/explore-views/ExploreDecisionsView.h"
 #include "Mirvak/explore-views/ExploreView.h"
+#include "Mirvak/onboarding-views/OnboardingPermissionsView.h"
+#include "Mirvak/onboarding-views/OnboardingView.h"
+#include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/ArchiveSection.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/settings/AppearanceSettingsView.h"
+#include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/SettingsWindow.h"
@@ -26,18 +38,25 @@
 #include "Mirvak/ui/SkeletonShimmer.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/calendar/CalendarSource.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/ChapterScripts.h"
 #include "tests/support/app/AppearancePortal.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/InertCalendarAccounts.h"
+#include "tests/support/app/MemoryCloudBackup.h"
+#include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/Contrast.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QToolButton>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -51,9 +70,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,11 +182,13 @@ struct FaintText {
 };
 
 // Every label and every button title of the window that is enabled and
-// shows (disabled controls need not read), its strongest ink against the
-// colour most of its area has.
-std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture) {
+// shows (disabled controls need not read), every row a list draws itself
+// (a heading too, which no one can pick) and the title under each
+// wallpaper's preview: its strongest ink against the colour most of its
+// area has. `measured` counts the texts read.
+std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture, int* measured = nullptr) {
     std::vector<FaintText> faint;
-    const auto read = [&](QWidget* widget, const QString& text, const QRect& area) {
+    const auto read = [&](QWidget* widget, const QString& text, const QRect& area, const QString& name = {}) {
         if (!widget->isVisible() || !widget->isEnabled() || text.trimmed().isEmpty()) {
             return;
         }
@@ -173,10 +198,13 @@ std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture) {
         if (shown.width() < 4 || shown.height() < 4) {
             return;
         }
+        if (measured) {
+            ++*measured;
+        }
         const AreaContrast seen = areaContrast(picture, QRect(widget->mapTo(window, shown.topLeft()), shown.size()));
         if (seen.ratio < 4.5) {
-            faint.push_back(
-                {widget->objectName().toStdString() + " \"" + text.left(40).toStdString() + "\"", seen});
+            const QString shownName = name.isEmpty() ? widget->objectName() : name;
+            faint.push_back({shownName.toStdString() + " \"" + text.left(40).toStdString() + "\"", seen});
         }
     };
     for (QLabel* label : window->findChildren<QLabel*>()) {
@@ -191,10 +219,53 @@ std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture) {
             tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) {
             continue;
         }
+        // A wallpaper's swatch is mostly its preview; its title lies below.
+        if (qobject_cast<WallpaperSwatch*>(button)) {
+            read(button, button->text(),
+                 button->rect().adjusted(0, WallpaperSwatch::previewHeight + WallpaperSwatch::titleSpacing, 0, 0));
+            continue;
+        }
         read(button, button->text(), button->rect());
+    }
+    // The rows a list's delegate draws, each in its own rectangle; a row
+    // that shows a widget of its own is read through that widget's labels.
+    for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* model = list->model();
+        // A table's header shows its sections' titles, not its rows.
+        if (!model || !list->isVisible() || qobject_cast<QHeaderView*>(list)) {
+            continue;
+        }
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            for (int column = 0; column < model->columnCount(list->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, list->rootIndex());
+                const QRect area = list->visualRect(index).intersected(list->viewport()->rect());
+                if (area.isEmpty() || list->indexWidget(index)) {
+                    continue;
+                }
+                read(list->viewport(), index.data(Qt::DisplayRole).toString(), area, list->objectName());
+            }
+        }
     }
     return faint;
 }
+
+// The desktop's calendar with one calendar, "Work", holding one meeting
+// two days after the test starts: "Design sync" with Ana Lima.
+class UpcomingCalendar : public CalendarSource {
+public:
+    CalendarProvider provider() const override { return CalendarProvider::apple; }
+    CalendarAuthorization authorizationState() override { return CalendarAuthorization::authorized; }
+    CalendarAuthorization requestAccess() override { return CalendarAuthorization::authorized; }
+    std::vector<CalendarSelection> calendars() override { return {{"work", "Work"}}; }
+    std::vector<CalendarEvent> events(Date, Date, const std::set<std::string>&) override { return {meeting_}; }
+
+private:
+    const Date start_{Date::now().secondsSince1970 + 2 * 86400};
+    const CalendarEvent meeting_ = CalendarEvent::make(
+        "design-sync", CalendarProvider::apple, "work", "Design sync", start_, Date{start_.secondsSince1970 + 1800},
+        {{"Ana Lima", "ana@acme.com", false}, {"Me", "me@acme.com", true}}, std::nullopt, std::nullopt,
+        std::nullopt, true, false, false);
+};
 
 // One screen of the main window: how it is reached, when it is ready,
 // the Settings pane beside it, and what a window showing it does before
@@ -220,6 +291,9 @@ protected:
         }
         talk.push_back({"I will send the budget report tomorrow.", std::string("Maria"), 10.0 * double(lines.size())});
         talk.push_back({"Robin will update the mockups by Friday.", std::string("Sam"), 10.0 * double(lines.size() + 1)});
+        // A decision, for Decisions to list under its month.
+        talk.push_back({"We decided to move the travel budget to the open invoices.", std::string("Maria"),
+                        10.0 * double(lines.size() + 2)});
         planning = addTranscribedMeeting("Budget and hiring", Date{fixedStart}, talk);
         addTranscribedMeeting("Design review", Date{fixedStart - 86400},
                               std::vector<std::string>{"The mockups are ready for review.",
@@ -230,7 +304,13 @@ protected:
             options.scheme.reset();
             options.increasedContrast.reset();
             options.desktopBus = bus.connect("application");
+            options.makeStore = [this](const std::filesystem::path& root) { return makeStore(root); };
         }));
+        // The calendar's meeting listed: the brief shows it as its chosen
+        // row.
+        const std::shared_future<void> listed = store->calendars().refresh();
+        ASSERT_TRUE(serveUntil([&] { return listed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        ASSERT_EQ(store->calendars().events().size(), 1U);
         window->resize(1400, 900);
         window->move(0, 0);
         settings = app->openSettingsWindow();
@@ -240,12 +320,94 @@ protected:
         brief = app->openMeetingBriefWindow();
         ASSERT_TRUE(brief);
         brief->move(1410, 700);
+        ASSERT_NO_FATAL_FAILURE(expectBriefChoosesTheMeeting());
+        ASSERT_NO_FATAL_FAILURE(presentSetup());
+        bool checked = false;
+        store->onboarding().checkAccess(true, [&] { checked = true; });
+        ASSERT_TRUE(serveUntil([&] { return checked; }));
+        ASSERT_NO_FATAL_FAILURE(expectSetupVerified(*setup));
         // The pointer away from every window: no hover in any picture.
         runXdotool({"mousemove", "--sync", "5", "1190"});
     }
 
     // The application first, while the portal still answers.
     void TearDown() override { app.reset(); }
+
+    // The recorder as the library's application makes it, with the
+    // desktop's calendar holding `calendar` and setup's permissions
+    // scripted: the screen may be recorded, one meeting window listed.
+    std::unique_ptr<RecorderStore> makeStore(const std::filesystem::path& root) {
+        RecorderEnvironment environment;
+        environment.makeCloudUploads = test::memoryCloudBackup();
+        environment.defaults = defaults;
+        environment.applicationSupportRoot = folder.path() / "support";
+        environment.captureAccessCheck = [] { return false; };
+        environment.microphoneAuthorized = [] { return false; };
+        environment.makePermissions = [] {
+            auto permissions = std::make_shared<ScriptedSetupPermissions>();
+            permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
+            permissions->desktop = [] {
+                DesktopAccess desktop;
+                desktop.screenCapture = true;
+                desktop.soundServer = true;
+                return desktop;
+            };
+            return permissions;
+        };
+        environment.makeCalendars = [this](const std::filesystem::path& supportRoot) {
+            auto coordinator = std::make_shared<CalendarCoordinator>(
+                supportRoot, std::make_shared<UserDefaults>(folder.path() / "calendar.json"), calendar,
+                test::withInertAccounts());
+            coordinator->setAppleEnabled(true);
+            coordinator->setAppleCalendarIDs({"work"});
+            return coordinator;
+        };
+        return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
+    }
+
+    // The brief's list holds the one meeting, chosen: its row drawn by a
+    // widget over the list's selection.
+    void expectBriefChoosesTheMeeting() const {
+        ASSERT_TRUE(serveUntil([&] {
+            QListWidget* list = brief->list();
+            return list->count() == 1 && list->item(0)->isSelected() && list->itemWidget(list->item(0));
+        })) << "the brief's chosen meeting";
+    }
+
+    // Setup opened again, as its menu item does, on its permissions step
+    // (showing the archive puts it away).
+    void presentSetup() {
+        store->setAllowsSetupPresentation(true);
+        store->onboarding().present();
+        ASSERT_TRUE(serveUntil([&] {
+            OnboardingWindowController* shown = app->delegate().onboardingWindow();
+            return shown && shown->isVisible();
+        }));
+        setup = app->delegate().onboardingWindow();
+        setup->move(1240, 380);
+    }
+
+    // The screen's card of setup's permissions step, none elsewhere.
+    static OnboardingPermissionRow* screenCard(OnboardingWindowController& shown) {
+        if (shown.view().shownStep() != OnboardingStep::permissions || shown.view().transitioning()) {
+            return nullptr;
+        }
+        // A page made again leaves its old cards hidden until they go.
+        for (auto* card : shown.findChildren<OnboardingPermissionRow*>("onboarding-permission-screen")) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+
+    static void expectSetupVerified(OnboardingWindowController& shown) {
+        ASSERT_TRUE(serveUntil([&] {
+            OnboardingPermissionRow* card = screenCard(shown);
+            return card && card->statusText() == "Access verified";
+        })) << "setup's permissions step with the screen's access verified: "
+            << (screenCard(shown) ? screenCard(shown)->statusText().toStdString() : std::string("no screen card"));
+    }
 
     // Serves the event loop until `window` draws the same picture twice in
     // a row (a switch spreads over several turns; a page may still be
@@ -282,6 +444,7 @@ protected:
                            QWidget* fresh, const std::function<void()>& arrange = {}) {
         QImage left;
         QImage right;
+        QImage madePicture;
         serveUntil(
             [&] {
                 if (arrange) {
@@ -289,6 +452,7 @@ protected:
                 }
                 clearFocus();
                 const Drawn made = settled(fresh);
+                madePicture = made.picture;
                 std::vector<QRect> moving = changingTexts(switchedTexts, fresh);
                 moving.insert(moving.end(), made.moving.begin(), made.moving.end());
                 moving.insert(moving.end(), switched.moving.begin(), switched.moving.end());
@@ -297,6 +461,7 @@ protected:
                 return left == right;
             },
             std::chrono::seconds(10));
+        expectReadable(name + " made fresh", fresh, madePicture);
         if (left != right) {
             left.save(QString::fromStdString(testArtifact(name + "-switched.png").string()), "PNG");
             right.save(QString::fromStdString(testArtifact(name + "-made.png").string()), "PNG");
@@ -323,11 +488,13 @@ protected:
     }
 
     void expectReadable(const std::string& name, QWidget* shown, const QImage& picture) {
-        for (const FaintText& faint : faintTexts(shown, picture)) {
+        int measured = 0;
+        for (const FaintText& faint : faintTexts(shown, picture, &measured)) {
             ADD_FAILURE() << name << ": " << faint.text << " reads at " << faint.seen.ratio << " : 1, "
                           << faint.seen.ink.name().toStdString() << " on "
                           << faint.seen.background.name().toStdString();
         }
+        EXPECT_GT(measured, 0) << name << ": no text measured";
     }
 
     // The main window switched, then a second main window opened on the
@@ -387,11 +554,34 @@ protected:
         ASSERT_TRUE(brief);
         brief->resize(size);
         brief->move(place);
+        ASSERT_NO_FATAL_FAILURE(expectBriefChoosesTheMeeting());
         expectAsMadeFresh(name, before, switched, brief);
+    }
+
+    // Setup as switched, then a setup window made anew in the new scheme
+    // beside it (the application keeps one, never deleted): each reads.
+    void compareSetup(const std::string& name) {
+        clearFocus();
+        ASSERT_NO_FATAL_FAILURE(expectSetupVerified(*setup));
+        const Drawn switched = settled(setup);
+        expectReadable(name, setup, switched.picture);
+        auto fresh = std::make_unique<OnboardingWindowController>(*store, false, std::function<void()>{},
+                                                                  app->theme(), true);
+        fresh->resize(setup->size());
+        fresh->move(setup->pos());
+        fresh->show();
+        ASSERT_NO_FATAL_FAILURE(expectSetupVerified(*fresh));
+        const Drawn made = settled(fresh.get());
+        expectReadable(name + " made fresh", fresh.get(), made.picture);
+        // Both as the user sees them, the one made fresh on top.
+        screenshot(name + ".png");
+        fresh->hide();
     }
 
     PrivateBus bus;
     AppearancePortal portal{bus};
+    std::shared_ptr<UpcomingCalendar> calendar = std::make_shared<UpcomingCalendar>();
+    QPointer<OnboardingWindowController> setup;
     Written planning;
     QPointer<SettingsWindow> settings;
     QPointer<MeetingBriefWindow> brief;
@@ -484,8 +674,27 @@ TEST_F(SchemeSwitchWindowsTest, EveryWindowSwitchedOnScreenLooksAsOneMadeInTheNe
     const char* panes[] = {"General", "Calendars", "Appearance", "Recording", "Audio", "Detection", "AI",
                            "Integrations"};
     std::size_t pane = 0;
+    // Decisions lists the meeting's decision under its month's heading.
+    const auto decisionsListed = [exploreReady](MainWindow& shown) {
+        auto* decisions = shown.findChild<ExploreDecisionsView*>();
+        if (!exploreReady(shown) || !decisions || !decisions->isVisible()) {
+            return false;
+        }
+        for (QAbstractItemView* list : decisions->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = list->model();
+            if (list->isVisible() && model && model->rowCount() >= 2 &&
+                !model->flags(model->index(0, 0)).testFlag(Qt::ItemIsSelectable) &&
+                !model->index(0, 0).data().toString().isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const ExploreFeature feature : allExploreFeatures) {
-        screens.push_back({"explore-" + std::string(toString(feature)), explore(feature), exploreReady,
+        const std::function<bool(MainWindow&)> ready = feature == ExploreFeature::decisions
+                                                           ? std::function<bool(MainWindow&)>(decisionsListed)
+                                                           : std::function<bool(MainWindow&)>(exploreReady);
+        screens.push_back({"explore-" + std::string(toString(feature)), explore(feature), ready,
                            panes[pane++ % std::size(panes)]});
     }
     for (const Screen& screen : screens) {
@@ -498,6 +707,7 @@ TEST_F(SchemeSwitchWindowsTest, EveryWindowSwitchedOnScreenLooksAsOneMadeInTheNe
             QApplication::processEvents();
         }
         ASSERT_TRUE(settings->showTab(screen.settingsPane)) << screen.settingsPane;
+        ASSERT_NO_FATAL_FAILURE(presentSetup());
         // Columns: the portal's value, the scheme the windows turn to.
         const std::pair<uint, Theme::Scheme> steps[] = {{1, Theme::Scheme::dark}, {2, Theme::Scheme::light}};
         for (const auto& [value, scheme] : steps) {
@@ -512,6 +722,7 @@ TEST_F(SchemeSwitchWindowsTest, EveryWindowSwitchedOnScreenLooksAsOneMadeInTheNe
             ASSERT_NO_FATAL_FAILURE(
                 compareSettings(prefix + "-settings-" + screen.settingsPane, screen.settingsPane));
             ASSERT_NO_FATAL_FAILURE(compareBrief(prefix + "-brief"));
+            ASSERT_NO_FATAL_FAILURE(compareSetup(prefix + "-setup"));
         }
     }
 }
