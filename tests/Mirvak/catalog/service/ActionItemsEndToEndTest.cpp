@@ -171,7 +171,7 @@ TEST_F(ActionItemsEndToEndTest, FromTranscriptsToAnExportedChecklist) {
     EXPECT_NE(checklist.find("- [x] Can you book the room for next Friday? \xE2\x80\x94 Ana \xC2\xB7 Due 2025-03-21 \xC2\xB7 0:20\n"),
               std::string::npos)
         << checklist;
-    EXPECT_NE(checklist.find("- [ ] Vou mandar o contrato at\xC3\xA9 sexta\\-feira\\. \xE2\x80\x94 Others \xC2\xB7 High priority "
+    EXPECT_NE(checklist.find("- [ ] Vou mandar o contrato at\xC3\xA9 sexta-feira. \xE2\x80\x94 Others \xC2\xB7 High priority "
                              "\xC2\xB7 Due 2025-03-14 \xC2\xB7 0:30\n"),
               std::string::npos)
         << checklist;
@@ -232,7 +232,7 @@ TEST_F(ArtifactsConsoleTest, ImportRescanApplyOverviewAndChecklist) {
     const fs::path destination = base() / "checklist.md";
     const auto exported = console({"action-items", "checklist", destination.string(), "--filter", "all"});
     ASSERT_TRUE(exported.status.succeeded()) << exported.standardError;
-    EXPECT_NE(readFile(destination).find("- [x] I will send the budget report tomorrow\\. \xE2\x80\x94 You"),
+    EXPECT_NE(readFile(destination).find("- [x] I will send the budget report tomorrow. \xE2\x80\x94 You"),
               std::string::npos)
         << readFile(destination);
 
