@@ -148,16 +148,11 @@ protected:
         }
         return testing::AssertionSuccess();
     }
-    // Whether the application's tray menu, served to `watcher`, offers
-    // the brief of one of `titles`, looking for up to two minutes.
-    static bool trayOffersBrief(QDBusConnection& connection, const test::StatusNotifierWatcher& watcher,
-                                const std::vector<QString>& titles) {
+    // Whether the tray menu of the application's item at `item` offers the
+    // brief of one of `titles`, looking for up to two minutes.
+    static bool trayOffersBrief(QDBusConnection& connection, const QString& item, const std::vector<QString>& titles) {
         return processEventsUntil(
             [&] {
-                if (watcher.senders().isEmpty()) {
-                    return false;
-                }
-                const QString item = watcher.senders().first();
                 QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem",
                                                                   "org.freedesktop.DBus.Properties", "Get");
                 get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
@@ -407,9 +402,13 @@ TEST_F(CalendarSettingsWindowTest, CrowdedInvitationsOfEverySecondAndMinuteLeave
         addCrowdedSeries(calendar, std::floor(Date::now().secondsSince1970), row.copies, row.invitees);
         useSystemCalendar(calendar);
 
+        // The tray host (this process) answers the icon's registration
+        // before anything here blocks its event loop.
+        const qsizetype registered = watcher.senders().size();
         auto application = startApplication();
+        ASSERT_TRUE(processEventsUntil([&] { return watcher.senders().size() > registered; }));
         ASSERT_TRUE(logShows(*application, "Library opened at"));
-        ASSERT_TRUE(trayOffersBrief(connection, watcher, {"Every second", "Every minute"}))
+        ASSERT_TRUE(trayOffersBrief(connection, watcher.senders().last(), {"Every second", "Every minute"}))
             << "the tray offers no brief of the invitations";
         EXPECT_TRUE(intentAnswers({"recorder-status"}, "Mirvak is idle."));
         EXPECT_TRUE(intentAnswers({"start-recording", "--window", window.front(), "--microphone", "off"},
