@@ -12,16 +12,19 @@ namespace {
 using Spellings = EnglishWordList::Spellings;
 
 // How a list holds a word. Columns: the word as heard, the capitalised
-// spelling the list holds (none: none), whether it holds it in lower case.
+// spelling the list holds (none: none), whether it holds it in lower case,
+// the name it holds beside an acronym (none where it is no acronym or
+// holds no such name).
 struct SpellingCase {
     const char* word;
     std::optional<std::string> capitalized;
     bool lowerCase;
+    std::optional<std::string> name = std::nullopt;
 };
 
 // A small list with the English affix file's forms of the rules it uses:
 // plural (S), possessive (M) and "-ing" (G).
-constexpr const char* dictionary = "6\nAlice/M\nBerlin/SM\ncity/SM\nbob/SM\nBob/M\nNASA\n";
+constexpr const char* dictionary = "8\nAlice/M\nBerlin/SM\ncity/SM\nbob/SM\nBob/M\nNASA\nIRA/SM\nIra/M\n";
 constexpr const char* affixes = "SET UTF-8\n"
                                 "PFX A Y 1\nPFX A   0     re         .\n"
                                 "SFX S Y 4\n"
@@ -46,12 +49,15 @@ TEST(EnglishWordList, SuffixRulesOfASmallList) {
         {"bobs", std::nullopt, true},
         {"nasa", "NASA", false},
         {"NASA", "NASA", false},
+        {"ira", "IRA", false, "Ira"},
+        {"ira's", "IRA's", false, "Ira's"},
+        {"iras", "IRAs", false},
         {"realice", std::nullopt, false},
         {"", std::nullopt, false},
     };
     for (const SpellingCase& item : cases) {
         SCOPED_TRACE(item.word);
-        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase}));
+        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase, item.name}));
     }
 }
 
@@ -69,16 +75,20 @@ TEST(EnglishWordList, TheSystemList) {
         {"table", std::nullopt, true},
         {"pricing", std::nullopt, true},
         {"xqzzy", std::nullopt, false},
+        {"isis", "ISIS", false, "Isis"},
+        {"eva", "EVA", false, "Eva"},
+        {"nasa", "NASA", false},
+        {"tex", "TeX", false},
     };
     for (const SpellingCase& item : cases) {
         SCOPED_TRACE(item.word);
-        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase}));
+        EXPECT_EQ(list.spellings(item.word), (Spellings{item.capitalized, item.lowerCase, item.name}));
     }
 }
 
 TEST(EnglishWordList, LinesThatDoNotParseAreSkipped) {
     const EnglishWordList list("x\n/S\nParis\n", "SFX S Y 1\nSFX S 0 s [abc\nSFX\n");
-    EXPECT_EQ(list.spellings("paris"), (Spellings{"Paris", false}));
+    EXPECT_EQ(list.spellings("paris"), (Spellings{"Paris", false, std::nullopt}));
     EXPECT_EQ(list.spellings("pariss"), Spellings{});
     EXPECT_TRUE(EnglishWordList().empty());
     EXPECT_EQ(EnglishWordList().spellings("paris"), Spellings{});
