@@ -359,7 +359,9 @@ private:
     // changes the job; stored when the body returns true.
     bool updateJob(const std::string& id, const std::function<bool(ProcessingJob&)>& change);
     // Inside a write transaction, before the job is stored as failed: its
-    // published revisions leave the meeting folder and the catalog.
+    // published revisions, and what the machine alone built on them, leave
+    // the meeting folder and the catalog; a correction the user saved on
+    // them stays, with the revisions it was made from.
     // File-system errors pass through, the catalog's own are logged.
     void withdrawPublication(const ProcessingJob& job);
     // Forgets the catalogued revisions among `ids` of one meeting; a
