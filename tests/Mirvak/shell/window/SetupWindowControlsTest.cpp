@@ -55,17 +55,56 @@ protected:
         defaults = std::make_shared<UserDefaults>(defaultsFile);
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         options.trayAvailable = trayAvailable;
+        ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
+        ASSERT_TRUE(serveUntil([&] { return setup->view().shownStep() == OnboardingStep::welcome; }));
+    }
+
+    // The application of `options` launched, until its setup window shows.
+    void launchIntoSetup(MirvakApp::Options options) {
         app = std::make_unique<MirvakApp>(std::move(options));
         QObject::connect(&app->delegate(), &AppDelegate::terminationApproved, [this] { quitApproved = true; });
         app->launch();
         ASSERT_TRUE(serveUntil([&] {
-            OnboardingWindowController* setup = app->delegate().onboardingWindow();
-            return app->startup().store() && setup && setup->isVisible();
+            OnboardingWindowController* shown = app->delegate().onboardingWindow();
+            return app->startup().store() && shown && shown->isVisible();
         }));
         store = app->startup().store();
         setup = app->delegate().onboardingWindow();
         setup->move(0, 0);
-        ASSERT_TRUE(serveUntil([&] { return setup->view().shownStep() == OnboardingStep::welcome; }));
+    }
+
+    // A scripted desktop that grants every access and lists one meeting
+    // window, so that setup's test can choose it.
+    static void grantEverything(ScriptedSetupPermissions& permissions) {
+        permissions.accessibility = true;
+        permissions.windows = {{0x400001, "Weekly sync", "Meetings App"}};
+        permissions.desktop = [] {
+            DesktopAccess desktop;
+            desktop.screenCapture = true;
+            desktop.soundServer = true;
+            desktop.microphones = {{"testmic", "Test Microphone"}};
+            desktop.defaultMicrophoneID = "testmic";
+            return desktop;
+        };
+    }
+
+    // The recorder with `permissions` as setup's, recording through the
+    // scripted capture worker (tests/helpers/fake-capture-worker).
+    std::function<std::unique_ptr<RecorderStore>(const std::filesystem::path&)> storeGranting(
+        std::shared_ptr<ScriptedSetupPermissions> permissions) {
+        return [this, permissions](const std::filesystem::path& root) {
+            RecorderEnvironment environment;
+            environment.makeCloudUploads = memoryCloudBackup();
+            environment.defaults = defaults;
+            environment.applicationSupportRoot = folder.path() / "support";
+            environment.captureAccessCheck = [] { return true; };
+            environment.microphoneAuthorized = [] { return true; };
+            environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
+            auto onboarding = std::make_shared<OnboardingCoordinator>(
+                permissions, OnboardingConfiguration{}, false, [](const OnboardingConfiguration&) {},
+                [](const std::string&) { return std::optional<BrowserConnection>(); });
+            return std::make_unique<RecorderStore>(Archive(root), environment, onboarding, loginItem);
+        };
     }
 
     OnboardingView& host() const { return setup->view(); }
@@ -252,42 +291,13 @@ TEST_F(SetupWindowControlsTest, ClosingTheTestsReviewBringsSetupBackAndTheLastWi
 TEST_F(SetupWindowControlsTest, ARefusedTestIsToldInSetupAndNotAgainAfterGetStarted) {
     const std::string refusal = "At least 1 GB free is required to start.";
     auto permissions = std::make_shared<ScriptedSetupPermissions>();
-    permissions->accessibility = true;
-    permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
-    permissions->desktop = [] {
-        DesktopAccess desktop;
-        desktop.screenCapture = true;
-        desktop.soundServer = true;
-        desktop.microphones = {{"testmic", "Test Microphone"}};
-        desktop.defaultMicrophoneID = "testmic";
-        return desktop;
-    };
+    grantEverything(*permissions);
     ScopedEnvironment variables;
     variables.set("MIRVAK_FAKE_WORKER", "error=" + refusal + ",exit=0");
     defaults = std::make_shared<UserDefaults>(defaultsFile);
     MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
-    options.makeStore = [this, permissions](const std::filesystem::path& root) {
-        RecorderEnvironment environment;
-        environment.makeCloudUploads = memoryCloudBackup();
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return true; };
-        environment.microphoneAuthorized = [] { return true; };
-        environment.workerExecutable = std::filesystem::path(MIRVAK_BINARY_DIR) / "tests" / "fake-capture-worker";
-        auto onboarding = std::make_shared<OnboardingCoordinator>(
-            permissions, OnboardingConfiguration{}, false, [](const OnboardingConfiguration&) {},
-            [](const std::string&) { return std::optional<BrowserConnection>(); });
-        return std::make_unique<RecorderStore>(Archive(root), environment, onboarding, loginItem);
-    };
-    app = std::make_unique<MirvakApp>(std::move(options));
-    app->launch();
-    ASSERT_TRUE(serveUntil([&] {
-        OnboardingWindowController* shown = app->delegate().onboardingWindow();
-        return app->startup().store() && shown && shown->isVisible();
-    }));
-    store = app->startup().store();
-    setup = app->delegate().onboardingWindow();
-    setup->move(0, 0);
+    options.makeStore = storeGranting(permissions);
+    ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
     ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
     bool checked = false;
     store->onboarding().checkAccess(true, [&] { checked = true; });
@@ -348,42 +358,14 @@ class SetupSchemeSwitchTest : public SetupWindowControlsTest {
 protected:
     void start() {
         ASSERT_TRUE(portal.isServing());
-        permissions->accessibility = true;
-        permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
-        permissions->desktop = [] {
-            DesktopAccess desktop;
-            desktop.screenCapture = true;
-            desktop.soundServer = true;
-            desktop.microphones = {{"testmic", "Test Microphone"}};
-            desktop.defaultMicrophoneID = "testmic";
-            return desktop;
-        };
+        grantEverything(*permissions);
         defaults = std::make_shared<UserDefaults>(defaultsFile);
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         options.scheme.reset();
         options.increasedContrast.reset();
         options.desktopBus = bus.connect("application");
-        options.makeStore = [this](const std::filesystem::path& root) {
-            RecorderEnvironment environment;
-            environment.makeCloudUploads = memoryCloudBackup();
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return true; };
-            environment.microphoneAuthorized = [] { return true; };
-            auto onboarding = std::make_shared<OnboardingCoordinator>(
-                permissions, OnboardingConfiguration{}, false, [](const OnboardingConfiguration&) {},
-                [](const std::string&) { return std::optional<BrowserConnection>(); });
-            return std::make_unique<RecorderStore>(Archive(root), environment, onboarding, loginItem);
-        };
-        app = std::make_unique<MirvakApp>(std::move(options));
-        app->launch();
-        ASSERT_TRUE(serveUntil([&] {
-            OnboardingWindowController* shown = app->delegate().onboardingWindow();
-            return app->startup().store() && shown && shown->isVisible();
-        }));
-        store = app->startup().store();
-        setup = app->delegate().onboardingWindow();
-        setup->move(0, 0);
+        options.makeStore = storeGranting(permissions);
+        ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
     }
 
     // The application first, while the portal still answers.
