@@ -235,6 +235,12 @@ ReviewView::~ReviewView() {
         disconnect(store_, nullptr, this, nullptr);
     }
     leave();
+    // The window's own close, which comes after this screen is gone, hides
+    // the pieces it held, and some report that (the transcript panel its
+    // find field): the screen hears of them no more.
+    for (QObject* piece : findChildren<QObject*>()) {
+        disconnect(piece, nullptr, this, nullptr);
+    }
 }
 
 ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry,
