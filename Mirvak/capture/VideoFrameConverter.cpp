@@ -237,7 +237,9 @@ __attribute__((target("avx2"))) void convertRowsAvx2(const std::uint8_t* top, co
         const __m128i vWords = _mm_packs_epi32(_mm256_castsi256_si128(vValues), _mm256_extracti128_si256(vValues, 1));
         const __m128i bytes = _mm_packus_epi16(uWords, vWords);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), bytes);
-        _mm_storeh_pd(reinterpret_cast<double*>(v + x / 2), _mm_castsi128_pd(bytes));
+        // The chroma planes' rows need not be 8-byte aligned: both halves
+        // go out through the unaligned 64-bit store.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), _mm_srli_si128(bytes, 8));
     }
     convertTail(top, bottom, twoRows, x, width, yTop, yBottom, u, v);
 }

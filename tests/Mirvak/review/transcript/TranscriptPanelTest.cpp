@@ -107,7 +107,8 @@ protected:
 
     ScriptedMediaPlayer player;
     int searches = 0;
-    TranscriptFindModel* find = new TranscriptFindModel(
+    // The panel does not own a find model it is given: this one outlives it.
+    std::unique_ptr<TranscriptFindModel> find = std::make_unique<TranscriptFindModel>(
         [this](auto passages, std::string query, std::string locale, std::stop_token) {
             ++searches;
             std::promise<TranscriptFindResults> promise;
@@ -115,7 +116,7 @@ protected:
             return promise.get_future();
         },
         "");
-    TranscriptPanel panel{nullptr, find};
+    TranscriptPanel panel{nullptr, find.get()};
     std::vector<std::string> exported;
     int cancels = 0;
 };
