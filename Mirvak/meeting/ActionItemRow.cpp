@@ -296,7 +296,8 @@ void ActionItemRow::refreshItem() {
     // The details line is made anew for each item value; it holds no state.
     auto* details = new ActionItemDetails(item, *context_, text_->parentWidget());
     if (details_) {
-        column_->replaceWidget(details_, details);
+        // The layout hands back the old line's item, which is ours to free.
+        delete column_->replaceWidget(details_, details);
         delete details_;
     } else {
         column_->addWidget(details);
