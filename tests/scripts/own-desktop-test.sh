@@ -7,6 +7,12 @@
 # `ctest --timeout`, which also shows that --timeout reaches it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# A checkout below /tmp keeps /tmp shared (own-desktop.sh says so), so
+# there is no private /tmp whose cleanup this could check.
+if [[ "$root" == /tmp || "$root" == /tmp/* ]]; then
+    echo "own-desktop-test.sh: the checkout lies below /tmp, where /tmp stays shared; nothing to check"
+    exit 0
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/mirvak-own-desktop-test.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
