@@ -26,6 +26,8 @@ class LiveInsightRow;
 // state on each change and rewrites "Updated …" every 15 seconds. GUI
 // thread only.
 class LiveInsightsPanel : public QWidget {
+    Q_OBJECT
+
 public:
     using Clock = std::function<Date()>;
 

@@ -1,5 +1,7 @@
 #include "Mirvak/meeting/NewMeetingCollectionView.h"
 
+#include "Mirvak/ui/DescendantSignals.h"
+
 #include "Mirvak/ui/BusyBar.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -90,6 +92,10 @@ NewMeetingCollectionView::NewMeetingCollectionView(std::string meetingTitle, Mee
     connect(model_, &MeetingCollectionCreationModel::changed, this, &NewMeetingCollectionView::refresh);
     refresh();
 }
+
+// Closing the popover clears the recorder's request, which its model hears
+// and reports while QWidget's destructor is still running.
+NewMeetingCollectionView::~NewMeetingCollectionView() { disconnectDescendantsFrom(*this); }
 
 void NewMeetingCollectionView::save() {
     if (model_->canSave()) {

@@ -26,6 +26,7 @@ public:
 
     NewMeetingCollectionView(std::string meetingTitle, MeetingCollectionCreationModel* model,
                              QWidget* parent = nullptr);
+    ~NewMeetingCollectionView() override;
 
     MeetingCollectionCreationModel& model() const { return *model_; }
     QLineEdit* nameField() const { return field_; }

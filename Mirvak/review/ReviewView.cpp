@@ -1,5 +1,7 @@
 #include "Mirvak/review/ReviewView.h"
 
+#include "Mirvak/ui/DescendantSignals.h"
+
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include "Mirvak/insights/SentimentReviewView.h"
@@ -238,9 +240,7 @@ ReviewView::~ReviewView() {
     // The window's own close, which comes after this screen is gone, hides
     // the pieces it held, and some report that (the transcript panel its
     // find field): the screen hears of them no more.
-    for (QObject* piece : findChildren<QObject*>()) {
-        disconnect(piece, nullptr, this, nullptr);
-    }
+    disconnectDescendantsFrom(*this);
 }
 
 ReviewView* ReviewView::forStore(RecorderStore& store, const ArchiveEntry& entry,

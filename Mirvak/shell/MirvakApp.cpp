@@ -63,6 +63,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -682,6 +683,15 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
         return 0;
     }
 
+    // The services end after the loop has returned, and what they hand to
+    // deleteLater meanwhile (from any thread) is freed before the
+    // application object goes: it would drop those requests unserved.
+    struct DeferredDeletions {
+        DeferredDeletions() = default;
+        DeferredDeletions(const DeferredDeletions&) = delete;
+        DeferredDeletions& operator=(const DeferredDeletions&) = delete;
+        ~DeferredDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } deferredDeletions;
     MirvakApp::Options options;
     options.arguments = arguments;
     options.runningTests = runningTests;

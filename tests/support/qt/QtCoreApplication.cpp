@@ -3,6 +3,7 @@
 // once for the whole program. Linked as object code into those programs
 // (tests/CMakeLists.txt), since nothing refers to it by name.
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,12 @@ namespace {
 class QtCoreApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override { application_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { application_.reset(); }
+    // What the last test handed to deleteLater, from any thread, is freed
+    // first: the application would drop those requests unserved.
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application_.reset();
+    }
 
 private:
     int argc_ = 1;

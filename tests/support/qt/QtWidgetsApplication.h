@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QStandardPaths>
 #include <QStringList>
@@ -56,7 +57,12 @@ public:
             started_();
         }
     }
-    void TearDown() override { application_.reset(); }
+    // What the last test handed to deleteLater, from any thread, is freed
+    // first: the application would drop those requests unserved.
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application_.reset();
+    }
 
 private:
     std::string name_;

@@ -301,12 +301,14 @@ TEST_F(RealWindowFlowsTest, CollectionCreatedFilledAndDeletedThroughTheWindow) {
 // the open menu is saved as a picture first.
 void chooseWhenShown(QMenu* menu, const QString& name, const std::string& picture, bool& chosen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Each pending timer holds the step; the step itself only a weak
+    // reference, so it goes with the last timer.
     auto step = std::make_shared<std::function<void()>>();
-    *step = [menu, name, picture, &chosen, deadline, step] {
+    *step = [menu, name, picture, &chosen, deadline, weakStep = std::weak_ptr(step)] {
         QAction* item = menu->findChild<QAction*>(name);
         if (!menu->isVisible() || !item) {
             if (std::chrono::steady_clock::now() < deadline) {
-                QTimer::singleShot(50, menu, *step);
+                QTimer::singleShot(50, menu, [step = weakStep.lock()] { (*step)(); });
             } else {
                 menu->hide();
             }
@@ -317,7 +319,7 @@ void chooseWhenShown(QMenu* menu, const QString& name, const std::string& pictur
         chosen = true;
         runXdotool({"key", "--clearmodifiers", "Return"});
     };
-    QTimer::singleShot(50, menu, *step);
+    QTimer::singleShot(50, menu, [step] { (*step)(); });
 }
 
 // The menu bar and the toolbar's search through the keyboard: Ctrl+F, a
