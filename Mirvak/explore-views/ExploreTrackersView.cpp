@@ -310,9 +310,10 @@ void ExploreTrackersView::compute() {
             auto landed = std::make_shared<Landed>();
             landed->pairs = ExploreTrackersRules::togetherPairs(reports);
             landed->reports = std::move(reports);
-            QObject* context = self.data() != nullptr ? static_cast<QObject*>(self.data()) : QCoreApplication::instance();
+            // The view may be going away on the GUI thread meanwhile, so this
+            // thread never reads it: the GUI thread checks it there.
             QMetaObject::invokeMethod(
-                context,
+                QCoreApplication::instance(),
                 [self, generation, landed] {
                     if (!self || self->generation_ != generation) {
                         releaseLater(std::move(landed->reports));

@@ -66,8 +66,10 @@ void ExploreModel::whenReady(std::future<T> future, std::function<void(T&&, std:
         } catch (...) {
             failure = std::current_exception();
         }
+        // The model may be going away on the GUI thread meanwhile, so this
+        // thread never reads it: the GUI thread checks it there.
         QMetaObject::invokeMethod(
-            self.data() != nullptr ? static_cast<QObject*>(self.data()) : QCoreApplication::instance(),
+            QCoreApplication::instance(),
             [self, result, failure, apply] {
                 if (self) {
                     apply(result->has_value() ? std::move(**result) : T{}, failure);
