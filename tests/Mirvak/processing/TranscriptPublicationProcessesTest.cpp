@@ -127,6 +127,29 @@ protected:
         return std::make_unique<ChildProcess>(std::move(options));
     }
 
+    // How a job whose last attempt was killed ends: its lease runs out (it
+    // cannot be claimed again at `now`), the exit is recorded as the
+    // application records a dead worker's, or one more attempt runs through.
+    enum class End { leaseRunsOut,
+                     exitRecorded,
+                     runsThrough };
+    void endJob(const std::string& id, End end, double now) {
+        switch (end) {
+        case End::leaseRunsOut:
+            EXPECT_FALSE(catalog->claimJob(now, 60, std::set<std::string>{id}));
+            break;
+        case End::exitRecorded:
+            EXPECT_TRUE(catalog->failJob(id, token, "Processing worker exited with status 9; inspect its log",
+                                         Date::now().secondsSince1970, 30));
+            break;
+        case End::runsThrough: {
+            const auto worker = startWorker(id, now);
+            EXPECT_TRUE(worker->wait().succeeded());
+            break;
+        }
+        }
+    }
+
     // Until the worker waits for the meeting's write lock, held by the test
     // (a bound on a broken run, not a speed claim).
     bool waitsInItsPublication(const ChildProcess& worker) const {
@@ -263,9 +286,6 @@ TEST_F(TranscriptPublicationProcesses, ACorrectionSavedAsTheOtherTrackPublishesS
 // the case, the attempts killed, whether the user corrects the revision
 // after the first kill, and how the job ends after the last kill.
 TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRevisionOnlyOnSuccess) {
-    enum class End { leaseRunsOut,
-                     exitRecorded,
-                     runsThrough };
     const struct {
         const char* name;
         int kills;
@@ -301,21 +321,7 @@ TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRev
             }
             now += 600;
         }
-        switch (row.end) {
-        case End::leaseRunsOut:
-            EXPECT_FALSE(catalog->claimJob(now, 60, std::set<std::string>{id}));
-            break;
-        case End::exitRecorded:
-            // As the application does when it sees its worker die.
-            EXPECT_TRUE(catalog->failJob(id, token, "Processing worker exited with status 9; inspect its log",
-                                         Date::now().secondsSince1970, 30));
-            break;
-        case End::runsThrough: {
-            const auto worker = startWorker(id, now);
-            EXPECT_TRUE(worker->wait().succeeded());
-            break;
-        }
-        }
+        endJob(id, row.end, now);
 
         const Shown microphone = shown("microphone", "final");
         if (row.end == End::runsThrough) {
@@ -348,8 +354,6 @@ TEST_F(TranscriptPublicationProcesses, AJobKilledInsideItsPublicationShowsItsRev
 TEST_F(TranscriptPublicationProcesses, AFailedJobNeverSetsAsideTheUsersCorrections) {
     enum class Kill { atItsStart,
                       insideItsPublication };
-    enum class End { leaseRunsOut,
-                     exitRecorded };
     const char* const microphone = "microphone";
     const char* const window = "application_audio";
     const struct {
@@ -414,15 +418,7 @@ TEST_F(TranscriptPublicationProcesses, AFailedJobNeverSetsAsideTheUsersCorrectio
             }
             now += 600;
         }
-        switch (row.end) {
-        case End::leaseRunsOut:
-            EXPECT_FALSE(catalog->claimJob(now, 60, std::set<std::string>{id}));
-            break;
-        case End::exitRecorded:
-            EXPECT_TRUE(catalog->failJob(id, token, "Processing worker exited with status 9; inspect its log",
-                                         Date::now().secondsSince1970, 30));
-            break;
-        }
+        endJob(id, row.end, now);
         EXPECT_EQ(jobWithID(id).state, ProcessingJobState::failed);
 
         std::set<std::string> listed;

@@ -212,6 +212,19 @@ private:
 };
 #endif
 
+// The recorder's environment on a fresh home inside `folder`: cloud
+// backup in memory, no screen or microphone access.
+inline RecorderEnvironment libraryRecorderEnvironment(const TemporaryFolder& folder,
+                                                      const std::shared_ptr<UserDefaults>& defaults) {
+    RecorderEnvironment environment;
+    environment.makeCloudUploads = test::memoryCloudBackup();
+    environment.defaults = defaults;
+    environment.applicationSupportRoot = folder.path() / "support";
+    environment.captureAccessCheck = [] { return false; };
+    environment.microphoneAuthorized = [] { return false; };
+    return environment;
+}
+
 // The application object on a fresh home inside `folder` over a library
 // to browse and review, ready at once: no screen or microphone access, so
 // nothing is captured; no tray, the light scheme. `loginItem` may be null.
@@ -223,13 +236,8 @@ inline MirvakApp::Options libraryApplicationOptions(const TemporaryFolder& folde
     options.defaults = defaults;
     options.preparation = std::make_shared<ReadyLibrary>(library);
     options.makeStore = [&folder, defaults, loginItem](const std::filesystem::path& root) {
-        RecorderEnvironment environment;
-        environment.makeCloudUploads = test::memoryCloudBackup();
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
-        return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
+        return std::make_unique<RecorderStore>(Archive(root), libraryRecorderEnvironment(folder, defaults), nullptr,
+                                               loginItem);
     };
     options.trayAvailable = false;
     options.scheme = Theme::Scheme::light;

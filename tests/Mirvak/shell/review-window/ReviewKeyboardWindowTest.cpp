@@ -97,6 +97,16 @@ protected:
     };
     static Stop stopAt(QWidget* widget) { return {described(widget), announced(widget)}; }
 
+    // One press of Tab on the focused control, as the keyboard gives it; the
+    // control that has the focus afterwards.
+    static QWidget* pressTab(QWidget* focused) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &up);
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
     // Presses Tab on the focused control, as the keyboard does, until the
     // focus comes back to where it started (or `bound` presses); the
     // controls the focus visited, in order, as they were then (a new record
@@ -114,12 +124,7 @@ protected:
             if (!focused) {
                 break;
             }
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(focused, &down);
-            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(focused, &up);
-            QApplication::processEvents();
-            QWidget* next = QApplication::focusWidget();
+            QWidget* next = pressTab(focused);
             if (next == start || next == focused) {
                 break;
             }
@@ -141,12 +146,7 @@ protected:
             if (!focused) {
                 break;
             }
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(focused, &down);
-            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(focused, &up);
-            QApplication::processEvents();
-            QWidget* next = QApplication::focusWidget();
+            QWidget* next = pressTab(focused);
             if (next == start || next == focused) {
                 break;
             }
@@ -247,12 +247,7 @@ TEST_F(ReviewKeyboardWindowTest, EveryControlTabFocusesInTheColumnShows) {
     for (int press = 0; press < 400; ++press) {
         QWidget* focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(focused, &down);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(focused, &up);
-        QApplication::processEvents();
-        QWidget* next = QApplication::focusWidget();
+        QWidget* next = pressTab(focused);
         if (!next || next == find || next == focused) {
             break;
         }

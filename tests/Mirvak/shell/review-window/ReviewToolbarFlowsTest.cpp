@@ -139,12 +139,7 @@ protected:
         options.defaults = defaults;
         options.preparation = std::make_shared<ReadyLibrary>(library);
         options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.makeCloudUploads = test::memoryCloudBackup();
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
+            RecorderEnvironment environment = libraryRecorderEnvironment(folder, defaults);
             return std::make_unique<RecorderStore>(Archive(root), environment);
         };
         options.trayAvailable = false;

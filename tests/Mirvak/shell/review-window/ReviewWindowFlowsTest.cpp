@@ -143,6 +143,28 @@ protected:
         return entries;
     }
     ReviewView* review() const { return window->findChild<ReviewView*>(); }
+    // The meeting copied into the library as `folderName`, once the reloaded
+    // list shows it beside the three recorded ones.
+    std::optional<ArchiveEntry> listed(const fs::path& folderName) const {
+        store->reloadArchive(false);
+        if (!serveUntil([&] { return store->entries().size() == 4; })) {
+            return std::nullopt;
+        }
+        for (const ArchiveEntry& entry : store->entries()) {
+            if (entry.directory.filename() == folderName) {
+                return entry;
+            }
+        }
+        return std::nullopt;
+    }
+    // Opens the meeting's review; its transcript pane, or null if none shows.
+    TranscriptPanel* openTranscript(const ArchiveEntry& meeting) const {
+        store->openReview(meeting);
+        if (!serveUntil([&] { return review() && review()->transcriptPanel(); })) {
+            return nullptr;
+        }
+        return review()->transcriptPanel();
+    }
     bool reviewing(const std::string& title) const {
         ReviewView* shown = review();
         return shown && shown->isVisible() && shown->inputs().entry.meeting.title() == title;
@@ -313,14 +335,9 @@ fs::path microphoneMeeting() {
 TEST_P(ReviewWindowFlowsTest, RemoteAudioOnlyTakesTheMicrophoneOutOfPlayback) {
     const fs::path recorded = microphoneMeeting();
     fs::copy(recorded, library / recorded.filename(), fs::copy_options::recursive);
-    store->reloadArchive(false);
-    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
-    ArchiveEntry meeting = store->entries().front();
-    for (const ArchiveEntry& entry : store->entries()) {
-        if (entry.directory.filename() == recorded.filename()) {
-            meeting = entry;
-        }
-    }
+    const std::optional<ArchiveEntry> listedMeeting = listed(recorded.filename());
+    ASSERT_TRUE(listedMeeting);
+    const ArchiveEntry& meeting = *listedMeeting;
     ASSERT_TRUE(meeting.meeting.primaryMic);
 
     SoundServer server;
@@ -449,18 +466,10 @@ bool showsPassage(TranscriptPassageList* list, const std::optional<TranscriptFin
 TEST_P(ReviewWindowFlowsTest, TheTranscriptPaneFindsFollowsPlaybackAndShowsEarlierRevisions) {
     const SpokenMeeting& spoken = spokenMeeting();
     fs::copy(spoken.folder, library / spoken.folder.filename(), fs::copy_options::recursive);
-    store->reloadArchive(false);
-    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
-    std::optional<ArchiveEntry> meeting;
-    for (const ArchiveEntry& entry : store->entries()) {
-        if (entry.directory.filename() == spoken.folder.filename()) {
-            meeting = entry;
-        }
-    }
+    const std::optional<ArchiveEntry> meeting = listed(spoken.folder.filename());
     ASSERT_TRUE(meeting);
-    store->openReview(*meeting);
-    ASSERT_TRUE(serveUntil([&] { return review() && review()->transcriptPanel(); }));
-    TranscriptPanel* panel = review()->transcriptPanel();
+    TranscriptPanel* panel = openTranscript(*meeting);
+    ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(serveUntil([&] { return panel->findArea()->isVisible() && panel->reading().has_value(); }));
     EXPECT_EQ(panel->inputs().selectedTranscriptID, spoken.latestID) << "the latest revision shows first";
     EXPECT_EQ(panel->revisionPicker()->count(), 2);
@@ -559,18 +568,10 @@ TEST_P(ReviewWindowFlowsTest, TheClosedPickerShowsTheTimeOfEachNamesCopyAndTheEx
         TranscriptArtifacts::save(names, copied);
         copies.push_back(names.id);
     }
-    store->reloadArchive(false);
-    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
-    std::optional<ArchiveEntry> meeting;
-    for (const ArchiveEntry& entry : store->entries()) {
-        if (entry.directory.filename() == spoken.folder.filename()) {
-            meeting = entry;
-        }
-    }
+    const std::optional<ArchiveEntry> meeting = listed(spoken.folder.filename());
     ASSERT_TRUE(meeting);
-    store->openReview(*meeting);
-    ASSERT_TRUE(serveUntil([&] { return review() && review()->transcriptPanel(); }));
-    TranscriptPanel* panel = review()->transcriptPanel();
+    TranscriptPanel* panel = openTranscript(*meeting);
+    ASSERT_NE(panel, nullptr);
     auto* picker = dynamic_cast<TranscriptRevisionPicker*>(panel->revisionPicker());
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(serveUntil([&] { return picker->count() == 4 && panel->reading().has_value(); }));
@@ -631,14 +632,7 @@ std::optional<double> shownSeconds(QWidget* review) {
 TEST_P(ReviewWindowFlowsTest, PicksInTheColumnMoveThePlayerAndTheCitationSelectsItsRevision) {
     const SpokenMeeting& spoken = spokenMeeting();
     fs::copy(spoken.folder, library / spoken.folder.filename(), fs::copy_options::recursive);
-    store->reloadArchive(false);
-    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 4; }));
-    std::optional<ArchiveEntry> meeting;
-    for (const ArchiveEntry& entry : store->entries()) {
-        if (entry.directory.filename() == spoken.folder.filename()) {
-            meeting = entry;
-        }
-    }
+    const std::optional<ArchiveEntry> meeting = listed(spoken.folder.filename());
     ASSERT_TRUE(meeting);
     // A note at 12 s, written by the catalog as the moments section writes.
     const MomentMarker note =

@@ -101,12 +101,7 @@ protected:
         options.defaults = std::make_shared<UserDefaults>(folder.path() / "defaults.json");
         options.preparation = std::make_shared<ReadyLibrary>(library);
         options.makeStore = [this, defaults = options.defaults](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.makeCloudUploads = test::memoryCloudBackup();
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
-            environment.captureAccessCheck = [] { return false; };
-            environment.microphoneAuthorized = [] { return false; };
+            RecorderEnvironment environment = libraryRecorderEnvironment(folder, defaults);
             return std::make_unique<RecorderStore>(Archive(root), environment);
         };
         options.trayAvailable = false;

@@ -66,10 +66,7 @@ protected:
 
         MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
         options.makeStore = [this](const fs::path& root) {
-            RecorderEnvironment environment;
-            environment.makeCloudUploads = test::memoryCloudBackup();
-            environment.defaults = defaults;
-            environment.applicationSupportRoot = folder.path() / "support";
+            RecorderEnvironment environment = libraryRecorderEnvironment(folder, defaults);
             environment.captureAccessCheck = [] { return true; };
             environment.microphoneAuthorized = [] { return true; };
             std::shared_ptr<OnboardingCoordinator> onboarding =

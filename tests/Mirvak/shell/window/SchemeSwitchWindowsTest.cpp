@@ -337,12 +337,7 @@ protected:
     // desktop's calendar holding `calendar` and setup's permissions
     // scripted: the screen may be recorded, one meeting window listed.
     std::unique_ptr<RecorderStore> makeStore(const std::filesystem::path& root) {
-        RecorderEnvironment environment;
-        environment.makeCloudUploads = test::memoryCloudBackup();
-        environment.defaults = defaults;
-        environment.applicationSupportRoot = folder.path() / "support";
-        environment.captureAccessCheck = [] { return false; };
-        environment.microphoneAuthorized = [] { return false; };
+        RecorderEnvironment environment = libraryRecorderEnvironment(folder, defaults);
         environment.makePermissions = [] {
             auto permissions = std::make_shared<ScriptedSetupPermissions>();
             permissions->windows = {{0x400001, "Weekly sync", "Meetings App"}};
