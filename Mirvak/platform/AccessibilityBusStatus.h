@@ -18,10 +18,12 @@ namespace mirvak {
 // a value that is not a Boolean) is "not enabled".
 //
 // `address` finds the accessibility bus where libatspi looks for it, and
-// `answers` tells whether a bus lets a client in: both bounded, they let a
-// caller skip `atspi_init`, whose own search of the session bus waits
-// without a limit (it even starts a session bus of its own when there is
-// none) where a launcher or a bus does not answer.
+// `answers` tells whether a bus lets a client in. Their D-Bus calls are
+// bounded, so a caller can skip `atspi_init`, whose own search of the
+// session bus waits without a limit (it even starts a session bus of its
+// own when there is none) where a launcher or a bus does not answer. The
+// X display's property is read with blocking requests, without a bound:
+// a display that stops answering stops the application's windows too.
 struct AccessibilityBusStatus {
     // `sessionBus` is a D-Bus address; empty means this process's session
     // bus (DBUS_SESSION_BUS_ADDRESS).

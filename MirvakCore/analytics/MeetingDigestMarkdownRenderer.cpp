@@ -143,13 +143,7 @@ std::string MeetingDigestMarkdownRenderer::suggestedFilename(const MeetingDigest
 }
 
 std::string MeetingDigestMarkdownRenderer::escaped(std::string_view value, MarkdownPlace place) {
-    std::u32string kept;
-    for (const char32_t c : text::codePoints(text::collapsedWhitespace(value))) {
-        if (!text::isRemovedControl(c)) {
-            kept.push_back(c);
-        }
-    }
-    return markdownEscaped(text::utf8(kept), place);
+    return markdownEscaped(text::withoutRemovedControls(text::collapsedWhitespace(value)), place);
 }
 
 std::string MeetingDigestMarkdownRenderer::markdown(const MeetingDigest& digest) const {

@@ -25,13 +25,7 @@ constexpr char32_t zeroWidthJoiner = 0x200D;
 // `line` without the control characters an export drops, escaped for where
 // it stands.
 std::string withoutControlsEscaped(std::string_view line, MarkdownPlace place) {
-    std::u32string kept;
-    for (char32_t c : text::codePoints(line)) {
-        if (!text::isRemovedControl(c)) {
-            kept.push_back(c);
-        }
-    }
-    return markdownEscaped(text::utf8(kept), place);
+    return markdownEscaped(text::withoutRemovedControls(line), place);
 }
 
 std::string collapsedWhitespace(std::string_view value) {

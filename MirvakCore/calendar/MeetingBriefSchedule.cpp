@@ -54,15 +54,23 @@ private:
     std::map<Key, bool> known_;
 };
 
-// Whether `a` comes before `b` in the order of `upcoming`.
-bool precedes(const CalendarEvent& a, const CalendarEvent& b) {
+// The order of `upcoming`, by start with accepted copies first: negative
+// where `a` comes first, positive where `b` does, 0 where only the events'
+// identities (which cost more to make) can tell.
+int orderBeforeIdentity(const CalendarEvent& a, const CalendarEvent& b) {
     if (a.start != b.start) {
-        return a.start < b.start;
+        return a.start < b.start ? -1 : 1;
     }
     if (a.accepted != b.accepted) {
-        return a.accepted;
+        return a.accepted ? -1 : 1;
     }
-    return a.identity() < b.identity();
+    return 0;
+}
+
+// Whether the event is still on and starts within `horizon` seconds of
+// `now`: cheap, so checked before the people rules.
+bool inWindow(const CalendarEvent& event, Date now, double horizon) {
+    return event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon;
 }
 
 // Sorted by start, accepted copies first, then identity; the first event
@@ -75,13 +83,8 @@ std::vector<CalendarEvent> orderedUnique(std::vector<CalendarEvent> events) {
         keyed.emplace_back(std::move(identity), std::move(event));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.second.start != b.second.start) {
-            return a.second.start < b.second.start;
-        }
-        if (a.second.accepted != b.second.accepted) {
-            return a.second.accepted;
-        }
-        return a.first < b.first;
+        const int order = orderBeforeIdentity(a.second, b.second);
+        return order != 0 ? order < 0 : a.first < b.first;
     });
     std::vector<CalendarEvent> result;
     std::unordered_set<std::string> seen;
@@ -120,8 +123,7 @@ std::vector<CalendarEvent> MeetingBriefSchedule::upcoming(const std::vector<Cale
     std::vector<CalendarEvent> kept;
     Eligibility eligible;
     for (const CalendarEvent& event : events) {
-        // The times first: they are cheap, the people rules are not.
-        if (event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon && eligible(event)) {
+        if (inWindow(event, now, horizon) && eligible(event)) {
             kept.push_back(event);
         }
     }
@@ -135,8 +137,11 @@ std::optional<CalendarEvent> MeetingBriefSchedule::next(const std::vector<Calend
     const CalendarEvent* first = nullptr;
     Eligibility eligible;
     for (const CalendarEvent& event : events) {
-        if (event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon &&
-            (!first || precedes(event, *first)) && eligible(event)) {
+        if (!inWindow(event, now, horizon)) {
+            continue;
+        }
+        const int order = first ? orderBeforeIdentity(event, *first) : -1;
+        if ((order < 0 || (order == 0 && event.identity() < first->identity())) && eligible(event)) {
             first = &event;
         }
     }

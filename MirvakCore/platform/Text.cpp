@@ -204,6 +204,16 @@ bool isRemovedControl(char32_t c) {
     return isControl(c) && c != U'\t' && c != zeroWidthNonJoiner && c != zeroWidthJoiner;
 }
 
+std::string withoutRemovedControls(std::string_view text) {
+    std::u32string kept;
+    for (const char32_t c : codePoints(text)) {
+        if (!isRemovedControl(c)) {
+            kept.push_back(c);
+        }
+    }
+    return utf8(kept);
+}
+
 bool isIdentifierCharacter(char32_t c) {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }

@@ -24,6 +24,9 @@ bool isControl(char32_t c);
 // tab and the two joiners (U+200C, U+200D) that emoji sequences and Persian
 // or Indic words need to keep their form.
 bool isRemovedControl(char32_t c);
+// `text` with the control characters an exported text drops (above) left
+// out.
+std::string withoutRemovedControls(std::string_view text);
 // General categories L, M and N (letters, marks, digits and other numbers).
 bool isIdentifierCharacter(char32_t c);
 // What an identifier may hold: an identifier character, "-" or "_".
