@@ -75,7 +75,11 @@ protected:
         coordinator->connect(provider, label, clientID, secret, [&] { ended = true; });
         ASSERT_TRUE(processEventsUntil([&] { return ended; }));
     }
+    // A finished connection has queued a refresh that lists the calendars
+    // again; it is started here so that it ends before the next step
+    // instead of answering that step's calendar list.
     void idle() {
+        QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(processEventsUntil([&] { return !coordinator->busy() && !coordinator->connecting(); }));
     }
 

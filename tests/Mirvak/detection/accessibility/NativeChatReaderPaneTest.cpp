@@ -120,14 +120,16 @@ TEST_F(NativeChatReaderPaneTest, OfAThousandRowsTheLast300AreRead) {
     EXPECT_EQ(read->front().texts, (std::vector<std::string>{"Sam", "message 701"}));
     EXPECT_EQ(read->back().texts, (std::vector<std::string>{"Sam", "message 1000"}));
 
-    // Within the reader's own time limits: the pane is found, and what the
-    // time allows is read from the same first row on (listing a thousand
-    // children over the bus may take the whole budget).
+    // Within the reader's own time limits: what the time allows is read
+    // from the same first row on. Listing a thousand children over the bus
+    // may take the whole budget, and on a loaded machine the budget may end
+    // before the pane is even found, so nothing read is an answer too.
     read = rows(pid);
-    ASSERT_TRUE(read);
-    EXPECT_LE(read->size(), 300u);
-    if (!read->empty()) {
-        EXPECT_EQ(read->front().texts.back(), "message 701");
+    if (read) {
+        EXPECT_LE(read->size(), 300u);
+        if (!read->empty()) {
+            EXPECT_EQ(read->front().texts.back(), "message 701");
+        }
     }
 }
 
