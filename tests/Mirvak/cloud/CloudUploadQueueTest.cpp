@@ -229,7 +229,7 @@ TEST_F(CloudUploadQueueTest, RefusedRequestsChangeNothing) {
         SCOPED_TRACE(row.name);
         // The previous row's queue may still be claiming the drain's lock
         // in that folder; destroying it waits for its drain.
-        removeAfterWriters(stateFile().parent_path(), {[this] { queue.reset(); }});
+        test::removeAfterWriters(stateFile().parent_path(), {[this] { queue.reset(); }});
         makeQueue();
         if (row.setUp) {
             row.setUp();
