@@ -257,7 +257,7 @@ TEST_F(DetectionJournalTest, LinesWaitingForAMovedMeetingFolderFollowItAndNeverM
             }
         }
         // The day has every line whatever became of the folder.
-        const std::vector<std::string> daily = lines(root() / DetectionJournal::dailyFileName(first.utc));
+        const std::vector<std::string> daily = lines(root() / DetectionJournal::dailyFileName(waiting.back().utc));
         EXPECT_EQ(daily.back(), stored(waiting.back()));
     }
 }
@@ -276,13 +276,16 @@ TEST_F(DetectionJournalTest, ADeletedDailyFileIsCreatedAgain) {
 }
 
 TEST_F(DetectionJournalTest, ATornLastLineDoesNotSwallowTheNextEvent) {
+    // One value for the earlier line: two reads of the clock may fall in
+    // different seconds.
+    const DetectionEvent earlier = event(6);
     const DetectionEvent next = event(7);
     const fs::path daily = root() / DetectionJournal::dailyFileName(next.utc);
     fs::create_directories(root());
-    writeFile(daily, line(event(6)) + R"({"detail":"cut)");
+    writeFile(daily, line(earlier) + R"({"detail":"cut)");
     journal->append(next, std::nullopt);
     drain();
-    EXPECT_EQ(readFile(daily), line(event(6)) + R"({"detail":"cut)" + "\n" + line(next));
+    EXPECT_EQ(readFile(daily), line(earlier) + R"({"detail":"cut)" + "\n" + line(next));
     EXPECT_EQ(exportedUptimes(), (std::vector<double>{6, 7}));
 }
 
