@@ -81,9 +81,11 @@ bool endsInsideALine(int fd, const fs::path& file) {
     return read == 1 && last != '\n';
 }
 
-// Opened for reading too, to see whether the file ends in a torn line.
-void appendLine(const std::string& line, const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+// Opened for reading too, to see whether the file ends in a torn line. The
+// name is looked up in the open folder `directory` (AT_FDCWD: the path
+// alone); `file` is the path shown in errors.
+void appendLine(const std::string& line, int directory, const fs::path& name, const fs::path& file) {
+    FileDescriptor fd(::openat(directory, name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!fd) {
         throw PosixError(errno, file.string(), "Open");
     }
@@ -160,7 +162,25 @@ std::vector<DetectionEvent> readTail(const fs::path& file) {
     return events;
 }
 
+void appendLine(const std::string& line, const fs::path& file) { appendLine(line, AT_FDCWD, file, file); }
+
 } // namespace
+
+// The meeting folder of one queued event, opened when it was appended: the
+// descriptor names the folder itself, wherever it is moved, and is no way
+// to make it again.
+struct DetectionJournal::MeetingFolder {
+    fs::path path;
+    FileDescriptor directory;
+    int openError = 0;
+
+    explicit MeetingFolder(fs::path folder) : path(std::move(folder)) {
+        directory = FileDescriptor(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!directory) {
+            openError = errno;
+        }
+    }
+};
 
 DetectionJournal::DetectionJournal(fs::path root)
     : DetectionJournal(std::move(root), std::make_shared<SerialExecutor>()) {}
@@ -172,10 +192,16 @@ DetectionJournal::~DetectionJournal() {
     // The last events (the "shutdown" line) are written before the
     // application ends; the queue holds at most 256 short writes.
     try {
-        queue_->submit([] {}).wait();
+        waitForWrites();
     } catch (const std::exception&) {
         // A queue that cannot take the task has nothing left to write.
     }
+}
+
+void DetectionJournal::waitForWrites() {
+    // Writes run in order on the one queue: an empty task behind them ends
+    // after the last of them. A cancelled queue has nothing left to write.
+    queue_->submit([] {}).wait();
 }
 
 std::string DetectionJournal::dailyFileName(Date utc) {
@@ -202,8 +228,10 @@ void DetectionJournal::append(const DetectionEvent& event, const std::optional<f
         }
     } while (!queued_.compare_exchange_weak(taken, taken + 1));
     try {
-        queue_->submit([this, event, meetingFolder] {
-            write(event, meetingFolder);
+        std::unique_ptr<MeetingFolder> folder =
+            meetingFolder ? std::make_unique<MeetingFolder>(*meetingFolder) : nullptr;
+        queue_->submit([this, event, folder = std::move(folder)] {
+            write(event, folder.get());
             queued_.fetch_sub(1);
         });
     } catch (const std::exception& error) {
@@ -212,13 +240,17 @@ void DetectionJournal::append(const DetectionEvent& event, const std::optional<f
     }
 }
 
-void DetectionJournal::write(const DetectionEvent& event, const std::optional<fs::path>& meetingFolder) {
+void DetectionJournal::write(const DetectionEvent& event, const MeetingFolder* meetingFolder) {
     try {
         createPrivateFolders(root_);
         const std::string line = json::compact(nlohmann::json(event)) + "\n";
         appendLine(line, root_ / dailyFileName(event.utc));
         if (meetingFolder) {
-            appendLine(line, *meetingFolder / meetingFileName);
+            const fs::path file = meetingFolder->path / meetingFileName;
+            if (!meetingFolder->directory) {
+                throw PosixError(meetingFolder->openError, file.string(), "Open");
+            }
+            appendLine(line, meetingFolder->directory.get(), meetingFileName, file);
         }
     } catch (const std::exception& error) {
         report(describe(error));

@@ -23,9 +23,10 @@ class SerialExecutor;
 // event belongs to. It also reads its newest daily files back into the
 // redacted diagnostics report.
 //
-// Threads. `append` only takes a slot and queues the write; every file
-// operation runs on the journal's own serial executor, one at a time and in
-// order, so an export sees every event appended before it was asked for.
+// Threads. `append` takes a slot, opens the meeting's folder (the folder
+// alone, no file in it) and queues the write; every other file operation
+// runs on the journal's own serial executor, one at a time and in order, so
+// an export sees every event appended before it was asked for.
 // At most 256 writes wait or run at once; beyond that an event is dropped
 // and `failure` is told at once, on the caller's thread. Write errors reach
 // `failure` on the executor's thread, as the error's description alone.
@@ -37,9 +38,13 @@ class SerialExecutor;
 // line is on disk before its slot is given back. A file whose last byte is
 // not a line feed (a line torn by a crash) first gets one, so the fragment
 // does not swallow the new line. A meeting folder is never created: a
-// missing one is reported after the daily line was written.
+// missing one is reported after the daily line was written. The meeting's
+// line goes into the folder that was at the given path when the event was
+// appended: a folder moved meanwhile (to the Trash, back again, renamed)
+// still gets it where it now is, and nothing is made at the old path; a
+// folder deleted meanwhile is reported missing.
 //
-// Destruction waits for the writes already queued.
+// Destruction waits for the writes already queued, as `waitForWrites` does.
 class DetectionJournal {
 public:
     static constexpr std::size_t slotLimit = 256;
@@ -65,8 +70,16 @@ public:
     std::function<void(const std::string& message)> failure;
 
     // Queues the event for the daily file and, given a folder, the
-    // meeting's file. Never blocks and never touches the disk.
+    // meeting's file. Never blocks; on the disk it only opens the meeting
+    // folder (a path lookup), so that the line follows the folder if it
+    // moves before the write.
     void append(const DetectionEvent& event, const std::optional<std::filesystem::path>& meetingFolder);
+
+    // Returns once every write appended before the call has run: its lines
+    // are on disk, or its failure was reported. Whoever moves, removes or
+    // reads a folder the journal writes waits here first. Never call it
+    // from `failure` (the journal's own thread).
+    void waitForWrites();
 
     // Writes the redacted diagnostics report of the newest three daily
     // files to `destination` (atomically, mode 0600), after every write
@@ -80,7 +93,8 @@ public:
     static std::string dailyFileName(Date utc);
 
 private:
-    void write(const DetectionEvent& event, const std::optional<std::filesystem::path>& meetingFolder);
+    struct MeetingFolder;
+    void write(const DetectionEvent& event, const MeetingFolder* meetingFolder);
     void exportNow(const std::filesystem::path& destination) const;
     void report(const std::string& message) const;
 

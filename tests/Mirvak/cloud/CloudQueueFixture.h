@@ -338,6 +338,8 @@ public:
             providers = CloudUploadQueue::Providers{{CloudStorageDestination::iCloudDrive, folderUploader},
                                                     {CloudStorageDestination::googleDrive, driveUploader}};
         }
+        // The previous queue's drain ends before the new one reads the file.
+        queue.reset();
         queue = std::make_unique<CloudUploadQueue>(stateFile(), builder, std::move(*providers),
                                                    std::vector<double>{5, 30, 120}, clock);
         return *queue;

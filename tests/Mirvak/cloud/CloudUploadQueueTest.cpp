@@ -1,6 +1,7 @@
 #include "Mirvak/cloud/CloudUploadQueue.h"
 
 #include "tests/Mirvak/cloud/CloudQueueFixture.h"
+#include "tests/support/RemoveAfterWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +227,9 @@ TEST_F(CloudUploadQueueTest, RefusedRequestsChangeNothing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        fs::remove_all(stateFile().parent_path());
+        // The previous row's queue may still be claiming the drain's lock
+        // in that folder; destroying it waits for its drain.
+        test::removeAfterWriters(stateFile().parent_path(), {[this] { queue.reset(); }});
         makeQueue();
         if (row.setUp) {
             row.setUp();

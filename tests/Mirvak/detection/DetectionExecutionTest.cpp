@@ -204,7 +204,7 @@ TEST_F(DetectionExecutionTest, TheMeetingFolderIsTheRecordersWhileItRecordsTheOc
     EXPECT_EQ(coordinator->meetingFolder(id), recorder->folder);
     EXPECT_EQ(coordinator->meetingFolder("unknown"), std::nullopt);
     // Nor once that folder is gone.
-    fs::remove_all(recorder->folder);
+    removeJournalledFolder(recorder->folder);
     EXPECT_EQ(coordinator->meetingFolder(id), std::nullopt);
 }
 
@@ -226,7 +226,7 @@ TEST_F(DetectionExecutionTest, TheFailureOfAStartWhoseFolderIsGoneGoesToTheDayAl
     recorder->finish();
     drainJournal();
     ASSERT_TRUE(fs::exists(recorder->folder / DetectionJournal::meetingFileName));
-    fs::remove_all(recorder->folder);
+    removeJournalledFolder(recorder->folder);
     // The recorder no longer records the occurrence when it reports.
     recorder->detectionID.reset();
     recorder->directory.reset();

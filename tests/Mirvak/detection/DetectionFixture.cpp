@@ -1,5 +1,6 @@
 #include "tests/Mirvak/detection/DetectionFixture.h"
 
+#include "tests/support/RemoveAfterWriters.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
@@ -142,8 +143,27 @@ std::shared_ptr<DetectionCoordinator> DetectionFixture::makeAutomatic() {
     return make(preferences);
 }
 
+DetectionFixture::~DetectionFixture() {
+    // The temporary folder goes once the journal that writes into it has
+    // written its last lines (those of a coordinator's stop included).
+    if (coordinator) {
+        const std::shared_ptr<DetectionJournal> journal = coordinator->journal();
+        coordinator.reset();
+        journal->waitForWrites();
+    }
+}
+
 void DetectionFixture::drainJournal() {
-    journalQueue->submit([] {}).get();
+    if (coordinator) {
+        coordinator->journal()->waitForWrites();
+    } else {
+        // The journals a test makes itself share this queue.
+        journalQueue->submit([] {}).get();
+    }
+}
+
+void DetectionFixture::removeJournalledFolder(const fs::path& path) {
+    removeAfterWriters(path, {[this] { drainJournal(); }});
 }
 
 bool DetectionFixture::serveUntil(const std::function<bool()>& done) { return processEventsUntil(done); }

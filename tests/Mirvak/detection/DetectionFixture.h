@@ -85,8 +85,13 @@ protected:
     DetectionCoordinator::Services services();
     std::shared_ptr<DetectionCoordinator> make(DetectionPreferences preferences);
     std::shared_ptr<DetectionCoordinator> makeAutomatic();
+    ~DetectionFixture() override;
+
     // Waits until every journal write queued so far has run.
     void drainJournal();
+    // Removes a folder the journal may still be writing into, once it has
+    // written what was queued so far.
+    void removeJournalledFolder(const std::filesystem::path& path);
     // Serves queued calls (the action loop's start, callbacks) until `done`.
     static bool serveUntil(const std::function<bool()>& done);
     // Serves the calls queued so far.

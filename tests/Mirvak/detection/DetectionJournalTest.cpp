@@ -1,9 +1,11 @@
 // The detection journal on real files in a temporary folder: daily files by
 // the local date, the meeting's copy, the modes it creates, a torn last line,
-// the queue of 256 writes held back by a gate, and the diagnostics export
-// read back from the newest files.
+// the queue of 256 writes held back by a gate, a meeting folder moved or
+// deleted while its lines wait, and the diagnostics export read back from
+// the newest files.
 #include "Mirvak/detection/DetectionJournal.h"
 
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/Json.h"
 #include "MirvakCore/platform/SerialExecutor.h"
 #include "tests/support/FileContents.h"
@@ -15,7 +17,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <future>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -166,6 +171,97 @@ TEST_F(DetectionJournalTest, TheMeetingGetsItsCopyAndAMissingFolderIsReportedAft
     EXPECT_NE(problems[0].find("No such file or directory"), std::string::npos) << problems[0];
 }
 
+// Lines queued for a meeting whose folder the user moves before they are
+// written: they reach the folder where it now is, nothing is made at the
+// old path, and only a folder that is gone altogether is reported.
+TEST_F(DetectionJournalTest, LinesWaitingForAMovedMeetingFolderFollowItAndNeverMakeTheOldOne) {
+    // Columns: the row's name; what happens to the folder while its lines
+    // wait (returning where it is then, none when deleted); whether the old
+    // path is the meeting's folder again afterwards.
+    struct Row {
+        const char* name;
+        std::function<std::optional<fs::path>(const Archive&, const fs::path&, const std::string&)> move;
+        bool backInPlace;
+    };
+    const std::vector<Row> rows = {
+        {"moved to the Trash",
+         [](const Archive& archive, const fs::path& meeting, const std::string& id) {
+             return std::optional(archive.moveToTrash(meeting, id));
+         },
+         false},
+        {"moved to the Trash and restored",
+         [](const Archive& archive, const fs::path& meeting, const std::string& id) {
+             return std::optional(archive.restoreFromTrash(archive.moveToTrash(meeting, id), id));
+         },
+         true},
+        {"renamed by hand",
+         [](const Archive&, const fs::path& meeting, const std::string&) {
+             const fs::path renamed = meeting.parent_path() / "Renamed";
+             fs::rename(meeting, renamed);
+             return std::optional(renamed);
+         },
+         false},
+        {"deleted",
+         [](const Archive&, const fs::path& meeting, const std::string&) {
+             fs::remove_all(meeting);
+             return std::optional<fs::path>();
+         },
+         false},
+    };
+    double uptime = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path library = folder.path() / "Library";
+        fs::remove_all(library);
+        const Archive archive(library);
+        Meeting meeting("Weekly sync", 100, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.state = SessionState::finalized;
+        const fs::path created = archive.create(meeting);
+        const DetectionEvent first = event(++uptime);
+        journal->append(first, created);
+        drain();
+
+        // The next lines wait behind a write that runs until the folder
+        // has moved.
+        Gate gate;
+        Gate running;
+        queue->submit([&] {
+            running.open();
+            gate.wait();
+        });
+        running.wait();
+        std::vector<DetectionEvent> waiting;
+        for (int index = 0; index < 3; ++index) {
+            waiting.push_back(event(++uptime));
+            journal->append(waiting.back(), created);
+        }
+        const std::size_t reportedBefore = reported().size();
+        const std::optional<fs::path> now = row.move(archive, created, meeting.id());
+        gate.open();
+        drain();
+
+        EXPECT_EQ(fs::exists(created), row.backInPlace);
+        const std::vector<std::string> all = reported();
+        const std::vector<std::string> problems(all.begin() + static_cast<std::ptrdiff_t>(reportedBefore), all.end());
+        if (now) {
+            std::string expected = line(first);
+            for (const DetectionEvent& each : waiting) {
+                expected += line(each);
+            }
+            EXPECT_EQ(readFile(*now / DetectionJournal::meetingFileName), expected);
+            EXPECT_EQ(problems, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(problems.size(), waiting.size());
+            for (const std::string& problem : problems) {
+                EXPECT_NE(problem.find("No such file or directory"), std::string::npos) << problem;
+            }
+        }
+        // The day has every line whatever became of the folder.
+        const std::vector<std::string> daily = lines(root() / DetectionJournal::dailyFileName(waiting.back().utc));
+        EXPECT_EQ(daily.back(), stored(waiting.back()));
+    }
+}
+
 TEST_F(DetectionJournalTest, ADeletedDailyFileIsCreatedAgain) {
     const DetectionEvent first = event(1);
     journal->append(first, std::nullopt);
@@ -180,13 +276,16 @@ TEST_F(DetectionJournalTest, ADeletedDailyFileIsCreatedAgain) {
 }
 
 TEST_F(DetectionJournalTest, ATornLastLineDoesNotSwallowTheNextEvent) {
+    // One value for the earlier line: two reads of the clock may fall in
+    // different seconds.
+    const DetectionEvent earlier = event(6);
     const DetectionEvent next = event(7);
     const fs::path daily = root() / DetectionJournal::dailyFileName(next.utc);
     fs::create_directories(root());
-    writeFile(daily, line(event(6)) + R"({"detail":"cut)");
+    writeFile(daily, line(earlier) + R"({"detail":"cut)");
     journal->append(next, std::nullopt);
     drain();
-    EXPECT_EQ(readFile(daily), line(event(6)) + R"({"detail":"cut)" + "\n" + line(next));
+    EXPECT_EQ(readFile(daily), line(earlier) + R"({"detail":"cut)" + "\n" + line(next));
     EXPECT_EQ(exportedUptimes(), (std::vector<double>{6, 7}));
 }
 

@@ -80,14 +80,14 @@ protected:
     // that differs is named with the number of those that do.
     static void expectSamePicture(const QImage& switched, const QImage& made, const std::string& name);
 
-    // The Explore model's build service and clock, when a test sets them
-    // before the store's Explore model is first asked for.
-    std::shared_ptr<ExploreService> exploreService;
-    std::function<Date()> exploreClock;
-
     ScopedTimeZone zone{"UTC"};
     icu::Locale previousLocale = icu::Locale::getDefault();
     TemporaryFolder folder;
+    // The Explore model's build service and clock, when a test sets them
+    // before the store's Explore model is first asked for. After the
+    // folder, so that a service's cache writes end before it goes.
+    std::shared_ptr<ExploreService> exploreService;
+    std::function<Date()> exploreClock;
     std::shared_ptr<UserDefaults> defaults;
     ScriptedClips clips;
     std::unique_ptr<RecorderStore> store;

@@ -1,8 +1,9 @@
 #include "tests/Mirvak/recorder/RecorderFixture.h"
 
 #include "MirvakCore/processing/ProcessingPreferences.h"
-#include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/RemoveAfterWriters.h"
 #include "tests/support/app/InertDetectionObservers.h"
+#include "tests/support/qt/ProcessEvents.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,6 +17,14 @@ RecorderFixture::RecorderFixture() : defaults(std::make_shared<UserDefaults>(def
     desktop.soundServer = true;
     desktop.microphones = {{"mic-a", "Desk microphone"}, {"mic-b", "Headset"}};
     desktop.defaultMicrophoneID = "mic-a";
+}
+
+void RecorderFixture::removeFromLibrary(const std::filesystem::path& path) {
+    removeAfterWriters(path, {[this] {
+                           if (detection) {
+                               detection->journal()->waitForWrites();
+                           }
+                       }});
 }
 
 std::filesystem::path RecorderFixture::addMeeting(const std::string& title, SessionState state, double startOffset) {

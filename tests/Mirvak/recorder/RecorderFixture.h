@@ -177,6 +177,12 @@ protected:
     std::filesystem::path defaultsFile() const { return folder.path() / "defaults.json"; }
     std::filesystem::path catalogFile() const { return folder.path() / "catalog.sqlite"; }
 
+    // Removes the library, or a folder in it, once detection's journal has
+    // written the lines queued so far: the fixture keeps detection (and its
+    // journal, which writes into meeting folders) beyond the store.
+    void removeFromLibrary(const std::filesystem::path& path);
+    void removeLibrary() { removeFromLibrary(libraryRoot()); }
+
     // A finished (or other-state) meeting written into the library.
     std::filesystem::path addMeeting(const std::string& title, SessionState state, double startOffset = 0);
 

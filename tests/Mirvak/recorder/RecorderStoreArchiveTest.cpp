@@ -186,7 +186,7 @@ TEST_F(RecorderArchive, AVanishedSelectionIsLeftAndHitsArePruned) {
     store->setPlaybackRequest(PlaybackRequest::make(goesID, "microphone", 3));
     ASSERT_FALSE(store->archivePresented());
 
-    std::filesystem::remove_all(goes);
+    removeFromLibrary(goes);
     // Read where the listing lands: the catalog's refresh that follows this
     // load too searches again, and with no search text rightly clears the
     // hits planted here.
@@ -208,7 +208,7 @@ TEST_F(RecorderArchive, ASelectionSurvivesWhileRecording) {
     auto store = makeStore();
     store->setSelection(store->entries().at(0).id());
     store->reserveStart();
-    std::filesystem::remove_all(goes);
+    removeFromLibrary(goes);
     reloadAndWait(*store);
     EXPECT_TRUE(store->selection().has_value());
 }

@@ -142,7 +142,7 @@ TEST_F(RecorderNavigation, ALinkOffsetIsClampedToTheMeeting) {
     };
     for (const OffsetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(libraryRoot());
+        removeLibrary();
         const fs::path folder = addMeetingLasting("Planning", c.duration);
         auto store = makeStore();
         ASSERT_EQ(store->handleDeepLink(MirvakDeepLink::meeting(idOf(folder), c.offset)), 0);

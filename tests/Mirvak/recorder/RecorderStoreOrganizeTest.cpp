@@ -179,7 +179,7 @@ TEST_F(RecorderOrganize, OrganisingRenamingAndTrashingAreGuarded) {
         EXPECT_EQ(store->canRename(entry), c.rename);
         EXPECT_EQ(store->canTrash(entry), c.trash);
         store.reset();
-        fs::remove_all(libraryRoot());
+        removeLibrary();
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(RecorderOrganize, MovingToTheTrashClearsWhatShowedTheMeetingAndUndoBrings
     }();
     EXPECT_EQ(trashed.size(), 1u);
 
-    fs::remove_all(copy); // the library may hold the meeting only once
+    removeFromLibrary(copy); // the library may hold the meeting only once
     undo.steps[0].second();
     ASSERT_TRUE(processEventsUntil([&] { return catalog->restoreCalls == 1 && !store->restoringMeetingID(); }));
     EXPECT_TRUE(fs::exists(folder / "manifest.json"));

@@ -244,7 +244,7 @@ TEST_F(RecorderPostRecording, RequestsAreRefusedWhileTheArchiveIsBusy) {
         catalog->restores.waiting.clear();
         EXPECT_TRUE(processEventsUntil([&] { return !store->isTrashingMeeting() && !store->restoringMeetingID(); }));
         store.reset();
-        fs::remove_all(libraryRoot());
+        removeLibrary();
     }
 }
 

@@ -299,7 +299,7 @@ TEST_F(RecorderRecording, AStartItsWorkerRefusesLeavesNoMeeting) {
                       std::string(row.behaviour).find("segment") != std::string::npos ? 1u : 0u);
         }
         reopened.reset();
-        fs::remove_all(libraryRoot());
+        removeLibrary();
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F(SetupTest, ATestTheWorkerRefusesSaysWhyAndKeepsTheTypedTitle) {
             ASSERT_TRUE(waitForExit(*store));
         }
         store.reset();
-        fs::remove_all(libraryRoot());
+        removeLibrary();
     }
 }
 

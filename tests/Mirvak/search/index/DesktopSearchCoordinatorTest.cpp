@@ -112,6 +112,10 @@ private:
 // A library of finished meetings without documents, a settings file and a
 // coordinator over the scripted indexer.
 class CoordinatorFixture {
+    // First, so that it goes last: the indexer's thread writes its cache
+    // file into it until the coordinator and the indexer are gone.
+    TemporaryFolder folder_;
+
 public:
     // `settings`: the defaults file's JSON text.
     explicit CoordinatorFixture(const std::string& settings = "{}", int meetings = 3) {
@@ -152,9 +156,6 @@ public:
     ManualDebounce* debounce = nullptr;
     std::unique_ptr<DesktopSearchCoordinator> coordinator;
     std::vector<std::int64_t> statuses;
-
-private:
-    TemporaryFolder folder_;
 };
 
 TEST(DesktopSearchCoordinatorTest, FiveChangesHalfASecondApartMakeOneRefreshTwoSecondsAfterTheLast) {
