@@ -1,4 +1,5 @@
-# One static library per area. An area links only the areas it names as
+# One library per area: static, or shared in the sanitizer build
+# (MIRVAK_AREA_LIBRARY_TYPE, CMakeLists.txt). An area links only the areas it names as
 # DEPENDS (and, through them, what those link), and a build step checks
 # every `#include "Mirvak…"` of the area's files against the folders of
 # those areas, so an include that reaches upward fails the build even when
@@ -16,7 +17,7 @@ function(mirvak_area target)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS
         "${PROJECT_SOURCE_DIR}/${AREA_FOLDER}/*.h")
     if(sources)
-        add_library(${target} STATIC ${sources})
+        add_library(${target} ${MIRVAK_AREA_LIBRARY_TYPE} ${sources})
         set(scope PUBLIC)
     else()
         # An area whose code is only headers so far.

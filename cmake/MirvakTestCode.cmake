@@ -15,7 +15,8 @@
 # Optimisation and debug information: -O1 with line tables only (-g1), in
 # the build type that has both. Backtraces and the sanitizers' reports
 # still name the test's file, function and line; the product code the
-# tests link keeps the build's optimisation and full debug information.
+# tests link keeps the build's optimisation and full debug information
+# (line tables only in the sanitizer build, CMakeLists.txt).
 # Optimising a test's cases and writing their full debug information was
 # most of what compiling them took, and their objects shrink to a sixth.
 # Not -Og: GCC 12 then reports variables inside the standard library's

@@ -1,6 +1,7 @@
 #include "Mirvak/detection/AtspiDesktop.h"
 
 #include "Mirvak/detection/AtspiElement.h"
+#include "Mirvak/platform/X11Display.h"
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
@@ -214,17 +215,16 @@ int AtspiDesktop::onX11(int, unsigned, void* self) {
 }
 
 void AtspiDesktop::watchX11() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    X11Display::Connection opened = X11Display::open();
+    if (xcb_connection_has_error(opened.get()) != 0) {
         return;
     }
-    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_setup_t* setup = xcb_get_setup(opened.get());
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
     if (screen == nullptr) {
-        xcb_disconnect(connection);
         return;
     }
+    xcb_connection_t* connection = opened.release();
     x11_ = connection;
     clientListAtom_ = internAtom(connection, "_NET_CLIENT_LIST");
     activeWindowAtom_ = internAtom(connection, "_NET_ACTIVE_WINDOW");

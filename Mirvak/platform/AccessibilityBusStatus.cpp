@@ -1,5 +1,7 @@
 #include "Mirvak/platform/AccessibilityBusStatus.h"
 
+#include "Mirvak/platform/X11Display.h"
+
 #include <gio/gio.h>
 #include <xcb/xcb.h>
 
@@ -153,7 +155,8 @@ std::optional<std::string> displayProperty() {
         return std::nullopt;
     }
     int screenNumber = 0;
-    xcb_connection_t* x11 = xcb_connect(display, &screenNumber);
+    const X11Display::Connection connection = X11Display::open(display, &screenNumber);
+    xcb_connection_t* x11 = connection.get();
     std::optional<std::string> result;
     if (xcb_connection_has_error(x11) == 0) {
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x11));
@@ -176,7 +179,6 @@ std::optional<std::string> displayProperty() {
             }
         }
     }
-    xcb_disconnect(x11);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "Mirvak/platform/AccessibilityThread.h"
 
 #include "Mirvak/platform/AccessibilityBusStatus.h"
+#include "Mirvak/platform/X11Display.h"
 
 #include <atspi/atspi.h>
 #include <glib.h>
@@ -79,7 +80,12 @@ void AccessibilityThread::connect(GMainContext* context, Connecting& connecting)
         if (address && AccessibilityBusStatus::answers(*address, connectionBound)) {
             // The bus connection is attached to the default context by
             // atspi_init and moved to this thread's context right after.
-            const int status = atspi_init();
+            // Without AT_SPI_BUS_ADDRESS it reads the bus's address from
+            // the X display's root window, on a connection of its own.
+            const int status = [] {
+                const auto opening = X11Display::opening();
+                return atspi_init();
+            }();
             if ((status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr) {
                 atspi_set_main_context(context);
                 atspi_set_timeout(50, -1);

@@ -2,6 +2,7 @@
 
 #include "Mirvak/platform/MicrophoneDeviceMonitor.h"
 #include "Mirvak/platform/PulseConnection.h"
+#include "Mirvak/platform/X11Display.h"
 
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
@@ -13,6 +14,11 @@
 namespace mirvak {
 namespace {
 
+bool offersComposite(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_composite_id);
+    return extension != nullptr && extension->present != 0;
+}
+
 bool displayOffersComposite() {
     // Without DISPLAY, xcb would fail anyway; checking first keeps a pure
     // Wayland session from trying a default display.
@@ -20,17 +26,13 @@ bool displayOffersComposite() {
     if (display == nullptr || *display == '\0') {
         return false;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (connection == nullptr) {
-        return false;
+    // The health refresh asks on the GUI thread, each time: there Qt's
+    // connection answers (xcb keeps the extension's reply).
+    if (xcb_connection_t* shown = X11Display::guiConnection()) {
+        return xcb_connection_has_error(shown) == 0 && offersComposite(shown);
     }
-    bool offered = false;
-    if (xcb_connection_has_error(connection) == 0) {
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_composite_id);
-        offered = extension != nullptr && extension->present != 0;
-    }
-    xcb_disconnect(connection);
-    return offered;
+    const X11Display::Connection connection = X11Display::open();
+    return xcb_connection_has_error(connection.get()) == 0 && offersComposite(connection.get());
 }
 
 struct ServerDefaults {

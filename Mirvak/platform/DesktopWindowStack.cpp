@@ -1,5 +1,6 @@
 #include "Mirvak/platform/DesktopWindowStack.h"
 
+#include "Mirvak/platform/X11Display.h"
 #include "MirvakCore/platform/ApplicationIdentity.h"
 
 #include <xcb/xcb.h>
@@ -35,12 +36,11 @@ xcb_connection_t* openDisplay(int* screenNumber) {
     if (std::getenv("DISPLAY") == nullptr) {
         return nullptr;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, screenNumber);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    X11Display::Connection connection = X11Display::open(nullptr, screenNumber);
+    if (xcb_connection_has_error(connection.get()) != 0) {
         return nullptr;
     }
-    return connection;
+    return connection.release();
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection, int screenNumber) {

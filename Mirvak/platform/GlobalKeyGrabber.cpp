@@ -1,6 +1,7 @@
 #include "Mirvak/platform/GlobalKeyGrabber.h"
 
 #include "Mirvak/platform/KeyboardLayout.h"
+#include "Mirvak/platform/X11Display.h"
 
 #include <xcb/xcb.h>
 
@@ -31,25 +32,22 @@ GlobalKeyGrabber::GlobalKeyGrabber(const std::optional<std::string>& display) {
         return;
     }
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(name, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    X11Display::Connection connection = X11Display::open(name, &screenNumber);
+    if (xcb_connection_has_error(connection.get())) {
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
     for (int index = 0; index < screenNumber && screens.rem > 0; ++index) {
         xcb_screen_next(&screens);
     }
     if (screens.rem == 0) {
-        xcb_disconnect(connection);
         return;
     }
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) {
-        xcb_disconnect(connection);
         return;
     }
-    connection_ = connection;
+    connection_ = connection.release();
     root_ = screens.data->root;
     reader_ = std::thread([this] { run(); });
 }
@@ -81,8 +79,7 @@ std::shared_ptr<GlobalKeyGrabber> GlobalKeyGrabber::shared() {
 std::optional<KeyboardLayout> GlobalKeyGrabber::layout() const {
     // A connection of its own: the reader thread owns the event queue of
     // the grabbing one.
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                            xcb_disconnect);
+    const X11Display::Connection connection = X11Display::open();
     if (!available() || xcb_connection_has_error(connection.get())) {
         return std::nullopt;
     }

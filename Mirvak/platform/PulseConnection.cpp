@@ -1,5 +1,6 @@
 #include "Mirvak/platform/PulseConnection.h"
 
+#include "Mirvak/platform/X11Display.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -24,7 +25,12 @@ PulseConnection::PulseConnection(const std::string& clientName, const std::strin
         throw connectionError(PA_ERR_INTERNAL, "Cannot create the sound server event loop");
     }
     pa_threaded_mainloop_set_name(loop_, threadName.c_str());
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
+    {
+        // The client reads the server's address and cookie from the X
+        // display's root window when it is made.
+        const auto opening = X11Display::opening();
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
+    }
     if (context_ == nullptr) {
         pa_threaded_mainloop_free(loop_);
         throw connectionError(PA_ERR_INTERNAL, "Cannot create a sound server client");

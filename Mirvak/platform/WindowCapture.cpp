@@ -1,6 +1,7 @@
 #include "Mirvak/platform/WindowCapture.h"
 
 #include "Mirvak/platform/BufferPool.h"
+#include "Mirvak/platform/X11Display.h"
 #include "MirvakCore/platform/Text.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
@@ -65,12 +66,11 @@ xcb_connection_t* connectToDisplay(int* screenNumber) {
         }
         throw captureError(ErrorCode::noDisplay, "Window capture needs an X display, and none is set (DISPLAY is empty).");
     }
-    xcb_connection_t* connection = xcb_connect(display, screenNumber);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
+    X11Display::Connection connection = X11Display::open(display, screenNumber);
+    if (xcb_connection_has_error(connection.get()) != 0) {
         throw captureError(ErrorCode::noDisplay, std::string("Cannot connect to the X display ") + display + ".");
     }
-    return connection;
+    return connection.release();
 }
 
 bool hasExtension(xcb_connection_t* connection, xcb_extension_t* extension) {

@@ -1,5 +1,7 @@
 #include "Mirvak/shell/ScreenPermissionProbe.h"
 
+#include "Mirvak/platform/X11Display.h"
+
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
@@ -8,11 +10,9 @@
 namespace mirvak {
 
 int probeScreenPermission() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (!connection || xcb_connection_has_error(connection)) {
-        if (connection) {
-            xcb_disconnect(connection);
-        }
+    const X11Display::Connection opened = X11Display::open();
+    xcb_connection_t* connection = opened.get();
+    if (xcb_connection_has_error(connection)) {
         return 1;
     }
     int status = 1;
@@ -27,7 +27,6 @@ int probeScreenPermission() {
             std::free(reply);
         }
     }
-    xcb_disconnect(connection);
     return status;
 }
 

@@ -1,4 +1,5 @@
 #include "Mirvak/platform/KeyboardLayout.h"
+#include "Mirvak/platform/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,7 @@ TEST(KeyboardLayout, CharacterOfAKeyWithAndWithoutShift) {
 }
 
 TEST(KeyboardLayout, TheTestServersCurrentLayoutIsUs) {
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                            xcb_disconnect);
+    const X11Display::Connection connection = X11Display::open();
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const auto layout = KeyboardLayout::current(connection.get());
     ASSERT_TRUE(layout);

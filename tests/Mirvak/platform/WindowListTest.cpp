@@ -3,6 +3,7 @@
 // repaired, desktop and dock windows are left out, and on a display
 // without a window manager the shown top-level windows are the list.
 #include "Mirvak/platform/WindowCapture.h"
+#include "Mirvak/platform/X11Display.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Text.h"
 #include "tests/Mirvak/platform/ListedWindow.h"
@@ -27,7 +28,7 @@ namespace {
 // A connection of this test's own to an X display, making plain windows.
 class Display {
 public:
-    explicit Display(const char* name = nullptr) : connection_(xcb_connect(name, nullptr)) {
+    explicit Display(const char* name = nullptr) : connection_(X11Display::open(name).release()) {
         if (xcb_connection_has_error(connection_) != 0) {
             throw std::runtime_error("no X display");
         }

@@ -1,5 +1,6 @@
 #include "tests/support/app/TestWindow.h"
 
+#include "Mirvak/platform/X11Display.h"
 #include "tests/support/app/SoundServer.h"
 
 #include <fmt/format.h>
@@ -192,7 +193,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
 } // namespace
 
 std::uint32_t findWindow(const std::string& title) {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* connection = X11Display::open().release();
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         throw std::runtime_error("no X display");

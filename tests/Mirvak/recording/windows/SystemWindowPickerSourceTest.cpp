@@ -1,4 +1,5 @@
 #include "Mirvak/platform/WindowCapture.h"
+#include "Mirvak/platform/X11Display.h"
 #include "Mirvak/recording/SystemWindowPickerSource.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
@@ -87,7 +88,8 @@ protected:
     }
 
     static bool managerRunning() {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        const X11Display::Connection opened = X11Display::open();
+        xcb_connection_t* connection = opened.get();
         bool running = false;
         const std::string name = "_NET_SUPPORTING_WM_CHECK";
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -100,7 +102,6 @@ protected:
             std::free(property);
         }
         std::free(atom);
-        xcb_disconnect(connection);
         return running;
     }
     static void TearDownTestSuite() {
@@ -151,7 +152,7 @@ std::unique_ptr<test::ScopedEnvironment> PrivateDisplay::environment_;
 // A normal window of this very process.
 class OwnWindow {
 public:
-    OwnWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+    OwnWindow() : connection_(X11Display::open().release()) {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         window_ = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 500, 400, 0,
