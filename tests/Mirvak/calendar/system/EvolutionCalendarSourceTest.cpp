@@ -283,6 +283,95 @@ TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
     }
 }
 
+// Rules whose parts can never meet: each repeat frequency with each
+// combination of parts that names no time there is, all in one calendar
+// beside events that do occur. None of them is followed (one that was
+// would keep the source's thread busy for good), the others are listed,
+// and the note names the invitations left out. The series start before the
+// window, so that only their rules could bring them into it.
+TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
+    const char* frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY"};
+    struct Parts {
+        const char* name;
+        const char* parts;
+        bool daily; // means the same to a daily rule (BYYEARDAY means nothing there)
+    };
+    const Parts impossible[] = {
+        {"thirtieth-of-february", "BYMONTH=2;BYMONTHDAY=30", true},
+        {"thirtieth-from-the-end-of-february", "BYMONTH=2;BYMONTHDAY=-30", true},
+        {"thirty-first-of-short-months", "BYMONTH=4,6,9,11;BYMONTHDAY=31", true},
+        {"two-months-at-once", "BYMONTH=2;BYMONTHDAY=31,30;BYDAY=MO,TU,WE,TH,FR,SA,SU", true},
+        {"day-366-in-january", "BYYEARDAY=366;BYMONTH=1", false},
+        {"first-day-from-the-end-in-december", "BYYEARDAY=-366;BYMONTH=12", false},
+        {"new-year-in-february", "BYYEARDAY=1;BYMONTHDAY=29;BYMONTH=2", false},
+        {"second-of-one", "BYSETPOS=2;BYMONTH=3", true},
+    };
+    std::vector<std::string> events;
+    std::set<std::string> leftOut;
+    for (const char* frequency : frequencies) {
+        for (const Parts& row : impossible) {
+            const bool daily = std::string(frequency) == "DAILY";
+            if (daily && !row.daily) {
+                continue;
+            }
+            const std::string name = std::string(frequency) + "-" + row.name;
+            leftOut.insert(name);
+            events.push_back("UID:" + name + "\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:" + name +
+                             "\nRRULE:FREQ=" + frequency + ";" + row.parts + "\n");
+        }
+    }
+    // Rare times that do occur, looked for the same way: 12 March at
+    // 09:00 (each second of its minute, and the minute), the last day of
+    // March in the afternoon, one second of each minute set apart.
+    events.push_back("UID:rare-seconds\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-seconds\n"
+                     "RRULE:FREQ=SECONDLY;BYMONTH=3;BYMONTHDAY=12;BYHOUR=9;BYMINUTE=0\n");
+    events.push_back("UID:rare-minutes\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-minutes\n"
+                     "RRULE:FREQ=MINUTELY;BYMONTHDAY=-20;BYHOUR=9;BYMINUTE=0,30\n");
+    events.push_back("UID:rare-hours\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-hours\n"
+                     "RRULE:FREQ=HOURLY;BYYEARDAY=-295;BYHOUR=13,14;BYMINUTE=15;BYSECOND=0,30;BYSETPOS=-1\n");
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    std::map<std::string, std::vector<Date>> starts;
+    for (const CalendarEvent& event : listed) {
+        starts[event.title].push_back(event.start);
+    }
+    for (const std::string& name : leftOut) {
+        EXPECT_FALSE(starts.count(name)) << name;
+    }
+    EXPECT_EQ(starts["plain"], std::vector<Date>{at("2025-03-12T09:00:00Z")});
+    ASSERT_EQ(starts["rare-seconds"].size(), 60u);
+    EXPECT_EQ(starts["rare-seconds"].front(), at("2025-03-12T09:00:00Z"));
+    EXPECT_EQ(starts["rare-seconds"].back(), at("2025-03-12T09:00:59Z"));
+    // 20 from the end of March is the 12th.
+    EXPECT_EQ(starts["rare-minutes"], (std::vector<Date>{at("2025-03-12T09:00:00Z"), at("2025-03-12T09:30:00Z")}));
+    // Day -295 of 2025 is 12 March; of each hour the later second set.
+    EXPECT_EQ(starts["rare-hours"], (std::vector<Date>{at("2025-03-12T13:15:30Z"), at("2025-03-12T14:15:30Z")}));
+
+    const std::optional<std::string> note = source.syncProblem();
+    ASSERT_TRUE(note);
+    EXPECT_NE(note->find("were left out: their repeat rules name times that never occur."), std::string::npos)
+        << *note;
+    EXPECT_NE(note->find(" and " + std::to_string(leftOut.size() - 3) + " more"), std::string::npos) << *note;
+
+    // One left out is named; a call that leaves nothing out has no note.
+    const std::string home = service.createCalendar("Home");
+    service.addEvents(home, calendarText({
+                                "UID:february\nDTSTART:20250301T090000Z\nDURATION:PT30M\nSUMMARY:Stand-up\n"
+                                "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\n",
+                                timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"),
+                            }));
+    EXPECT_EQ(source.events(windowStart, windowEnd, {home}).size(), 1u);
+    EXPECT_EQ(source.syncProblem(),
+              "The invitation \u201cStand-up\u201d was left out: its repeat rule names times that never occur.");
+    const std::string other = service.createCalendar("Other");
+    service.addEvents(other, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    EXPECT_EQ(source.events(windowStart, windowEnd, {other}).size(), 1u);
+    EXPECT_FALSE(source.syncProblem());
+}
+
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
 // moved out of the window (gone from it) and one moved within it.
 TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsExceptionsAndExtraDates) {
