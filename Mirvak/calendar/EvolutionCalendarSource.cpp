@@ -653,8 +653,10 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
         if (steps % stepsBetweenChecks == 0) {
             throwIfCancelled(cancellable);
         }
+        // An interval's times may come before its start (up to the start
+        // of its minute or hour), never a whole unit before it.
         const std::int64_t begin = series.startSeconds + index * step;
-        if (begin >= until || (untilSeconds && begin > *untilSeconds)) {
+        if (begin - unit >= until || (untilSeconds && begin - unit > *untilSeconds)) {
             return Walk::finished;
         }
         times.clear();
