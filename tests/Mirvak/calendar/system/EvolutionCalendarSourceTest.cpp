@@ -238,34 +238,46 @@ TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsEarliestOccurrencesUpToTheBou
 // Many busy series together keep at most the bound of all series: each
 // series its first occurrences before any its later ones, the earlier
 // series first at the same place, so a series of few occurrences keeps
-// them all. The occurrences of a series share its attendees; an event
-// without recurrences is not counted. Eleven series of every second from
-// 00:00:00, 00:00:01 … 00:00:10 on 9 March (500 each) and one of every
+// them all. The bound holds across calendars, which are listed one after
+// the other, each with its events without recurrences first. The
+// occurrences of a series share its attendees; a detached occurrence takes
+// its place in the series; an event without recurrences is not counted.
+// Eleven series of every second from 00:00:00, 00:00:01 … 00:00:10 on 9
+// March (500 each; 0–5 in one calendar, 6–10 in another) and one of every
 // hour (384) make 5,884: the hourly keeps its 384, every secondly one 419,
 // and the seven that start first one more.
 TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
     constexpr auto bound = EvolutionCalendarSource::maximumSeriesOccurrences;
     const std::string work = service.createCalendar("Work");
-    std::vector<std::string> events;
+    const std::string home = service.createCalendar("Home");
+    std::vector<std::string> workEvents;
+    std::vector<std::string> homeEvents;
     for (int series = 0; series < 11; ++series) {
         const std::string second = (series < 10 ? "0" : "") + std::to_string(series);
-        events.push_back("UID:secondly-" + std::to_string(series) + "\nDTSTART:20250309T0000" + second +
-                         "Z\nDURATION:PT1S\nSUMMARY:secondly\nRRULE:FREQ=SECONDLY\n"
-                         "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
-                         "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n"
-                         "ATTENDEE;CN=Raj Patel;PARTSTAT=NEEDS-ACTION:mailto:raj@example.com\n");
+        (series < 6 ? workEvents : homeEvents)
+            .push_back("UID:secondly-" + std::to_string(series) + "\nDTSTART:20250309T0000" + second +
+                       "Z\nDURATION:PT1S\nSUMMARY:secondly\nRRULE:FREQ=SECONDLY\n"
+                       "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
+                       "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n"
+                       "ATTENDEE;CN=Raj Patel;PARTSTAT=NEEDS-ACTION:mailto:raj@example.com\n");
     }
-    events.push_back("UID:hourly\nDTSTART:20250310T000000Z\nDURATION:PT1S\nSUMMARY:hourly\nRRULE:FREQ=HOURLY\n");
-    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
-    service.addEvents(work, calendarText(events));
+    // The first occurrence of one series, renamed.
+    workEvents.push_back("UID:secondly-3\nRECURRENCE-ID:20250309T000003Z\nDTSTART:20250309T000003Z\n"
+                         "DURATION:PT1S\nSUMMARY:renamed\n");
+    workEvents.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    homeEvents.push_back("UID:hourly\nDTSTART:20250310T000000Z\nDURATION:PT1S\nSUMMARY:hourly\nRRULE:FREQ=HOURLY\n");
+    homeEvents.push_back(timed("home-plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    service.addEvents(work, calendarText(workEvents));
+    service.addEvents(home, calendarText(homeEvents));
 
-    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work, home});
     std::map<std::string, std::vector<const CalendarEvent*>> bySeries;
     for (const CalendarEvent& event : listed) {
         bySeries[event.id.substr(0, event.id.find('/'))].push_back(&event);
     }
-    EXPECT_EQ(listed.size(), bound + 1);
+    EXPECT_EQ(listed.size(), bound + 2);
     ASSERT_EQ(bySeries["plain"].size(), 1u);
+    ASSERT_EQ(bySeries["home-plain"].size(), 1u);
     EXPECT_EQ(bySeries["hourly"].size(), 384u);
     for (int series = 0; series < 11; ++series) {
         SCOPED_TRACE(series);
@@ -274,13 +286,27 @@ TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
         // Its earliest occurrences, one a second.
         EXPECT_EQ(kept.front()->start, Date{windowStart.secondsSince1970 + series});
         EXPECT_EQ(kept.back()->start, Date{kept.front()->start.secondsSince1970 + double(kept.size() - 1)});
-        ASSERT_EQ(kept.front()->attendees.size(), 2u);
-        EXPECT_EQ(kept.front()->attendees[1].email, "raj@example.com");
-        EXPECT_TRUE(kept.front()->organizer);
-        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [&](const CalendarEvent* event) {
-            return event->attendees.sharesListWith(kept.front()->attendees);
+        EXPECT_EQ(kept.front()->title, series == 3 ? "renamed" : "secondly");
+        const CalendarEvent* model = kept[1];
+        ASSERT_EQ(model->attendees.size(), 2u);
+        EXPECT_EQ(model->attendees[1].email, "raj@example.com");
+        EXPECT_TRUE(model->organizer);
+        EXPECT_TRUE(std::all_of(kept.begin() + 1, kept.end(), [&](const CalendarEvent* event) {
+            return event->attendees.sharesListWith(model->attendees);
         })) << "one list of people per series";
     }
+    // Calendar by calendar in the service's order, each with its events
+    // without recurrences first.
+    ASSERT_FALSE(listed.empty());
+    const std::string first = listed.front().calendarID;
+    const auto second = std::find_if(listed.begin(), listed.end(),
+                                     [&](const CalendarEvent& event) { return event.calendarID != first; });
+    ASSERT_NE(second, listed.end());
+    EXPECT_EQ(listed.front().title, "plain");
+    EXPECT_EQ(second->title, "plain");
+    EXPECT_TRUE(std::all_of(second, listed.end(), [&](const CalendarEvent& event) {
+        return event.calendarID == second->calendarID;
+    })) << "the calendars' events are interleaved";
 }
 
 // Rules whose parts can never meet: each repeat frequency with each
