@@ -1266,8 +1266,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         std::string uid;
         std::size_t calendar = 0;
         // The series' texts and people, made once from its first
-        // occurrence of the rule; absent when none is shown.
-        std::optional<CalendarEvent> model;
+        // occurrence of the rule; absent when none is shown. Apart, so that
+        // a series none of whose occurrences is kept costs little.
+        std::unique_ptr<CalendarEvent> model;
         // Its detached occurrences in the interval.
         std::vector<CalendarEvent> detached;
         std::size_t kept = 0;
@@ -1440,7 +1441,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         // The series' texts and people once; each occurrence
                         // differs only in its times and id.
                         const auto& [start, duration] = *expansion.found.begin();
-                        collected.model = make(entry.main, start, duration, utcText(start));
+                        if (auto model = make(entry.main, start, duration, utcText(start))) {
+                            collected.model = std::make_unique<CalendarEvent>(std::move(*model));
+                        }
                     }
                     if (collected.model) {
                         for (const auto& [start, duration] : expansion.found) {
