@@ -451,16 +451,24 @@ std::vector<int> partValues(const short* values, std::size_t size) {
 bool names(int value, int actual, int count) { return value == actual || value == actual - count - 1; }
 
 // The BY parts of a rule that select days and times of day, read once. A
-// part that is absent selects everything. The weekdays of BYDAY are taken
-// without their ordinals ("2MO" as any Monday), which selects no fewer
-// days than the rule does.
+// part that is absent selects everything. The ordinal of a BYDAY weekday
+// ("2MO", "-1FR") counts within the month for a monthly rule and a yearly
+// one with BYMONTH, within the year for another yearly one, and is not
+// looked at otherwise (RFC 5545 allows it nowhere else), which selects no
+// fewer days than the rule does.
 struct RuleParts {
     icalrecurrencetype_frequency frequency = ICAL_NO_RECURRENCE;
     bool otherCalendar = false; // RSCALE: its months and days are not these
     std::vector<int> months;
     std::vector<int> monthDays;
     std::vector<int> yearDays;
-    std::uint8_t weekdays = 0; // bit 0 Sunday … bit 6 Saturday; 0 is all
+    struct Weekday {
+        int weekday;  // 0 Sunday … 6 Saturday; outside that, none
+        int position; // 0 for every one
+    };
+    std::vector<Weekday> weekdays;
+    bool ordinals = false;
+    bool weekNumbers = false;
     std::vector<int> hours;
     std::vector<int> minutes;
     std::vector<int> seconds;
@@ -473,10 +481,11 @@ struct RuleParts {
         }
         monthDays = partValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
         yearDays = partValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+        weekNumbers = !partValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE).empty();
+        ordinals = frequency == ICAL_MONTHLY_RECURRENCE || (frequency == ICAL_YEARLY_RECURRENCE && !weekNumbers);
         for (int day : partValues(rule.by_day, ICAL_BY_DAY_SIZE)) {
-            const int weekday = icalrecurrencetype_day_day_of_week(static_cast<short>(day)) - ICAL_SUNDAY_WEEKDAY;
-            // A weekday that is none selects no day at all.
-            weekdays |= weekday >= 0 && weekday < 7 ? static_cast<std::uint8_t>(1u << weekday) : 0x80;
+            weekdays.push_back({icalrecurrencetype_day_day_of_week(static_cast<short>(day)) - ICAL_SUNDAY_WEEKDAY,
+                                ordinals ? icalrecurrencetype_day_position(static_cast<short>(day)) : 0});
         }
         hours = partValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
         minutes = partValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
@@ -490,7 +499,9 @@ struct RuleParts {
         return frequency == ICAL_SECONDLY_RECURRENCE || frequency == ICAL_MINUTELY_RECURRENCE ||
                frequency == ICAL_HOURLY_RECURRENCE;
     }
-    bool selectsDays() const { return !months.empty() || !monthDays.empty() || !yearDays.empty() || weekdays; }
+    bool selectsDays() const {
+        return !months.empty() || !monthDays.empty() || !yearDays.empty() || !weekdays.empty();
+    }
 
     // Whether the day can hold an occurrence as far as the parts that
     // limit or expand days go. BYMONTHDAY means nothing to a weekly rule,
@@ -500,17 +511,28 @@ struct RuleParts {
         if (!months.empty() && std::find(months.begin(), months.end(), civil.month) == months.end()) {
             return false;
         }
-        if (weekdays && !(weekdays & (1u << civil.weekday))) {
-            return false;
-        }
         const int length = monthLength(civil.year, civil.month);
+        const int yearLength = leapYear(civil.year) ? 366 : 365;
+        if (!weekdays.empty()) {
+            // The day's place among the same weekdays of its month or year.
+            const bool inMonth = frequency == ICAL_MONTHLY_RECURRENCE || !months.empty();
+            const int day = inMonth ? civil.day : civil.yearDay;
+            const int count = inMonth ? length : yearLength;
+            const int fromStart = (day - 1) / 7 + 1;
+            const int fromEnd = -((count - day) / 7 + 1);
+            if (std::none_of(weekdays.begin(), weekdays.end(), [&](const Weekday& entry) {
+                    return entry.weekday == civil.weekday &&
+                           (entry.position == 0 || entry.position == fromStart || entry.position == fromEnd);
+                })) {
+                return false;
+            }
+        }
         if (frequency != ICAL_WEEKLY_RECURRENCE && !monthDays.empty() &&
             std::none_of(monthDays.begin(), monthDays.end(),
                          [&](int value) { return names(value, civil.day, length); })) {
             return false;
         }
         const bool yearDaysCount = subDaily() || frequency == ICAL_YEARLY_RECURRENCE;
-        const int yearLength = leapYear(civil.year) ? 366 : 365;
         if (yearDaysCount && !yearDays.empty() &&
             std::none_of(yearDays.begin(), yearDays.end(),
                          [&](int value) { return names(value, civil.yearDay, yearLength); })) {
@@ -520,8 +542,8 @@ struct RuleParts {
     }
 
     // How many times one interval of the rule can hold at most, before
-    // BYSETPOS picks among them.
-    std::size_t largestSet() const {
+    // BYSETPOS picks among them, when it holds at most `days` days.
+    std::size_t largestSet(std::size_t days) const {
         const auto count = [](const std::vector<int>& values) { return std::max<std::size_t>(values.size(), 1); };
         switch (frequency) {
         case ICAL_SECONDLY_RECURRENCE:
@@ -530,10 +552,8 @@ struct RuleParts {
             return count(seconds);
         case ICAL_HOURLY_RECURRENCE:
             return count(minutes) * count(seconds);
-        case ICAL_DAILY_RECURRENCE:
-            return count(hours) * count(minutes) * count(seconds);
         default:
-            return 0; // weeks, months and years: not bounded here
+            return days * count(hours) * count(minutes) * count(seconds);
         }
     }
 };
@@ -541,9 +561,11 @@ struct RuleParts {
 // Whether the rule can ever give a time: some day admits it (the Gregorian
 // calendar repeats every 400 years, 146,097 days, a whole number of weeks,
 // so one cycle holds every combination of month, day and weekday there
-// is), each time part names a time of day, and BYSETPOS names a place one
-// interval can have. Only a rule that can never occur by this measure is
-// refused: the measure selects no fewer times than the rule.
+// is), each time part names a time of day, and BYSETPOS names a place that
+// one interval can have. Only a rule that can never occur by this measure
+// is refused: the measure selects no fewer times than the rule. libical is
+// not asked first: for some such rules (a sixth Monday of a month) even
+// making its iterator takes long.
 bool canOccur(const RuleParts& parts) {
     const auto within = [](const std::vector<int>& values, int lowest, int highest) {
         return values.empty() ||
@@ -552,25 +574,53 @@ bool canOccur(const RuleParts& parts) {
     if (!within(parts.hours, 0, 23) || !within(parts.minutes, 0, 59) || !within(parts.seconds, 0, 60)) {
         return false;
     }
-    if (const std::size_t largest = parts.largestSet(); largest > 0 && !parts.setPositions.empty() &&
-                                                        std::none_of(parts.setPositions.begin(),
-                                                                     parts.setPositions.end(), [&](int position) {
-                                                                         return position != 0 &&
-                                                                                static_cast<std::size_t>(std::abs(
-                                                                                    position)) <= largest;
-                                                                     })) {
+    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(),
+                    [](const RuleParts::Weekday& entry) { return entry.weekday < 0 || entry.weekday > 6; })) {
+        return true; // a weekday libical does not know: its iterator refuses the rule
+    }
+    // The most days one interval of a weekly, monthly or yearly rule holds.
+    std::size_t perMonth = 0;
+    std::size_t perYear = 0;
+    bool admitted = !parts.selectsDays() || parts.otherCalendar;
+    if (!admitted || (!parts.setPositions.empty() && !parts.otherCalendar)) {
+        const std::int64_t first = daysFromCivil(2000, 1, 1);
+        std::size_t inMonth = 0;
+        std::size_t inYear = 0;
+        for (std::int64_t day = first; day < first + 146'097; ++day) {
+            const CivilDay civil = civilFromDays(day);
+            if (civil.day == 1) {
+                inMonth = 0;
+            }
+            if (civil.yearDay == 1) {
+                inYear = 0;
+            }
+            if (parts.admits(civil)) {
+                admitted = true;
+                if (parts.setPositions.empty()) {
+                    break;
+                }
+                perMonth = std::max(perMonth, ++inMonth);
+                perYear = std::max(perYear, ++inYear);
+            }
+        }
+    } else {
+        perMonth = 31;
+        perYear = 385; // the longest year of the calendars RSCALE may name
+    }
+    if (!admitted) {
         return false;
     }
-    if (parts.otherCalendar || !parts.selectsDays()) {
+    if (parts.setPositions.empty()) {
         return true;
     }
-    const std::int64_t first = daysFromCivil(2000, 1, 1);
-    for (std::int64_t day = first; day < first + 146'097; ++day) {
-        if (parts.admits(civilFromDays(day))) {
-            return true;
-        }
-    }
-    return false;
+    const std::size_t days = parts.frequency == ICAL_WEEKLY_RECURRENCE    ? std::min<std::size_t>(perYear, 7)
+                             : parts.frequency == ICAL_MONTHLY_RECURRENCE ? perMonth
+                             : parts.frequency == ICAL_YEARLY_RECURRENCE  ? perYear
+                                                                          : 1;
+    const std::size_t largest = parts.largestSet(days);
+    return std::any_of(parts.setPositions.begin(), parts.setPositions.end(), [&](int position) {
+        return position != 0 && static_cast<std::size_t>(std::abs(position)) <= largest;
+    });
 }
 
 // A zone's local time of an instant, its offset looked up once per quarter
@@ -755,14 +805,14 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
             return Walk::finished; // ended before the interval
         }
     }
+    const RuleParts parts(rule);
+    if (!canOccur(parts)) {
+        return Walk::neverOccurs;
+    }
     const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
         icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
     if (!iterator) {
         return Walk::finished; // a rule libical cannot follow has no occurrences
-    }
-    const RuleParts parts(rule);
-    if (!canOccur(parts)) {
-        return Walk::neverOccurs;
     }
     if (parts.subDaily()) {
         if (parts.otherCalendar && parts.selectsDays()) {

@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -396,6 +397,84 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
     service.addEvents(other, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
     EXPECT_EQ(source.events(windowStart, windowEnd, {other}).size(), 1u);
     EXPECT_FALSE(source.syncProblem());
+}
+
+// Rules of random parts, every frequency, most of them rare or never
+// occurring, one calendar of them beside an event without recurrences: a
+// refresh ends (ctest's timeout stands for the bound), lists the event and
+// only occurrences within the window, and names what it left out. Fixed
+// seed, so that a failure repeats.
+TEST_F(EvolutionCalendarSourceTest, RulesOfRandomPartsAllEnd) {
+    std::mt19937 random(20'250'301);
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    auto pick = [&](const std::vector<int>& pool, int most) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, most)(random);
+        for (int index = 0; index < count; ++index) {
+            const int value = pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
+            text += (index ? "," : "") + std::to_string(value);
+        }
+        return text;
+    };
+    const char* frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    std::vector<std::string> events;
+    for (int index = 0; index < 210; ++index) {
+        const std::string frequency = frequencies[index % 7];
+        std::string rule = "FREQ=" + frequency;
+        if (chance(60)) {
+            rule += ";BYMONTH=" + pick({1, 2, 2, 2, 3, 4, 6, 9, 11, 12}, 2);
+        }
+        if (chance(60)) {
+            rule += ";BYMONTHDAY=" + pick({1, 12, 28, 29, 30, 31, -1, -29, -30, -31}, 2);
+        }
+        if (chance(25) && frequency != "DAILY" && frequency != "WEEKLY" && frequency != "MONTHLY") {
+            rule += ";BYYEARDAY=" + pick({1, 60, 71, 365, 366, -1, -366}, 2);
+        }
+        if (chance(40)) {
+            const bool ordinal = (frequency == "MONTHLY" || frequency == "YEARLY") && chance(50);
+            const int position = std::uniform_int_distribution<int>(-6, 6)(random);
+            rule += ";BYDAY=" + (ordinal && position ? std::to_string(position) : std::string()) +
+                    weekdays[std::uniform_int_distribution<int>(0, 6)(random)];
+        }
+        if (chance(15) && frequency == "YEARLY") {
+            rule += ";BYWEEKNO=" + pick({1, 10, 53, -1}, 1);
+        }
+        if (chance(30)) {
+            rule += ";BYHOUR=" + pick({0, 9, 23}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYMINUTE=" + pick({0, 30, 59}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYSECOND=" + pick({0, 1, 59}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYSETPOS=" + pick({1, -1, 2, 6, 40, 400}, 1);
+        }
+        if (chance(15)) {
+            rule += ";INTERVAL=" + pick({2, 7, 61}, 1);
+        }
+        if (chance(15)) {
+            rule += ";COUNT=" + pick({1, 100, 100000}, 1);
+        }
+        const std::string uid = "random-" + std::to_string(index);
+        events.push_back("UID:" + uid + "\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:" + uid +
+                         "\nRRULE:" + rule + "\n");
+    }
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const CalendarEvent& event) { return event.id == "plain"; }),
+              1);
+    for (const CalendarEvent& event : listed) {
+        EXPECT_TRUE(event.start < windowEnd && event.end > windowStart) << event.id;
+    }
+    const std::optional<std::string> note = source.syncProblem();
+    ASSERT_TRUE(note) << "the rules drawn include some that never occur";
+    EXPECT_NE(note->find("never occur"), std::string::npos) << *note;
 }
 
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
