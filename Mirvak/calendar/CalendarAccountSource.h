@@ -19,7 +19,7 @@ public:
     // without the network. Never throws.
     virtual std::vector<CalendarEvent> cachedEvents(Date start, Date end, const std::set<std::string>& calendarIDs) = 0;
     // The text of the last synchronisation trouble, if any.
-    virtual std::optional<std::string> syncProblem() = 0;
+    std::optional<std::string> syncProblem() override = 0;
     // Deletes what the source keeps on disk.
     virtual void removeCache() = 0;
 };

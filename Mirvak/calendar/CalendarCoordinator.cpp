@@ -36,6 +36,8 @@ struct CalendarCoordinator::AppleResult {
     CalendarAuthorization state = CalendarAuthorization::notDetermined;
     std::optional<std::vector<CalendarSelection>> calendars;
     std::vector<CalendarEvent> events;
+    // What the fetch left out although it succeeded.
+    std::optional<std::string> note;
     std::optional<std::string> failure;
 };
 
@@ -214,6 +216,7 @@ void CalendarCoordinator::refreshApple(const std::shared_ptr<Run>& run) {
         try {
             result.calendars = apple->calendars();
             result.events = apple->events(start, end, ids);
+            result.note = apple->syncProblem();
         } catch (const std::exception& error) {
             result.failure = describe(error);
         }
@@ -240,6 +243,9 @@ void CalendarCoordinator::refreshApple(const std::shared_ptr<Run>& run) {
             // A failed fetch contributes no events at all.
             setProblem(result.failure);
         } else {
+            if (result.note) {
+                setProblem(result.note);
+            }
             run->collected = std::move(result.events);
         }
         run->accounts = accounts_;

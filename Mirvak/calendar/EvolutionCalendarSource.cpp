@@ -17,8 +17,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -390,13 +392,404 @@ struct Exclusions {
 };
 
 enum class Walk { finished,
-                  givenUp };
+                  givenUp,
+                  neverOccurs };
+
+// The civil calendar by day numbers (days since 1970-01-01), proleptic
+// Gregorian, for the rule checks below that must not step through time.
+struct CivilDay {
+    int year;
+    int month;   // 1…12
+    int day;     // 1…31
+    int weekday; // 0 Sunday … 6 Saturday
+    int yearDay; // 1…366
+};
+
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146'097 + dayOfEra - 719'468;
+}
+
+CivilDay civilFromDays(std::int64_t days) {
+    const std::int64_t shifted = days + 719'468;
+    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146'096) / 146'097;
+    const std::int64_t dayOfEra = shifted - era * 146'097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    CivilDay civil{};
+    civil.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    civil.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    civil.year = static_cast<int>(yearOfEra + era * 400 + (civil.month <= 2));
+    civil.weekday = static_cast<int>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    civil.yearDay = static_cast<int>(days - daysFromCivil(civil.year, 1, 1) + 1);
+    return civil;
+}
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int monthLength(int year, int month) {
+    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+}
+
+// The values of one BY part of a rule, up to its end mark.
+std::vector<int> partValues(const short* values, std::size_t size) {
+    std::vector<int> result;
+    for (std::size_t index = 0; index < size && values[index] != ICAL_RECURRENCE_ARRAY_MAX; ++index) {
+        result.push_back(values[index]);
+    }
+    return result;
+}
+
+// Whether `value` names `actual` of `count` (a negative one counts from
+// the end: -1 is the last).
+bool names(int value, int actual, int count) { return value == actual || value == actual - count - 1; }
+
+// The BY parts of a rule that select days and times of day, read once. A
+// part that is absent selects everything. The ordinal of a BYDAY weekday
+// ("2MO", "-1FR") counts within the month for a monthly rule and a yearly
+// one with BYMONTH, within the year for another yearly one, and is not
+// looked at otherwise (RFC 5545 allows it nowhere else), which selects no
+// fewer days than the rule does.
+struct RuleParts {
+    icalrecurrencetype_frequency frequency = ICAL_NO_RECURRENCE;
+    bool otherCalendar = false; // RSCALE: its months and days are not these
+    std::vector<int> months;
+    std::vector<int> monthDays;
+    std::vector<int> yearDays;
+    struct Weekday {
+        int weekday;  // 0 Sunday … 6 Saturday; outside that, none
+        int position; // 0 for every one
+    };
+    std::vector<Weekday> weekdays;
+    bool ordinals = false;
+    bool weekNumbers = false;
+    std::vector<int> hours;
+    std::vector<int> minutes;
+    std::vector<int> seconds;
+    std::vector<int> setPositions;
+
+    explicit RuleParts(const icalrecurrencetype& rule) : frequency(rule.freq) {
+        otherCalendar = rule.rscale && *rule.rscale && lowerASCII(rule.rscale) != "gregorian";
+        for (int month : partValues(rule.by_month, ICAL_BY_MONTH_SIZE)) {
+            months.push_back(icalrecurrencetype_month_month(static_cast<short>(month)));
+        }
+        monthDays = partValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+        yearDays = partValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+        weekNumbers = !partValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE).empty();
+        ordinals = frequency == ICAL_MONTHLY_RECURRENCE || (frequency == ICAL_YEARLY_RECURRENCE && !weekNumbers);
+        for (int day : partValues(rule.by_day, ICAL_BY_DAY_SIZE)) {
+            weekdays.push_back({icalrecurrencetype_day_day_of_week(static_cast<short>(day)) - ICAL_SUNDAY_WEEKDAY,
+                                ordinals ? icalrecurrencetype_day_position(static_cast<short>(day)) : 0});
+        }
+        hours = partValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
+        minutes = partValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+        seconds = partValues(rule.by_second, ICAL_BY_SECOND_SIZE);
+        std::sort(minutes.begin(), minutes.end());
+        std::sort(seconds.begin(), seconds.end());
+        setPositions = partValues(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    }
+
+    bool subDaily() const {
+        return frequency == ICAL_SECONDLY_RECURRENCE || frequency == ICAL_MINUTELY_RECURRENCE ||
+               frequency == ICAL_HOURLY_RECURRENCE;
+    }
+    bool selectsDays() const {
+        return !months.empty() || !monthDays.empty() || !yearDays.empty() || !weekdays.empty();
+    }
+
+    // Whether the day can hold an occurrence as far as the parts that
+    // limit or expand days go. BYMONTHDAY means nothing to a weekly rule,
+    // BYYEARDAY nothing to a daily, weekly or monthly one (RFC 5545's
+    // table); BYWEEKNO is not looked at.
+    bool admits(const CivilDay& civil) const {
+        if (!months.empty() && std::find(months.begin(), months.end(), civil.month) == months.end()) {
+            return false;
+        }
+        const int length = monthLength(civil.year, civil.month);
+        const int yearLength = leapYear(civil.year) ? 366 : 365;
+        if (!weekdays.empty()) {
+            // The day's place among the same weekdays of its month or year.
+            const bool inMonth = frequency == ICAL_MONTHLY_RECURRENCE || !months.empty();
+            const int day = inMonth ? civil.day : civil.yearDay;
+            const int count = inMonth ? length : yearLength;
+            const int fromStart = (day - 1) / 7 + 1;
+            const int fromEnd = -((count - day) / 7 + 1);
+            if (std::none_of(weekdays.begin(), weekdays.end(), [&](const Weekday& entry) {
+                    return entry.weekday == civil.weekday &&
+                           (entry.position == 0 || entry.position == fromStart || entry.position == fromEnd);
+                })) {
+                return false;
+            }
+        }
+        if (frequency != ICAL_WEEKLY_RECURRENCE && !monthDays.empty() &&
+            std::none_of(monthDays.begin(), monthDays.end(),
+                         [&](int value) { return names(value, civil.day, length); })) {
+            return false;
+        }
+        const bool yearDaysCount = subDaily() || frequency == ICAL_YEARLY_RECURRENCE;
+        if (yearDaysCount && !yearDays.empty() &&
+            std::none_of(yearDays.begin(), yearDays.end(),
+                         [&](int value) { return names(value, civil.yearDay, yearLength); })) {
+            return false;
+        }
+        return true;
+    }
+
+    // How many times one interval of the rule can hold at most, before
+    // BYSETPOS picks among them, when it holds at most `days` days.
+    std::size_t largestSet(std::size_t days) const {
+        const auto count = [](const std::vector<int>& values) { return std::max<std::size_t>(values.size(), 1); };
+        switch (frequency) {
+        case ICAL_SECONDLY_RECURRENCE:
+            return 1;
+        case ICAL_MINUTELY_RECURRENCE:
+            return count(seconds);
+        case ICAL_HOURLY_RECURRENCE:
+            return count(minutes) * count(seconds);
+        default:
+            return days * count(hours) * count(minutes) * count(seconds);
+        }
+    }
+};
+
+// Whether the rule can ever give a time: some day admits it (the Gregorian
+// calendar repeats every 400 years, 146,097 days, a whole number of weeks,
+// so one cycle holds every combination of month, day and weekday there
+// is), each time part names a time of day, and BYSETPOS names a place that
+// one interval can have. Only a rule that can never occur by this measure
+// is refused: the measure selects no fewer times than the rule. libical is
+// not asked first: for some such rules (a sixth Monday of a month) even
+// making its iterator takes long.
+bool canOccur(const RuleParts& parts) {
+    const auto within = [](const std::vector<int>& values, int lowest, int highest) {
+        return values.empty() ||
+               std::any_of(values.begin(), values.end(), [&](int value) { return value >= lowest && value <= highest; });
+    };
+    if (!within(parts.hours, 0, 23) || !within(parts.minutes, 0, 59) || !within(parts.seconds, 0, 60)) {
+        return false;
+    }
+    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(),
+                    [](const RuleParts::Weekday& entry) { return entry.weekday < 0 || entry.weekday > 6; })) {
+        return true; // a weekday libical does not know: its iterator refuses the rule
+    }
+    // The most days one interval of a weekly, monthly or yearly rule holds.
+    std::size_t perMonth = 0;
+    std::size_t perYear = 0;
+    bool admitted = !parts.selectsDays() || parts.otherCalendar;
+    if (!admitted || (!parts.setPositions.empty() && !parts.otherCalendar)) {
+        const std::int64_t first = daysFromCivil(2000, 1, 1);
+        std::size_t inMonth = 0;
+        std::size_t inYear = 0;
+        for (std::int64_t day = first; day < first + 146'097; ++day) {
+            const CivilDay civil = civilFromDays(day);
+            if (civil.day == 1) {
+                inMonth = 0;
+            }
+            if (civil.yearDay == 1) {
+                inYear = 0;
+            }
+            if (parts.admits(civil)) {
+                admitted = true;
+                if (parts.setPositions.empty()) {
+                    break;
+                }
+                perMonth = std::max(perMonth, ++inMonth);
+                perYear = std::max(perYear, ++inYear);
+            }
+        }
+    } else {
+        perMonth = 31;
+        perYear = 385; // the longest year of the calendars RSCALE may name
+    }
+    if (!admitted) {
+        return false;
+    }
+    if (parts.setPositions.empty()) {
+        return true;
+    }
+    const std::size_t days = parts.frequency == ICAL_WEEKLY_RECURRENCE    ? std::min<std::size_t>(perYear, 7)
+                             : parts.frequency == ICAL_MONTHLY_RECURRENCE ? perMonth
+                             : parts.frequency == ICAL_YEARLY_RECURRENCE  ? perYear
+                                                                          : 1;
+    const std::size_t largest = parts.largestSet(days);
+    return std::any_of(parts.setPositions.begin(), parts.setPositions.end(), [&](int position) {
+        return position != 0 && static_cast<std::size_t>(std::abs(position)) <= largest;
+    });
+}
+
+// A zone's local time of an instant, its offset looked up once per quarter
+// hour (no zone changes its offset within one).
+class LocalClock {
+public:
+    explicit LocalClock(icaltimezone* zone) : zone_(zone) {}
+
+    std::int64_t local(std::int64_t seconds) {
+        const std::int64_t slot = floorDivide(seconds, 900);
+        if (slot != slot_) {
+            slot_ = slot;
+            const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(slot * 900), 0, zone_);
+            offset_ = daysFromCivil(time.year, time.month, time.day) * 86'400 + time.hour * 3600 + time.minute * 60 +
+                      time.second - slot * 900;
+        }
+        return seconds + offset_;
+    }
+
+    // The instant the local day after `seconds`'s begins.
+    std::int64_t nextDay(std::int64_t seconds) {
+        const CivilDay next = civilFromDays(floorDivide(local(seconds), 86'400) + 1);
+        icaltimetype midnight = icaltime_null_time();
+        midnight.year = next.year;
+        midnight.month = next.month;
+        midnight.day = next.day;
+        midnight.zone = zone_;
+        return std::max<std::int64_t>(static_cast<std::int64_t>(icaltime_as_timet_with_zone(midnight, zone_)),
+                                      seconds + 1);
+    }
+
+    static std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+        return value / divisor - (value % divisor < 0 ? 1 : 0);
+    }
+
+private:
+    icaltimezone* zone_;
+    std::int64_t slot_ = std::numeric_limits<std::int64_t>::min();
+    std::int64_t offset_ = 0;
+};
+
+// Follows a rule that repeats within a day (SECONDLY, MINUTELY, HOURLY)
+// from `series.startSeconds` by whole intervals of elapsed time, itself
+// rather than through libical: libical looks for the next time second by
+// second, with no bound, and a rule whose days are rare (or never come)
+// keeps one call busy for as long as the process runs. Here a day, hour or
+// minute that the rule leaves out is jumped over whole, a rule without
+// COUNT starts at the interval, and every interval looked at counts as a
+// step. BYHOUR, BYMINUTE and BYSECOND limit or expand as RFC 5545 says;
+// BYSETPOS picks among one interval's times.
+Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, const Timing& series,
+                    std::optional<std::int64_t> untilSeconds, std::int64_t from, std::int64_t until,
+                    GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
+    const std::int64_t unit = parts.frequency == ICAL_SECONDLY_RECURRENCE   ? 1
+                              : parts.frequency == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                            : 3600;
+    const std::int64_t step = unit * std::max<std::int64_t>(rule.interval, 1);
+    // The times of one interval lie within its own minute (MINUTELY) or
+    // hour (HOURLY) of local time, the one its start falls in.
+    const bool expandsSeconds = parts.frequency != ICAL_SECONDLY_RECURRENCE && !parts.seconds.empty();
+    const bool expandsMinutes = parts.frequency == ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
+    const bool limitsMinutes = parts.frequency != ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
+    const bool limitsSeconds = parts.frequency == ICAL_SECONDLY_RECURRENCE && !parts.seconds.empty();
+    const bool local = parts.selectsDays() || !parts.hours.empty() || !parts.minutes.empty() || !parts.seconds.empty();
+    const auto contains = [](const std::vector<int>& values, int value) {
+        return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
+    };
+    LocalClock clock(series.zone);
+
+    // Without COUNT nothing before the interval matters: start one
+    // interval before its first.
+    std::int64_t index = 0;
+    const std::int64_t earliest = from - series.duration - unit;
+    if (rule.count == 0 && earliest > series.startSeconds) {
+        index = std::max<std::int64_t>((earliest - series.startSeconds) / step - 1, 0);
+    }
+    std::int64_t counted = 0;
+    std::vector<std::int64_t> times;
+    for (std::int64_t steps = 1; steps <= maximumSteps; ++steps) {
+        if (steps % stepsBetweenChecks == 0) {
+            throwIfCancelled(cancellable);
+        }
+        // An interval's times may come before its start (up to the start
+        // of its minute or hour), never a whole unit before it.
+        const std::int64_t begin = series.startSeconds + index * step;
+        if (begin - unit >= until || (untilSeconds && begin - unit > *untilSeconds)) {
+            return Walk::finished;
+        }
+        times.clear();
+        std::int64_t skipTo = 0; // the next instant worth looking at, when the whole interval is left out
+        if (!local) {
+            times.push_back(begin);
+        } else {
+            const std::int64_t localBegin = clock.local(begin);
+            const std::int64_t dayNumber = LocalClock::floorDivide(localBegin, 86'400);
+            const std::int64_t ofDay = localBegin - dayNumber * 86'400;
+            const int hour = static_cast<int>(ofDay / 3600);
+            const int minute = static_cast<int>(ofDay / 60 % 60);
+            const int second = static_cast<int>(ofDay % 60);
+            if (!parts.admits(civilFromDays(dayNumber))) {
+                skipTo = clock.nextDay(begin);
+            } else if (!contains(parts.hours, hour)) {
+                skipTo = begin + 3600 - ofDay % 3600;
+            } else if (limitsMinutes && !contains(parts.minutes, minute)) {
+                skipTo = begin + 60 - second;
+            } else if (limitsSeconds && !contains(parts.seconds, second)) {
+                // stepped over one interval at a time
+            } else {
+                const std::int64_t hourStart = begin - ofDay % 3600;
+                const std::int64_t minuteStart = begin - second;
+                const std::vector<int> ownMinute{minute};
+                const std::vector<int> ownSecond{second};
+                const std::vector<int>& minutes = expandsMinutes ? parts.minutes : ownMinute;
+                const std::vector<int>& seconds = expandsSeconds ? parts.seconds : ownSecond;
+                for (int atMinute : minutes) {
+                    for (int atSecond : seconds) {
+                        if (atMinute < 0 || atMinute > 59 || atSecond < 0 || atSecond > 60) {
+                            continue;
+                        }
+                        times.push_back(parts.frequency == ICAL_HOURLY_RECURRENCE
+                                            ? hourStart + atMinute * 60 + atSecond
+                                            : minuteStart + atSecond);
+                    }
+                }
+            }
+        }
+        if (!parts.setPositions.empty() && !times.empty()) {
+            std::vector<std::int64_t> picked;
+            const auto size = static_cast<std::int64_t>(times.size());
+            for (int position : parts.setPositions) {
+                const std::int64_t at = position > 0 ? position - 1 : size + position;
+                if (position != 0 && at >= 0 && at < size) {
+                    picked.push_back(times[static_cast<std::size_t>(at)]);
+                }
+            }
+            std::sort(picked.begin(), picked.end());
+            picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+            times = std::move(picked);
+        }
+        for (const std::int64_t start : times) {
+            if (start < series.startSeconds) {
+                continue; // nothing of a series comes before its start
+            }
+            if (start >= until || (untilSeconds && start > *untilSeconds)) {
+                return Walk::finished;
+            }
+            if (rule.count > 0 && ++counted > rule.count) {
+                return Walk::finished;
+            }
+            if (start + series.duration > from && !take(start)) {
+                return Walk::finished;
+            }
+        }
+        std::int64_t next = index + 1;
+        if (skipTo > begin) {
+            next = std::max(next, (skipTo - series.startSeconds + step - 1) / step);
+        }
+        index = next;
+    }
+    return Walk::givenUp;
+}
 
 // Follows one RRULE or EXRULE of the series and hands `take` every start
 // whose occurrence overlaps [from, until), in order, until `take` answers
-// false. UNTIL as a date includes that whole day, as libecal reads it.
+// false. UNTIL as a date includes that whole day, as libecal reads it. A
+// rule that can never occur is not followed at all.
 Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std::int64_t until,
           GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
+    std::optional<std::int64_t> untilSeconds;
     if (!icaltime_is_null_time(rule.until)) {
         if (!icaltime_is_utc(rule.until)) {
             rule.until.zone = series.zone;
@@ -407,14 +800,25 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
             rule.until.hour = rule.until.minute = rule.until.second = 0;
         }
         const icaltimezone* zone = icaltime_is_utc(rule.until) ? icaltimezone_get_utc_timezone() : series.zone;
-        if (icaltime_as_timet_with_zone(rule.until, zone) + series.duration <= from) {
+        untilSeconds = static_cast<std::int64_t>(icaltime_as_timet_with_zone(rule.until, zone));
+        if (*untilSeconds + series.duration <= from) {
             return Walk::finished; // ended before the interval
         }
+    }
+    const RuleParts parts(rule);
+    if (!canOccur(parts)) {
+        return Walk::neverOccurs;
     }
     const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
         icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
     if (!iterator) {
         return Walk::finished; // a rule libical cannot follow has no occurrences
+    }
+    if (parts.subDaily()) {
+        if (parts.otherCalendar && parts.selectsDays()) {
+            return Walk::givenUp; // its days are another calendar's: not bounded here
+        }
+        return walkWithinDays(rule, parts, series, untilSeconds, from, until, cancellable, take);
     }
     icaltimetype previous = icaltime_null_time();
     bool skipped = false;
@@ -452,14 +856,31 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
 // A series' own occurrences that overlap [from, until), at most `limit`,
 // the earliest: DTSTART, its RRULEs and RDATEs, less its EXDATEs and
 // EXRULEs and the starts in `replaced` (which detached occurrences stand
-// in for). Start → duration.
-std::map<std::int64_t, std::int64_t> expand(icalcomponent* component, const Timing& series, Zones& zones,
-                                            std::int64_t from, std::int64_t until, std::size_t limit,
-                                            const std::set<std::int64_t>& replaced, GCancellable* cancellable) {
+// in for). `found` maps start → duration; `leftOut` tells of an RRULE
+// that was not followed to the end, the worse reason when several were.
+struct Expansion {
+    std::map<std::int64_t, std::int64_t> found;
+    Walk leftOut = Walk::finished;
+};
+
+Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, std::int64_t from, std::int64_t until,
+                 std::size_t limit, const std::set<std::int64_t>& replaced, GCancellable* cancellable) {
     const char* uid = icalcomponent_get_uid(component);
-    auto gaveUp = [&](const char* what) {
-        log().error(std::string("stopped following the ") + what + " of the series " + (uid ? uid : "") +
-                    ": no occurrence near the refresh window within " + std::to_string(maximumSteps) + " steps");
+    Expansion result;
+    auto leftOut = [&](const char* what, Walk walked) {
+        if (walked == Walk::finished) {
+            return;
+        }
+        if (walked == Walk::neverOccurs) {
+            log().error(std::string("left out the ") + what + " of the series " + (uid ? uid : "") +
+                        ": it names times that never occur");
+        } else {
+            log().error(std::string("stopped following the ") + what + " of the series " + (uid ? uid : "") +
+                        ": no occurrence near the refresh window within " + std::to_string(maximumSteps) + " steps");
+        }
+        if (std::string_view(what) == "RRULE" && result.leftOut != Walk::neverOccurs) {
+            result.leftOut = walked;
+        }
     };
     Exclusions exclusions;
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); property;
@@ -481,15 +902,13 @@ std::map<std::int64_t, std::int64_t> expand(icalcomponent* component, const Timi
                                      exclusions.starts.insert(start);
                                      return true;
                                  });
-        if (walked == Walk::givenUp) {
-            gaveUp("EXRULE");
-        }
+        leftOut("EXRULE", walked);
     }
     auto wanted = [&](std::int64_t start) {
         return !replaced.count(start) && !exclusions.excludes(start, series.zone);
     };
 
-    std::map<std::int64_t, std::int64_t> found;
+    std::map<std::int64_t, std::int64_t>& found = result.found;
     if (overlaps(series.startSeconds, series.duration, from, until) && wanted(series.startSeconds)) {
         found.emplace(series.startSeconds, series.duration);
     }
@@ -506,9 +925,7 @@ std::map<std::int64_t, std::int64_t> expand(icalcomponent* component, const Timi
                                      found.emplace(start, series.duration);
                                      return ++taken < limit;
                                  });
-        if (walked == Walk::givenUp) {
-            gaveUp("RRULE");
-        }
+        leftOut("RRULE", walked);
     }
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -542,7 +959,7 @@ std::map<std::int64_t, std::int64_t> expand(icalcomponent* component, const Timi
     while (found.size() > limit) {
         found.erase(std::prev(found.end()));
     }
-    return found;
+    return result;
 }
 
 // A component of the service's list, held until the list is freed.
@@ -563,6 +980,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     std::condition_variable wake;
     bool cancelled = false;
     std::function<void()> changed;
+    // The note of the last `events` call; under `mutex`.
+    std::optional<std::string> problem;
     GCancellable* cancellable = g_cancellable_new();
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
@@ -891,34 +1310,91 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         return list;
     }
 
-    // One occurrence of a series as it is collected: its times, and the
-    // event itself for a detached one (an occurrence of the rule is made
-    // from the series' model only once it is kept).
-    struct SeriesOccurrence {
-        std::int64_t start = 0;
-        std::int64_t duration = 0;
-        std::optional<CalendarEvent> detached;
-        bool kept = true;
-    };
+    // One series as it is collected: what its kept occurrences are made
+    // from, released once none of them is kept.
     struct CollectedSeries {
         std::string uid;
+        std::size_t calendar = 0;
         // The series' texts and people, made once from its first
-        // occurrence of the rule; absent when none is shown.
-        std::optional<CalendarEvent> model;
-        // By start, detached ones first among equals; at most
-        // `maximumOccurrencesPerSeries`.
-        std::vector<SeriesOccurrence> occurrences;
+        // occurrence of the rule; absent when none is shown. Apart, so that
+        // a series none of whose occurrences is kept costs little.
+        std::unique_ptr<CalendarEvent> model;
+        // Its detached occurrences in the interval.
+        std::vector<CalendarEvent> detached;
+        std::size_t kept = 0;
     };
-    struct CollectedCalendar {
-        std::vector<CalendarEvent> singles;
+    // One occurrence of a series that may be kept: its place in the series
+    // (`rank`, 0 for the earliest) and its times; the event itself is made
+    // only for the kept ones.
+    struct Place {
+        std::uint32_t rank = 0;
+        std::int64_t start = 0;
+        std::size_t series = 0;
+        std::int64_t duration = 0;
+        // Into the series' `detached`; negative for an occurrence of the rule.
+        std::int32_t detached = -1;
+
+        // Which of two comes first in the cut: the place in the series, then
+        // the start, then the series in the order collected.
+        static bool before(const Place& a, const Place& b) {
+            return std::tie(a.rank, a.start, a.series) < std::tie(b.rank, b.start, b.series);
+        }
+    };
+    // What one call collects: the events without recurrences, calendar by
+    // calendar, the series, and the places of all series together that are
+    // kept, at most `maximumSeriesOccurrences`: every series its first
+    // before any its second, and so on, earlier starts first at the same
+    // place, so that a calendar of many busy series keeps the next few of
+    // each rather than all of a few. The places are chosen while the series
+    // are read, in a heap whose last place is on top, so that memory and
+    // work grow with the places kept and not with series × their bound.
+    struct Collection {
+        std::vector<std::vector<CalendarEvent>> singles;
         std::vector<CollectedSeries> series;
+        std::vector<Place> kept;
+        // The summaries of the series whose rule was left out, for the note.
+        std::vector<std::string> neverOccur;
+        std::vector<std::string> notFollowed;
+
+        // How many of its earliest occurrences a series still read can
+        // bring into the cut: none beyond the top's place.
+        std::size_t usefulOccurrences() const {
+            if (kept.size() < maximumSeriesOccurrences) {
+                return maximumOccurrencesPerSeries;
+            }
+            return std::min<std::size_t>(kept.front().rank + 1, maximumOccurrencesPerSeries);
+        }
+
+        void offer(const Place& place) {
+            if (kept.size() >= maximumSeriesOccurrences) {
+                if (!Place::before(place, kept.front())) {
+                    return;
+                }
+                std::pop_heap(kept.begin(), kept.end(), Place::before);
+                release(kept.back().series);
+                kept.pop_back();
+            }
+            kept.push_back(place);
+            std::push_heap(kept.begin(), kept.end(), Place::before);
+            ++series[place.series].kept;
+        }
+
+        void release(std::size_t index) {
+            CollectedSeries& entry = series[index];
+            if (--entry.kept == 0) {
+                entry.model.reset();
+                entry.detached = {};
+            }
+        }
     };
 
-    // One calendar's occurrences in [from, until).
-    CollectedCalendar calendarEvents(ESource* source, const Context& context, std::int64_t from, std::int64_t until) {
+    // One calendar's occurrences in [from, until) into `collection`.
+    void calendarEvents(ESource* source, const Context& context, std::int64_t from, std::int64_t until,
+                        Collection& collection) {
         Client& client = clientFor(source);
         Zones zones(client.client, cancellable);
-        CollectedCalendar result;
+        const std::size_t calendar = collection.singles.size();
+        std::vector<CalendarEvent>& singlesFound = collection.singles.emplace_back();
         auto make = [&](icalcomponent* component, std::int64_t start, std::int64_t duration,
                         std::optional<std::string> recurrenceID) {
             Occurrence occurrence{Date{static_cast<double>(start)}, Date{static_cast<double>(start + duration)},
@@ -940,7 +1416,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             if (const auto times = timing(component, zones);
                 times && overlaps(times->startSeconds, times->duration, from, until)) {
                 if (auto event = make(component, times->startSeconds, times->duration, std::nullopt)) {
-                    result.singles.push_back(std::move(*event));
+                    singlesFound.push_back(std::move(*event));
                 }
             }
         }
@@ -967,11 +1443,22 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 entry.main = component;
             }
         }
+        // One series' occurrences as they are read: by start, detached ones
+        // first among equals.
+        struct Found {
+            std::int64_t start;
+            std::int64_t duration;
+            std::int32_t detached;
+        };
+        std::vector<Found> found;
         try {
             for (const auto& [uid, entry] : series) {
                 throwIfCancelled(cancellable);
+                const std::size_t useful = collection.usefulOccurrences();
                 CollectedSeries collected;
                 collected.uid = uid;
+                collected.calendar = calendar;
+                found.clear();
                 // Where each detached occurrence stood in the series, and
                 // where it stands now.
                 std::set<std::int64_t> replaced;
@@ -983,35 +1470,55 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     if (const auto times = timing(component, zones);
                         times && overlaps(times->startSeconds, times->duration, from, until)) {
                         if (auto event = make(component, times->startSeconds, times->duration, utcText(original))) {
-                            collected.occurrences.push_back(
-                                {times->startSeconds, times->duration, std::move(*event), true});
+                            found.push_back({times->startSeconds, times->duration,
+                                             static_cast<std::int32_t>(collected.detached.size())});
+                            collected.detached.push_back(std::move(*event));
                         }
                     }
                 }
                 const auto times = entry.main ? timing(entry.main, zones) : std::nullopt;
                 if (times) {
-                    const auto occurrences = expand(entry.main, *times, zones, from, until,
-                                                    maximumOccurrencesPerSeries, replaced, cancellable);
-                    if (!occurrences.empty()) {
+                    const Expansion expansion =
+                        expand(entry.main, *times, zones, from, until, useful, replaced, cancellable);
+                    if (expansion.leftOut != Walk::finished) {
+                        const char* summary = icalcomponent_get_summary(entry.main);
+                        std::string title = summary && *summary ? summary : untitled;
+                        boundEventTitle(title);
+                        (expansion.leftOut == Walk::neverOccurs ? collection.neverOccur : collection.notFollowed)
+                            .push_back(std::move(title));
+                    }
+                    if (!expansion.found.empty()) {
                         // The series' texts and people once; each occurrence
                         // differs only in its times and id.
-                        const auto& [start, duration] = *occurrences.begin();
-                        collected.model = make(entry.main, start, duration, utcText(start));
+                        const auto& [start, duration] = *expansion.found.begin();
+                        if (auto model = make(entry.main, start, duration, utcText(start))) {
+                            collected.model = std::make_unique<CalendarEvent>(std::move(*model));
+                        }
                     }
                     if (collected.model) {
-                        for (const auto& [start, duration] : occurrences) {
-                            collected.occurrences.push_back({start, duration, std::nullopt, true});
+                        for (const auto& [start, duration] : expansion.found) {
+                            found.push_back({start, duration, -1});
                         }
                     }
                 }
                 // The series' earliest occurrences, detached ones included.
-                std::stable_sort(collected.occurrences.begin(), collected.occurrences.end(),
-                                 [](const SeriesOccurrence& a, const SeriesOccurrence& b) { return a.start < b.start; });
-                if (collected.occurrences.size() > maximumOccurrencesPerSeries) {
-                    collected.occurrences.resize(maximumOccurrencesPerSeries);
+                std::stable_sort(found.begin(), found.end(),
+                                 [](const Found& a, const Found& b) { return a.start < b.start; });
+                if (found.size() > useful) {
+                    found.resize(useful);
                 }
-                if (!collected.occurrences.empty()) {
-                    result.series.push_back(std::move(collected));
+                if (found.empty()) {
+                    continue;
+                }
+                const std::size_t index = collection.series.size();
+                collection.series.push_back(std::move(collected));
+                for (std::size_t rank = 0; rank < found.size(); ++rank) {
+                    collection.offer({static_cast<std::uint32_t>(rank), found[rank].start, index,
+                                      found[rank].duration, found[rank].detached});
+                }
+                if (CollectedSeries& added = collection.series[index]; added.kept == 0) {
+                    added.model.reset(); // none of its occurrences is kept
+                    added.detached = {};
                 }
             }
         } catch (...) {
@@ -1019,41 +1526,50 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             throw;
         }
         g_slist_free_full(recurring, g_object_unref);
-        return result;
     }
 
-    // Keeps at most `maximumSeriesOccurrences` of the series' occurrences
-    // together: every series its first before any its second, and so on,
-    // earlier starts first at the same place. A calendar of many busy
-    // series keeps the next few of each rather than all of a few.
-    static void boundSeries(std::vector<CollectedCalendar>& calendars) {
-        struct Place {
-            std::size_t rank;
-            std::int64_t start;
-            SeriesOccurrence* occurrence;
-        };
-        std::vector<Place> places;
-        for (CollectedCalendar& calendar : calendars) {
-            for (CollectedSeries& series : calendar.series) {
-                for (std::size_t rank = 0; rank < series.occurrences.size(); ++rank) {
-                    places.push_back({rank, series.occurrences[rank].start, &series.occurrences[rank]});
-                }
+    // The note that tells which invitations' rules were left out, or none.
+    static std::optional<std::string> leftOutNote(const Collection& collection) {
+        auto list = [](const std::vector<std::string>& titles) {
+            constexpr std::size_t named = 3;
+            std::string text;
+            for (std::size_t index = 0; index < std::min(titles.size(), named); ++index) {
+                text += (index ? ", \u201c" : "\u201c") + titles[index] + "\u201d";
             }
-        }
-        if (places.size() <= maximumSeriesOccurrences) {
-            return;
-        }
-        const auto before = [](const Place& a, const Place& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.start < b.start;
+            if (titles.size() > named) {
+                text += " and " + std::to_string(titles.size() - named) + " more";
+            }
+            return text;
         };
-        std::stable_sort(places.begin(), places.end(), before);
-        for (std::size_t index = maximumSeriesOccurrences; index < places.size(); ++index) {
-            places[index].occurrence->kept = false;
+        std::string note;
+        auto add = [&](const std::vector<std::string>& titles, const char* reason) {
+            if (titles.empty()) {
+                return;
+            }
+            if (!note.empty()) {
+                note += " ";
+            }
+            note += (titles.size() == 1 ? "The invitation " : "The invitations ") + list(titles) +
+                    (titles.size() == 1 ? " was" : " were") + " left out: " + reason;
+        };
+        add(collection.neverOccur,
+            collection.neverOccur.size() == 1 ? "its repeat rule names times that never occur."
+                                              : "their repeat rules name times that never occur.");
+        add(collection.notFollowed, collection.notFollowed.size() == 1
+                                        ? "its repeat rule could not be followed to these days."
+                                        : "their repeat rules could not be followed to these days.");
+        if (note.empty()) {
+            return std::nullopt;
         }
+        return note;
     }
 
     std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) {
         std::vector<CalendarEvent> result;
+        {
+            const std::lock_guard lock(mutex);
+            problem.reset();
+        }
         if (state() != CalendarAuthorization::authorized || calendarIDs.empty()) {
             return result;
         }
@@ -1065,7 +1581,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 wanted.push_back(E_SOURCE(item->data));
             }
         }
-        std::vector<CollectedCalendar> collected;
+        Collection collection;
         try {
             if (!wanted.empty()) {
                 const std::set<std::string> identities = identityAddresses();
@@ -1075,9 +1591,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     context.userAddresses = identities;
                     const std::set<std::string>& own = clientFor(source).addresses;
                     context.userAddresses.insert(own.begin(), own.end());
-                    collected.push_back(calendarEvents(source, context,
-                                                       static_cast<std::int64_t>(start.secondsSince1970),
-                                                       static_cast<std::int64_t>(end.secondsSince1970)));
+                    calendarEvents(source, context, static_cast<std::int64_t>(start.secondsSince1970),
+                                   static_cast<std::int64_t>(end.secondsSince1970), collection);
                 }
             }
         } catch (...) {
@@ -1085,27 +1600,36 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             throw;
         }
         g_list_free_full(calendars, g_object_unref);
-        boundSeries(collected);
-        for (CollectedCalendar& calendar : collected) {
-            result.insert(result.end(), std::make_move_iterator(calendar.singles.begin()),
-                          std::make_move_iterator(calendar.singles.end()));
-            for (CollectedSeries& series : calendar.series) {
-                for (SeriesOccurrence& occurrence : series.occurrences) {
-                    if (!occurrence.kept) {
-                        continue;
-                    }
-                    if (occurrence.detached) {
-                        result.push_back(std::move(*occurrence.detached));
-                        continue;
-                    }
-                    // A copy of the model shares its people.
-                    CalendarEvent event = *series.model;
-                    event.id = series.uid + "/" + utcText(occurrence.start);
-                    event.start = Date{static_cast<double>(occurrence.start)};
-                    event.end = Date{static_cast<double>(occurrence.start + occurrence.duration)};
-                    result.push_back(std::move(event));
+
+        // Calendar by calendar: its events without recurrences, then each
+        // series' kept occurrences by start.
+        std::sort(collection.kept.begin(), collection.kept.end(), [](const Place& a, const Place& b) {
+            return std::tie(a.series, a.rank) < std::tie(b.series, b.rank);
+        });
+        auto place = collection.kept.begin();
+        for (std::size_t calendar = 0; calendar < collection.singles.size(); ++calendar) {
+            std::vector<CalendarEvent>& singles = collection.singles[calendar];
+            result.insert(result.end(), std::make_move_iterator(singles.begin()),
+                          std::make_move_iterator(singles.end()));
+            singles = {};
+            for (; place != collection.kept.end() && collection.series[place->series].calendar == calendar;
+                 ++place) {
+                CollectedSeries& series = collection.series[place->series];
+                if (place->detached >= 0) {
+                    result.push_back(std::move(series.detached[static_cast<std::size_t>(place->detached)]));
+                    continue;
                 }
+                // A copy of the model shares its people.
+                CalendarEvent event = *series.model;
+                event.id = series.uid + "/" + utcText(place->start);
+                event.start = Date{static_cast<double>(place->start)};
+                event.end = Date{static_cast<double>(place->start + place->duration)};
+                result.push_back(std::move(event));
             }
+        }
+        if (auto note = leftOutNote(collection)) {
+            const std::lock_guard lock(mutex);
+            problem = std::move(note);
         }
         watchCalendars();
         return result;
@@ -1150,6 +1674,11 @@ std::vector<CalendarSelection> EvolutionCalendarSource::calendars() {
 std::vector<CalendarEvent> EvolutionCalendarSource::events(Date start, Date end, const std::set<std::string>& calendarIDs) {
     return service_->run(
         [service = service_.get(), start, end, calendarIDs] { return service->events(start, end, calendarIDs); });
+}
+
+std::optional<std::string> EvolutionCalendarSource::syncProblem() {
+    const std::lock_guard lock(service_->mutex);
+    return service_->problem;
 }
 
 void EvolutionCalendarSource::observeChanges(std::function<void()> changed) {

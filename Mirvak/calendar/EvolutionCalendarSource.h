@@ -28,7 +28,10 @@ namespace mirvak {
 // Series are expanded here, not by the service or libecal: both collect
 // every occurrence of a rule before handing out the first, which for a rule
 // that repeats every second takes minutes and far more memory than any
-// calendar view needs. The service is asked for the events without
+// calendar view needs. A rule that can never occur (BYMONTH=2 with
+// BYMONTHDAY=30) is not followed at all, and rules that repeat within a day
+// are followed here, not by libical, which looks for their next time one
+// second at a time without end; every rule so costs a bounded time. The service is asked for the events without
 // recurrences that occur in the interval and, apart, for the series and
 // their detached occurrences (which asks it to expand nothing); each series
 // keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
@@ -85,6 +88,11 @@ public:
     // `CancellationError` once cancelled.
     std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) override;
     void cancel() override;
+    // What the last `events` call left out although the calendar could be
+    // read: the invitations whose repeat rule names times that never occur
+    // (none is followed: such a rule would keep the source busy for good)
+    // or could not be followed to the interval, by summary.
+    std::optional<std::string> syncProblem() override;
 
     // `changed` is called on the source's thread after each change of an
     // event of an enabled calendar or of the list of calendars. Watching

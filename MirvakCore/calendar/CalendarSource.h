@@ -6,6 +6,7 @@
 #include "MirvakCore/calendar/CalendarSelection.h"
 #include "MirvakCore/platform/Date.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // for the owner's end, when nothing may wait for the source any longer.
     // Any thread; a source whose calls never wait long does nothing.
     virtual void cancel() {}
+    // A note on what the last `events` call could not list although it
+    // succeeded (the events it returned stand), for the user; none when
+    // nothing was left out.
+    virtual std::optional<std::string> syncProblem() { return std::nullopt; }
 };
 
 } // namespace mirvak

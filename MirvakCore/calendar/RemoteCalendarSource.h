@@ -100,7 +100,7 @@ public:
 
     CalendarProvider provider() const override { return provider_; }
     // The text of the latest recorded failure.
-    std::optional<std::string> syncProblem();
+    std::optional<std::string> syncProblem() override;
     // The state as it stands; no input or output.
     CalendarAuthorization authorizationState() override;
     // The same: consent is obtained elsewhere. Never throws.

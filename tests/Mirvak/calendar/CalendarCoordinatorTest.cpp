@@ -455,6 +455,12 @@ TEST_F(CalendarCoordinatorTest, ARemovedSystemAccessGivesNoSystemEventsWhileAcco
     refreshed(*coordinator);
     EXPECT_FALSE(coordinator->problem());
     EXPECT_EQ(coordinator->events().size(), 2u);
+
+    // A fetch that left an invitation out says so and keeps its events.
+    system->syncProblem = "The invitation \u201cStand-up\u201d was left out.";
+    refreshed(*coordinator);
+    EXPECT_EQ(coordinator->problem(), system->syncProblem);
+    EXPECT_EQ(coordinator->events().size(), 2u);
 }
 
 // --- Events of a recording ------------------------------------------------------------

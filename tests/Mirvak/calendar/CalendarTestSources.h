@@ -89,6 +89,10 @@ public:
         }
         return script_->events;
     }
+    std::optional<std::string> syncProblem() override {
+        const std::lock_guard lock(script_->mutex);
+        return script_->syncProblem;
+    }
 
 protected:
     CalendarProvider provider_;
@@ -103,10 +107,6 @@ public:
     std::vector<CalendarEvent> cachedEvents(Date, Date, const std::set<std::string>&) override {
         const std::lock_guard lock(script_->mutex);
         return script_->cached;
-    }
-    std::optional<std::string> syncProblem() override {
-        const std::lock_guard lock(script_->mutex);
-        return script_->syncProblem;
     }
     void removeCache() override {}
 };

@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,34 +239,46 @@ TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsEarliestOccurrencesUpToTheBou
 // Many busy series together keep at most the bound of all series: each
 // series its first occurrences before any its later ones, the earlier
 // series first at the same place, so a series of few occurrences keeps
-// them all. The occurrences of a series share its attendees; an event
-// without recurrences is not counted. Eleven series of every second from
-// 00:00:00, 00:00:01 … 00:00:10 on 9 March (500 each) and one of every
+// them all. The bound holds across calendars, which are listed one after
+// the other, each with its events without recurrences first. The
+// occurrences of a series share its attendees; a detached occurrence takes
+// its place in the series; an event without recurrences is not counted.
+// Eleven series of every second from 00:00:00, 00:00:01 … 00:00:10 on 9
+// March (500 each; 0–5 in one calendar, 6–10 in another) and one of every
 // hour (384) make 5,884: the hourly keeps its 384, every secondly one 419,
 // and the seven that start first one more.
 TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
     constexpr auto bound = EvolutionCalendarSource::maximumSeriesOccurrences;
     const std::string work = service.createCalendar("Work");
-    std::vector<std::string> events;
+    const std::string home = service.createCalendar("Home");
+    std::vector<std::string> workEvents;
+    std::vector<std::string> homeEvents;
     for (int series = 0; series < 11; ++series) {
         const std::string second = (series < 10 ? "0" : "") + std::to_string(series);
-        events.push_back("UID:secondly-" + std::to_string(series) + "\nDTSTART:20250309T0000" + second +
-                         "Z\nDURATION:PT1S\nSUMMARY:secondly\nRRULE:FREQ=SECONDLY\n"
-                         "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
-                         "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n"
-                         "ATTENDEE;CN=Raj Patel;PARTSTAT=NEEDS-ACTION:mailto:raj@example.com\n");
+        (series < 6 ? workEvents : homeEvents)
+            .push_back("UID:secondly-" + std::to_string(series) + "\nDTSTART:20250309T0000" + second +
+                       "Z\nDURATION:PT1S\nSUMMARY:secondly\nRRULE:FREQ=SECONDLY\n"
+                       "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
+                       "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n"
+                       "ATTENDEE;CN=Raj Patel;PARTSTAT=NEEDS-ACTION:mailto:raj@example.com\n");
     }
-    events.push_back("UID:hourly\nDTSTART:20250310T000000Z\nDURATION:PT1S\nSUMMARY:hourly\nRRULE:FREQ=HOURLY\n");
-    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
-    service.addEvents(work, calendarText(events));
+    // The first occurrence of one series, renamed.
+    workEvents.push_back("UID:secondly-3\nRECURRENCE-ID:20250309T000003Z\nDTSTART:20250309T000003Z\n"
+                         "DURATION:PT1S\nSUMMARY:renamed\n");
+    workEvents.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    homeEvents.push_back("UID:hourly\nDTSTART:20250310T000000Z\nDURATION:PT1S\nSUMMARY:hourly\nRRULE:FREQ=HOURLY\n");
+    homeEvents.push_back(timed("home-plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    service.addEvents(work, calendarText(workEvents));
+    service.addEvents(home, calendarText(homeEvents));
 
-    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work, home});
     std::map<std::string, std::vector<const CalendarEvent*>> bySeries;
     for (const CalendarEvent& event : listed) {
         bySeries[event.id.substr(0, event.id.find('/'))].push_back(&event);
     }
-    EXPECT_EQ(listed.size(), bound + 1);
+    EXPECT_EQ(listed.size(), bound + 2);
     ASSERT_EQ(bySeries["plain"].size(), 1u);
+    ASSERT_EQ(bySeries["home-plain"].size(), 1u);
     EXPECT_EQ(bySeries["hourly"].size(), 384u);
     for (int series = 0; series < 11; ++series) {
         SCOPED_TRACE(series);
@@ -274,13 +287,194 @@ TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
         // Its earliest occurrences, one a second.
         EXPECT_EQ(kept.front()->start, Date{windowStart.secondsSince1970 + series});
         EXPECT_EQ(kept.back()->start, Date{kept.front()->start.secondsSince1970 + double(kept.size() - 1)});
-        ASSERT_EQ(kept.front()->attendees.size(), 2u);
-        EXPECT_EQ(kept.front()->attendees[1].email, "raj@example.com");
-        EXPECT_TRUE(kept.front()->organizer);
-        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [&](const CalendarEvent* event) {
-            return event->attendees.sharesListWith(kept.front()->attendees);
+        EXPECT_EQ(kept.front()->title, series == 3 ? "renamed" : "secondly");
+        const CalendarEvent* model = kept[1];
+        ASSERT_EQ(model->attendees.size(), 2u);
+        EXPECT_EQ(model->attendees[1].email, "raj@example.com");
+        EXPECT_TRUE(model->organizer);
+        EXPECT_TRUE(std::all_of(kept.begin() + 1, kept.end(), [&](const CalendarEvent* event) {
+            return event->attendees.sharesListWith(model->attendees);
         })) << "one list of people per series";
     }
+    // Calendar by calendar in the service's order, each with its events
+    // without recurrences first.
+    ASSERT_FALSE(listed.empty());
+    const std::string first = listed.front().calendarID;
+    const auto second = std::find_if(listed.begin(), listed.end(),
+                                     [&](const CalendarEvent& event) { return event.calendarID != first; });
+    ASSERT_NE(second, listed.end());
+    EXPECT_EQ(listed.front().title, "plain");
+    EXPECT_EQ(second->title, "plain");
+    EXPECT_TRUE(std::all_of(second, listed.end(), [&](const CalendarEvent& event) {
+        return event.calendarID == second->calendarID;
+    })) << "the calendars' events are interleaved";
+}
+
+// Rules whose parts can never meet: each repeat frequency with each
+// combination of parts that names no time there is, all in one calendar
+// beside events that do occur. None of them is followed (one that was
+// would keep the source's thread busy for good), the others are listed,
+// and the note names the invitations left out. The series start before the
+// window, so that only their rules could bring them into it.
+TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
+    const char* frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY"};
+    struct Parts {
+        const char* name;
+        const char* parts;
+        bool daily; // means the same to a daily rule (BYYEARDAY means nothing there)
+    };
+    const Parts impossible[] = {
+        {"thirtieth-of-february", "BYMONTH=2;BYMONTHDAY=30", true},
+        {"thirtieth-from-the-end-of-february", "BYMONTH=2;BYMONTHDAY=-30", true},
+        {"thirty-first-of-short-months", "BYMONTH=4,6,9,11;BYMONTHDAY=31", true},
+        {"two-months-at-once", "BYMONTH=2;BYMONTHDAY=31,30;BYDAY=MO,TU,WE,TH,FR,SA,SU", true},
+        {"day-366-in-january", "BYYEARDAY=366;BYMONTH=1", false},
+        {"first-day-from-the-end-in-december", "BYYEARDAY=-366;BYMONTH=12", false},
+        {"new-year-in-february", "BYYEARDAY=1;BYMONTHDAY=29;BYMONTH=2", false},
+        {"second-of-one", "BYSETPOS=2;BYMONTH=3", true},
+    };
+    std::vector<std::string> events;
+    std::set<std::string> leftOut;
+    for (const char* frequency : frequencies) {
+        for (const Parts& row : impossible) {
+            const bool daily = std::string(frequency) == "DAILY";
+            if (daily && !row.daily) {
+                continue;
+            }
+            const std::string name = std::string(frequency) + "-" + row.name;
+            leftOut.insert(name);
+            events.push_back("UID:" + name + "\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:" + name +
+                             "\nRRULE:FREQ=" + frequency + ";" + row.parts + "\n");
+        }
+    }
+    // Rare times that do occur, looked for the same way: 12 March at
+    // 09:00 (each second of its minute, and the minute), the last day of
+    // March in the afternoon, one second of each minute set apart.
+    events.push_back("UID:rare-seconds\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-seconds\n"
+                     "RRULE:FREQ=SECONDLY;BYMONTH=3;BYMONTHDAY=12;BYHOUR=9;BYMINUTE=0\n");
+    events.push_back("UID:rare-minutes\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-minutes\n"
+                     "RRULE:FREQ=MINUTELY;BYMONTHDAY=-20;BYHOUR=9;BYMINUTE=0,30\n");
+    events.push_back("UID:rare-hours\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-hours\n"
+                     "RRULE:FREQ=HOURLY;BYYEARDAY=-295;BYHOUR=13,14;BYMINUTE=15;BYSECOND=0,30;BYSETPOS=-1\n");
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    std::map<std::string, std::vector<Date>> starts;
+    for (const CalendarEvent& event : listed) {
+        starts[event.title].push_back(event.start);
+    }
+    for (const std::string& name : leftOut) {
+        EXPECT_FALSE(starts.count(name)) << name;
+    }
+    EXPECT_EQ(starts["plain"], std::vector<Date>{at("2025-03-12T09:00:00Z")});
+    ASSERT_EQ(starts["rare-seconds"].size(), 60u);
+    EXPECT_EQ(starts["rare-seconds"].front(), at("2025-03-12T09:00:00Z"));
+    EXPECT_EQ(starts["rare-seconds"].back(), at("2025-03-12T09:00:59Z"));
+    // 20 from the end of March is the 12th.
+    EXPECT_EQ(starts["rare-minutes"], (std::vector<Date>{at("2025-03-12T09:00:00Z"), at("2025-03-12T09:30:00Z")}));
+    // Day -295 of 2025 is 12 March; of each hour the later second set.
+    EXPECT_EQ(starts["rare-hours"], (std::vector<Date>{at("2025-03-12T13:15:30Z"), at("2025-03-12T14:15:30Z")}));
+
+    const std::optional<std::string> note = source.syncProblem();
+    ASSERT_TRUE(note);
+    EXPECT_NE(note->find("were left out: their repeat rules name times that never occur."), std::string::npos)
+        << *note;
+    EXPECT_NE(note->find(" and " + std::to_string(leftOut.size() - 3) + " more"), std::string::npos) << *note;
+
+    // One left out is named; a call that leaves nothing out has no note.
+    const std::string home = service.createCalendar("Home");
+    service.addEvents(home, calendarText({
+                                "UID:february\nDTSTART:20250301T090000Z\nDURATION:PT30M\nSUMMARY:Stand-up\n"
+                                "RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30\n",
+                                timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"),
+                            }));
+    EXPECT_EQ(source.events(windowStart, windowEnd, {home}).size(), 1u);
+    EXPECT_EQ(source.syncProblem(),
+              "The invitation \u201cStand-up\u201d was left out: its repeat rule names times that never occur.");
+    const std::string other = service.createCalendar("Other");
+    service.addEvents(other, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    EXPECT_EQ(source.events(windowStart, windowEnd, {other}).size(), 1u);
+    EXPECT_FALSE(source.syncProblem());
+}
+
+// Rules of random parts, every frequency, most of them rare or never
+// occurring, one calendar of them beside an event without recurrences: a
+// refresh ends (ctest's timeout stands for the bound), lists the event and
+// only occurrences within the window, and names what it left out. Fixed
+// seed, so that a failure repeats.
+TEST_F(EvolutionCalendarSourceTest, RulesOfRandomPartsAllEnd) {
+    std::mt19937 random(20'250'301);
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    auto pick = [&](const std::vector<int>& pool, int most) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, most)(random);
+        for (int index = 0; index < count; ++index) {
+            const int value = pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
+            text += (index ? "," : "") + std::to_string(value);
+        }
+        return text;
+    };
+    const char* frequencies[] = {"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    std::vector<std::string> events;
+    for (int index = 0; index < 210; ++index) {
+        const std::string frequency = frequencies[index % 7];
+        std::string rule = "FREQ=" + frequency;
+        if (chance(60)) {
+            rule += ";BYMONTH=" + pick({1, 2, 2, 2, 3, 4, 6, 9, 11, 12}, 2);
+        }
+        if (chance(60)) {
+            rule += ";BYMONTHDAY=" + pick({1, 12, 28, 29, 30, 31, -1, -29, -30, -31}, 2);
+        }
+        if (chance(25) && frequency != "DAILY" && frequency != "WEEKLY" && frequency != "MONTHLY") {
+            rule += ";BYYEARDAY=" + pick({1, 60, 71, 365, 366, -1, -366}, 2);
+        }
+        if (chance(40)) {
+            const bool ordinal = (frequency == "MONTHLY" || frequency == "YEARLY") && chance(50);
+            const int position = std::uniform_int_distribution<int>(-6, 6)(random);
+            rule += ";BYDAY=" + (ordinal && position ? std::to_string(position) : std::string()) +
+                    weekdays[std::uniform_int_distribution<int>(0, 6)(random)];
+        }
+        if (chance(15) && frequency == "YEARLY") {
+            rule += ";BYWEEKNO=" + pick({1, 10, 53, -1}, 1);
+        }
+        if (chance(30)) {
+            rule += ";BYHOUR=" + pick({0, 9, 23}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYMINUTE=" + pick({0, 30, 59}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYSECOND=" + pick({0, 1, 59}, 2);
+        }
+        if (chance(20)) {
+            rule += ";BYSETPOS=" + pick({1, -1, 2, 6, 40, 400}, 1);
+        }
+        if (chance(15)) {
+            rule += ";INTERVAL=" + pick({2, 7, 61}, 1);
+        }
+        if (chance(15)) {
+            rule += ";COUNT=" + pick({1, 100, 100000}, 1);
+        }
+        const std::string uid = "random-" + std::to_string(index);
+        events.push_back("UID:" + uid + "\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:" + uid +
+                         "\nRRULE:" + rule + "\n");
+    }
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const CalendarEvent& event) { return event.id == "plain"; }),
+              1);
+    for (const CalendarEvent& event : listed) {
+        EXPECT_TRUE(event.start < windowEnd && event.end > windowStart) << event.id;
+    }
+    const std::optional<std::string> note = source.syncProblem();
+    ASSERT_TRUE(note) << "the rules drawn include some that never occur";
+    EXPECT_NE(note->find("never occur"), std::string::npos) << *note;
 }
 
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence

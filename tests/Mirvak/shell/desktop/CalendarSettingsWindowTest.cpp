@@ -369,6 +369,45 @@ TEST_F(CalendarSettingsWindowTest, AnEventOfEverySecondOffersItsOccurrencesUpToT
     EXPECT_TRUE(endsAfterTerm(*application));
 }
 
+// Invitations that repeat every second and every minute on 30 February,
+// beside a meeting later today, in the calendar the application reads: the
+// Calendars tab names both invitations as left out and shows the meeting
+// as the next one, an intent answers at once, and the application quits at
+// once on SIGTERM (the calendar's thread is not held by either rule).
+TEST_F(CalendarSettingsWindowTest, InvitationsThatNeverOccurAreNamedAndTheOtherEventsListed) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const double now = std::floor(Date::now().secondsSince1970);
+    const std::string work = createCalendar("Work");
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\n";
+    for (const std::string frequency : {"SECONDLY", "MINUTELY"}) {
+        text += "BEGIN:VEVENT\r\nUID:" + frequency + "@example.com\r\nDTSTAMP:" + icalendarTime(Date{now}) +
+                "\r\nDTSTART:" + icalendarTime(Date{now - 3 * 86'400}) + "\r\nDURATION:PT1S\r\nRRULE:FREQ=" +
+                frequency + ";BYMONTH=2;BYMONTHDAY=30\r\nSUMMARY:" + frequency + " on 30 February\r\nEND:VEVENT\r\n";
+    }
+    text += "BEGIN:VEVENT\r\nUID:review@example.com\r\nDTSTAMP:" + icalendarTime(Date{now}) +
+            "\r\nDTSTART:" + icalendarTime(Date{now + 600}) + "\r\nDTEND:" + icalendarTime(Date{now + 4200}) +
+            "\r\nSUMMARY:Design review\r\nEND:VEVENT\r\n";
+    addEvents(work, text + "END:VCALENDAR\r\n");
+    useSystemCalendar(work);
+
+    auto application = startApplication();
+    const std::vector<std::string> main = waitForWindow("Meetings");
+    ASSERT_EQ(main.size(), 1u);
+    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
+    ASSERT_TRUE(click("page tab", "Calendars"));
+    EXPECT_TRUE(located("label",
+                        "The invitations \u201cMINUTELY on 30 February\u201d, \u201cSECONDLY on 30 February\u201d "
+                        "were left out: their repeat rules name times that never occur.",
+                        60));
+    EXPECT_TRUE(located("label", "Design review", 30));
+    screenshot("calendar-window-left-out-invitations.png");
+    EXPECT_TRUE(intentAnswers({"recorder-status"}, "Mirvak is idle."));
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
 // Invitations of a thousand people that repeat every second and every
 // minute, from a minute ago, once and three times over: once the tray
 // offers the brief of one of them (the events are read), a recording
