@@ -1,6 +1,7 @@
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 
 namespace mirvak::test {
 namespace {
@@ -8,17 +9,29 @@ namespace {
 class Launcher : public QObject {
 public:
     std::atomic<bool> enabled{false};
+    QString address;
+    std::chrono::steady_clock::time_point silentUntil;
 };
 
-class BusAdaptor : public QDBusAbstractAdaptor {
+class BusAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
 
 public:
-    explicit BusAdaptor(Launcher* parent) : QDBusAbstractAdaptor(parent) {}
+    explicit BusAdaptor(Launcher* parent) : QDBusAbstractAdaptor(parent), launcher_(parent) {}
 
 public slots:
-    QString GetAddress() { return QStringLiteral("unix:path=/nonexistent/a11y"); }
+    QString GetAddress() {
+        if (std::chrono::steady_clock::now() < launcher_->silentUntil) {
+            // Taken, and never answered.
+            setDelayedReply(true);
+            return {};
+        }
+        return launcher_->address;
+    }
+
+private:
+    Launcher* launcher_;
 };
 
 class WritableStatus : public QDBusAbstractAdaptor {
@@ -71,6 +84,8 @@ void FakeAccessibilityLauncher::ServingThread::run() {
 FakeAccessibilityLauncher::FakeAccessibilityLauncher(const PrivateBus& bus, Options options) {
     auto* launcher = new Launcher;
     launcher->enabled = options.enabled;
+    launcher->address = QString::fromStdString(options.address);
+    launcher->silentUntil = std::chrono::steady_clock::now() + options.silentFor;
     new BusAdaptor(launcher);
     if (options.access == Switch::writable) {
         new WritableStatus(launcher);
