@@ -6,14 +6,18 @@
 namespace mirvak::test {
 namespace {
 
-class Launcher : public QObject {
+// The D-Bus context of a call is the registered object's, not its
+// adaptor's.
+class Launcher : public QObject, public QDBusContext {
+    Q_OBJECT
+
 public:
     std::atomic<bool> enabled{false};
     QString address;
     std::chrono::steady_clock::time_point silentUntil;
 };
 
-class BusAdaptor : public QDBusAbstractAdaptor, protected QDBusContext {
+class BusAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
 
@@ -24,7 +28,7 @@ public slots:
     QString GetAddress() {
         if (std::chrono::steady_clock::now() < launcher_->silentUntil) {
             // Taken, and never answered.
-            setDelayedReply(true);
+            launcher_->setDelayedReply(true);
             return {};
         }
         return launcher_->address;
