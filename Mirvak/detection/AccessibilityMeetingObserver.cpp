@@ -255,14 +255,15 @@ void AccessibilityMeetingObserver::armTimer(std::optional<double> seconds) {
     });
 }
 
-void AccessibilityMeetingObserver::scanWithoutPermission() {
-    callbacks_.diagnostic("accessibility=false; scanSkipped=true");
-    callbacks_.status("Accessibility permission is required for Zoom, Teams and Google Meet detection");
+void AccessibilityMeetingObserver::scanWithoutAccess(const std::string& diagnostic, const std::string& status,
+                                                     const std::string& reason) {
+    callbacks_.diagnostic(diagnostic);
+    callbacks_.status(status);
     const Date now = options_.wallClock();
     for (const auto& [key, evidence] : known_) {
         MeetingEvidence copy = evidence;
         copy.signal = MeetingSignal::unavailable;
-        copy.reason = "Accessibility permission unavailable";
+        copy.reason = reason;
         copy.observedAt = now;
         if (copy.nativeDiagnostics) {
             NativeDetectionDiagnostics diagnostics;
@@ -305,8 +306,17 @@ void AccessibilityMeetingObserver::scan() {
     if (!enabled_) {
         return;
     }
+    // The thread looks for a silent bus again by itself; a scan after it
+    // answers finds it connected.
+    if (options_.thread->bus() == AccessibilityThread::Bus::silent) {
+        scanWithoutAccess("accessibilityBus=silent; scanSkipped=true", silentBusStatus,
+                          "Accessibility bus does not answer");
+        return;
+    }
     if (!options_.trusted()) {
-        scanWithoutPermission();
+        scanWithoutAccess("accessibility=false; scanSkipped=true",
+                          "Accessibility permission is required for Zoom, Teams and Google Meet detection",
+                          "Accessibility permission unavailable");
         return;
     }
     Scan scan;

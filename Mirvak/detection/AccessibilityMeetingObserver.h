@@ -101,6 +101,12 @@ public:
     // "Observing 1 application for meeting windows", "Observing 2
     // applications …", or the waiting text for none.
     static std::string statusText(std::size_t applications);
+    // The status while a bus is named but does not answer: nothing of
+    // other applications can be read, and this application cannot be read
+    // by screen readers either.
+    static constexpr const char* silentBusStatus =
+        "The accessibility bus does not answer · screen readers and Zoom, Teams and Google Meet detection have no "
+        "access";
 
 private:
     struct Application {
@@ -121,7 +127,9 @@ private:
     void heard(std::int32_t processID, AccessibilityDesktop::Event event);
     ProcessAudioActivity& audio();
     void scan();
-    void scanWithoutPermission();
+    // The known meetings become unavailable, and the next look comes after
+    // `permissionInterval`.
+    void scanWithoutAccess(const std::string& diagnostic, const std::string& status, const std::string& reason);
     std::vector<Application> watchedApplications(const std::vector<CaptureWindowDescriptor>& windows);
     void scanApplication(const Application& application, Scan& scan);
     void scanWindow(const Application& application, const AccessibilityElementRef& window, bool browser,

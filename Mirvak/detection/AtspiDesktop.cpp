@@ -61,6 +61,8 @@ std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
     if (!thread_->connected()) {
         return result;
     }
+    // A bus reached after the subscription.
+    listenToBus();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (desktop == nullptr) {
         return result;
@@ -152,17 +154,21 @@ void AtspiDesktop::onEvent(AtspiEvent* event, void* self) {
 
 void AtspiDesktop::subscribe(Listener listener) {
     listener_ = std::move(listener);
-    if (events_ == nullptr && thread_->connected()) {
-        events_ = atspi_event_listener_new(&AtspiDesktop::onEvent, this, nullptr);
-        for (const char* name : eventNames) {
-            atspi_event_listener_register(events_, name, nullptr);
-        }
-    }
+    listenToBus();
     if (x11_ == nullptr) {
         watchX11();
     }
     if (system_ == nullptr) {
         watchSleep();
+    }
+}
+
+void AtspiDesktop::listenToBus() {
+    if (listener_ && events_ == nullptr && thread_->connected()) {
+        events_ = atspi_event_listener_new(&AtspiDesktop::onEvent, this, nullptr);
+        for (const char* name : eventNames) {
+            atspi_event_listener_register(events_, name, nullptr);
+        }
     }
 }
 

@@ -27,7 +27,9 @@ namespace mirvak {
 //   X root window, and logind's `PrepareForSleep(false)` (the wake), as
 //   workspace events.
 // A source that cannot be reached (no X display, no system bus) is left
-// out. Everything on the AccessibilityThread it is given.
+// out; the accessibility bus's events are listened to once the thread has
+// reached the bus, also when that happens after the subscription. Everything
+// on the AccessibilityThread it is given.
 class AtspiDesktop : public AccessibilityDesktop {
 public:
     explicit AtspiDesktop(std::shared_ptr<AccessibilityThread> thread);
@@ -44,6 +46,7 @@ private:
     static int onX11(int fd, unsigned condition, void* self);
     static void onSleep(GDBusConnection* connection, const char* sender, const char* path, const char* interface,
                         const char* signal, GVariant* parameters, void* self);
+    void listenToBus();
     void watchX11();
     void watchSleep();
     std::int32_t processOf(const std::string& busName, const std::function<std::int32_t()>& ask);

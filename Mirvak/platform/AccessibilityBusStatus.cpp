@@ -45,11 +45,15 @@ const char* variable(const char* name) {
 struct Connecting {
     GDBusConnection* connection = nullptr;
     bool finished = false;
+    bool cancelled = false;
 };
 
 void connectingFinished(GObject*, GAsyncResult* result, gpointer data) {
     auto* connecting = static_cast<Connecting*>(data);
-    connecting->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+    GError* error = nullptr;
+    connecting->connection = g_dbus_connection_new_for_address_finish(result, &error);
+    connecting->cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
     connecting->finished = true;
 }
 
@@ -85,8 +89,10 @@ private:
 // (G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION) waits 25 seconds for the
 // bus's answer and cannot be cancelled, and its authentication none at
 // all; here the authentication is cancelled at the bound and the `Hello`
-// is sent with the bound as its timeout.
-Connection connect(const OwnContext& context, const std::string& address, std::chrono::milliseconds bound) {
+// is sent with the bound as its timeout. `timedOut` tells a bus that let
+// the bound pass from one that refused.
+Connection connect(const OwnContext& context, const std::string& address, std::chrono::milliseconds bound,
+                   bool* timedOut = nullptr) {
     GCancellable* cancellable = g_cancellable_new();
     Connecting connecting;
     g_dbus_connection_new_for_address(address.c_str(), G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
@@ -104,12 +110,20 @@ Connection connect(const OwnContext& context, const std::string& address, std::c
     g_object_unref(cancellable);
 
     Connection connection(connecting.connection);
+    if (timedOut != nullptr) {
+        *timedOut = connecting.cancelled;
+    }
     if (!connection) {
         return connection;
     }
+    GError* error = nullptr;
     std::unique_ptr<GVariant, VariantUnref> registered{g_dbus_connection_call_sync(
         connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", nullptr,
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, timeout(bound), nullptr, nullptr)};
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, timeout(bound), nullptr, &error)};
+    if (timedOut != nullptr) {
+        *timedOut = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    }
+    g_clear_error(&error);
     if (!registered) {
         g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
         connection.reset();
@@ -130,10 +144,19 @@ Connection connectToSession(const OwnContext& context, const std::string& sessio
     return connect(context, address, bound);
 }
 
-std::optional<std::string> askLauncher(GDBusConnection* connection, std::chrono::milliseconds bound) {
+// The launcher's answer; none when it refused or did not answer, and then
+// `timedOut` tells which.
+std::optional<std::string> askLauncher(GDBusConnection* connection, std::chrono::milliseconds bound,
+                                       bool* timedOut = nullptr) {
+    GError* error = nullptr;
     std::unique_ptr<GVariant, VariantUnref> answer{
-        call(connection, launcher, "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), bound)};
+        g_dbus_connection_call_sync(connection, launcher, launcherPath, launcher, "GetAddress", nullptr,
+                                    G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, timeout(bound), nullptr, &error)};
     if (!answer) {
+        if (timedOut != nullptr) {
+            *timedOut = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        }
+        g_clear_error(&error);
         return std::nullopt;
     }
     const gchar* address = nullptr;
@@ -231,6 +254,38 @@ std::optional<std::string> AccessibilityBusStatus::launcherAddress(const std::st
         return std::nullopt;
     }
     return result;
+}
+
+AccessibilityBusStatus::Reach AccessibilityBusStatus::reach(std::chrono::milliseconds bound) {
+    std::optional<std::string> named;
+    if (const char* fromEnvironment = variable("AT_SPI_BUS_ADDRESS")) {
+        named = fromEnvironment;
+    } else {
+        named = displayProperty();
+    }
+    if (!named) {
+        const char* session = variable("DBUS_SESSION_BUS_ADDRESS");
+        if (session == nullptr) {
+            return Reach::absent;
+        }
+        const OwnContext context;
+        bool timedOut = false;
+        Connection connection = connect(context, session, bound, &timedOut);
+        if (!connection) {
+            // A session bus that does not let a client in stalls the
+            // bridge's look for the launcher just the same.
+            return timedOut ? Reach::silent : Reach::absent;
+        }
+        named = askLauncher(connection.get(), bound, &timedOut);
+        g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+        if (!named) {
+            return timedOut ? Reach::silent : Reach::absent;
+        }
+        if (named->empty()) {
+            return Reach::absent;
+        }
+    }
+    return answers(*named, bound) ? Reach::answers : Reach::silent;
 }
 
 bool AccessibilityBusStatus::answers(const std::string& busAddress, std::chrono::milliseconds bound) {

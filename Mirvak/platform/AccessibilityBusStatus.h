@@ -25,6 +25,19 @@ namespace mirvak {
 // X display's property is read with blocking requests, without a bound:
 // a display that stops answering stops the application's windows too.
 struct AccessibilityBusStatus {
+    // What a look for the accessibility bus found, in libatspi's order.
+    enum class Reach {
+        // A bus was found and let a client in.
+        answers,
+        // Nothing names a bus: no variable, no display property, and the
+        // session bus has no launcher (or none, or it refused at once).
+        absent,
+        // A bus is named but does not let a client in within the bound, or
+        // the launcher does not answer: whoever waits for it without a
+        // bound waits for ever.
+        silent,
+    };
+    static Reach reach(std::chrono::milliseconds bound = std::chrono::milliseconds(1000));
     // `sessionBus` is a D-Bus address; empty means this process's session
     // bus (DBUS_SESSION_BUS_ADDRESS).
     static bool enabled(const std::string& sessionBus = {},

@@ -45,8 +45,21 @@ std::mutex connectingMutex;
 // Nobody waits for the connection: generous for a launcher that starts
 // the bus on its first call, on a busy machine.
 constexpr std::chrono::seconds connectionBound{10};
+// How often a bus not reached is looked for again.
+constexpr std::chrono::seconds retryInterval{5};
+
+AccessibilityThread::Bus busAfter(AccessibilityBusStatus::Reach reach) {
+    return reach == AccessibilityBusStatus::Reach::absent ? AccessibilityThread::Bus::absent
+                                                          : AccessibilityThread::Bus::silent;
+}
 
 } // namespace
+
+struct AccessibilityThread::Retry {
+    // The context the timer runs in; alive while it runs.
+    GMainContext* context;
+    std::shared_ptr<Connecting> connecting;
+};
 
 std::shared_ptr<AccessibilityThread> AccessibilityThread::shared() {
     std::lock_guard lock(sharedMutex);
@@ -66,6 +79,9 @@ AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loo
                            connecting = connecting_]() {
         g_main_context_push_thread_default(context);
         connect(context, *connecting);
+        if (!connecting->connected) {
+            retryLater(context, connecting);
+        }
         run(context, loop);
     });
     threadID_ = thread_.get_id();
@@ -76,25 +92,94 @@ void AccessibilityThread::connect(GMainContext* context, Connecting& connecting)
         // libatspi's state is the process's: a thread let go while it
         // connects finishes before the next thread begins.
         std::lock_guard lock(connectingMutex);
-        const std::optional<std::string> address = AccessibilityBusStatus::address(connectionBound);
-        if (address && AccessibilityBusStatus::answers(*address, connectionBound)) {
-            // The bus connection is attached to the default context by
-            // atspi_init and moved to this thread's context right after.
-            // Without AT_SPI_BUS_ADDRESS it reads the bus's address from
-            // the X display's root window, on a connection of its own.
-            const int status = [] {
-                const auto opening = X11Display::opening();
-                return atspi_init();
-            }();
-            if ((status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr) {
-                atspi_set_main_context(context);
-                atspi_set_timeout(50, -1);
-                connecting.connected = true;
-            }
+        const AccessibilityBusStatus::Reach reach = AccessibilityBusStatus::reach(connectionBound);
+        if (reach == AccessibilityBusStatus::Reach::answers) {
+            initialise(context, connecting);
+        } else {
+            connecting.bus = busAfter(reach);
         }
     }
     std::lock_guard lock(connecting.mutex);
-    connecting.done = true;
+    connecting.attempting = false;
+}
+
+// On the thread, under connectingMutex, once the bus has answered.
+void AccessibilityThread::initialise(GMainContext* context, Connecting& connecting) {
+    // The bus connection is attached to the default context by
+    // atspi_init and moved to this thread's context right after. Without
+    // AT_SPI_BUS_ADDRESS it reads the bus's address from the X display's
+    // root window, on a connection of its own, opened under the program's
+    // one lock for X connections.
+    const int status = [] {
+        const auto opening = X11Display::opening();
+        return atspi_init();
+    }();
+    if ((status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr) {
+        atspi_set_main_context(context);
+        atspi_set_timeout(50, -1);
+        connecting.connected = true;
+        connecting.bus = Bus::connected;
+        return;
+    }
+    if (status == 2) {
+        // A start that found no bus leaves libatspi marked as started, and
+        // its next calls would end the process for want of a bus; undone,
+        // so that a later attempt starts afresh.
+        atspi_exit();
+    }
+    connecting.bus = Bus::silent;
+}
+
+void AccessibilityThread::retryLater(GMainContext* context, std::shared_ptr<Connecting> connecting) {
+    GSource* source = g_timeout_source_new(static_cast<guint>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(retryInterval).count()));
+    g_source_set_callback(
+        source, &AccessibilityThread::retry, new Retry{context, std::move(connecting)},
+        [](gpointer data) { delete static_cast<Retry*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
+
+int AccessibilityThread::retry(void* data) {
+    const auto* retry = static_cast<Retry*>(data);
+    if (retry->connecting->connected) {
+        return G_SOURCE_REMOVE;
+    }
+    if (retry->connecting->looking.exchange(true)) {
+        return G_SOURCE_CONTINUE;
+    }
+    // The look has bounds, but the thread's tasks would wait for them: it
+    // runs on a thread of its own, and only the start of libatspi, once the
+    // bus has answered, runs here.
+    std::thread([context = g_main_context_ref(retry->context), connecting = retry->connecting] {
+        const AccessibilityBusStatus::Reach reach = AccessibilityBusStatus::reach(connectionBound);
+        if (reach != AccessibilityBusStatus::Reach::answers) {
+            connecting->bus = busAfter(reach);
+            connecting->looking = false;
+        } else {
+            GSource* start = g_idle_source_new();
+            g_source_set_callback(start, runTask, new Task{[context, connecting] {
+                                      {
+                                          std::lock_guard lock(connecting->mutex);
+                                          connecting->attempting = true;
+                                      }
+                                      {
+                                          std::lock_guard lock(connectingMutex);
+                                          if (!connecting->connected) {
+                                              initialise(context, *connecting);
+                                          }
+                                      }
+                                      std::lock_guard lock(connecting->mutex);
+                                      connecting->attempting = false;
+                                      connecting->looking = false;
+                                  }},
+                                  deleteTask);
+            g_source_attach(start, context);
+            g_source_unref(start);
+        }
+        g_main_context_unref(context);
+    }).detach();
+    return G_SOURCE_CONTINUE;
 }
 
 void AccessibilityThread::run(GMainContext* context, GMainLoop* loop) {
@@ -115,14 +200,14 @@ AccessibilityThread::~AccessibilityThread() {
     g_source_attach(quit, context_);
     g_source_unref(quit);
     g_main_loop_quit(loop_);
-    bool connectingDone = false;
+    bool attempting = false;
     {
         std::lock_guard lock(connecting_->mutex);
-        connectingDone = connecting_->done;
+        attempting = connecting_->attempting;
     }
     // A thread still connecting is not waited for: it quits by itself once
     // done, without running what is left of its tasks.
-    if (thread_.get_id() == std::this_thread::get_id() || !connectingDone) {
+    if (thread_.get_id() == std::this_thread::get_id() || attempting) {
         thread_.detach();
     } else if (thread_.joinable()) {
         thread_.join();

@@ -30,8 +30,11 @@ namespace mirvak {
 // done. The bus is looked for and tried within a bound first
 // (AccessibilityBusStatus), since libatspi's own search waits without one;
 // where nothing answers, libatspi is not started and the tasks run
-// unconnected (`connected()` false: every read finds nothing). Letting go
-// of the last reference never waits for a connection under way either: a
+// unconnected (`connected()` false: every read finds nothing). While it
+// is not reached the bus is looked for again every few seconds, off the
+// thread, and joined once it answers: a bus (or its launcher) that starts
+// answering late is not missed for the life of the process. Letting go of
+// the last reference never waits for a connection under way either: a
 // thread still connecting is left to end by itself once done.
 class AccessibilityThread : public std::enable_shared_from_this<AccessibilityThread> {
 public:
@@ -55,6 +58,17 @@ public:
     void flush();
     // Whether libatspi reached the accessibility bus. On this thread only.
     bool connected() const { return connecting_->connected; }
+    // What the last look for the bus found; from any thread.
+    enum class Bus {
+        // The first look is under way.
+        looking,
+        connected,
+        // Nothing names a bus.
+        absent,
+        // A bus is named but did not answer in time.
+        silent,
+    };
+    Bus bus() const { return connecting_->bus; }
     // The thread's main context, for sources of its own (file descriptors,
     // D-Bus subscriptions). On this thread, it is also the thread-default
     // context.
@@ -65,12 +79,21 @@ private:
     // go while connecting outlives this object.
     struct Connecting {
         std::mutex mutex;
-        bool done = false;
+        // A connection is being made on the thread (libatspi's own search
+        // and registration, which have no bound of ours).
+        bool attempting = true;
         std::atomic<bool> connected{false};
+        // A look for the bus runs off the thread.
+        std::atomic<bool> looking{false};
+        std::atomic<Bus> bus{Bus::looking};
     };
+    struct Retry;
 
     AccessibilityThread();
     static void connect(GMainContext* context, Connecting& connecting);
+    static void initialise(GMainContext* context, Connecting& connecting);
+    static void retryLater(GMainContext* context, std::shared_ptr<Connecting> connecting);
+    static int retry(void* data);
     static void run(GMainContext* context, GMainLoop* loop);
 
     GMainContext* context_ = nullptr;

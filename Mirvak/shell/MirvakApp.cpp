@@ -19,6 +19,7 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/platform/ToolkitAccessibilityGuard.h"
 #include "Mirvak/ui/ApplicationAccessible.h"
 #include "Mirvak/ui/FocusedValues.h"
 #include "Mirvak/review/ReviewView.h"
@@ -62,6 +63,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
@@ -667,8 +669,13 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     // Before any thread exists, so that every thread inherits the mask and
     // the signals arrive only through the signalfd.
     TerminationSignals::blockInThisThread();
+    ToolkitAccessibilityGuard toolkitAccessibility;
     QApplication application(argc, argv);
     ApplicationAccessible::install();
+    // Qt makes its accessibility bridge, which reads the guard's variables,
+    // on the first question about it: asked now, while they hold.
+    QAccessible::isActive();
+    toolkitAccessibility.restore();
     QApplication::setApplicationName("Mirvak");
     QApplication::setDesktopFileName("local.mirvak.Recorder");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,13 +1,20 @@
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 
 namespace mirvak::test {
 namespace {
 
-class Launcher : public QObject {
+// The D-Bus context of a call is the registered object's, not its
+// adaptor's.
+class Launcher : public QObject, public QDBusContext {
+    Q_OBJECT
+
 public:
     std::atomic<bool> enabled{false};
+    QString address;
+    std::chrono::steady_clock::time_point silentUntil;
 };
 
 class BusAdaptor : public QDBusAbstractAdaptor {
@@ -15,10 +22,20 @@ class BusAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
 
 public:
-    explicit BusAdaptor(Launcher* parent) : QDBusAbstractAdaptor(parent) {}
+    explicit BusAdaptor(Launcher* parent) : QDBusAbstractAdaptor(parent), launcher_(parent) {}
 
 public slots:
-    QString GetAddress() { return QStringLiteral("unix:path=/nonexistent/a11y"); }
+    QString GetAddress() {
+        if (std::chrono::steady_clock::now() < launcher_->silentUntil) {
+            // Taken, and never answered.
+            launcher_->setDelayedReply(true);
+            return {};
+        }
+        return launcher_->address;
+    }
+
+private:
+    Launcher* launcher_;
 };
 
 class WritableStatus : public QDBusAbstractAdaptor {
@@ -71,6 +88,8 @@ void FakeAccessibilityLauncher::ServingThread::run() {
 FakeAccessibilityLauncher::FakeAccessibilityLauncher(const PrivateBus& bus, Options options) {
     auto* launcher = new Launcher;
     launcher->enabled = options.enabled;
+    launcher->address = QString::fromStdString(options.address);
+    launcher->silentUntil = std::chrono::steady_clock::now() + options.silentFor;
     new BusAdaptor(launcher);
     if (options.access == Switch::writable) {
         new WritableStatus(launcher);

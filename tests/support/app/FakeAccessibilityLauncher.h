@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <condition_variable>
 #include <mutex>
 
@@ -28,6 +30,13 @@ public:
         Switch access = Switch::writable;
         // The launcher's thread answers nothing until release().
         bool held = false;
+        // The calls for the bus's address made in this time from the
+        // launcher's making are never answered, the later ones at once: a
+        // launcher that starts answering late.
+        std::chrono::milliseconds silentFor{0};
+        // The accessibility bus's address it answers; by default one
+        // where no bus is.
+        std::string address = "unix:path=/nonexistent/a11y";
     };
 
     FakeAccessibilityLauncher(const PrivateBus& bus, Options options);

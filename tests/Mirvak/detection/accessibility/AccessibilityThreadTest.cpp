@@ -4,6 +4,8 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SilentBus.h"
+#include "tests/support/app/FakeAccessibilityLauncher.h"
+#include "tests/support/qt/PrivateBus.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace mirvak {
 namespace {
@@ -75,6 +79,45 @@ TEST(AccessibilityThread, TasksRunUnconnectedWhenTheBusDoesNotAnswer) {
     silent.reset();
     ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(answer.get());
+}
+
+// Whether the thread has reached the bus, asked on the thread.
+bool connectedOn(AccessibilityThread& thread) {
+    auto connected = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = connected->get_future();
+    thread.post([connected, raw = &thread] { connected->set_value(raw->connected()); });
+    return answer.wait_for(60s) == std::future_status::ready && answer.get();
+}
+
+// A launcher that leaves the calls of its first seconds unanswered and
+// answers the later ones with a bus that lets clients in: the thread's
+// first look gives up on it (the bus counts as silent) and a later look
+// joins it, with no restart. The bus is found on the session bus alone.
+TEST(AccessibilityThread, JoinsABusWhoseLauncherStartsAnsweringLate) {
+    test::PrivateBus session{false};
+    test::PrivateBus accessibilityBus{false};
+    ASSERT_FALSE(session.address().empty());
+    ASSERT_FALSE(accessibilityBus.address().empty());
+    test::FakeAccessibilityLauncher::Options late;
+    late.enabled = true;
+    late.silentFor = 3s;
+    late.address = accessibilityBus.address();
+    test::FakeAccessibilityLauncher launcher(session, late);
+    ASSERT_TRUE(launcher.registered());
+    test::ScopedEnvironment environment;
+    environment.unset("AT_SPI_BUS_ADDRESS");
+    environment.unset("AT_SPI_DISPLAY");
+    environment.unset("DISPLAY");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", session.address());
+
+    std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
+    ASSERT_TRUE(test::eventually([&] { return thread->bus() != AccessibilityThread::Bus::looking; }, 60s));
+    if (thread->bus() == AccessibilityThread::Bus::silent) {
+        EXPECT_FALSE(connectedOn(*thread));
+    }
+    ASSERT_TRUE(test::eventually([&] { return thread->bus() == AccessibilityThread::Bus::connected; }, 90s))
+        << "the bus was never joined";
+    EXPECT_TRUE(connectedOn(*thread));
 }
 
 } // namespace

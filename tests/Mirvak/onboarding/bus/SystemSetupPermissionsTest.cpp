@@ -328,5 +328,55 @@ TEST_F(AccessibilityBusLookup, TheVariableNamesTheBusBeforeAnythingElse) {
     EXPECT_EQ(AccessibilityBusStatus::address(2s), silent.address());
 }
 
+// What the look for the bus reports, in the places it is looked for: a
+// silent bus, anywhere, is told from no bus at all.
+TEST_F(AccessibilityBusLookup, ReachTellsASilentBusFromNone) {
+    test::PrivateBus accessibilityBus{false};
+    ASSERT_FALSE(silent.address().empty());
+    ASSERT_FALSE(accessibilityBus.address().empty());
+    using Reach = AccessibilityBusStatus::Reach;
+    // name | AT_SPI_BUS_ADDRESS (none: unset) | the launcher (none, answering, held) and the address it answers |
+    // what the look finds
+    enum class Launcher { none, answering, held };
+    const struct {
+        const char* name;
+        std::optional<std::string> variable;
+        Launcher launcher;
+        std::string address;
+        Reach expected;
+    } cases[] = {
+        {"silentBusInTheVariable", silent.address(), Launcher::none, "", Reach::silent},
+        {"answeringBusInTheVariable", accessibilityBus.address(), Launcher::none, "", Reach::answers},
+        {"noBusWhereTheVariableSays", "unix:path=/nonexistent/bus", Launcher::none, "", Reach::silent},
+        {"noLauncher", std::nullopt, Launcher::none, "", Reach::absent},
+        {"launcherNamesASilentBus", std::nullopt, Launcher::answering, silent.address(), Reach::silent},
+        {"launcherNamesAnAnsweringBus", std::nullopt, Launcher::answering, accessibilityBus.address(),
+         Reach::answers},
+        {"launcherNamesNoBus", std::nullopt, Launcher::answering, "", Reach::absent},
+        {"launcherThatNeverAnswers", std::nullopt, Launcher::held, accessibilityBus.address(), Reach::silent},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::ScopedEnvironment environment;
+        environment.unset("DISPLAY");
+        environment.unset("AT_SPI_DISPLAY");
+        environment.set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        if (row.variable) {
+            environment.set("AT_SPI_BUS_ADDRESS", *row.variable);
+        } else {
+            environment.unset("AT_SPI_BUS_ADDRESS");
+        }
+        launcher.reset();
+        if (row.launcher != Launcher::none) {
+            test::FakeAccessibilityLauncher::Options options;
+            options.held = row.launcher == Launcher::held;
+            options.address = row.address;
+            launcher = std::make_unique<test::FakeAccessibilityLauncher>(bus, options);
+            ASSERT_TRUE(launcher->registered());
+        }
+        EXPECT_EQ(AccessibilityBusStatus::reach(1s), row.expected);
+    }
+}
+
 } // namespace
 } // namespace mirvak

@@ -127,27 +127,6 @@ protected:
         }
         addEvents(uid, text + "END:VCALENDAR\r\n");
     }
-    // Runs `Mirvak intent` with the arguments; fails when it gives no
-    // answer within a bound only a hung application misses.
-    testing::AssertionResult intentAnswers(std::vector<std::string> arguments, const std::string& answer) const {
-        ChildProcess::Options options;
-        options.executable = MIRVAK_EXECUTABLE;
-        options.arguments = {"intent"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment = environment();
-        options.standardOutput = ChildProcess::Stream::pipe;
-        ChildProcess intent(options);
-        if (!test::eventually([&] { return intent.tryWait().has_value(); }, std::chrono::seconds(30))) {
-            intent.kill();
-            intent.wait();
-            return testing::AssertionFailure() << arguments.front() << ": no answer in 30 s";
-        }
-        const std::string output = intent.readAll();
-        if (!intent.wait().succeeded() || output.rfind(answer, 0) != 0) {
-            return testing::AssertionFailure() << arguments.front() << " answered: " << output;
-        }
-        return testing::AssertionSuccess();
-    }
     // Whether the tray menu of the application's item at `item` offers the
     // brief of one of `titles`, looking for up to two minutes.
     static bool trayOffersBrief(QDBusConnection& connection, const QString& item, const std::vector<QString>& titles) {

@@ -229,6 +229,27 @@ protected:
         }
         return result.standardOutput;
     }
+    // Runs `Mirvak intent` with the arguments; fails when it gives no
+    // answer within a bound only a hung application misses.
+    testing::AssertionResult intentAnswers(std::vector<std::string> arguments, const std::string& answer) const {
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = {"intent"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = environment();
+        options.standardOutput = ChildProcess::Stream::pipe;
+        ChildProcess intent(options);
+        if (!test::eventually([&] { return intent.tryWait().has_value(); }, std::chrono::seconds(30))) {
+            intent.kill();
+            intent.wait();
+            return testing::AssertionFailure() << arguments.front() << ": no answer in 30 s";
+        }
+        const std::string output = intent.readAll();
+        if (!intent.wait().succeeded() || output.rfind(answer, 0) != 0) {
+            return testing::AssertionFailure() << arguments.front() << " answered: " << output;
+        }
+        return testing::AssertionSuccess();
+    }
     static void endWith(ChildProcess& application, int signal) {
         application.sendSignal(signal);
         EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
