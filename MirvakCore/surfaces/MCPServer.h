@@ -131,7 +131,8 @@ public:
 
     static std::optional<std::string> stringArgument(std::string_view key, const nlohmann::json& arguments);
     // A finite number of at least `minimum`; anything else is refused with
-    // "`<key>` must be a non-negative number.".
+    // "`<key>` must be a non-negative number." (a minimum of 0) or
+    // "`<key>` must be a number of at least <minimum>.".
     static std::optional<double> numberArgument(std::string_view key, const nlohmann::json& arguments,
                                                 double minimum = 0);
     static bool hasValue(std::string_view key, const nlohmann::json& arguments);

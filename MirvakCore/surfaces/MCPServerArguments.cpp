@@ -9,6 +9,8 @@
 #include "MirvakCore/surfaces/MirvakDeepLink.h"
 #include "MirvakCore/surfaces/SurfaceText.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <map>
 
@@ -27,6 +29,15 @@ const Json* argument(std::string_view key, const Json& arguments) {
 
 std::string quotedKey(std::string_view key) {
     return "`" + std::string(key) + "`";
+}
+
+// "Non-negative" is only true of a minimum of 0: a client refused 0 where
+// the least value is 1 is told that least value.
+std::string numberRefusal(std::string_view key, double minimum) {
+    if (minimum == 0) {
+        return quotedKey(key) + " must be a non-negative number.";
+    }
+    return quotedKey(key) + fmt::format(" must be a number of at least {}.", minimum);
 }
 
 bool allDigits(std::string_view text) {
@@ -106,7 +117,7 @@ std::optional<double> MCPServer::numberArgument(std::string_view key, const Json
             return number;
         }
     }
-    throw MCPToolError(quotedKey(key) + " must be a non-negative number.");
+    throw MCPToolError(numberRefusal(key, minimum));
 }
 
 bool MCPServer::hasValue(std::string_view key, const Json& arguments) {

@@ -770,7 +770,7 @@ TEST_F(McpTools, ManyInviteesAreCutWithACountOfTheRest) {
         const Json answer = Json::parse(line)["result"];
         if (!listed) {
             EXPECT_EQ(answer["isError"], true) << line.substr(0, 500);
-            EXPECT_EQ(answer["content"][0]["text"], "`limit` must be a non-negative number.");
+            EXPECT_EQ(answer["content"][0]["text"], "`limit` must be a number of at least 1.");
             continue;
         }
         ASSERT_FALSE(answer.contains("isError")) << line.substr(0, 500);

@@ -29,8 +29,10 @@ constexpr const char* kMapping = "PRAGMA mmap_size=268435456";
 constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
 // A log left longer than this after it was copied back is cut to it at the
 // next commit: a log left for the next opening is no longer removed, and
-// one first catalogue makes it as long as the file.
-constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=67108864";
+// one first catalogue makes it as long as the file. About the thousand
+// pages after which a commit has the log copied back, a small part of any
+// catalog that grows a log that long.
+constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit=4194304";
 
 // Run at every opening, in this order. The schema is never migrated: an
 // existing table is used as it stands, and user_version is written but
@@ -116,23 +118,62 @@ std::string anotherJobsRecord(const std::string& namedID) {
     return fmt::format("the record is that of job {}", namedID);
 }
 
+// One copy of the log back into the file on `handle`, a connection without
+// a busy handler: passive, as SQLite's automatic one (it copies what no
+// reader still needs and never waits for a reader or a writer), then, when
+// that was the whole log, a truncating one that cuts the log file to
+// nothing if it can take the write lock and no reader is in the log at
+// once. Returns whether little of the log is left to copy back; busy or
+// failing, it is no error.
+bool copyLogBack(sqlite3* handle) {
+    int logged = 0;
+    int copied = 0;
+    int result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    const bool whole = result == SQLITE_OK && logged >= 0 && logged == copied;
+    if (whole) {
+        result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    }
+    return whole || (result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint);
+}
+
+// A connection for copying the log back, beside the catalog's own: it
+// closes without a checkpoint of its own and waits for no lock.
+SQLiteDatabase copyingConnection(const std::filesystem::path& file) {
+    SQLiteDatabase database(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX);
+    sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A connection finds the log only once it has read the file: until
+    // then a checkpoint takes it for a file without one.
+    database.execute("PRAGMA schema_version");
+    return database;
+}
+
+// Whether the log beside `file` holds more than a copy's worth of pages of
+// `pageSize` bytes. A quit copies no long log back (it would wait for
+// seconds after a large library's first catalogue), and SQLite copies a
+// log left so only after a later commit: a start that writes nothing, or
+// quits before the copy ends, would keep it beside the file, as large as
+// the library's whole catalogue made it.
+bool logLeftLong(const char* file, std::int64_t pageSize) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(sqlite3_filename_wal(file), error);
+    constexpr std::int64_t kLogHeader = 32;
+    constexpr std::int64_t kFrameHeader = 24;
+    return !error && bytes > static_cast<std::uintmax_t>(kLogHeader + kPagesBeforeCheckpoint * (pageSize + kFrameHeader));
+}
+
 // How often a close that has to stop a copy under way interrupts it again:
 // SQLite forgets an interrupt that comes just before the copy begins.
 constexpr auto kInterruptStep = std::chrono::milliseconds(10);
 
 } // namespace
 
-// One copy at a time, on a thread started for it and ended with it, on a
-// connection of its own (opened for the copy and closed after it, without
-// a checkpoint of its own), so that the catalog's connection and its lock
-// stay free. A copy is passive, as SQLite's automatic one: it copies what
-// no reader still needs and never waits for a reader or a writer. When
-// that was the whole log, a second checkpoint cuts the log file to nothing
-// if it can take the write lock and no reader is in the log at once; it
-// copies only what was committed meanwhile. Either one failing or being
+// One copy at a time (`copyLogBack`), on a thread started for it and ended
+// with it, on a connection of its own (`copyingConnection`), so that the
+// catalog's connection and its lock stay free. A copy failing or being
 // busy is no error: the commit is done, and what is left is copied after a
-// later commit or when the last connection closes. Long commits that come
-// while a copy runs are taken up by one more round of it.
+// later commit, when the last connection closes or at the next opening.
+// Long commits that come while a copy runs are taken up by one more round
+// of it.
 class Catalog::LogCopier {
 public:
     explicit LogCopier(std::filesystem::path file) : file_(std::move(file)) {}
@@ -205,11 +246,7 @@ private:
         bool leftShort = false;
         std::uint64_t copiedAfter = 0;
         try {
-            SQLiteDatabase database(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX);
-            sqlite3_db_config(database.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            // A connection finds the log only once it has read the file:
-            // until then a checkpoint takes it for a file without one.
-            database.execute("PRAGMA schema_version");
+            SQLiteDatabase database = copyingConnection(file_);
             while (nextRound(copiedAfter)) {
                 leftShort = copy(database.handle());
                 std::lock_guard guard(lock_);
@@ -247,17 +284,11 @@ private:
             end.checkpointing.insert(handle);
             copying_ = handle;
         }
-        int logged = 0;
-        int copied = 0;
-        int result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-        const bool whole = result == SQLITE_OK && logged >= 0 && logged == copied;
-        if (whole) {
-            result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
-        }
+        const bool leftShort = copyLogBack(handle);
         std::lock_guard ending(end.lock);
         end.checkpointing.erase(handle);
         copying_ = nullptr;
-        return whole || (result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint);
+        return leftShort;
     }
 
     const std::filesystem::path file_;
@@ -313,6 +344,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         // keeps the index up to date on every write, also one by code that
         // does not know of it, and the records stay as they are.
         executeOpening(*database_, kWaitingJobsIndex);
+        copyLeftLogBack();
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
         database_.reset();
@@ -321,6 +353,31 @@ Catalog::Catalog(const std::filesystem::path& file)
 }
 
 Catalog::~Catalog() { close(); }
+
+void Catalog::copyLeftLogBack() {
+    const char* file = sqlite3_db_filename(database_->handle(), "main");
+    std::int64_t pageSize = 0;
+    {
+        SQLiteStatement statement = database_->prepare("PRAGMA page_size");
+        if (statement.step()) {
+            pageSize = statement.columnInt64(0);
+        }
+    }
+    if (!logLeftLong(file, pageSize)) {
+        return;
+    }
+    // Before the catalog is used, while no reader of this process holds
+    // the log; a copy that another process keeps busy is left to the
+    // commits of this one. It costs at most a write of the catalog file
+    // and is not interrupted by the application's end: a start, however
+    // short, that opens the catalog leaves no long log behind.
+    try {
+        SQLiteDatabase database = copyingConnection(file);
+        copyLogBack(database.handle());
+    } catch (const SQLiteError& error) {
+        SystemLog("Catalog").error("The catalog's log could not be copied back: " + error.description());
+    }
+}
 
 int Catalog::afterCommit(void* context, sqlite3*, const char*, int pages) {
     static_cast<Catalog*>(context)->logCopier_->committed(pages);

@@ -301,6 +301,9 @@ private:
     static int afterCommit(void* context, sqlite3* handle, const char* schema, int pages);
     // Copies the log back on a thread and a connection of its own.
     class LogCopier;
+    // At opening: copies back a long log that an earlier process left (a
+    // quit leaves it) and cuts the log file to nothing.
+    void copyLeftLogBack();
     // Lets the operations of its lifetime wait longer for a busy catalog;
     // holds the lock meanwhile.
     class LongerBusyWait {

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -654,6 +655,196 @@ std::vector<std::string> TranscriptArtifacts::withdraw(const std::vector<std::st
         }
     }
     return withdrawn;
+}
+
+namespace {
+
+constexpr std::string_view setAsidePrefix = ".set-aside-";
+
+// The revision id in a name `setAside` gives, ".set-aside-<id>-<UUID>";
+// none for any other name.
+std::optional<std::string> setAsideRevisionID(std::string_view name) {
+    constexpr std::size_t uuidLength = 36;
+    if (!name.starts_with(setAsidePrefix) || name.size() < setAsidePrefix.size() + 2 + uuidLength ||
+        name[name.size() - uuidLength - 1] != '-') {
+        return std::nullopt;
+    }
+    const std::string_view uuid = name.substr(name.size() - uuidLength);
+    const std::optional<Uuid> parsed = Uuid::parse(uuid);
+    if (!parsed || parsed->text() != uuid) {
+        return std::nullopt;
+    }
+    std::string id(name.substr(setAsidePrefix.size(), name.size() - setAsidePrefix.size() - uuidLength - 1));
+    if (!isRevisionID(id)) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+// The set-aside folders' names in an open `transcripts` folder, sorted, so
+// that every run picks the same folder of an id set aside twice.
+std::vector<std::string> setAsideNames(int transcripts, const fs::path& folder) {
+    std::vector<std::string> names;
+    for (std::string& name : folderEntryNames(transcripts, folder.string(), "List the transcript revisions")) {
+        if (setAsideRevisionID(name)) {
+            names.push_back(std::move(name));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> TranscriptArtifacts::restoreSetAsideCorrections(const fs::path& meetingFolder) {
+    std::vector<std::string> restored;
+    const fs::path folder = transcriptsFolder(meetingFolder);
+    {
+        // Nearly every meeting has nothing set aside: a look without the
+        // lock settles it.
+        const FileDescriptor meeting(::open(meetingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!meeting) {
+            if (errno == ENOENT) {
+                return restored;
+            }
+            throw PosixError(errno, folder.string(), "List the transcript revisions");
+        }
+        const std::optional<FileDescriptor> transcripts =
+            openFolderAt(meeting.get(), "transcripts", folder, "List the transcript revisions");
+        if (!transcripts || setAsideNames(transcripts->get(), folder).empty()) {
+            return restored;
+        }
+    }
+    const WriteLock lock(meetingFolder);
+    const RevisionListing listing = listRevisions(meetingFolder);
+    if (!listing.transcripts) {
+        return restored;
+    }
+    const int transcripts = listing.transcripts->get();
+    const std::set<std::string> listed(listing.names.begin(), listing.names.end());
+
+    struct SetAside {
+        std::string folderName;
+        TranscriptDocument document;
+    };
+    std::map<std::string, SetAside> setAside; // by revision id; none of them listed
+    for (const std::string& name : setAsideNames(transcripts, folder)) {
+        const std::string id = *setAsideRevisionID(name);
+        if (listed.contains(id) || setAside.contains(id)) {
+            continue;
+        }
+        try {
+            const std::optional<FileDescriptor> revision =
+                openFolderAt(transcripts, name, folder / name, "Read the transcript");
+            if (!revision) {
+                continue;
+            }
+            TranscriptDocument document =
+                readDocumentAt(revision->get(), std::string(documentName), folder / name / documentName);
+            if (document.id == id) {
+                setAside.emplace(id, SetAside{name, std::move(document)});
+            }
+        } catch (const std::exception&) {
+            continue; // a listing would fail on it
+        }
+    }
+
+    // Each set-aside revision's line: itself and its set-aside parents, up
+    // to a root or a listed parent of the same track; none when the line
+    // breaks off.
+    std::map<std::string, std::optional<TranscriptDocument>> listedParents;
+    auto sameTrack = [](const TranscriptDocument& child, const TranscriptDocument& parent) {
+        return child.meetingID == parent.meetingID && child.sourceID == parent.sourceID;
+    };
+    auto lineOf = [&](const std::string& id) -> std::optional<std::vector<std::string>> {
+        std::vector<std::string> line;
+        for (const TranscriptDocument* current = &setAside.at(id).document;;) {
+            if (std::find(line.begin(), line.end(), current->id) != line.end()) {
+                return std::nullopt; // a cycle, which no listing accepts
+            }
+            line.push_back(current->id);
+            if (!current->parentVersionID) {
+                return line;
+            }
+            const std::string& parent = *current->parentVersionID;
+            if (const auto found = setAside.find(parent); found != setAside.end()) {
+                if (!sameTrack(*current, found->second.document)) {
+                    return std::nullopt;
+                }
+                current = &found->second.document;
+                continue;
+            }
+            if (!listed.contains(parent)) {
+                return std::nullopt;
+            }
+            auto known = listedParents.find(parent);
+            if (known == listedParents.end()) {
+                std::optional<TranscriptDocument> document;
+                try {
+                    document = loadRevision(parent, meetingFolder);
+                } catch (const std::exception&) {
+                }
+                known = listedParents.emplace(parent, std::move(document)).first;
+            }
+            if (!known->second || !sameTrack(*current, *known->second)) {
+                return std::nullopt;
+            }
+            return line;
+        }
+    };
+    // As `withdraw` keeps them: a correction with what it was made from,
+    // and whatever was built on a correction.
+    std::map<std::string, std::size_t> depth; // of each revision to restore, by id
+    for (const auto& [id, folderAndDocument] : setAside) {
+        const std::optional<std::vector<std::string>> line = lineOf(id);
+        if (!line) {
+            continue;
+        }
+        const auto correction = std::find_if(line->begin(), line->end(), [&](const std::string& above) {
+            return isUserCorrection(setAside.at(above).document);
+        });
+        if (correction == line->end()) {
+            continue;
+        }
+        for (auto above = line->begin(); above != line->end(); ++above) {
+            if (above == line->begin() || correction == line->begin()) {
+                depth[*above] = static_cast<std::size_t>(line->end() - above);
+            }
+        }
+    }
+    std::vector<std::string> order;
+    for (const auto& [id, ignored] : depth) {
+        order.push_back(id);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const std::string& a, const std::string& b) { return depth.at(a) < depth.at(b); });
+    for (const std::string& id : order) {
+        const std::string& name = setAside.at(id).folderName;
+        if (::renameat2(transcripts, name.c_str(), transcripts, id.c_str(), RENAME_NOREPLACE) != 0) {
+            // Where the file system cannot rename exclusively, the lock
+            // keeps other writers of the meeting away while the place is
+            // checked.
+            int code = errno;
+            if (code == EINVAL || code == ENOSYS) {
+                struct stat status {};
+                if (::fstatat(transcripts, id.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                    code = EEXIST;
+                } else if (errno != ENOENT) {
+                    code = errno;
+                } else {
+                    code = ::renameat(transcripts, name.c_str(), transcripts, id.c_str()) == 0 ? 0 : errno;
+                }
+            }
+            if (code != 0) {
+                throw PosixError(code, (folder / name).string(), "Restore the set-aside transcript revision");
+            }
+        }
+        restored.push_back(id);
+    }
+    if (!restored.empty() && ::fsync(transcripts) != 0) {
+        throw PosixError(errno, folder.string(), "Synchronize the folder");
+    }
+    return restored;
 }
 
 std::string TranscriptArtifacts::vtt(const TranscriptDocument& document) {

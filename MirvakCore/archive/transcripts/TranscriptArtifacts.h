@@ -118,10 +118,11 @@ struct TranscriptArtifacts {
     // `transcripts/.set-aside-<id>-<UUID>/`, kept as it was but skipped by
     // `loadAll` and by every other reader of the meeting's files (they
     // pass over names that begin with "."), so one broken revision does
-    // not make every listing of the meeting fail. Nothing restores or
-    // removes a set-aside folder: it stays inside the meeting folder for
-    // anyone who wants to look at it by hand, and goes where the meeting
-    // goes (to the Trash, back from it, or away with it). Returns false
+    // not make every listing of the meeting fail. Only a user's correction
+    // is ever restored (`restoreSetAsideCorrections`), and nothing removes
+    // a set-aside folder: it stays inside the meeting folder for anyone
+    // who wants to look at it by hand, and goes where the meeting goes (to
+    // the Trash, back from it, or away with it). Returns false
     // when there is no folder of that id. Refuses an id that is not an
     // identifier; file-system errors pass through.
     static bool setAside(std::string_view id, const std::filesystem::path& meetingFolder);
@@ -142,6 +143,26 @@ struct TranscriptArtifacts {
     // through, leaving set aside what was.
     static std::vector<std::string> withdraw(const std::vector<std::string>& ids,
                                              const std::filesystem::path& meetingFolder);
+
+    // Brings back the user's corrections that a withdrawal set aside (an
+    // older one took everything built on a failed job's revisions): each
+    // correction found in a set-aside folder returns to the listing with
+    // the set-aside revisions it was made from and those built on it, as
+    // `withdraw` keeps them, so that the newest of its track is again what
+    // the user made, unless the user has corrected the track since. What
+    // the machine alone made stays set aside. Under the meeting's write
+    // lock, parents before children, each by one rename that never
+    // replaces an entry: a listing meanwhile never meets a revision
+    // without its parent, and a run cut short leaves what the next one
+    // completes. A set-aside revision whose id is listed already stays
+    // where it is (no second copy), and so does a correction whose line
+    // cannot be completed (a revision it was made from is in neither
+    // place, cannot be read, or belongs to another track). No meeting
+    // folder, `transcripts` folder or set-aside folder restores nothing,
+    // without taking the lock. Returns the ids restored, parents first;
+    // the wait for the lock and file-system errors pass through, leaving
+    // restored what was.
+    static std::vector<std::string> restoreSetAsideCorrections(const std::filesystem::path& meetingFolder);
 
     // Whether an entry exists at `path` without following a final symbolic
     // link: false when there is none, true when it has the expected type;

@@ -325,9 +325,11 @@ public:
     // into incomplete with a warning and a "recovered" journal line, and
     // leaves every other file alone, except the folder's abandoned
     // temporary files and transcript staging folders (the ones
-    // `removeAbandonedTemporaries` would remove), which go first. The
-    // manifest is written only when the repair changed it, so running it
-    // again changes nothing. Returns the meeting as stored.
+    // `removeAbandonedTemporaries` would remove), which go first, and the
+    // user's corrections a withdrawal set aside, which go back
+    // (`TranscriptArtifacts::restoreSetAsideCorrections`; a failure there
+    // is logged). The manifest is written only when the repair changed it,
+    // so running it again changes nothing. Returns the meeting as stored.
     Meeting recover(const std::filesystem::path& folder) const;
 
     // Removes what writers that were killed part way left behind, for a

@@ -10,6 +10,8 @@
 // the folder is left exactly as it is.
 #include "MirvakCore/archive/library/store/Archive.h"
 
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+
 #include "MirvakCore/platform/AtomicFile.h"
 #include "MirvakCore/platform/DescriptorIO.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -261,6 +263,15 @@ void Archive::removeAbandonedTemporaries(std::stop_token stop) const {
 Meeting Archive::recover(const fs::path& folder) const {
     if (FileDescriptor open{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)}) {
         LeftoverSweep().sweep(open.get(), folder);
+    }
+    // A user's words are never withdrawn by a machine's failure, also not
+    // by an older build's withdrawal. What cannot be restored now stays set
+    // aside for the next opening; the capture's repair goes on regardless.
+    try {
+        TranscriptArtifacts::restoreSetAsideCorrections(folder);
+    } catch (const std::exception& error) {
+        SystemLog("Archive").error("The corrections set aside at " + folder.string() +
+                                   " could not be restored: " + error.what());
     }
     const Meeting stored = read(folder);
     Meeting meeting = stored;

@@ -101,9 +101,11 @@ TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
 // still copied back and removed. A process that goes on after such a
 // commit has the log copied back in the background and the log file cut
 // to nothing while the catalog stays open, so that the library is not kept
-// twice on disk, and its quit then removes the log. The next opening reads
-// every row in each case.
-TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEnds) {
+// twice on disk, and its quit then removes the log. A long log left so is
+// copied back and cut to nothing by the next opening, even of a process
+// that writes nothing and is ending at once (a start quit at once). The
+// next opening reads every row in each case.
+TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEndsUntilTheNextOpening) {
     namespace fs = std::filesystem;
     catalog.reset();
     raw.reset();
@@ -154,6 +156,15 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
         ASSERT_TRUE(client.wait().succeeded()) << line;
 
         EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.logLeft);
+
+        ChildProcess::Options shortStart;
+        shortStart.executable = options.executable;
+        shortStart.arguments = {"--ending", catalogFile.string(), "open"};
+        ChildProcess next(shortStart);
+        EXPECT_EQ(next.readLine().value_or(""), "opened");
+        ASSERT_TRUE(next.wait().succeeded());
+        EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u) << "the log after the next short start";
+
         Catalog reopened(catalogFile);
         SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);
         SQLiteStatement statement = reader.prepare("SELECT COUNT(*) FROM utterances");

@@ -326,6 +326,217 @@ TEST_F(TranscriptArtifactsTest, WithdrawingKeepsTheUsersCorrectionsAndWhatTheyNe
     }
 }
 
+// A meeting folder as an older build's withdrawal left it, which set aside
+// everything built on a failed job's revisions, the user's corrections
+// too (one `.set-aside-<id>-<UUID>` folder each, children first, as
+// `setAside` names them): restoring brings back each correction with what
+// it was made from and what was built on it, as a withdrawal now keeps
+// them, parents first; what the machine alone made stays set aside. A
+// second run restores nothing. Columns: the case, the revisions (id,
+// parent, who made it) in the order they were made, the ids the older
+// build set aside (children first), what happened after the upgrade, the
+// ids restored (parents first), the newest of the microphone track
+// afterwards and the ids still set aside.
+TEST_F(TranscriptArtifactsTest, RestoringBringsBackTheCorrectionsAnOlderWithdrawalSetAside) {
+    using Origin = TranscriptDocument::RevisionOrigin;
+    constexpr std::optional<Origin> machine = std::nullopt;
+    constexpr std::optional<Origin> user = Origin::userCorrection;
+    constexpr std::optional<Origin> speakers = Origin::speakerAttribution;
+    struct Made {
+        std::string id;
+        std::optional<std::string> parent;
+        std::optional<Origin> origin;
+    };
+    enum class Since {
+        nothing,
+        correctedAgain,    // the user corrected the older text of the track
+        parentGone,        // the job's revision is in no folder
+        parentUnreadable,  // its set-aside document is not JSON
+        parentBackAlready, // a run cut short after restoring it
+    };
+    const struct {
+        const char* name;
+        std::vector<Made> revisions;
+        std::vector<std::string> setAside;
+        Since since;
+        std::vector<std::string> restored;
+        std::string newest;
+        std::vector<std::string> leftAside;
+    } rows[] = {
+        {"a correction of its revision",
+         {{"earlier", {}, machine}, {"job", {}, machine}, {"fix", "job", user}},
+         {"fix", "job"},
+         Since::nothing,
+         {"job", "fix"},
+         "fix",
+         {}},
+        {"its revision alone",
+         {{"earlier", {}, machine}, {"job", {}, machine}},
+         {"job"},
+         Since::nothing,
+         {},
+         "earlier",
+         {"job"}},
+        {"a correction of the names written into its speaker revision",
+         {{"job", {}, machine}, {"job-speakers", "job", speakers}, {"named", "job-speakers", machine}, {"fix", "named", user}},
+         {"fix", "named", "job-speakers", "job"},
+         Since::nothing,
+         {"job", "job-speakers", "named", "fix"},
+         "fix",
+         {}},
+        {"machine work beside the correction",
+         {{"job", {}, machine},
+          {"job-speakers", "job", speakers},
+          {"named", "job-speakers", machine},
+          {"fix", "job", user}},
+         {"fix", "named", "job-speakers", "job"},
+         Since::nothing,
+         {"job", "fix"},
+         "fix",
+         {"job-speakers", "named"}},
+        {"speakers labelled on the correction since",
+         {{"job", {}, machine}, {"fix", "job", user}, {"labelled", "fix", speakers}, {"renamed", "labelled", machine}},
+         {"renamed", "labelled", "fix", "job"},
+         Since::nothing,
+         {"job", "fix", "labelled", "renamed"},
+         "renamed",
+         {}},
+        {"its revision built on an earlier correction",
+         {{"earlier", {}, machine}, {"earlier-fix", "earlier", user}, {"job", "earlier-fix", speakers}, {"fix", "job", user}},
+         {"fix", "job"},
+         Since::nothing,
+         {"job", "fix"},
+         "fix",
+         {}},
+        {"the user corrected the older text since",
+         {{"earlier", {}, machine}, {"job", {}, machine}, {"fix", "job", user}},
+         {"fix", "job"},
+         Since::correctedAgain,
+         {"job", "fix"},
+         "later-fix",
+         {}},
+        {"what it was made from is gone",
+         {{"earlier", {}, machine}, {"job", {}, machine}, {"fix", "job", user}},
+         {"fix"},
+         Since::parentGone,
+         {},
+         "earlier",
+         {"fix"}},
+        {"what it was made from cannot be read",
+         {{"earlier", {}, machine}, {"job", {}, machine}, {"fix", "job", user}},
+         {"fix", "job"},
+         Since::parentUnreadable,
+         {},
+         "earlier",
+         {"fix", "job"}},
+        {"a run cut short after restoring what it was made from",
+         {{"earlier", {}, machine}, {"job", {}, machine}, {"fix", "job", user}},
+         {"fix", "job"},
+         Since::parentBackAlready,
+         {"fix"},
+         "fix",
+         {}},
+    };
+    auto setAsideIDs = [&] {
+        std::vector<std::string> ids;
+        for (const auto& entry : fs::directory_iterator(transcripts())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".set-aside-") && name.size() > 11 + 37) {
+                ids.push_back(name.substr(11, name.size() - 11 - 37)); // ".set-aside-<id>-<UUID>"
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto setAsideFolder = [&](const std::string& id) {
+        for (const auto& entry : fs::directory_iterator(transcripts())) {
+            if (entry.path().filename().string().starts_with(".set-aside-" + id + "-")) {
+                return entry.path();
+            }
+        }
+        return fs::path();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(meeting());
+        EXPECT_TRUE(TranscriptArtifacts::restoreSetAsideCorrections(meeting()).empty()) << "no meeting folder";
+        double time = 100;
+        for (const Made& made : row.revisions) {
+            TranscriptDocument document = revision(made.id, time++, made.parent);
+            document.revisionOrigin = made.origin;
+            TranscriptArtifacts::save(document, meeting());
+        }
+        TranscriptArtifacts::save(revision("other", 100, std::nullopt, "application"), meeting());
+        for (const std::string& id : row.setAside) {
+            ASSERT_TRUE(TranscriptArtifacts::setAside(id, meeting())) << id;
+        }
+        // Names beside them that are no set-aside revision.
+        fs::create_directories(transcripts() / ".set-aside-notes");
+        fs::create_directories(transcripts() / ".staging-LEFT-BY-A-CRASH");
+        switch (row.since) {
+        case Since::nothing:
+            break;
+        case Since::correctedAgain:
+            TranscriptArtifacts::save(revision("later-fix", time++, "earlier"), meeting());
+            break;
+        case Since::parentGone:
+            fs::remove_all(transcripts() / "job");
+            break;
+        case Since::parentUnreadable:
+            writeFile(setAsideFolder("job") / "transcript.json", "{not json");
+            break;
+        case Since::parentBackAlready:
+            fs::rename(setAsideFolder("job"), transcripts() / "job");
+            break;
+        }
+
+        EXPECT_EQ(TranscriptArtifacts::restoreSetAsideCorrections(meeting()), row.restored);
+        const std::vector<TranscriptDocument> listed = TranscriptArtifacts::loadAll(meeting());
+        std::string newest;
+        for (const TranscriptDocument& document : listed) {
+            if (document.sourceID == "microphone") {
+                newest = document.id;
+            }
+        }
+        EXPECT_EQ(newest, row.newest);
+        std::vector<std::string> leftAside = row.leftAside;
+        std::sort(leftAside.begin(), leftAside.end());
+        EXPECT_EQ(setAsideIDs(), leftAside);
+        EXPECT_TRUE(fs::is_directory(transcripts() / ".set-aside-notes"));
+
+        EXPECT_TRUE(TranscriptArtifacts::restoreSetAsideCorrections(meeting()).empty()) << "restored once";
+        EXPECT_EQ(idsOf(TranscriptArtifacts::loadAll(meeting())), idsOf(listed));
+    }
+}
+
+// A revision set aside twice, or set aside while its id is listed again,
+// comes back once: the listed revision stays as it is and the set-aside
+// copy where it is.
+TEST_F(TranscriptArtifactsTest, RestoringNeverDuplicatesOrReplacesARevision) {
+    TranscriptArtifacts::save(revision("job", 100, std::nullopt), meeting());
+    TranscriptArtifacts::save(revision("fix", 101, "job"), meeting());
+    ASSERT_TRUE(TranscriptArtifacts::setAside("fix", meeting()));
+    // The same revision again, set aside a second time.
+    TranscriptArtifacts::save(revision("fix", 101, "job"), meeting());
+    ASSERT_TRUE(TranscriptArtifacts::setAside("fix", meeting()));
+    ASSERT_TRUE(TranscriptArtifacts::setAside("job", meeting()));
+    // The job's revision published again under its id, with other words.
+    TranscriptDocument again = revision("job", 102, std::nullopt);
+    again.utterances[0].text = "Published again";
+    TranscriptArtifacts::save(again, meeting());
+
+    EXPECT_EQ(TranscriptArtifacts::restoreSetAsideCorrections(meeting()), std::vector<std::string>{"fix"});
+    const std::vector<TranscriptDocument> listed = TranscriptArtifacts::loadAll(meeting());
+    EXPECT_EQ(idsOf(listed), (std::vector<std::string>{"job", "fix"}));
+    EXPECT_EQ(listed[0].utterances[0].text, "Published again");
+    std::size_t setAside = 0;
+    for (const auto& entry : fs::directory_iterator(transcripts())) {
+        setAside += entry.path().filename().string().starts_with(".set-aside-") ? 1 : 0;
+    }
+    EXPECT_EQ(setAside, 2u) << "the other copy of the correction and the job's first revision";
+    EXPECT_TRUE(TranscriptArtifacts::restoreSetAsideCorrections(meeting()).empty());
+}
+
 TEST_F(TranscriptArtifactsTest, ListingSkipsStagingFoldersAndLinks) {
     TranscriptArtifacts::save(revision("rev-1", 100), meeting());
     fs::create_directories(transcripts() / ".staging-LEFT-BY-A-CRASH");

@@ -1,5 +1,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+
 #include "MirvakCore/platform/FolderLock.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/MirvakCore/archive/library/lifecycle/LibraryFixtures.h"
@@ -293,6 +295,57 @@ TEST_F(ArchiveRecoveryTest, OpeningTheLibrarySweepsEveryLevelButTheTrash) {
     EXPECT_TRUE(fs::exists(inTrash));
     EXPECT_TRUE(fs::exists(belowMeeting));
     EXPECT_TRUE(fs::exists(folder / "manifest.json"));
+}
+
+// A library as an older build left it after failed jobs, which set aside
+// the user's corrections with the job's revisions they were made from (one
+// `.set-aside-<id>-<UUID>` folder each): opening it (the recovery of each
+// meeting) brings them back, so the corrected track shows the user's
+// words again, and leaves what the machine alone made set aside; the
+// next opening changes nothing, and a meeting without transcripts is
+// recovered as before.
+TEST_F(ArchiveRecoveryTest, OpeningTheLibraryBringsBackTheCorrectionsAnOlderBuildSetAside) {
+    const fs::path folder = createMeeting(SessionState::finalized);
+    const std::string meetingID = Archive::read(folder).id();
+    auto save = [&](const std::string& id, double createdAt, std::optional<std::string> parent,
+                    std::optional<TranscriptDocument::RevisionOrigin> origin, const std::string& words) {
+        TranscriptDocument document(id, meetingID, "microphone", "engine", "en", {{"u1", 0, 2, words, {}, {}}});
+        document.createdAt = Date{createdAt};
+        document.parentVersionID = std::move(parent);
+        document.revisionOrigin = origin;
+        TranscriptArtifacts::save(document, folder);
+    };
+    using Origin = TranscriptDocument::RevisionOrigin;
+    save("first", 100, std::nullopt, std::nullopt, "the old text");
+    save("job", 200, std::nullopt, std::nullopt, "the job's text");
+    save("job-speakers", 201, "job", Origin::speakerAttribution, "the job's text");
+    save("fix", 300, "job", Origin::userCorrection, "the user's words");
+    for (const char* id : {"fix", "job-speakers", "job"}) {
+        ASSERT_TRUE(TranscriptArtifacts::setAside(id, folder)) << id;
+    }
+    ASSERT_EQ(TranscriptArtifacts::loadAll(folder).back().utterances[0].text, "the old text");
+    const fs::path bare = archive.create(test::newMeeting("Bare", Date::parseISO8601("2024-03-06T10:00:00Z"),
+                                                          SessionState::finalized));
+
+    archive.recover(folder);
+    archive.recover(bare);
+
+    const std::vector<TranscriptDocument> listed = TranscriptArtifacts::loadAll(folder);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed.back().id, "fix");
+    EXPECT_EQ(listed.back().utterances[0].text, "the user's words");
+    std::vector<std::string> leftAside;
+    for (const auto& entry : fs::directory_iterator(folder / "transcripts")) {
+        if (entry.path().filename().string().starts_with(".set-aside-")) {
+            leftAside.push_back(entry.path().filename().string());
+        }
+    }
+    ASSERT_EQ(leftAside.size(), 1u);
+    EXPECT_TRUE(leftAside[0].starts_with(".set-aside-job-speakers-")) << leftAside[0];
+    EXPECT_FALSE(fs::exists(bare / "transcripts"));
+
+    archive.recover(folder);
+    EXPECT_EQ(TranscriptArtifacts::loadAll(folder).size(), 3u);
 }
 
 // What a capture worker killed mid-recording leaves behind: a manifest
