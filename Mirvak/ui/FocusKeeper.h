@@ -16,6 +16,8 @@ namespace mirvak {
 //
 // GUI thread only.
 class FocusKeeper : public QObject {
+    Q_OBJECT
+
 public:
     static void setEnabled(QWidget* control, bool enabled);
 
