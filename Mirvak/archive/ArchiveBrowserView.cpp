@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -325,10 +326,19 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     matchList_->setStyleSheet("QListWidget { background: transparent; }");
     matchRows_ = new TranscriptMatchDelegate(matchList_);
     matchList_->setItemDelegate(matchRows_);
-    connect(matchList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const auto open = [this](QListWidgetItem* item) {
         const int row = matchList_->row(item);
         if (row >= 0 && row < static_cast<int>(shownMatches_.size())) {
             store_.openSearchHit(shownMatches_[static_cast<std::size_t>(row)]);
+        }
+    };
+    // A row opens with one click, and from the keyboard with Return or
+    // Enter (and whatever else the platform activates with); where the
+    // platform activates on a click already, the click is not counted twice.
+    connect(matchList_, &QListWidget::itemActivated, this, open);
+    connect(matchList_, &QListWidget::itemClicked, this, [this, open](QListWidgetItem* item) {
+        if (!matchList_->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, matchList_)) {
+            open(item);
         }
     });
     rows->addWidget(matchesHeading_);

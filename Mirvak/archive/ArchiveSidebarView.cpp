@@ -1,5 +1,7 @@
 #include "Mirvak/archive/ArchiveSidebarView.h"
 
+#include "Mirvak/ui/FocusRing.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recorder/MirvakUpdater.h"
@@ -119,6 +121,9 @@ public:
         const QRect titleArea(left, area.top(), std::max(0, right - left), area.height());
         painter->drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(option.font).elidedText(title, Qt::ElideRight, titleArea.width()));
+        if (FocusRing::shows(option)) {
+            FocusRing::paint(*painter, palette, QRectF(area), 6, selected);
+        }
         painter->restore();
     }
 };

@@ -1,5 +1,6 @@
 #include "Mirvak/archive/TranscriptMatchDelegate.h"
 
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/LineLimitedLabel.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int insetX = 8;
 constexpr int insetY = 6;
+constexpr double rowRadius = 6;
+// The accent's strength under the row the keys have chosen.
+constexpr double chosenWash = 0.14;
 
 QFont titleFont(const QFont& base) { return textFont(base, TextStyle::callout, QFont::DemiBold); }
 QFont passageFont(const QFont& base) { return textFont(base, TextStyle::body); }
@@ -96,8 +100,10 @@ void TranscriptMatchDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                                     const QModelIndex& index) const {
     QStyleOptionViewItem panel = option;
     initStyleOption(&panel, index);
-    // Only the hover shading: a row is a button that opens the match, not a
-    // selection the list keeps.
+    // The style's hover shading; the row the keys have chosen is marked
+    // with a wash of its own and the focus with the ring, so that every
+    // text keeps its own colour (and contrast) on a chosen row.
+    const bool chosen = option.state.testFlag(QStyle::State_Selected);
     panel.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     panel.text.clear();
     const QWidget* widget = option.widget;
@@ -105,6 +111,17 @@ void TranscriptMatchDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
 
     const QPalette& palette = option.palette;
+    if (chosen) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(roleColor(palette, ColorRole::accent, chosenWash));
+        painter->drawRoundedRect(QRectF(option.rect), rowRadius, rowRadius);
+        painter->restore();
+    }
+    if (FocusRing::shows(option)) {
+        FocusRing::paint(*painter, palette, QRectF(option.rect), rowRadius);
+    }
     const QFont& base = option.font;
     const QRect area = option.rect.adjusted(insetX, insetY, -insetX, -insetY);
     painter->save();
@@ -172,7 +189,9 @@ void TranscriptMatchDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QFont caption = captionFont(base);
     const QFontMetrics captionMetrics(caption);
     painter->setFont(caption);
-    painter->setPen(roleColor(palette, ColorRole::secondaryText));
+    // The secondary colour reads at 4.5 : 1 on the window, not on the
+    // chosen row's wash.
+    painter->setPen(roleColor(palette, chosen ? ColorRole::primaryText : ColorRole::secondaryText));
     painter->drawText(QRect(area.left(), y, area.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       captionMetrics.elidedText(roleText(index, captionRole), Qt::ElideRight, area.width()));
     painter->restore();

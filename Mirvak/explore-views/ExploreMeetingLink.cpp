@@ -1,5 +1,7 @@
 #include "Mirvak/explore-views/ExploreMeetingLink.h"
 
+#include "Mirvak/ui/FocusRing.h"
+
 #include "Mirvak/explore-views/ExploreMomentRules.h"
 #include "Mirvak/ui/ElidedLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -85,11 +87,11 @@ void ExploreMeetingLink::paintSymbol() {
 void ExploreMeetingLink::paintEvent(QPaintEvent*) {
     // Plain: the row shows its labels only, with a faint wash while
     // pressed so that the click is seen.
-    if (!isDown()) {
-        return;
-    }
     QPainter painter(this);
-    painter.fillRect(rect(), roleColor(palette(), ColorRole::primaryText, 0.06));
+    if (isDown()) {
+        painter.fillRect(rect(), roleColor(palette(), ColorRole::primaryText, 0.06));
+    }
+    FocusRing::paintOver(painter, *this, 4);
 }
 
 } // namespace mirvak

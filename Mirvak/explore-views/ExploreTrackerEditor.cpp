@@ -1,5 +1,7 @@
 #include "Mirvak/explore-views/ExploreTrackerEditor.h"
 
+#include "Mirvak/ui/FocusRing.h"
+
 #include "Mirvak/explore-views/ExploreFlowLayout.h"
 #include "Mirvak/explore-views/ExploreTrackersRules.h"
 #include "Mirvak/explore/ExploreModel.h"
@@ -56,6 +58,7 @@ protected:
             painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
+        FocusRing::paintOver(painter, *this, width() / 2.0);
     }
 
 private:

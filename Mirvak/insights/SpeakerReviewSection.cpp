@@ -82,6 +82,9 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int li
 // the initials) in a 32 by 32 circle, the display name in caption type on
 // at most two lines, and the source line in caption-2 type and the
 // secondary colour. Tinted with the accent while selected.
+// The profile a chip stands for.
+constexpr char profileIDProperty[] = "mirvakProfileID";
+
 class SpeakerChip : public QAbstractButton {
 public:
     static constexpr int labelWidth = 100;
@@ -375,6 +378,15 @@ void SpeakerReviewSection::rebuildChips() {
     }
     chipFacts_ = std::move(facts);
     ++chipBuilds_;
+    // The chip the keyboard is on (the one just chosen with Space) keeps
+    // the focus in its new make; hidden, Qt would hand it on to a control
+    // further down the review.
+    std::optional<std::string> focusedID;
+    for (QAbstractButton* chip : chips_) {
+        if (chip->hasFocus()) {
+            focusedID = chip->property(profileIDProperty).toString().toStdString();
+        }
+    }
     for (QAbstractButton* chip : chips_) {
         chip->deleteLater();
         chip->hide();
@@ -394,6 +406,7 @@ void SpeakerReviewSection::rebuildChips() {
                                      tint(selected), selected, chipRow_);
         chip->setAccessibleName(qt(Rules::chipAccessibleName(name, source, profile.passageCount)));
         chip->setToolTip(qt(name));
+        chip->setProperty(profileIDProperty, qt(profile.id));
         const std::string id = profile.id;
         connect(chip, &QAbstractButton::clicked, this, [this, id] {
             if (select_) {
@@ -402,6 +415,10 @@ void SpeakerReviewSection::rebuildChips() {
         });
         chipLayout_->insertWidget(index++, chip, 0, Qt::AlignTop);
         chips_.push_back(chip);
+        if (focusedID == profile.id) {
+            chip->show();
+            chip->setFocus(Qt::OtherFocusReason);
+        }
     }
     // Tall enough for the chips and the scroll bar below them.
     int rowHeight = all_->sizeHint().height();

@@ -1,6 +1,7 @@
 #include "Mirvak/meeting/ActionItemRow.h"
 
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/FocusKeeper.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/meeting/ActionItemDetails.h"
@@ -370,8 +371,9 @@ void ActionItemRow::buildEditor() {
 void ActionItemRow::refresh() {
     const bool editing = textEditor_->isEditing();
     const bool disabled = inputs_.disabled;
-    done_->setEnabled(!disabled && !editing);
-    more_->setEnabled(!disabled && !editing);
+    // Held off while a change is saved, the focus kept for when it is done.
+    FocusKeeper::setEnabled(done_, !disabled && !editing);
+    FocusKeeper::setEnabled(more_, !disabled && !editing);
     text_->setVisible(!editing);
     if (editing && !editorBox_) {
         buildEditor();

@@ -9,6 +9,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "MirvakCore/platform/Text.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -84,7 +85,10 @@ ActionItemsReviewView::ActionItemsReviewView(ArchiveEntry entry, ActionItemsRevi
     emptyColumn->addWidget(empty_);
     find_ = new QPushButton(SymbolIcon::icon("sparkle.magnifyingglass"), tr("Find Action Items"), emptyBox_);
     find_->setDefault(true);
-    connect(find_, &QPushButton::clicked, this, [this] { model_->scanAgain(entry_, service_); });
+    connect(find_, &QPushButton::clicked, this, [this] {
+        focusAfterScan_ = find_->hasFocus();
+        model_->scanAgain(entry_, service_);
+    });
     emptyColumn->addWidget(find_, 0, Qt::AlignLeft);
     content->addWidget(emptyBox_);
 
@@ -264,11 +268,26 @@ void ActionItemsReviewView::refresh() {
         state->document ? state->document->visibleItems() : std::vector<ActionItem>();
     refreshRows(items);
     rows_->setVisible(!items.empty());
+    // A scan started from the keyboard leaves the focus on what it found
+    // (the first item's done box), else on the button again: the button
+    // is held off and hidden meanwhile, and Qt would hand its focus on to
+    // whatever follows the section.
+    const bool placeFocus = focusAfterScan_ && !model.isWorking();
+    if (placeFocus) {
+        focusAfterScan_ = false;
+    }
 
     const EmptyState emptyKind = emptyState(model);
     emptyBox_->setVisible(emptyKind != EmptyState::none);
     find_->setVisible(emptyKind == EmptyState::scanOffer);
     find_->setEnabled(!model.isWorking());
+    if (placeFocus) {
+        if (ActionItemRow* first = items.empty() ? nullptr : row(items.front().id)) {
+            first->doneBox()->setFocus(Qt::OtherFocusReason);
+        } else if (find_->isVisibleTo(this)) {
+            find_->setFocus(Qt::OtherFocusReason);
+        }
+    }
     switch (emptyKind) {
     case EmptyState::noTranscript:
         empty_->setText(tr(noTranscriptText));

@@ -107,6 +107,9 @@ private:
     ActionItemsReviewModel* model_ = nullptr;
     std::optional<std::string> draft_;
     bool isSavingDraft_ = false;
+    // Whether "Find Action Items" was pressed from the keyboard and its
+    // scan has not finished.
+    bool focusAfterScan_ = false;
     std::stop_source keyedLoad_;
     std::string loadKey_;
 

@@ -3,6 +3,7 @@
 
 #include "Mirvak/catalog/PlaybackTimeline.h"
 #include "Mirvak/catalog/PlaybackTimestamp.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "MirvakCore/search/PlaybackSpeed.h"
 
 #include <mpv/client.h>
@@ -82,6 +83,8 @@ QToolButton* controlButton(QWidget* parent, const char* name, const QString& acc
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setFocusPolicy(Qt::TabFocus);
+    // The bar's style sheet draws the buttons without the style's focus.
+    FocusRing::install(button, 6);
     return button;
 }
 

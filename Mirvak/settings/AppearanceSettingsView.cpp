@@ -1,6 +1,7 @@
 #include "Mirvak/settings/AppearanceSettingsView.h"
 
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/settings/SettingsPaneStyle.h"
@@ -101,6 +102,9 @@ void WallpaperSwatch::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(selected_ ? QPalette::WindowText : QPalette::PlaceholderText));
     const QRectF titleRect(0, previewHeight + titleSpacing, width(), height() - previewHeight - titleSpacing);
     painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, text());
+    // Around the preview and its name, so that it stays apart from the
+    // chosen one's ring.
+    FocusRing::paintOver(painter, *this, cornerRadius);
 }
 
 AppearanceSettingsView::AppearanceSettingsView(WallpaperSetting& setting, QWidget* parent)

@@ -41,6 +41,7 @@
 #include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/ui/WallpaperSetting.h"
 #include "Mirvak/ui/ApplicationStyle.h"
+#include "Mirvak/ui/KeyboardContextMenu.h"
 #include "Mirvak/ui/MotionPreference.h"
 #include "Mirvak/settings-views/GeneralSettingsView.h"
 #include "Mirvak/onboarding-views/PermissionSettingsView.h"
@@ -203,6 +204,7 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     palette_ = new CommandPalettePresenter({}, this);
     QApplication::instance()->installEventFilter(this);
     QApplication::instance()->installEventFilter(new QuickOpenCommands::ShortcutPriority(this));
+    KeyboardContextMenu::install(this);
     delegate_->openMainWindow = [this] { openMainWindow(); };
     delegate_->theme = [this] { return theme_; };
     delegate_->possibleCalls = [this](RecorderStore& store) { return trayCallSource(store); };

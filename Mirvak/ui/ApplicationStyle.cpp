@@ -1,6 +1,7 @@
 #include "Mirvak/ui/ApplicationStyle.h"
 
 #include "Mirvak/ui/BandedPainting.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,6 +16,14 @@ ApplicationStyle::ApplicationStyle() : QProxyStyle(QStyleFactory::create(QString
 
 void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const {
+    if (element == PE_FrameFocusRect) {
+        // A focus frame's option need not carry the focus state itself:
+        // the style is asked for it only where the focus is.
+        if (painter && option->state.testFlag(State_KeyboardFocusChange)) {
+            FocusRing::paint(*painter, option->palette, QRectF(option->rect), focusRadius);
+        }
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
         return;
@@ -38,6 +47,18 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         painter->drawEllipse(circle);
     }
     painter->restore();
+}
+
+void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton || !painter) {
+        return;
+    }
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (button && button->features.testFlag(QStyleOptionButton::Flat) && FocusRing::shows(*option)) {
+        FocusRing::paint(*painter, option->palette, QRectF(option->rect), focusRadius);
+    }
 }
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -12,18 +12,25 @@ namespace mirvak {
 // Scroll bars are drawn in bands (BandedPainting): Fusion fills a bar's
 // whole length with a gradient, which Qt would otherwise share out to its
 // thread pool on every paint.
+//
+// Keyboard focus is the FocusRing everywhere: on the style's own focus
+// frame and on flat push buttons, for which Fusion draws none.
 class ApplicationStyle : public QProxyStyle {
 public:
     ApplicationStyle();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 
     // The outline's colour: the window text at this strength reads at
     // 3 : 1 or more on the light and the dark window and field colours.
     static constexpr double outlineOpacity = 0.6;
+    // The rounding of the focus ring around a standard control.
+    static constexpr double focusRadius = 4;
 };
 
 } // namespace mirvak

@@ -1,6 +1,7 @@
 #include "Mirvak/ui/HoverRowButton.h"
 
 #include "Mirvak/ui/DashboardColors.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -32,11 +33,7 @@ void HoverRowButton::paintEvent(QPaintEvent*) {
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, wash);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::toQColor(theme_.accent(), 0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
+    FocusRing::paintOver(painter, *this, 8);
 }
 
 } // namespace mirvak
