@@ -9,6 +9,7 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "tests/Mirvak/meeting/ActionItemFixture.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -437,6 +438,47 @@ TEST(ActionItemDetailsTest, Rules) {
         EXPECT_EQ(ActionItemDetails::ownerTitle(item), c.owner);
         EXPECT_EQ(ActionItemDetails::priorityTitle(item), c.priority);
         EXPECT_EQ(ActionItemDetails::badge(item), c.badge);
+    }
+}
+
+// The due date reads at 4.5 : 1 on its capsule (its colour at 15 %) in
+// every tone and theme, both schemes, with and without raised contrast,
+// where rows lie: on the window, a field and the review's cards (its text
+// at 4.5 % over the window).
+TEST(ActionItemDetailsTest, TheDueDateReadsOnItsCapsule) {
+    using Tone = ActionItemDetails::DueTone;
+    const auto over = [](QColor color, double opacity, const QColor& under) {
+        color.setAlphaF(static_cast<float>(opacity * color.alphaF()));
+        return test::composited(color, under);
+    };
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        for (const bool raised : {false, true}) {
+            for (const Theme::Selection selection : Theme::selections) {
+                const Theme theme{selection, scheme, raised};
+                const QPalette palette = theme.windowPalette();
+                const QColor window = palette.color(QPalette::Window);
+                const struct {
+                    const char* name;
+                    QColor color;
+                } surfaces[] = {
+                    {"window", window},
+                    {"field", palette.color(QPalette::Base)},
+                    {"review card", over(palette.color(QPalette::WindowText), 0.045, window)},
+                };
+                for (const Tone tone : {Tone::secondary, Tone::warning, Tone::accent}) {
+                    for (const auto& surface : surfaces) {
+                        SCOPED_TRACE(std::string(Theme::rawValue(selection)) + (raised ? " raised " : " ") +
+                                     (scheme == Theme::Scheme::dark ? "dark" : "light") + ", tone " +
+                                     std::to_string(int(tone)) + ", on the " + surface.name);
+                        const QColor ink = ActionItemDetails::toneColor(tone, theme, palette);
+                        const QColor capsule = over(ink, 0.15, surface.color);
+                        const QColor drawn = test::composited(ink, capsule);
+                        EXPECT_GE(test::contrastRatio(drawn, capsule), 4.5)
+                            << drawn.name().toStdString() << " on " << capsule.name().toStdString();
+                    }
+                }
+            }
+        }
     }
 }
 
