@@ -161,6 +161,10 @@ void ArchiveSearchField::updateSuggestions() {
     auto* header = new QListWidgetItem(QString::fromUtf8(suggestionsHeader.data(), suggestionsHeader.size()));
     header->setFlags(Qt::NoItemFlags);
     header->setFont(textFont(font(), TextStyle::footnote, QFont::DemiBold));
+    // The heading cannot be chosen, but it is text to read: secondary text
+    // (the list is filled again each time it shows, in the colours of now),
+    // not the disabled grey an item that cannot be chosen would take.
+    header->setForeground(roleColor(popup_->palette(), ColorRole::secondaryText));
     popup_->addItem(header);
     const QIcon icon = QIcon::fromTheme("document-open-recent", SymbolIcon::icon("clock"));
     for (const std::string& entry : rows) {

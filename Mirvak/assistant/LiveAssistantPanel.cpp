@@ -58,6 +58,8 @@ class QuestionField : public QPlainTextEdit {
 public:
     explicit QuestionField(QWidget* parent) : QPlainTextEdit(parent) {
         setObjectName("live-assistant-question");
+        // A screen reader does not read the placeholder as the field's name.
+        setAccessibleName("Question");
         setPlaceholderText(QStringLiteral("Ask about the call, e.g. \u201cWhat did she just say about pricing?\u201d"));
         setTabChangesFocus(true);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

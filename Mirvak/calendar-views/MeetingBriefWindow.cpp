@@ -1,5 +1,6 @@
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
 
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
 #include "Mirvak/calendar-views/MeetingBriefWindowRules.h"
@@ -86,8 +87,7 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
         services_.now = [] { return Date::now(); };
     }
     setWindowTitle(MeetingBriefWindowRules::title);
-    resize(defaultWidth, defaultHeight);
-    setMinimumSize(smallestWidth, smallestHeight);
+    fitOnScreen(*this, QSize(defaultWidth, defaultHeight), QSize(smallestWidth, smallestHeight));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +102,7 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     side->setSpacing(0);
     list_ = new QListWidget(sidebar);
     list_->setObjectName("brief-meetings");
+    list_->setAccessibleName("Upcoming meetings");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // The empty list's hint is an item, whose colour the list's palette
     // does not reach: it is coloured again when the colours change.

@@ -1,5 +1,6 @@
 #include "Mirvak/detection-views/RecordingSetupDetectionView.h"
 
+#include "Mirvak/ui/DisclosureArrow.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/detection-views/DetectionStatusView.h"
@@ -28,11 +29,8 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     // The disclosure arrow and the labelled symbol open and close together.
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
-    auto* arrow = new QToolButton(this);
-    arrow->setArrowType(Qt::RightArrow);
+    QToolButton* arrow = disclosureArrow("Meeting detection", this);
     arrow->setCheckable(true);
-    arrow->setAutoRaise(true);
-    arrow->setFocusPolicy(Qt::NoFocus);
     disclosure_ = new QToolButton(this);
     disclosure_->setObjectName("meetingDetectionDisclosure");
     disclosure_->setText("Meeting detection");
@@ -42,10 +40,7 @@ RecordingSetupDetectionView::RecordingSetupDetectionView(RecorderStore& store, Q
     disclosure_->setAutoRaise(true);
     disclosure_->setFont(textFont(disclosure_->font(), TextStyle::callout));
     connect(arrow, &QToolButton::toggled, disclosure_, &QToolButton::setChecked);
-    connect(disclosure_, &QToolButton::toggled, arrow, [arrow](bool open) {
-        arrow->setChecked(open);
-        arrow->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    });
+    connect(disclosure_, &QToolButton::toggled, arrow, [arrow](bool open) { setDisclosureArrowOpen(arrow, open); });
     header->addWidget(arrow);
     header->addWidget(disclosure_);
     header->addStretch();

@@ -27,6 +27,7 @@ SpeakerAppearanceEditor::SpeakerAppearanceEditor(const MeetingSpeakerProfile& pr
                                                  const SpeakerProfileAppearance& stored, QWidget* parent)
     : QFrame(parent, Qt::Popup), profileID_(profile.id) {
     setObjectName("speakerAppearanceEditor");
+    setAccessibleName(Rules::editorHeading);
     setFixedWidth(popupWidth);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

@@ -4,6 +4,7 @@
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include <QCloseEvent>
@@ -23,8 +24,7 @@ OnboardingWindowController::OnboardingWindowController(RecorderStore& store, boo
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
     setPalette(theme.windowPalette());
-    resize(680, 700);
-    setMinimumSize(680, 640);
+    fitOnScreen(*this, QSize(680, 700), QSize(680, 640));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new OnboardingView(store, theme, reduceMotion, {}, this);

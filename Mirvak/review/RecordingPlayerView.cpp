@@ -285,10 +285,14 @@ RecordingPlayerView::RecordingPlayerView(ReviewPlayer* player, bool hasVideo, QW
     connect(fullScreenButton_, &QToolButton::clicked, this, &RecordingPlayerView::toggleFullScreen);
     row->addWidget(fullScreenButton_);
 
+    // The position moves by itself only while the player plays: the
+    // ticker runs then and is stopped otherwise, so a paused review is not
+    // redrawn (nor its names told again) five times a second. A seek that
+    // lands while paused reports itself (timeJumped).
     ticker_ = new QTimer(this);
+    ticker_->setObjectName("playerTicker");
     ticker_->setInterval(200);
     connect(ticker_, &QTimer::timeout, this, &RecordingPlayerView::refreshControls);
-    ticker_->start();
 
     setHasVideo(hasVideo);
     setPlayer(player);
@@ -344,6 +348,8 @@ void RecordingPlayerView::attach() {
     connections_.append(connect(player_, &ReviewPlayer::defaultRateChanged, this, &RecordingPlayerView::refreshSpeed));
     connections_.append(connect(&player_->media(), &MediaPlayer::itemStatusChanged, this,
                                 &RecordingPlayerView::refreshControls));
+    connections_.append(
+        connect(&player_->media(), &MediaPlayer::timeJumped, this, &RecordingPlayerView::refreshControls));
     // The handle may close before the view: free the context while it is
     // still there.
     connections_.append(connect(&player_->media(), &MediaPlayer::renderHandleClosing, this,
@@ -402,9 +408,17 @@ double RecordingPlayerView::duration() const {
 
 void RecordingPlayerView::refreshControls() {
     const bool playing = player_ && player_->rate() != 0;
-    playButton_->setIcon(glyph(playing ? Glyph::pause : Glyph::play));
-    playButton_->setAccessibleName(playing ? "Pause" : "Play");
-    playButton_->setToolTip(playing ? "Pause" : "Play");
+    if (playing != ticker_->isActive()) {
+        playing ? ticker_->start() : ticker_->stop();
+    }
+    // Each property is set only when it changes: an icon set again repaints
+    // the button, a name set again is told to a screen reader again.
+    if (!shownPlaying_ || *shownPlaying_ != playing) {
+        shownPlaying_ = playing;
+        playButton_->setIcon(glyph(playing ? Glyph::pause : Glyph::play));
+        playButton_->setAccessibleName(playing ? "Pause" : "Play");
+        playButton_->setToolTip(playing ? "Pause" : "Play");
+    }
     const bool ready = player_ && player_->media().itemStatus() == MediaPlayer::ItemStatus::readyToPlay;
     playButton_->setEnabled(ready);
     slider_->setEnabled(ready);
@@ -418,7 +432,10 @@ void RecordingPlayerView::refreshControls() {
         const QSignalBlocker blocker(slider_);
         slider_->setValue(static_cast<int>(std::lround(position * sliderScale)));
     }
-    time_->setText(QString::fromStdString(timeText(position, total)));
+    const QString time = QString::fromStdString(timeText(position, total));
+    if (time_->text() != time) {
+        time_->setText(time);
+    }
 }
 
 void RecordingPlayerView::refreshSpeed() {
@@ -460,7 +477,10 @@ void RecordingPlayerView::seekToSlider() {
         return;
     }
     player_->media().seek(slider_->value() / sliderScale, {});
-    time_->setText(QString::fromStdString(timeText(slider_->value() / sliderScale, duration())));
+    const QString time = QString::fromStdString(timeText(slider_->value() / sliderScale, duration()));
+    if (time_->text() != time) {
+        time_->setText(time);
+    }
 }
 
 } // namespace mirvak

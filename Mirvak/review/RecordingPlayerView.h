@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -76,7 +77,8 @@ private:
     QLabel* time_ = nullptr;
     QToolButton* speedButton_ = nullptr;
     QToolButton* fullScreenButton_ = nullptr;
-    QTimer* ticker_ = nullptr;
+    QTimer* ticker_ = nullptr; // runs while the player plays
+    std::optional<bool> shownPlaying_; // what the play button shows, once set
     bool scrubbing_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Mirvak/review/ReviewListeningControls.h"
 
+#include "Mirvak/ui/DisclosureArrow.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/catalog/PlaybackTimestamp.h"
@@ -99,12 +100,9 @@ ReviewListeningControls::ReviewListeningControls(ReviewPlaybackModel& playback, 
     // and closes the group.
     auto* title = new QHBoxLayout;
     title->setSpacing(0);
-    disclosure_ = new QToolButton(this);
+    disclosure_ = disclosureArrow("Listening tools", this);
     disclosure_->setObjectName("listeningToolsDisclosure");
-    disclosure_->setAutoRaise(true);
-    disclosure_->setArrowType(Qt::RightArrow);
     disclosure_->setFixedSize(18, 18);
-    disclosure_->setFocusPolicy(Qt::NoFocus);
     header_ = new QToolButton(this);
     header_->setObjectName("listeningToolsHeader");
     header_->setText("Listening tools");
@@ -284,7 +282,7 @@ void ReviewListeningControls::setCommandsEnabled(bool enabled) {
 
 void ReviewListeningControls::setExpanded(bool expanded) {
     expanded_ = expanded;
-    disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    setDisclosureArrowOpen(disclosure_, expanded);
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/OnboardingCommands.h"
 #include "Mirvak/ui/MenuEntry.h"
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
@@ -30,8 +31,7 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     setObjectName(QStringLiteral("main-%1").arg(++counter));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Mirvak");
-    setMinimumSize(980, 680);
-    resize(1180, 780);
+    fitOnScreen(*this, QSize(1180, 780), QSize(980, 680));
 
     // Each window undoes its own steps ("Undo Move to Trash").
     QMenu* edit = new QMenu("&Edit", menuBar());

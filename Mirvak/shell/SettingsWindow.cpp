@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
 #include "Mirvak/shell/RecordingLibraryStartupView.h"
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/TextStyle.h"
@@ -76,14 +77,6 @@ SettingsWindow::SettingsWindow(RecordingLibraryStartup& startup, SettingsPanes p
     placeOn(QGuiApplication::primaryScreen());
 }
 
-QPoint SettingsWindow::centredOrigin(const QRect& available, const QSize& frame) {
-    QPoint origin(available.x() + (available.width() - frame.width()) / 2,
-                  available.y() + (available.height() - frame.height()) / 2);
-    origin.setX(std::max(origin.x(), available.x()));
-    origin.setY(std::max(origin.y(), available.y()));
-    return origin;
-}
-
 void SettingsWindow::placeOn(const QScreen* screen) {
     if (!screen) {
         fitTo(QSize(contentWidth, contentHeight));
@@ -91,19 +84,19 @@ void SettingsWindow::placeOn(const QScreen* screen) {
     }
     const QRect available = screen->availableGeometry();
     fitTo(available.size());
-    const QSize frame = frameGeometry().size();
-    move(centredOrigin(available, frame) + (pos() - frameGeometry().topLeft()));
+    // A window's position is its frame's.
+    move(centredOrigin(available, size().grownBy(windowFrame(*this))));
 }
 
 SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::fitTo(const QSize& available) {
     // Room for the window's frame, and for a scroll bar when one shows.
-    const QSize frame(frameGeometry().width() - geometry().width(), frameGeometry().height() - geometry().height());
-    const int height = std::min(contentHeight, available.height() - frame.height());
-    const int bar = height < contentHeight ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    const int width = std::min(contentWidth + bar, available.width() - frame.width());
-    resize(width, height);
+    const QMargins frame = windowFrame(*this);
+    const QSize content(contentWidth, contentHeight);
+    const bool scrolls = sizeWithin(content, available, frame).height() < contentHeight;
+    const int bar = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    resize(sizeWithin(content + QSize(bar, 0), available, frame));
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {

@@ -74,9 +74,6 @@ public:
     // Sized and placed inside the available area of `screen` (the screen
     // that shows the main window), centred there, never partly off it.
     void placeOn(const QScreen* screen);
-    // Where a window of `frame` size goes in `available`: centred, then
-    // moved so that its top-left corner stays inside the area.
-    static QPoint centredOrigin(const QRect& available, const QSize& frame);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ApplicationAccessible.h"
 
+#include "Mirvak/ui/TabBarAccessible.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -34,6 +36,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 void ApplicationAccessible::install() {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
+        // The application's tab bars report one focused node at a time.
+        TabBarAccessible::install();
         return true;
     }();
     (void)installed;

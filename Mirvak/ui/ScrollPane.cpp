@@ -76,6 +76,11 @@ void ScrollPane::setUp(QScrollArea* area) const {
         area->setObjectName(objectName_);
     }
     area->setFrameShape(QFrame::NoFrame);
+    // A pane is no stop of its own for Tab, where a screen reader would
+    // announce a nameless pane: the focus goes straight to its controls,
+    // the area scrolls each into view, and the page and arrow keys a
+    // control leaves unused still reach the area and scroll it.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(resizesContent_);
     area->setHorizontalScrollBarPolicy(horizontal_);
     area->setVerticalScrollBarPolicy(vertical_);

@@ -10,7 +10,8 @@ namespace mirvak {
 
 // How a screen's scroll area is set up. Most panes scroll one column that
 // follows the width of the window: no frame, the content resized with the
-// viewport, no horizontal bar, a vertical bar as needed. The setters name
+// viewport, no horizontal bar, a vertical bar as needed. No pane takes the
+// focus itself (its controls do, and it scrolls them into view). The setters name
 // what a pane does otherwise, so that a caller writes only its difference:
 //
 //     scroll_ = ScrollPane().named("dashboardScroll").verticalBar(Qt::ScrollBarAlwaysOn).make(this);

@@ -6,6 +6,8 @@
 
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,9 +28,35 @@ constexpr int gripWidth = 8;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The card to assistive technologies: a status bar whose name is the whole
+// notice ("Mirvak. Moment marked · 0:05. Budget review") and whose
+// description is its second line, rather than a nameless filler.
+class IndicatorAccessible : public QAccessibleWidget {
+public:
+    explicit IndicatorAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description) {
+            return qt(RecordingIndicatorView::secondLine(static_cast<RecordingIndicatorView*>(widget())->notice()));
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* indicatorFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("mirvak::RecordingIndicatorView") && object && object->isWidgetType()) {
+        return new IndicatorAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 RecordingIndicatorView::RecordingIndicatorView(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(indicatorFactory);
+        return true;
+    }();
+    (void)installed;
     setObjectName("mirvak.recordingIndicator");
     setToolTip("Drag to move the recording status");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,8 +67,21 @@ RecordingIndicatorView::RecordingIndicatorView(QWidget* parent) : QWidget(parent
 }
 
 void RecordingIndicatorView::setNotice(RecordingIndicatorNotice notice) {
+    const QString before = qt(accessibleText(notice_));
+    const QString beforeSecond = qt(secondLine(notice_));
     notice_ = std::move(notice);
-    setAccessibleName(qt(accessibleText(notice_)));
+    const QString text = qt(accessibleText(notice_));
+    setAccessibleName(text);
+    if (qt(secondLine(notice_)) != beforeSecond) {
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+    // A new notice is told as it shows: the panel never takes the focus, so
+    // a screen reader would not come to it by itself.
+    if (text != before) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     update();
 }
 
@@ -110,11 +151,9 @@ void RecordingIndicatorView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette colours = theme_.windowPalette();
     const QColor text = colours.color(QPalette::WindowText);
-    const QColor secondary = [&] {
-        QColor colour = text;
-        colour.setAlphaF(0.6f);
-        return colour;
-    }();
+    // The second line is secondary text, which reads at 4.5 : 1 on the card
+    // in both schemes (the badge of a stopped recording takes it too).
+    const QColor secondary = roleColor(colours, ColorRole::secondaryText);
 
     // The card: the window colour, a little translucent where the desktop
     // composites, with a faint inner border (stronger with more contrast).

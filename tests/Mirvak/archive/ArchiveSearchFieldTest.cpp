@@ -2,7 +2,9 @@
 // suggestions and prompts, when the field offers its focus to Find, and
 // the field itself over a real recorder.
 #include "Mirvak/archive/ArchiveSearchField.h"
+#include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -145,6 +147,30 @@ TEST_F(ArchiveSearchFieldTest, TypingSubmittingAndChoosingASuggestion) {
     field->refresh();
     EXPECT_EQ(field->placeholderText().toStdString(), Field::prompt(ArchiveSearchMode::meaning));
     EXPECT_EQ(field->text(), "budget");
+}
+
+// The list's heading cannot be chosen but is read: in both schemes it
+// reads at 4.5 : 1 on the list, where the disabled grey would not.
+TEST_F(ArchiveSearchFieldTest, TheRecentSearchesHeadingReadsInBothSchemes) {
+    defaults->setString(Field::recentSearchesKey, "budget");
+    auto store = makeStore();
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        SCOPED_TRACE(scheme == Theme::Scheme::dark ? "dark" : "light");
+        Theme theme;
+        theme.scheme = scheme;
+        QWidget window;
+        window.setPalette(theme.windowPalette());
+        auto* field = new Field(*store, &window);
+        window.resize(400, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        ASSERT_TRUE(processEventsUntil([&] { return field->suggestionsPopup()->isVisible(); }));
+        QListWidget* popup = field->suggestionsPopup();
+        const QColor under = popup->palette().color(QPalette::Base);
+        const QColor ink = test::composited(popup->item(0)->foreground().color(), under);
+        EXPECT_GE(test::contrastRatio(ink, under), 4.5) << ink.name().toStdString() << " on " << under.name().toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "tests/Mirvak/meeting/ActionItemFixture.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -437,6 +438,74 @@ TEST(ActionItemDetailsTest, Rules) {
         EXPECT_EQ(ActionItemDetails::ownerTitle(item), c.owner);
         EXPECT_EQ(ActionItemDetails::priorityTitle(item), c.priority);
         EXPECT_EQ(ActionItemDetails::badge(item), c.badge);
+    }
+}
+
+// The due date as drawn reads at 4.5 : 1 on its capsule (its colour at
+// 15 %) in every tone, in both schemes and every theme: its strongest pixel
+// against the capsule's commonest. Rows lie on the window, on fields and on
+// cards (the window text at 4.5 % over the window in the review, at 6 % in
+// light and 11 % in dark elsewhere).
+TEST(ActionItemDetailsTest, TheDueDateReadsOnItsCapsule) {
+    using Tone = ActionItemDetails::DueTone;
+    ScopedTimeZone zone("Europe/Lisbon");
+    const Date now{1'710'000'000}; // 2024-03-09 16:00 in Lisbon
+    // Columns: the tone, the due date, whether the item is done.
+    const struct {
+        Tone tone;
+        Date due;
+        bool done;
+    } tones[] = {
+        {Tone::accent, Date{1'710'086'400}, false},
+        {Tone::warning, Date{1'709'942'340}, false},
+        {Tone::secondary, Date{1'709'942'340}, true},
+    };
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        for (const bool raised : {false, true}) {
+            for (const Theme::Selection selection : Theme::selections) {
+                const Theme theme{selection, scheme, raised};
+                const QPalette palette = theme.windowPalette();
+                const QColor window = palette.color(QPalette::Window);
+                const auto card = [&](double opacity) {
+                    QColor ink = palette.color(QPalette::WindowText);
+                    ink.setAlphaF(static_cast<float>(opacity));
+                    return test::composited(ink, window);
+                };
+                const double cardOpacity = scheme == Theme::Scheme::dark ? 0.11 : 0.06;
+                for (const QColor& surface : {window, palette.color(QPalette::Base), card(0.045), card(cardOpacity)}) {
+                    for (const auto& row : tones) {
+                        SCOPED_TRACE(std::string(Theme::rawValue(selection)) + (raised ? " raised " : " ") +
+                                     (scheme == Theme::Scheme::dark ? "dark" : "light") + ", tone " +
+                                     std::to_string(int(row.tone)) + ", on " + surface.name().toStdString());
+                        auto shared = std::make_shared<ActionItemRowContext>();
+                        shared->theme = theme;
+                        shared->now = [now] { return now; };
+                        ActionItem item = extractedItem("A", "Book the room");
+                        item.dueDate = row.due;
+                        item.isDone = row.done;
+                        ASSERT_EQ(ActionItemDetails::dueTone(item, *shared->calendar, now), row.tone);
+                        QWidget holder;
+                        QPalette around = palette;
+                        around.setColor(QPalette::Window, surface);
+                        holder.setPalette(around);
+                        holder.setAutoFillBackground(true);
+                        auto* details = new ActionItemDetails(item, *shared, &holder);
+                        holder.resize(details->sizeHint().expandedTo(QSize(400, 30)));
+                        details->resize(holder.size());
+                        holder.ensurePolished();
+                        const QImage picture = holder.grab().toImage();
+                        QWidget* capsule = details->dueCapsule();
+                        ASSERT_TRUE(capsule);
+                        const QRect area(capsule->mapTo(&holder, QPoint(0, 0)), capsule->size());
+                        // Inside the rounded ends: the capsule's fill is the commonest colour.
+                        const test::AreaContrast drawn =
+                            test::areaContrast(picture, area.adjusted(area.height() / 2, 2, -area.height() / 2, -2));
+                        EXPECT_GE(drawn.ratio, 4.5) << drawn.ink.name().toStdString() << " on "
+                                                    << drawn.background.name().toStdString();
+                    }
+                }
+            }
+        }
     }
 }
 

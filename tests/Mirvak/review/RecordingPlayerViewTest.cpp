@@ -5,7 +5,11 @@
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -81,6 +85,94 @@ TEST(RecordingPlayerViewTest, ControlsFollowThePlayerAndTheVideo) {
     view.setPlayer(&other);
     EXPECT_EQ(view.player(), &other);
     EXPECT_EQ(speed->text(), "1×");
+}
+
+// Counts the paints of the controls. The play button's icon, name and tool
+// tip are set together, so a button not repainted was not renamed either.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QList<QWidget*>& watched) {
+        for (QWidget* widget : watched) {
+            widget->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return false;
+    }
+    void reset() { paints.clear(); }
+    int paintsOf(QObject* widget) const { return paints.value(widget); }
+
+    QHash<QObject*, int> paints;
+};
+
+// Delivers one tick of a running timer, as its expiry would.
+void tick(QTimer* timer) {
+    ASSERT_TRUE(timer->isActive());
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+    QCoreApplication::processEvents();
+}
+
+TEST(RecordingPlayerViewTest, NothingIsRedrawnWhileNothingChanges) {
+    ReviewPlayer player(std::make_unique<ScriptedMediaPlayer>());
+    auto* media = static_cast<ScriptedMediaPlayer*>(&player.media());
+    auto timeline = std::make_shared<PlaybackTimeline>();
+    timeline->duration = 95;
+    media->replaceCurrentItem(timeline);
+    media->play(5);
+
+    RecordingPlayerView view(&player, false);
+    view.resize(720, 200);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* play = view.findChild<QToolButton*>("playerPlayPause");
+    auto* time = view.findChild<QLabel*>("playerTime");
+    auto* ticker = view.findChild<QTimer*>("playerTicker");
+    ASSERT_TRUE(play && time && ticker);
+    EXPECT_EQ(time->text(), "0:05 / 1:35");
+    PaintCounter counter({play, time});
+
+    // Paused: no ticker runs, so nothing wakes the view up.
+    EXPECT_FALSE(ticker->isActive());
+
+    // Playing: the ticker runs; ticks while the playhead stays put change
+    // nothing on screen.
+    play->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(player.rate(), 1);
+    EXPECT_EQ(play->accessibleName(), "Pause");
+    counter.reset();
+    for (int round = 0; round < 5; ++round) {
+        tick(ticker);
+    }
+    EXPECT_EQ(counter.paintsOf(play), 0);
+    EXPECT_EQ(counter.paintsOf(time), 0);
+    // The playhead moves: the next tick redraws the time, not the button.
+    media->play(6);
+    tick(ticker);
+    EXPECT_EQ(time->text(), "0:06 / 1:35");
+    EXPECT_GE(counter.paintsOf(time), 1);
+    EXPECT_EQ(counter.paintsOf(play), 0);
+
+    // Paused again: the button changes, and the ticker stops.
+    counter.reset();
+    play->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(play->accessibleName(), "Play");
+    EXPECT_GE(counter.paintsOf(play), 1);
+    EXPECT_FALSE(ticker->isActive());
+
+    // A seek that lands while paused shows its time, without the ticker.
+    counter.reset();
+    media->seek(42, {});
+    media->completeSeek();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(time->text(), "0:42 / 1:35");
+    EXPECT_EQ(counter.paintsOf(play), 0);
+    EXPECT_FALSE(ticker->isActive());
 }
 
 } // namespace

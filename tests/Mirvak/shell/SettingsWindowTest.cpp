@@ -108,27 +108,6 @@ protected:
     }
 };
 
-// Columns: the available area of the main window's screen; the window's
-// frame size; where its top-left corner goes.
-TEST(SettingsWindowPlacementTest, CentredInsideTheAvailableAreaNeverOffIt) {
-    const struct {
-        const char* name;
-        QRect available;
-        QSize frame;
-        QPoint origin;
-    } rows[] = {
-        {"room to spare", {0, 0, 1920, 1080}, {740, 820}, {590, 130}},
-        {"second screen to the right", {1920, 0, 1280, 1024}, {740, 820}, {2190, 102}},
-        {"below a top panel", {0, 32, 1366, 736}, {740, 736}, {313, 32}},
-        {"taller than the screen", {0, 0, 1024, 600}, {740, 820}, {142, 0}},
-        {"wider than the screen", {100, 0, 640, 900}, {740, 820}, {100, 40}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(SettingsWindow::centredOrigin(row.available, row.frame), row.origin);
-    }
-}
-
 TEST_F(SettingsWindowTest, TheContentStays720By780OnEveryTab) {
     auto startup = readyStartup();
     int appeared = 0;

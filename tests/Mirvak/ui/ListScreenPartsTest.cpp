@@ -5,7 +5,12 @@
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SkeletonListRows.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -49,6 +54,39 @@ TEST(ScrollPaneTest, APaneChangesOnlyWhatItNames) {
     EXPECT_TRUE(own.widgetResizable());
     EXPECT_EQ(own.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(own.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// A pane is no Tab stop of its own (a screen reader would announce a pane
+// without a name): Tab goes from the control before it to the first one in
+// it, and a page key the control leaves unused scrolls the pane.
+TEST(ScrollPaneTest, TabGoesThroughThePaneToItsControls) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton("Before", &window);
+    column->addWidget(before);
+    QScrollArea* pane = ScrollPane().make(&window);
+    column->addWidget(pane);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    auto* inside = new QPushButton("Inside", content);
+    rows->addWidget(inside);
+    rows->addSpacing(2000);
+    pane->setWidget(content);
+    window.resize(300, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pane->focusPolicy(), Qt::NoFocus);
+
+    const auto press = [](QWidget* widget, Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    press(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), inside);
+    press(inside, Qt::Key_PageDown);
+    EXPECT_GT(pane->verticalScrollBar()->value(), 0);
 }
 
 TEST(ListBodyTest, RowsWinOverLoadingAndTheEmptyStateWaitsForTheLoad) {

@@ -146,7 +146,8 @@ TEST(TextStyleTest, ConcernAndSuccessFollowTheSchemeAndTheContrast) {
 // in every theme (the accent and its tints are the theme's). The surfaces:
 // the window, fields, buttons, the cards laid over the window (its text at
 // 6 % in light, 11 % in dark, as the setup window's cards are; at 4.5 %
-// as the review's are) and, for the texts of a chosen row, chip or event,
+// as the review's are), the recording status panel (the window at 94 %
+// over any desktop) and, for the texts of a chosen row, chip or event,
 // the accent's tint over the window and fields at up to 16 %. The status
 // roles (concern, failure, success) colour lines of their own, never a
 // tinted row. Tertiary text is for what is no text and is not listed.
@@ -192,6 +193,10 @@ std::vector<Surface> surfacesOf(const Theme& theme) {
         {"button", palette.color(QPalette::Button), false},
         {"card", over(text, theme.scheme == Theme::Scheme::dark ? 0.11 : 0.06, window), false},
         {"review card", over(text, 0.045, window), false},
+        // The recording status panel: the window at 94 % over whatever
+        // the desktop shows below it.
+        {"status panel over black", over(window, 0.94, Qt::black), false},
+        {"status panel over white", over(window, 0.94, Qt::white), false},
     };
     const QColor accent = Theme::toQColor(theme.accent());
     for (const double opacity : {theme.accentTintOpacity(), 0.12, 0.16}) {

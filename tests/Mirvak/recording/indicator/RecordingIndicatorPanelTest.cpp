@@ -6,7 +6,9 @@
 #include "Mirvak/recording/indicator/RecordingIndicatorView.h"
 
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -148,6 +150,52 @@ TEST(RecordingIndicatorPanelTest, APanelNotShownIgnoresADismissal) {
     panel.display(std::nullopt);
     EXPECT_FALSE(panel.isPresented());
     EXPECT_FALSE(panel.isVisible());
+}
+
+// The card is a status bar to a screen reader: the whole notice as its
+// name, the second line as its description.
+TEST(RecordingIndicatorPanelTest, TheCardReadsAsAStatusBar) {
+    RecordingIndicatorView view;
+    view.setNotice(notice(Status::recording, "Budget review", std::string("Moment marked \u00B7 0:05")));
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->role(), QAccessible::StatusBar);
+    EXPECT_EQ(card->text(QAccessible::Name).toStdString(), "Mirvak. Moment marked \u00B7 0:05. Budget review");
+    EXPECT_EQ(card->text(QAccessible::Description).toStdString(), "Budget review");
+    view.setNotice(notice(Status::paused));
+    EXPECT_EQ(card->text(QAccessible::Name).toStdString(), "Mirvak. Recording paused. Weekly sync");
+    EXPECT_EQ(card->text(QAccessible::Description).toStdString(), "Weekly sync");
+}
+
+// The second line as drawn reads at 4.5 : 1 on the card in both schemes,
+// whatever the desktop shows below the translucent card: its strongest
+// pixel against the card's own colour beside it.
+TEST(RecordingIndicatorPanelTest, TheSecondLineReadsOnTheCard) {
+    for (const bool dark : {false, true}) {
+        for (const QColor& desktop : {QColor(Qt::black), QColor(Qt::white), QColor(0x3A, 0x3F, 0x47)}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + " over " + desktop.name().toStdString());
+            Theme theme;
+            theme.scheme = dark ? Theme::Scheme::dark : Theme::Scheme::light;
+            RecordingIndicatorView view;
+            view.resize(320, 76);
+            view.setTheme(theme);
+            view.setAttribute(Qt::WA_TranslucentBackground);
+            view.setNotice(notice(Status::recording, "Budget review", std::string("Moment marked")));
+            QImage card(320, 76, QImage::Format_ARGB32_Premultiplied);
+            card.fill(desktop);
+            view.render(&card, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The text column begins right of the badge; the second line
+            // fills the lower half of the card.
+            const QColor under = card.pixelColor(70, 72);
+            double strongest = 1;
+            for (int y = 40; y < 70; ++y) {
+                for (int x = 62; x < 280; ++x) {
+                    strongest = std::max(strongest, contrastRatio(card.pixelColor(x, y), under));
+                }
+            }
+            EXPECT_GE(strongest, 4.5) << "on " << under.name().toStdString();
+        }
+    }
 }
 
 // A position chosen by dragging stays for as long as the panel is up; a
