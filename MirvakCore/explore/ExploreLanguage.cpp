@@ -2,6 +2,7 @@
 
 #include "MirvakCore/artifacts/StopWords.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
+#include "MirvakCore/explore/SpokenAddress.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/LanguageRecognizer.h"
@@ -191,6 +192,9 @@ struct Token {
     std::string surface;
     std::string key;
     std::optional<Tag> tag;
+    // The analyser reads the word as a first name ("Brendan"), not only as
+    // a surname ("Disney").
+    bool givenName = false;
     bool initial = false;
     // The byte range of `surface` in the utterance's text.
     std::size_t begin = 0;
@@ -276,6 +280,7 @@ std::vector<Token> tokensOf(WordTagger& tagger, std::string_view text) {
         }
         token.surface = std::move(word.surface);
         token.tag = word.analysis.lexicalClass;
+        token.givenName = word.analysis.nameTag == WordTagger::NameTag::personalName;
         token.initial = isSentenceInitial(text, word.range.begin);
         token.begin = word.range.begin;
         token.end = word.range.end;
@@ -465,7 +470,8 @@ bool followsWorkWords(const std::vector<Token>& tokens, std::size_t t, std::stri
 // Inc"), then a place of the kept list ("Lisbon", "New York"), then the
 // name after "at", "for" or "from" following a word of work, or "from"
 // following a form of "be" ("I work at Acme", "she's from Initech").
-// A personal name by the tagger's reading is none here (see `employer`).
+// A personal name by the tagger's reading is none here (see
+// `organisationNames`).
 std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, std::size_t t, std::string_view text) {
     const Token& token = tokens[t];
     // A place's name may begin with a word that is no name by itself ("New
@@ -503,28 +509,156 @@ std::optional<NamedSpan> placeOrOrganization(const std::vector<Token>& tokens, s
     return std::nullopt;
 }
 
-// A name the tagger reads as a person's that stands where somebody works
-// ("he works at Michelin", whose name the tagger knows as a surname): an
-// organisation, unless the meeting knows a person of that name by other
-// evidence than the tagger, a word of one of `people` (folded), or it is a
-// place of the kept list.
-std::optional<NamedSpan> employer(const std::vector<Token>& tokens, std::size_t t, std::string_view text,
-                                  const WordSet& people) {
+// Words after which a name is an organisation somebody joins ("he joined
+// Disney last year"), folded.
+const WordSet& joinWords() {
+    static const WordSet list{"join", "joins", "joined", "joining", "rejoined"};
+    return list;
+}
+
+// Nouns that, after a possessive, belong to an organisation rather than to
+// a person ("Disney's team", "Motorola's contract"), folded.
+const WordSet& organisationNouns() {
+    static const WordSet list{"team", "teams", "product", "products", "contract", "contracts",
+                              "office", "offices", "customer", "customers", "board", "engineers",
+                              "platform", "service", "services", "deal", "headquarters", "store",
+                              "stores", "brand", "staff", "lawyers", "shares", "stock",
+                              "factory", "factories", "division", "subsidiary", "partners", "suppliers"};
+    return list;
+}
+
+// Words after a name that an organisation does more than a person here
+// ("Disney signed the contract"), folded.
+const WordSet& organisationVerbs() {
+    static const WordSet list{"signed", "signs"};
+    return list;
+}
+
+bool isPossessive(const Token& token) {
+    return token.surface.ends_with("'s") || token.surface.ends_with("\u2019s");
+}
+
+// The bytes of a name token's surface without a possessive ("Disney" of
+// "Disney's").
+std::size_t nameLength(const Token& token) {
+    if (token.surface.ends_with("'s")) {
+        return token.surface.size() - 2;
+    }
+    if (token.surface.ends_with("\u2019s")) {
+        return token.surface.size() - 4;
+    }
+    return token.surface.size();
+}
+
+// The folded name of a name token without a possessive.
+std::string nameKey(const Token& token) {
+    return KeywordTrackers::fold(std::string_view(token.surface).substr(0, nameLength(token)));
+}
+
+// Whether the personal name at token t stands where an organisation
+// stands: where somebody works ("works at Disney", "calling from Disney"),
+// or is ("she's at Disney"), and, for a name the analyser knows only as a
+// surname, which somebody joins ("joined Disney"), whose team, product or
+// contract something is ("Disney's team"), or that signs ("Disney signed
+// the contract"): a first name stays a person there ("joined Brendan",
+// "Brendan signed").
+bool standsAsOrganisation(const std::vector<Token>& tokens, std::size_t t, std::string_view text) {
     const Token& token = tokens[t];
-    if (token.tag != Tag::personalName || !isUppercase(firstCharacter(token.surface)) ||
-        !isPlausibleName(token.surface) || !followsWorkWords(tokens, t, text)) {
-        return std::nullopt;
+    if (followsWorkWords(tokens, t, text)) {
+        return !isPossessive(token);
     }
-    const std::string folded = KeywordTrackers::fold(token.surface);
-    if (placeNames().contains(folded)) {
-        return std::nullopt;
+    const auto foldedAt = [&](std::size_t at) { return KeywordTrackers::fold(tokens[at].surface); };
+    if (t >= 2 && onlySpacesBetween(text, tokens[t - 1], token) && foldedAt(t - 1) == "at" &&
+        isFormOfBe(foldedAt(t - 2)) && !isPossessive(token)) {
+        return true;
     }
-    for (std::string_view piece : splitAtSpaces(folded)) {
-        if (people.contains(piece)) {
-            return std::nullopt;
+    if (token.givenName) {
+        return false;
+    }
+    if (t >= 1 && onlySpacesBetween(text, tokens[t - 1], token) && joinWords().contains(foldedAt(t - 1)) &&
+        !isPossessive(token)) {
+        return true;
+    }
+    if (t + 1 < tokens.size() && onlySpacesBetween(text, token, tokens[t + 1])) {
+        const std::string next = foldedAt(t + 1);
+        return isPossessive(token) ? organisationNouns().contains(next) : organisationVerbs().contains(next);
+    }
+    return false;
+}
+
+// Whether the personal name at token t is spoken to: right after a
+// greeting or thanks, or after an opening word where the speaker starts
+// (SpokenAddress: "thanks Disney", "so Disney what …").
+bool addressed(const std::vector<Token>& tokens, std::size_t t) {
+    if (t == 0) {
+        return false;
+    }
+    std::vector<std::string> folded;
+    folded.reserve(t);
+    for (std::size_t at = 0; at < t; ++at) {
+        folded.push_back(KeywordTrackers::fold(tokens[at].surface));
+    }
+    std::vector<std::string_view> words(folded.begin(), folded.end());
+    words.emplace_back("name");
+    words.emplace_back("then");
+    for (std::size_t opener = 1; opener <= 2 && opener <= t; ++opener) {
+        const std::size_t first = t - opener;
+        if (SpokenAddress::openerLength(words, first, SpokenAddress::startsAt(words, first)) == opener) {
+            return true;
         }
     }
-    return NamedSpan{ExploreEntityKind::organization, 1, 1};
+    return false;
+}
+
+// The personal names of a meeting that are organisations: a name that
+// stands where an organisation stands in one of its mentions
+// (`standsAsOrganisation`) is one in every mention, unless the meeting
+// knows a person of that name by other evidence than the tagger (a word
+// of one of `people`, folded: its speakers and attendees), somebody
+// addresses it, or it is a place of the kept list.
+WordSet organisationNames(const std::vector<std::vector<Token>>& tokens, const std::vector<std::string_view>& texts,
+                          const WordSet& people) {
+    WordSet found;
+    WordSet persons;
+    for (std::size_t p = 0; p < tokens.size(); ++p) {
+        const std::vector<Token>& line = tokens[p];
+        for (std::size_t t = 0; t < line.size(); ++t) {
+            const Token& token = line[t];
+            if (token.tag != Tag::personalName || !isUppercase(firstCharacter(token.surface)) ||
+                !isPlausibleName(token.surface)) {
+                continue;
+            }
+            if (addressed(line, t)) {
+                persons.insert(nameKey(token));
+            } else if (standsAsOrganisation(line, t, texts[p])) {
+                found.insert(nameKey(token));
+            }
+        }
+    }
+    for (auto name = found.begin(); name != found.end();) {
+        const std::vector<std::string_view> pieces = splitAtSpaces(*name);
+        const bool person = persons.contains(*name) || placeNames().contains(*name) ||
+                            std::any_of(pieces.begin(), pieces.end(),
+                                        [&](std::string_view piece) { return people.contains(piece); });
+        name = person ? found.erase(name) : std::next(name);
+    }
+    return found;
+}
+
+// Whether a personal name is written as the recogniser's casing writes an
+// acronym, its first word in capitals ("SAM Que" of "thank you all"): the
+// casing writes a name it reads as "Sam", so such capitals are no evidence
+// of a person unless the meeting knows one of that name (`people`) or
+// somebody addresses it.
+bool writtenAsAcronym(const std::vector<Token>& tokens, std::size_t t, const WordSet& people) {
+    const Token& token = tokens[t];
+    const std::vector<std::string_view> pieces = splitAtSpaces(token.surface);
+    if (pieces.empty() || !isAcronym(pieces.front()) || addressed(tokens, t)) {
+        return false;
+    }
+    const std::string folded = KeywordTrackers::fold(token.surface);
+    const std::vector<std::string_view> words = splitAtSpaces(folded);
+    return std::none_of(words.begin(), words.end(), [&](std::string_view word) { return people.contains(word); });
 }
 
 void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
@@ -1071,20 +1205,42 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const 
             addKnown(utterance.speaker);
         }
     }
+    // Every utterance is read before any is counted: what a name is
+    // follows from all of its mentions in the meeting.
+    std::vector<std::string> sanitized(utterances.size());
+    std::vector<std::string_view> texts(utterances.size());
+    std::vector<std::vector<Token>> tokenized(utterances.size());
+    for (std::size_t p = 0; p < utterances.size(); ++p) {
+        const std::string_view line = utterances[p].text;
+        if (!text::isValidUtf8(line)) {
+            sanitized[p] = text::sanitizedUtf8(line);
+        }
+        texts[p] = sanitized[p].empty() ? line : std::string_view(sanitized[p]);
+        tokenized[p] = tokensOf(tagger, texts[p]);
+        if (english) {
+            tagUnlistedNames(tokenized[p]);
+        }
+    }
+    const WordSet organisations = organisationNames(tokenized, texts, known);
     Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
-        const std::string_view line = utterances[p].text;
-        const std::string sanitized = text::isValidUtf8(line) ? std::string() : text::sanitizedUtf8(line);
-        const std::string_view text = sanitized.empty() ? line : std::string_view(sanitized);
-        std::vector<Token> tokens = tokensOf(tagger, text);
-        if (english) {
-            tagUnlistedNames(tokens);
-        }
+        const std::string_view text = texts[p];
+        std::vector<Token>& tokens = tokenized[p];
         const auto position = static_cast<std::int64_t>(p);
         for (std::size_t t = 0; t < tokens.size(); ++t) {
+            if (tokens[t].tag == Tag::personalName) {
+                if (organisations.contains(nameKey(tokens[t]))) {
+                    counting.entity(std::string_view(text).substr(tokens[t].begin, nameLength(tokens[t])),
+                                    ExploreEntityKind::organization, position);
+                    continue;
+                }
+                if (writtenAsAcronym(tokens, t, known)) {
+                    continue;
+                }
+            }
             {
-                const auto named = tokens[t].tag == Tag::personalName ? employer(tokens, t, text, known)
+                const auto named = tokens[t].tag == Tag::personalName ? std::nullopt
                                                                       : placeOrOrganization(tokens, t, text);
                 if (named) {
                     const Token& last = tokens[t + named->nameTokens - 1];

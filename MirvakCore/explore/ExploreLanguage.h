@@ -132,9 +132,16 @@ bool isContentKey(std::string_view key);
 // The language (from the first 200 utterances, at most 6,000 characters),
 // the noun terms and the named entities of the utterances, which must be
 // in utterance order. `people` are the names of the people the meeting
-// knows besides its speakers (its attendees): a word the tagger reads as
-// a person's name where somebody works ("works at Michelin") is an
-// organisation unless it is a word of one of them or of a speaker's label. The word taggers are lent from a pool for the call,
+// knows besides its speakers (its attendees). What a name the tagger reads
+// as a person's is, is decided once from all its mentions in the meeting:
+// where one mention puts an organisation ("works at Disney", "calling from
+// Disney", "she's at Disney", and for a name the tagger knows only as a
+// surname "joined Disney", "Disney's team", "Disney signed"), every
+// mention is an organisation, unless it is a word of one of `people` or of
+// a speaker's label, somebody addresses it ("thanks Disney"), or it is a
+// place of the kept list. A personal name whose first word is written in
+// capitals ("SAM Que", the casing's acronym of a misheard "thank you")
+// is nobody unless it is such a word or addressed. The word taggers are lent from a pool for the call,
 // one to a caller at a time, and go back to it afterwards, so that later
 // calls find the words they have analysed.
 ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const std::vector<std::string>& people = {});

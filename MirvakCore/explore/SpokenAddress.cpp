@@ -14,13 +14,26 @@ const WordSet& greetings() {
 }
 
 const WordSet& openingWords() {
-    static const WordSet set = KeywordTrackers::foldedSet<WordSet>(std::array<std::string_view, 3>{"okay", "ok", "so"});
+    static const WordSet set = KeywordTrackers::foldedSet<WordSet>(std::array<std::string_view, 9>{
+        "okay", "ok", "so", "well", "right", "alright", "now", "yes", "yeah"});
+    return set;
+}
+
+const WordSet& askingWords() {
+    static const WordSet set = KeywordTrackers::foldedSet<WordSet>(std::array<std::string_view, 11>{
+        "can", "could", "would", "will", "do", "did", "are", "have", "were", "should", "shall"});
+    return set;
+}
+
+const WordSet& questionWords() {
+    static const WordSet set = KeywordTrackers::foldedSet<WordSet>(
+        std::array<std::string_view, 7>{"what", "how", "when", "where", "why", "which", "who"});
     return set;
 }
 
 bool startsAt(const std::vector<std::string_view>& words, std::size_t at) {
     for (std::size_t before = 0; before < at && before < words.size(); ++before) {
-        if (!QuestionLedger::leadIns().contains(std::string(words[before]))) {
+        if (!QuestionLedger::leadIns().contains(std::string(words[before])) && !openingWords().contains(words[before])) {
             return false;
         }
     }
@@ -39,6 +52,27 @@ std::size_t openerLength(const std::vector<std::string_view>& words, std::size_t
         return 1;
     }
     return 0;
+}
+
+bool speaksTo(const std::vector<std::string_view>& words, std::size_t at) {
+    if (at >= words.size()) {
+        return false;
+    }
+    const std::string_view word = words[at];
+    if (word == "please") {
+        return true;
+    }
+    if (askingWords().contains(word)) {
+        return at + 1 < words.size() && words[at + 1] == "you";
+    }
+    if (questionWords().contains(word)) {
+        for (std::size_t next = at + 1; next < words.size() && next <= at + 3; ++next) {
+            if (words[next] == "you") {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::size_t length(const std::vector<std::string_view>& words, std::size_t first, bool starts,

@@ -25,12 +25,20 @@ using WordSet = std::set<std::string, std::less<>>;
 // "welcome"; "thank you" is two words and read by `openerLength`).
 const WordSet& greetings();
 // Ordinary words that open an address only where the speaker starts
-// ("okay", "ok", "so"): "so ronaldo what …" speaks to Ronaldo, "we did so
-// bill said" does not.
+// ("okay", "ok", "so", "well", "right", "alright", "now", "yes", "yeah"):
+// "so ronaldo what …" and "well connor what …" speak to them, "we
+// did so bill said" does not.
 const WordSet& openingWords();
 
-// Whether nothing but lead-ins (QuestionLedger::leadIns) stands before
-// word `at`: where the speaker starts.
+// Whether the words from `at` ask the one just addressed something: "can
+// you", "could you", "would you", "will you", "do you" … (a word asking and
+// "you"), a question word with "you" within the next three words ("what do
+// you think", "how are you"), or "please". A name that is also an ordinary
+// word is addressed only so ("so mark can you …", but "so mark the date").
+bool speaksTo(const std::vector<std::string_view>& words, std::size_t at);
+
+// Whether nothing but lead-ins (QuestionLedger::leadIns) and opening words
+// stands before word `at`: where the speaker starts ("right so ana …").
 bool startsAt(const std::vector<std::string_view>& words, std::size_t at);
 
 // How many words from `at` make an opener: 2 for "thank you", 1 for a

@@ -141,6 +141,20 @@ std::string_view possessiveBase(std::string_view word) {
     return word;
 }
 
+// How the list writes a word it holds in lower case as a name too: "Mark"
+// beside "mark", "Pascal" beside "pascal" and "PASCAL"; none for a word it
+// holds in lower case only or only as an acronym ("us" and "US"), or with
+// capitals only.
+std::optional<std::string> properSpelling(const EnglishWordList::Spellings& listed) {
+    if (!listed.lowerCase || !listed.capitalized) {
+        return std::nullopt;
+    }
+    if (!allCapitals(*listed.capitalized)) {
+        return listed.capitalized;
+    }
+    return listed.name;
+}
+
 // "i", "i'm", "i'll", "i'd", "i've" …
 bool isFirstPerson(std::string_view word) {
     return word == "i" || (word.size() > 2 && word.starts_with("i'"));
@@ -273,10 +287,14 @@ std::map<std::string, std::string, std::less<>> nameSpellings(const std::vector<
 // Whether the word at `index` of the lower-case `words` of a passage is a
 // name of an address (SpokenAddress::length) that starts one to three
 // words before it, with `eligible` whether the word itself may be a name
-// there and `names` which of the other words are. Only the few words from
+// there and `names` which of the other words are. Where `asked`, the word
+// has an ordinary reading as well ("mark", "pascal") and is a name only
+// where the address asks something (SpokenAddress::speaksTo) right after
+// it or after one more word that is no function word, a second name ("so
+// mark pascal can you …"; but "so mark the date"). Only the few words from
 // the opener on are read, and the start of the passage only up to its
 // first word that is no lead-in, so a word costs the same in any passage.
-bool inAddress(const std::vector<std::string>& words, std::size_t index, bool eligible,
+bool inAddress(const std::vector<std::string>& words, std::size_t index, bool eligible, bool asked,
                const std::vector<bool>& names) {
     if (!eligible) {
         return false;
@@ -284,17 +302,27 @@ bool inAddress(const std::vector<std::string>& words, std::size_t index, bool el
     for (std::size_t back = 1; back <= 3 && back <= index; ++back) {
         const std::size_t first = index - back;
         std::vector<std::string_view> window;
-        for (std::size_t at = first; at < words.size() && at <= index + 1; ++at) {
+        for (std::size_t at = first; at < words.size() && at <= index + (asked ? 6 : 1); ++at) {
             window.emplace_back(words[at]);
         }
         bool starts = true;
         for (std::size_t before = 0; before < first && starts; ++before) {
-            starts = QuestionLedger::leadIns().contains(words[before]);
+            starts = QuestionLedger::leadIns().contains(words[before]) ||
+                     SpokenAddress::openingWords().contains(words[before]);
         }
         const std::size_t address = SpokenAddress::length(window, 0, starts, [&](std::size_t at) {
             return at == back ? true : names[first + at];
         });
-        if (address > back) {
+        if (address <= back) {
+            continue;
+        }
+        if (!asked || SpokenAddress::speaksTo(window, address)) {
+            return true;
+        }
+        // One name so far: the next word may be the second.
+        const std::size_t opener = SpokenAddress::openerLength(window, 0, starts);
+        if (address == opener + 1 && address < window.size() && !isFunctionWord(window[address]) &&
+            SpokenAddress::speaksTo(window, address + 1)) {
             return true;
         }
     }
@@ -307,7 +335,8 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
     : words_(&words), analyser_(std::make_shared<WordTagger>("en")), names_(nameSpellings(names)) {}
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
-                                  const std::vector<bool>& names, bool placeOrOrganization, bool unlisted) {
+                                  const std::vector<bool>& names, bool placeOrOrganization, bool unlisted,
+                                  bool proper) {
     const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
         const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
         if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
@@ -344,7 +373,8 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     const bool functionWord = isFunctionWord(base);
-    if (!functionWord && inAddress(words, index, unlisted || (known && !contains(ordinaryAfter, after)), names)) {
+    const bool plainName = unlisted || (known && !contains(ordinaryAfter, after));
+    if (!functionWord && inAddress(words, index, plainName || proper, !plainName, names)) {
         return true;
     }
     if (contains(months, base) && (contains(monthBefore, before) || contains(days, after) || isDigits(after))) {
@@ -420,11 +450,19 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         }
         // A name the list also holds as an acronym, written as the name,
         // is one the casing wrote so where a name stands ("So Ira can you
-        // …").
+        // …"); so is one it also holds as a word ("Thanks Pascal", "So
+        // Mark can you …"), read where a name stands as the casing reads
+        // such a word.
         const EnglishWordList::Spellings listed = words.spellings(lower[index]);
         const bool nameBesideAcronym = listed.name && !listed.lowerCase && *listed.name == written[index];
-        result[index] = isNameHere(lower, index, false, names, false, true) &&
-                        (nameBesideAcronym || isUnlisted(words, lower[index]));
+        const std::optional<std::string> proper = properSpelling(listed);
+        const bool nameBesideWord = proper && *proper == written[index] && !contains(months, lower[index]);
+        if (nameBesideWord) {
+            result[index] = isNameHere(lower, index, false, names, false, false, true);
+        } else {
+            result[index] = isNameHere(lower, index, false, names, false, true) &&
+                            (nameBesideAcronym || isUnlisted(words, lower[index]));
+        }
     }
     return result;
 }
@@ -449,6 +487,7 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
         bool placeOrOrganization = false;
         bool unlisted = false; // the word list holds it in no form
         bool written = false;  // held a capital already
+        bool proper = false;   // also held as an ordinary word and as a name
         // The list's name beside the acronym `capital` ("Isis" beside
         // "ISIS"), written where the word stands as a name.
         std::optional<std::string> name;
@@ -492,6 +531,13 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             reading.known = heard.contains(folded);
             reading.unlisted = !reading.known;
             listed.lowerCase = reading.unlisted;
+        } else if (const std::optional<std::string> proper = properSpelling(listed)) {
+            // Both a word and a name ("mark" and "Mark", "pascal" beside
+            // "Pascal" and "PASCAL"): written as the name where it stands
+            // as one, and where this transcript read it so elsewhere.
+            reading.capital = proper;
+            reading.proper = true;
+            reading.known = heard.contains(folded);
         } else {
             reading.capital = listed.capitalized;
             if (!listed.lowerCase) {
@@ -525,7 +571,7 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             const Reading& reading = readings[index];
             if (reading.capital && reading.ordinary && !reading.written) {
                 names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization,
-                                          reading.unlisted);
+                                          reading.unlisted, reading.proper);
             }
         }
     }
@@ -540,7 +586,11 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             word = *reading.name;
         } else if (!reading.written && reading.capital && (!reading.ordinary || names[index])) {
             word = *reading.capital;
-            if (reading.unlisted && found) {
+            // A name that is also a word, read as a person's (not a month's,
+            // a place's or a company's), is the same name elsewhere too.
+            const bool person = reading.proper && !reading.known && !reading.placeOrOrganization &&
+                                !contains(months, possessiveBase(words[index]));
+            if ((reading.unlisted || person) && found) {
                 found->insert(KeywordTrackers::fold(possessiveBase(words[index])));
             }
         }

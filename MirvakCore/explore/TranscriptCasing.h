@@ -34,7 +34,10 @@ struct TranscriptDocument;
 // - a word of a name the library knows (`names`) is written as the library
 //   writes it, unless it is also an ordinary English word;
 // - a word that is both a name and an ordinary word ("bob", "mark", "may",
-//   "will") is decided by `isNameHere`;
+//   "will", "pascal" beside "Pascal" and "PASCAL") is decided by
+//   `isNameHere`, written as the list writes the name, and once read as a
+//   person's name it is one wherever `isNameHere` takes a name the library
+//   knows, in the same passages (`apply`, `passage`);
 // - a word the list holds in no form ("deepak") is a name where
 //   `isNameHere` reads one ("thanks deepak" → "Thanks Deepak"), and then
 //   also everywhere else in the same passages (`apply`, `passage`): it has
@@ -63,7 +66,9 @@ public:
     // `placeOrOrganization`: the English analyser reads the capitalised
     // word only as a place or an organisation, such as "Google";
     // `unlisted`: the word has no ordinary reading, as one the word list
-    // holds in no form, or only as an acronym and a name). A place
+    // holds in no form, or only as an acronym and a name; `proper`: the
+    // list holds it as an ordinary word and as a name, "mark" and "Mark").
+    // A place
     // or an organisation is a name unless a pronoun or a modal comes first
     // ("we google it"). Any other word, in this order:
     // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
@@ -72,9 +77,12 @@ public:
     //    greeting or thanks (SpokenAddress::greetings, "thank you": "thanks
     //    bob", "hi may"), where an address puts a name when it is no
     //    function word and is `unlisted` or `known` with no object or "be"
-    //    after it (SpokenAddress::length: after "okay", "ok" or "so" where
-    //    the speaker starts, "so deepak what …", or as the second of two
-    //    names after an opener, "thanks bob deepak can you …"), as a possessive
+    //    after it, or is `proper` and the address asks something
+    //    (SpokenAddress::speaksTo: "so mark can you …", but "so mark the
+    //    date") (SpokenAddress::length: after an opening word such as
+    //    "okay", "so", "well" or "right" where the speaker starts, "so
+    //    deepak what …", or as the second of two names after an opener,
+    //    "thanks bob deepak can you …"), as a possessive
     //    ("bob's"), and for a month after "in", "since", "until" … or before
     //    a day ("in may", "may fifth"); for words that are not function
     //    words ("will" and "may" are) also after "ask", "tell", "meet" …,
@@ -88,7 +96,7 @@ public:
     // 4. else it is the ordinary word.
     static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                            const std::vector<bool>& names, bool placeOrOrganization = false,
-                           bool unlisted = false);
+                           bool unlisted = false, bool proper = false);
 
     // Whether the English word list holds `word` (lower case, perhaps with
     // a possessive "'s") in no form, neither itself nor its base, and it is
@@ -96,10 +104,11 @@ public:
     // word: a word the casing may take for a name the list does not know.
     static bool isUnlisted(const EnglishWordList& words, std::string_view word);
     // Which words of a written passage are people's names the word list
-    // does not know, read as the casing reads them: written with a capital
-    // (not all capitals), unlisted or written as the name the list holds
-    // beside an acronym ("Ira" beside "IRA"), and standing where
-    // `isNameHere` reads a name. `written` are the passage's words as written, `initial` whether
+    // does not know as names only, read as the casing reads them: written
+    // with a capital (not all capitals), unlisted or written as the name
+    // the list holds beside an acronym ("Ira" beside "IRA") or beside an
+    // ordinary word ("Pascal" beside "pascal", months left out), and
+    // standing where `isNameHere` reads a name (the latter as `proper`). `written` are the passage's words as written, `initial` whether
     // each begins a sentence (a capital there names nobody by itself).
     // Explore reads the names of transcripts so.
     static std::vector<bool> unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,

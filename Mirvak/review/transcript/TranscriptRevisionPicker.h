@@ -16,10 +16,15 @@ class TranscriptRevisionPicker : public QComboBox {
 public:
     explicit TranscriptRevisionPicker(QWidget* parent = nullptr);
 
-    // What the closed picker shows of `label` in `width` pixels drawn with
-    // `metrics`: the whole label when it fits, otherwise the label with its
-    // middle left out ("Application audio · Names…, 2027, 10:14 AM"), so
-    // that the track it starts with and the time it ends with stay.
+    // What the closed picker shows of `label` ("<track> · <kind> · <date>,
+    // <time>") in `width` pixels drawn with `metrics`, the first that fits:
+    // the whole label; the label with its date left out ("Application
+    // audio · Names from other tracks · … 10:14 AM"); that with the track's
+    // name cut at its end, at least four letters of it left ("Applica… ·
+    // Names from other tracks · … 10:14 AM"); else the label with its middle
+    // left out ("Application audio · Names…, 2027, 10:14 AM"). The track it
+    // starts with and the time it ends with always stay, and the kind as
+    // long as there is room for it.
     static QString closedText(const QString& label, const QFontMetrics& metrics, int width);
 
     // What the closed picker shows now: `closedText` of the current label in

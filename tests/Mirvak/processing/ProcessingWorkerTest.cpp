@@ -476,11 +476,13 @@ TEST_F(ProcessingWorkerTest, NamesAreWrittenOnlyIntoWhatTheOnDeviceRecogniserWro
 
 // Two meetings of the same flite speech, transcribed by the on-device
 // recogniser as the worker runs it and read as Explore reads a library:
-// a name after "okay" or "so" is cased, the second of two names after an
-// opener too, a name the word list also holds as an acronym ("IRA" and
-// "Ira") is the name where it stands as one, every question to somebody
-// named ends in "?" and is among the questions, the people are the names
-// said, and an employer the tagger knows as a surname is an organisation.
+// a name after "okay", "so", "well", "right" or "thanks" is cased, the
+// second of two names after an opener too, a name the word list also
+// holds as an acronym ("IRA" and "Ira") or as a word ("pascal", "grace")
+// is the name where it stands as one, every question to somebody named
+// ends in "?" and is among the questions, the people are the names said,
+// and an employer the tagger knows as a surname, where somebody works, in
+// a possessive before "team" or before "signed", is an organisation.
 TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech) {
     // Columns: the voice, the sentence, the passage the transcript holds.
     const std::vector<std::tuple<std::string, std::string, std::string>> spoken{
@@ -491,6 +493,13 @@ TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech
         {"rms", "So Ira can you give us the dates for the move?", "So Ira can you give us the dates for the move?"},
         {"slt", "He works at Ferrari so he knows the market there.",
          "He works at Ferrari so he knows the market there."},
+        {"slt", "Well Connor what do you think about the new office?",
+         "Well Connor what do you think about the new office?"},
+        {"slt", "Thanks Pascal can you give us the dates for the move?",
+         "Thanks Pascal can you give us the dates for the move?"},
+        {"slt", "Right Grace can you check the budget?", "Right Grace can you check the budget?"},
+        {"slt", "Disney's team will help.", "Disney's team will help."},
+        {"rms", "Disney signed a contract last week.", "Disney signed a contract last week."},
     };
     std::vector<fs::path> sounds;
     for (const auto& [voice, sentence, written] : spoken) {
@@ -526,7 +535,8 @@ TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech
     for (const ExplorePerson& person : PeopleDirectory::build(corpus, nullptr, {}, 8)) {
         people[person.name] = person.meetingCount();
     }
-    EXPECT_EQ(people, (std::map<std::string, std::int64_t>{{"Ira", 2}, {"Paolo", 2}, {"Rinaldo", 2}}));
+    EXPECT_EQ(people, (std::map<std::string, std::int64_t>{
+                          {"Connor", 2}, {"Grace", 2}, {"Ira", 2}, {"Paolo", 2}, {"Pascal", 2}, {"Rinaldo", 2}}));
     std::multiset<std::string> questions;
     for (const ExploreQuestion& question : QuestionLedger::build(corpus)) {
         questions.insert(question.moment->text);
@@ -544,6 +554,7 @@ TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech
         glossary[term.term] = term.kind;
     }
     EXPECT_EQ(glossary["Ferrari"], ExploreEntityKind::organization);
+    EXPECT_EQ(glossary["Disney"], ExploreEntityKind::organization);
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {

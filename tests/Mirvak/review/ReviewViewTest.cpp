@@ -19,6 +19,7 @@
 #include "Mirvak/review/transcript/TranscriptCorrectionView.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/review/transcript/TranscriptRevisionPicker.h"
 #include "Mirvak/recorder/RecordingNoteComposer.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/store/CatalogError.h"
@@ -1391,6 +1392,60 @@ TEST_F(ReviewViewTest, TheSentimentAndSummaryRowsHoldTheirSectionsAndFollowTheRe
     const Theme ocean{Theme::Selection::ocean, Theme::Scheme::light, false};
     review.setTheme(ocean);
     EXPECT_EQ(tone->theme(), ocean);
+}
+
+// The closed revision picker of a names copy in the review screen: it
+// fills the transcript pane, which keeps the width the user gave it at any
+// window width and gives way where the window is narrow. Where the whole
+// label does not fit, the kind of copy and its time stay whole. Columns:
+// the window's width, the stored transcript width, the pane's width,
+// whether the whole label shows.
+TEST_F(ReviewViewTest, TheClosedRevisionPickerGrowsWithThePaneAndKeepsTheKindOfCopy) {
+    ReviewView& review = arrived(ReviewView::Inputs(entry));
+    TranscriptDocument machine = transcript("app-1", "app-audio");
+    TranscriptDocument names = machine;
+    names.id = namesRevisionID(machine.id);
+    names.parentVersionID = machine.id;
+    names.createdAt = Date{machine.createdAt.secondsSince1970 + 1};
+    answerArtifacts(reviewOf({machine, names}));
+    ASSERT_NE(review.transcriptPanel(), nullptr);
+    auto* picker = dynamic_cast<TranscriptRevisionPicker*>(review.transcriptPanel()->revisionPicker());
+    ASSERT_NE(picker, nullptr);
+    const struct {
+        int window;
+        double stored;
+        int pane;
+        bool whole;
+    } rows[] = {
+        {1000, 380, 380, false},
+        {1900, 380, 380, false},
+        {1000, 560, 560, true},
+        {1900, 560, 560, true},
+        {700, 560, 360, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.window) + " wide, " + std::to_string(row.stored) + " stored");
+        settings.setTranscriptWidth(row.stored);
+        review.resize(row.window, 800);
+        review.show();
+        serve();
+        ASSERT_EQ(picker->currentData().toString().toStdString(), names.id);
+        const QString label = picker->currentText();
+        ASSERT_TRUE(label.contains("Names from other tracks")) << label.toStdString();
+        EXPECT_EQ(review.transcriptPanel()->parentWidget()->width(), row.pane);
+        // The picker takes the pane's width but its margins.
+        const QMargins margins = review.transcriptPanel()->findChild<QWidget*>("transcriptPanelHeader")->layout()->contentsMargins();
+        EXPECT_EQ(picker->width(), review.transcriptPanel()->width() - margins.left() - margins.right());
+        const QString shown = picker->shownText();
+        EXPECT_EQ(shown == label, row.whole) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("Meet")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Names from other tracks")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(label.section(", ", -1))) << shown.toStdString();
+        ASSERT_TRUE(review.grab().save(QString::fromStdString(
+            testArtifact("review-revision-picker-" + std::to_string(row.window) + "-" +
+                         std::to_string(static_cast<int>(row.stored)) + ".png")
+                .string())));
+    }
 }
 
 } // namespace

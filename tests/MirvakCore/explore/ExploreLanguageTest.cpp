@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace mirvak {
@@ -495,6 +496,108 @@ TEST(ExploreLanguageFeatures, AnEmployerIsAPersonOnlyWhereTheMeetingKnowsOne) {
                                         [](const ExploreFeatures::Entity& entity) { return entity.text == "Michelin"; });
         ASSERT_NE(found, features.entities.end());
         EXPECT_EQ(found->kind, row.kind);
+    }
+}
+
+// What a name the tagger reads as a person's is decided once per meeting:
+// a mention where an organisation stands makes every mention of it one,
+// unless the meeting also addresses it, hears it speak or invites it.
+// Columns: what the row shows, the meeting's lines (the speaker of each
+// line after the first is "Others" unless given), its attendees, the name,
+// the kinds of its mentions in order.
+TEST(ExploreLanguageFeatures, AnEmployerIsOneInEveryMentionOfTheMeeting) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* speaker;
+        std::vector<std::string> attendees;
+        const char* entity;
+        std::vector<ExploreEntityKind> kinds;
+    };
+    using enum ExploreEntityKind;
+    const std::string other = "We reviewed the quarterly budget and the project timeline with the whole team today.";
+    const std::vector<Row> rows = {
+        {"works at", {"Brendan works at Disney so he knows the market there."}, "Others", {}, "Disney", {organization}},
+        {"joined", {"He joined Disney last year."}, "Others", {}, "Disney", {organization}},
+        {"a possessive team", {"Disney's team will help."}, "Others", {}, "Disney", {organization}},
+        {"signed", {"Disney signed the contract last week."}, "Others", {}, "Disney", {organization}},
+        {"is at", {"She is at Disney now."}, "Others", {}, "Disney", {organization}},
+        {"every mention follows the one that decides",
+         {"Disney wants the report by Friday.", "Brendan works at Disney so he knows the market there.",
+          "We will send Disney the slides."},
+         "Others",
+         {},
+         "Disney",
+         {organization, organization, organization}},
+        {"no mention decides: a person", {"Disney wants the report by Friday."}, "Others", {}, "Disney", {person}},
+        {"addressed elsewhere: a person",
+         {"Thanks Disney can you check the numbers.", "Brendan works at Disney so he knows the market there."},
+         "Others",
+         {},
+         "Disney",
+         {person, person}},
+        {"a speaker of that name: a person",
+         {"Brendan works at Disney so he knows the market there."},
+         "Walt Disney",
+         {},
+         "Disney",
+         {person}},
+        {"an attendee of that name: a person",
+         {"Disney's team will help."},
+         "Others",
+         {"Roy Disney"},
+         "Disney",
+         {person}},
+        {"a first name that joins or signs stays a person",
+         {"Brendan signed the contract last week.", "He joined Brendan for lunch."},
+         "Others",
+         {},
+         "Brendan",
+         {person, person}},
+        {"a first name where somebody works is the employer", {"She works at Brendan now."}, "Others", {}, "Brendan", {organization}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<ExploreUtterance> utterances;
+        for (const std::string& line : row.lines) {
+            utterances.push_back(said(line, static_cast<int>(utterances.size())));
+        }
+        utterances.push_back(said(other, static_cast<int>(utterances.size())));
+        utterances.back().speaker = row.speaker;
+        const ExploreFeatures features = ExploreLanguage::features(utterances, row.attendees);
+        ASSERT_EQ(features.language, "en");
+        std::vector<ExploreEntityKind> kinds;
+        for (const ExploreFeatures::Entity& entity : features.entities) {
+            if (entity.text == row.entity || entity.text == std::string(row.entity) + "'s") {
+                kinds.push_back(entity.kind);
+            }
+        }
+        EXPECT_EQ(kinds, row.kinds);
+        EXPECT_FALSE(hasTerm(features, KeywordTrackers::fold(row.entity)));
+    }
+}
+
+// A personal name whose first word is written in capitals, as the casing
+// writes an acronym, is nobody without other evidence ("thank you all"
+// heard as "sam que all"). Columns: what the row shows, the line, the
+// attendees, whether "SAM" makes a person.
+TEST(ExploreLanguageFeatures, AMisheardGreetingInCapitalsIsNobody) {
+    const std::vector<std::tuple<const char*, const char*, std::vector<std::string>, bool>> rows = {
+        {"a misheard greeting", "SAM Que all I will send the notes.", {}, false},
+        {"the acronym alone", "SAM will send the notes.", {}, false},
+        {"an attendee of that name", "SAM Que all I will send the notes.", {"Sam Que"}, true},
+        {"written as the name", "Sam will send the notes.", {}, true},
+    };
+    for (const auto& [name, line, attendees, person] : rows) {
+        SCOPED_TRACE(name);
+        const ExploreFeatures features = ExploreLanguage::features(
+            {said(line, 0),
+             said("We reviewed the quarterly budget and the project timeline with the whole team today.", 1)},
+            attendees);
+        const bool found = std::any_of(features.entities.begin(), features.entities.end(), [](const auto& entity) {
+            return entity.kind == ExploreEntityKind::person && KeywordTrackers::fold(entity.text).starts_with("sam");
+        });
+        EXPECT_EQ(found, person);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "MirvakCore/explore/PeopleDirectory.h"
 
 #include "MirvakCore/explore/ExploreCorpusLoader.h"
+#include "MirvakCore/explore/GlossaryBuilder.h"
 #include "MirvakCore/explore/KeywordTrackers.h"
 #include "MirvakCore/explore/TranscriptCasing.h"
 #include "MirvakCore/platform/EnglishWordList.h"
@@ -283,6 +284,64 @@ TEST(PeopleDirectory, TwoNamesInARowAreOnePersonOnlyWithEvidence) {
         }
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, item.expected);
+    }
+}
+
+// Names read from heard meetings: an employer the tagger knows as a
+// surname, said in each phrasing that makes it one, is in the Glossary as
+// an organisation and not in People; a greeting misheard as capitals is
+// nobody; the people said by name are there. Columns: what the library
+// shows, its meetings, the people (key, meetings), the glossary's
+// organisations.
+TEST(PeopleDirectory, EmployersAndMisheardGreetingsAreNobody) {
+    struct Case {
+        const char* name;
+        std::vector<Heard> meetings;
+        std::vector<std::pair<std::string, std::int64_t>> people;
+        std::set<std::string> organisations;
+    };
+    const std::vector<std::string> employer{
+        "brendan works at disney so he knows the market there", "he joined disney last year",
+        "disney's team will help", "disney signed the contract last week", "thanks brendan that helps"};
+    const std::vector<Case> cases = {
+        {"every phrasing in two meetings",
+         {{"Others", {}, employer}, {"Others", {}, employer}},
+         {{"brendan", 2}},
+         {"Disney"}},
+        {"only where somebody works, in four meetings",
+         {{"Others", {}, {employer[0]}},
+          {"Others", {}, {employer[0]}},
+          {"Others", {}, {employer[0]}},
+          {"Others", {}, {employer[0]}}},
+         {{"brendan", 4}},
+         {"Disney"}},
+        // The library knows a person of that name: the person's mentions
+        // outvote the other meeting's organisation.
+        {"the employer is a speaker's name in one meeting",
+         {{"Walt Disney", {}, employer}, {"Others", {}, employer}},
+         {{"brendan", 2}, {"disney", 2}, {"walt disney", 1}},
+         {}},
+        {"a greeting misheard in capitals",
+         {{"Others", {}, {"sam que all i will send the notes"}}, {"Others", {}, {"sam que all i will send the notes"}}},
+         {},
+         {}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::vector<ExploreMeeting> meetings = heardLibrary(item.meetings);
+        std::vector<std::pair<std::string, std::int64_t>> found;
+        for (const ExplorePerson& person : people(meetings)) {
+            found.emplace_back(person.key, person.meetingCount());
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, item.people);
+        std::set<std::string> organisations;
+        for (const ExploreGlossaryTerm& term : GlossaryBuilder::build(ExploreCorpus::of(meetings, {}), 50)) {
+            if (term.kind == ExploreEntityKind::organization) {
+                organisations.insert(term.term);
+            }
+        }
+        EXPECT_EQ(organisations, item.organisations);
     }
 }
 

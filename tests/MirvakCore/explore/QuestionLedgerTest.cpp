@@ -74,6 +74,13 @@ TEST(QuestionLedger, TellsQuestionsFromStatements) {
         // Every opener of the casing's.
         {"Hi Ana can you send the deck", true, Form::closed},
         {"Morning Ana what is the plan for Friday", true, Form::open},
+        {"Well Connor what do you think about the new office", true, Form::open},
+        {"Right Mohammed can you check the budget", true, Form::closed},
+        {"Alright Pascal Grace can you give us the dates", true, Form::closed},
+        {"Now Ana can you send the deck", true, Form::closed},
+        {"Yes Ana can you send the deck", true, Form::closed},
+        {"Yeah Ana what is the plan for Friday", true, Form::open},
+        {"We did it right Ana can you send the deck", true, std::nullopt},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.sentence + (row.endsTurn ? " (ends turn)" : ""));

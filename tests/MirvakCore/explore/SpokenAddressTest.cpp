@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace mirvak {
@@ -56,6 +58,59 @@ TEST(SpokenAddress, Length) {
         EXPECT_EQ(SpokenAddress::length(words, row.first, starts,
                                         [&](std::size_t at) { return row.names.contains(words[at]); }),
                   row.length);
+    }
+}
+
+// Every opener before one name and before two, where the speaker starts;
+// the ordinary opening words open nothing where the speaker goes on.
+TEST(SpokenAddress, EveryOpenerBeforeOneAndTwoNames) {
+    const std::vector<std::string> openers{"hi", "hello", "hey", "thanks", "thank you", "okay", "ok",
+                                           "so", "well", "right", "alright", "now", "yes", "yeah"};
+    const std::set<std::string_view> names{"ana", "berg"};
+    for (const std::string& opener : openers) {
+        const std::size_t openerWords = opener == "thank you" ? 2 : 1;
+        for (const auto& [said, count] : std::vector<std::pair<std::string, std::size_t>>{
+                 {"ana can you", 1}, {"ana berg what do you think", 2}}) {
+            const std::string text = opener + " " + said;
+            SCOPED_TRACE(text);
+            const std::vector<std::string_view> words = wordsOf(text);
+            EXPECT_EQ(SpokenAddress::length(words, 0, SpokenAddress::startsAt(words, 0),
+                                            [&](std::size_t at) { return names.contains(words[at]); }),
+                      openerWords + count);
+            // After a lead-in or another opener, still where the speaker starts.
+            const std::string ledText = "um right " + text;
+            const std::vector<std::string_view> led = wordsOf(ledText);
+            EXPECT_TRUE(SpokenAddress::startsAt(led, 2));
+            EXPECT_EQ(SpokenAddress::length(led, 2, true, [&](std::size_t at) { return names.contains(led[at]); }),
+                      openerWords + count);
+        }
+        const bool greeting = SpokenAddress::greetings().contains(opener) || opener == "thank you";
+        const std::string goesOnText = "we said " + opener + " ana then left";
+        const std::vector<std::string_view> goesOn = wordsOf(goesOnText);
+        EXPECT_EQ(SpokenAddress::length(goesOn, 2, SpokenAddress::startsAt(goesOn, 2),
+                                        [&](std::size_t at) { return names.contains(goesOn[at]); }) > 0,
+                  greeting)
+            << opener;
+    }
+}
+
+// Whether the words after an address ask the one addressed something.
+// Columns: the words, where they are read from, whether they ask.
+TEST(SpokenAddress, SpeaksTo) {
+    const std::vector<std::tuple<const char*, std::size_t, bool>> rows = {
+        {"so mark can you check", 2, true},
+        {"so mark could you check", 2, true},
+        {"so mark what do you think", 2, true},
+        {"so mark how are you", 2, true},
+        {"so mark please check", 2, true},
+        {"so mark the date", 2, false},
+        {"so mark can we go", 2, false},
+        {"so mark what is it now then you", 2, false},
+        {"so mark", 2, false},
+    };
+    for (const auto& [text, at, asks] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SpokenAddress::speaksTo(wordsOf(text), at), asks);
     }
 }
 

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace mirvak {
@@ -164,6 +166,91 @@ const std::vector<UnlistedCase> unlistedCases{
     {"an -ing form after i'm", "i'm onboarding two people", "onboarding", "I'm onboarding two people."},
 };
 
+// Every opener of a spoken turn before one name and before two, as the
+// recogniser hears them: each name is written as a name and the question
+// to them ends in "?", which the question ledger reads. The names are
+// unlisted ("deepak", "ravi"), and held by the word list as words too
+// ("pascal", "grace"). Columns of a name set: the heard names, as written.
+TEST(TranscriptCasing, EveryOpenerBeforeOneAndTwoNames) {
+    const std::vector<std::string> openers{"hi", "hello", "hey", "thanks", "thank you", "okay", "ok",
+                                           "so", "well", "right", "alright", "now", "yes", "yeah"};
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"deepak", "Deepak"}, {"pascal", "Pascal"}, {"deepak ravi", "Deepak Ravi"}, {"grace pascal", "Grace Pascal"}, {"deepak pascal", "Deepak Pascal"}};
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    for (const std::string& opener : openers) {
+        for (const auto& [heard, written] : names) {
+            for (const char* asked : {"can you check the budget", "what do you think about the new office"}) {
+                const std::string passage = opener + " " + heard + " " + asked;
+                SCOPED_TRACE(passage);
+                // The opener as the casing writes it alone ("OK", "Thank you").
+                std::string start = casing.passage(opener);
+                start.pop_back();
+                const std::string expected = start + " " + written + " " + asked + "?";
+                EXPECT_EQ(casing.passage(passage), expected);
+                EXPECT_TRUE(QuestionLedger::form(expected, false).has_value());
+            }
+        }
+    }
+}
+
+// Names the word list also holds as words, in capitals or in lower case
+// ("Mark" and "mark", "Pascal", "PASCAL" and "pascal"): a name only where
+// it stands as one. Columns: what the row shows, the recogniser's words,
+// the written passage.
+TEST(TranscriptCasing, NamesThatAreAlsoWords) {
+    const std::vector<std::tuple<const char*, const char*, const char*>> rows{
+        {"thanked", "thanks pascal can you check the numbers", "Thanks Pascal can you check the numbers?"},
+        {"addressed after so", "so pascal can you give us the dates", "So Pascal can you give us the dates?"},
+        {"addressed after well", "well grace what do you think about the office",
+         "Well Grace what do you think about the office?"},
+        {"addressed after right", "right bill can you send the invoice", "Right Bill can you send the invoice?"},
+        {"two, addressed", "okay jack rose what do you think", "Okay Jack Rose what do you think?"},
+        {"addressed, please", "so dawn please check the budget", "So Dawn please check the budget."},
+        {"hope, thanked", "thank you hope that was clear", "Thank you Hope that was clear."},
+        {"an opener, then an order", "so mark the date in the calendar", "So mark the date in the calendar."},
+        {"an opener, then a statement", "so grace is what we need here", "So grace is what we need here."},
+        {"an opener, then a modal", "so will you send the figures", "So will you send the figures?"},
+        {"a modal first", "will you send the figures", "Will you send the figures?"},
+        {"after a pronoun", "we hope it works", "We hope it works."},
+        {"after a preposition", "we met at dawn", "We met at dawn."},
+        {"after a determiner", "the rose is red", "The rose is red."},
+        {"an ordinary word in capitals", "we wrote it in pascal", "We wrote it in pascal."},
+        {"a verb after a pronoun", "we will bill them monthly", "We will bill them monthly."},
+    };
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    for (const auto& [name, heard, written] : rows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(casing.passage(heard), written);
+        EXPECT_EQ(casing.passage(written), written);
+    }
+}
+
+// A name that is also a word, read as a name in one passage, is the name
+// in the others where the casing takes a name the library knows, and
+// nowhere it has its ordinary use.
+TEST(TranscriptCasing, ANameThatIsAlsoAWordReadOnceIsANameThroughout) {
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    std::vector<TranscriptUtterance> utterances{
+        {"u1", 0, 1, "then pascal joined the call", std::nullopt, std::nullopt},
+        {"u2", 1, 2, "thanks pascal can you check the numbers", std::nullopt, std::nullopt},
+        {"u3", 2, 3, "we sent the draft to pascal", std::nullopt, std::nullopt},
+        {"u4", 3, 4, "we wrote the parser in the pascal language", std::nullopt, std::nullopt},
+        {"u5", 4, 5, "so mark can you book the room", std::nullopt, std::nullopt},
+        {"u6", 5, 6, "please mark the date in the calendar", std::nullopt, std::nullopt},
+    };
+    casing.apply(utterances);
+    std::vector<std::string> texts;
+    for (const TranscriptUtterance& utterance : utterances) {
+        texts.push_back(utterance.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Then Pascal joined the call.",
+                                               "Thanks Pascal can you check the numbers?",
+                                               "We sent the draft to Pascal.",
+                                               "We wrote the parser in the pascal language.",
+                                               "So Mark can you book the room?",
+                                               "Please mark the date in the calendar."}));
+}
+
 TEST(TranscriptCasing, NamesTheWordListDoesNotHold) {
     const EnglishWordList& list = EnglishWordList::system();
     ASSERT_FALSE(list.empty()) << "hunspell-en-us is in scripts/debian-packages.txt";
@@ -238,6 +325,17 @@ TEST(TranscriptCasing, UnlistedNamesOfWrittenPassages) {
         {"a listed name", {"Thanks", "Alice"}, {true, false}, {false, false}},
         {"no name position", {"Then", "Deepak", "joined"}, {true, false, false}, {false, false, false}},
         {"joined to a name", {"Alice", "and", "Deepak"}, {true, false, false}, {false, false, true}},
+        {"a name that is also a word, thanked", {"Thanks", "Pascal"}, {true, false}, {false, true}},
+        {"a name that is also a word, addressed",
+         {"So", "Mark", "can", "you", "check"},
+         {true, false, false, false, false},
+         {false, true, false, false, false}},
+        {"a name that is also a word, in lower case", {"Thanks", "pascal"}, {true, false}, {false, false}},
+        {"a name that is also a word, no name position",
+         {"Then", "Mark", "joined"},
+         {true, false, false},
+         {false, false, false}},
+        {"a month", {"Thanks", "May"}, {true, false}, {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -379,15 +379,20 @@ TEST_F(TranscriptPanelTest, TheClosedPickerKeepsTheTimeOfEachNamesCopy) {
 TEST(TranscriptRevisionPickerRules, ClosedTextKeepsBothEnds) {
     const QFontMetrics metrics(QApplication::font());
     const QString label = "Application audio \u00B7 Names from other tracks \u00B7 Jan 2, 2027, 10:14 AM";
-    // name, room in characters of "x" (none: the label's own width), whether it is shortened
+    const QString withoutDate = " \u00B7 Names from other tracks \u00B7 \u2026 10:14 AM";
+    // name, room in pixels, whether it is shortened, whether the kind of
+    // revision stays whole
     const struct {
         const char* name;
         int room;
         bool shortened;
+        bool kind;
     } cases[] = {
-        {"room for all of it", metrics.horizontalAdvance(label), false},
-        {"a little short", metrics.horizontalAdvance(label) - 1, true},
-        {"half of it", metrics.horizontalAdvance(label) / 2, true},
+        {"room for all of it", metrics.horizontalAdvance(label), false, true},
+        {"a little short: the date goes", metrics.horizontalAdvance(label) - 1, true, true},
+        {"room for four letters of the track", metrics.horizontalAdvance("Appl\u2026" + withoutDate), true, true},
+        {"less: the middle goes", metrics.horizontalAdvance("Appl\u2026" + withoutDate) - 1, true, false},
+        {"half of it", metrics.horizontalAdvance(label) / 2, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,7 +402,13 @@ TEST(TranscriptRevisionPickerRules, ClosedTextKeepsBothEnds) {
         EXPECT_TRUE(text.startsWith("Appl")) << text.toStdString();
         EXPECT_TRUE(text.endsWith("10:14 AM")) << text.toStdString();
         EXPECT_EQ(text.contains(QChar(0x2026)), c.shortened) << text.toStdString();
+        EXPECT_EQ(text.contains("Names from other tracks"), c.kind) << text.toStdString();
     }
+    // A label without a kind loses its middle.
+    const QString plain = "Application audio \u00B7 Jan 2, 2027, 10:14 AM";
+    const QString cut = TranscriptRevisionPicker::closedText(plain, metrics, metrics.horizontalAdvance(plain) - 1);
+    EXPECT_TRUE(cut.startsWith("Appl")) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith("10:14 AM")) << cut.toStdString();
 }
 
 // --- Focus and following ------------------------------------------------------------
