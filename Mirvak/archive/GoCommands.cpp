@@ -22,17 +22,25 @@ bool GoCommands::enabled(bool hasStore, bool recording) { return hasStore && !re
 
 namespace {
 
-std::function<void()> goTo(GoCommands::StoreAccess store, ArchiveSection section) {
-    return [store = std::move(store), section = std::move(section)] {
+std::function<void()> goTo(GoCommands::StoreAccess store, ArchiveSection section,
+                           std::function<void()> shown = {}) {
+    return [store = std::move(store), section = std::move(section), shown = std::move(shown)] {
         if (RecorderStore* recorder = store ? store() : nullptr) {
+            if (recorder->isRecording()) {
+                return;
+            }
             GoCommands::go(*recorder, section);
+            if (shown) {
+                shown();
+            }
         }
     };
 }
 
 } // namespace
 
-std::vector<MenuEntry> GoCommands::entries(bool hasStore, bool recording, StoreAccess store) {
+std::vector<MenuEntry> GoCommands::entries(bool hasStore, bool recording, StoreAccess store,
+                                           std::function<void()> shown) {
     static constexpr Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6};
     static constexpr const char* names[] = {"goDashboard", "goWeeklyDigest", "goMeetings",
                                             "goActionItems", "goTrash", "goCollections"};
@@ -41,7 +49,7 @@ std::vector<MenuEntry> GoCommands::entries(bool hasStore, bool recording, StoreA
     for (std::size_t i = 0; i < items().size(); ++i) {
         const auto& [title, section] = items()[i];
         entries.push_back(MenuEntry::item(names[i], title, on,
-                                          goTo(store, section), QKeySequence(Qt::CTRL | Qt::ALT | digits[i])));
+                                          goTo(store, section, shown), QKeySequence(Qt::CTRL | Qt::ALT | digits[i])));
     }
     entries.push_back(MenuEntry::separator("exploreSeparator"));
     entries.push_back(MenuEntry::submenu("explore", "Explore", on, [hasStore, recording, store] {

@@ -21,7 +21,10 @@ struct GoCommands {
     static bool enabled(bool hasStore, bool recording);
 
     using StoreAccess = std::function<RecorderStore*()>;
-    static std::vector<MenuEntry> entries(bool hasStore, bool recording, StoreAccess store);
+    // `shown` runs after each of the six sections was chosen (the window
+    // puts the focus into it once it shows).
+    static std::vector<MenuEntry> entries(bool hasStore, bool recording, StoreAccess store,
+                                          std::function<void()> shown = {});
     static std::vector<MenuEntry> exploreEntries(bool hasStore, bool recording, StoreAccess store);
     // Shows `section` of the archive, leaving any review, and refreshes the
     // searches and the organisation; nothing while a recording runs.

@@ -105,10 +105,10 @@ std::vector<MenuEntry> MeetingCommands::entries(const Facts& facts, StoreAccess 
     entries.push_back(MenuEntry::separator("trashSeparator"));
     entries.push_back(MenuEntry::item(
         "moveToTrash", "Move to Trash", trashEnabled(facts),
-        [store, values = QPointer<FocusedValues>(focused)] {
+        [store, values = QPointer<FocusedValues>(focused), trashed] {
             RecorderStore* recorder = store ? store() : nullptr;
             if (recorder && values) {
-                moveToTrash(*recorder, *values);
+                moveToTrash(*recorder, *values, trashed);
             }
         },
         QKeySequence(Qt::CTRL | Qt::Key_Delete)));
@@ -150,7 +150,7 @@ void MeetingCommands::back(RecorderStore& store) {
     }
 }
 
-void MeetingCommands::moveToTrash(RecorderStore& store, FocusedValues& focused) {
+void MeetingCommands::moveToTrash(RecorderStore& store, FocusedValues& focused, Trashed trashed) {
     if (!focused.value(ReviewKeys::meeting)) {
         return;
     }
@@ -161,7 +161,7 @@ void MeetingCommands::moveToTrash(RecorderStore& store, FocusedValues& focused) 
     }
     // The registrar lives until the move has ended.
     auto undo = std::make_shared<UndoStackRegistrar>(review.undoManager.data());
-    store.moveToTrash(review.entry, review.undoManager ? undo.get() : nullptr, [undo] {});
+    store.moveToTrash(review.entry, review.undoManager ? undo.get() : nullptr, [undo] {}, std::move(trashed));
 }
 
 void MeetingCommands::showInFileManager(const ArchiveEntry& entry) {

@@ -49,7 +49,11 @@ struct MeetingCommands {
     static bool trashEnabled(const Facts& facts);
 
     using StoreAccess = std::function<RecorderStore*()>;
-    static std::vector<MenuEntry> entries(const Facts& facts, StoreAccess store, FocusedValues* focused);
+    // Runs after Move to Trash moved the reviewed meeting, with its row in
+    // the Trash (the window tells the user and puts the focus back).
+    using Trashed = std::function<void(const ArchiveEntry& trashed)>;
+    static std::vector<MenuEntry> entries(const Facts& facts, StoreAccess store, FocusedValues* focused,
+                                          Trashed trashed = {});
     // The lines of "Add to Collection" for the meeting, as the submenu
     // shows them when it opens.
     static std::vector<MenuEntry> collectionEntries(RecorderStore& store, const ArchiveEntry& entry);
@@ -58,7 +62,7 @@ struct MeetingCommands {
     static void back(RecorderStore& store);
     // Moves the reviewed meeting to the Trash, its undo on the review's
     // undo stack.
-    static void moveToTrash(RecorderStore& store, FocusedValues& focused);
+    static void moveToTrash(RecorderStore& store, FocusedValues& focused, Trashed trashed = {});
     // Opens the meeting's folder in the desktop's file manager.
     static void showInFileManager(const ArchiveEntry& entry);
 };

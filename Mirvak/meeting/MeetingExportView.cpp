@@ -1,6 +1,8 @@
 #include "Mirvak/meeting/MeetingExportView.h"
 
 #include "Mirvak/processing-views/FileManagerReveal.h"
+#include "Mirvak/ui/Announcement.h"
+#include "Mirvak/ui/FocusKeeper.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -259,7 +261,7 @@ void MeetingExportView::refresh() {
         const bool chosen = MeetingExportSection::chosen(model.selection(), kind);
         widgets.box->setText(section.label);
         setCheckedQuietly(widgets.box, chosen);
-        widgets.box->setEnabled(MeetingExportSection::toggleEnabled(section.available, chosen, busy));
+        FocusKeeper::setEnabled(widgets.box, MeetingExportSection::toggleEnabled(section.available, chosen, busy));
         widgets.line->setText(section.line);
         if (kind == MeetingExportSection::Kind::summary) {
             summaryNote_->setVisible(section.showsSummaryNote);
@@ -285,15 +287,58 @@ void MeetingExportView::refresh() {
     if (model.savedURL()) {
         saved_->setText("Saved " + QString::fromStdString(model.savedURL()->filename().string()));
     }
+    // The focus stays on the button pressed, so a screen reader would not
+    // come to the outcome by itself: each new one is told.
+    const std::optional<fs::path> outcome = model.savedURL();
+    const std::optional<std::string> failure = model.problem();
+    if (outcome && outcome != announcedSave_) {
+        Announcement::announce(saved_, saved_->text());
+    } else if (failure && failure != announcedProblem_) {
+        Announcement::announce(problem_, problem_->text());
+    }
+    announcedSave_ = outcome;
+    announcedProblem_ = failure;
 
     saving_->setVisible(model.isExporting());
     refresh_->setVisible(snapshot.has_value());
-    refresh_->setEnabled(!busy);
+    FocusKeeper::setEnabled(refresh_, !busy);
     cancel_->setText(model.savedURL() ? "Done" : "Cancel");
-    cancel_->setEnabled(!model.isExporting() && !choosingDestination_);
+    FocusKeeper::setEnabled(cancel_, !model.isExporting() && !choosingDestination_);
     retry_->setVisible(!snapshot && !model.isPreparing());
     export_->setText(model.savedURL() ? "Export again…" : "Export…");
-    export_->setEnabled(model.canExport() && !choosingDestination_);
+    FocusKeeper::setEnabled(export_, model.canExport() && !choosingDestination_);
+    placeFirstFocus();
+}
+
+QWidget* MeetingExportView::firstControl() const {
+    for (const SectionWidgets& widgets : sections_) {
+        if (widgets.box->isVisibleTo(this) && widgets.box->isEnabled()) {
+            return widgets.box;
+        }
+    }
+    for (QPushButton* button : {export_, cancel_}) {
+        if (button->isVisibleTo(this) && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void MeetingExportView::placeFirstFocus() {
+    if (!isVisible()) {
+        return;
+    }
+    // Until the user moves it, the focus follows the sheet's first control
+    // as the preparation makes the sections appear.
+    QWidget* now = focusWidget();
+    const bool untouched = !now || now == placedFocus_.data() || !now->isEnabled() || !now->isVisible() ||
+                           !(now->focusPolicy() & Qt::TabFocus);
+    QWidget* first = firstControl();
+    if (!untouched || !first || now == first) {
+        return;
+    }
+    first->setFocus(Qt::OtherFocusReason);
+    placedFocus_ = first;
 }
 
 void MeetingExportView::reload() {
@@ -352,6 +397,7 @@ void MeetingExportView::showEvent(QShowEvent* event) {
         shown_ = true;
         reload();
     }
+    placeFirstFocus();
 }
 
 void MeetingExportView::closeEvent(QCloseEvent* event) {

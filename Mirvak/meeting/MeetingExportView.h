@@ -8,10 +8,14 @@
 #include "Mirvak/meeting/MeetingExportSection.h"
 #include "Mirvak/ui/MeetingExportSavePanel.h"
 
+#include <QPointer>
+
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -105,6 +109,9 @@ private:
     void build();
     void refresh();
     void cancelTasks();
+    // The first section that can be chosen, else Export…, else Cancel.
+    QWidget* firstControl() const;
+    void placeFirstFocus();
 
     MeetingExportModel* model_;
     MeetingExportSavePanel* savePanel_;
@@ -113,6 +120,11 @@ private:
     bool shown_ = false;
     std::stop_source reloadRequest_;
     std::stop_source exportRequest_;
+    // Where the sheet last put the focus itself.
+    QPointer<QWidget> placedFocus_;
+    // The outcomes already told to assistive technologies.
+    std::optional<std::filesystem::path> announcedSave_;
+    std::optional<std::string> announcedProblem_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* preparing_ = nullptr;

@@ -587,8 +587,11 @@ public:
     bool canTrash(const ArchiveEntry& entry) const;
     void beginTrash(const ArchiveEntry& entry);
     // Moves the meeting to the Trash; with `undo`, registers "Move to
-    // Trash" whose handler restores it. Failures become `problem`.
-    void moveToTrash(const ArchiveEntry& entry, UndoRegistrar* undo, std::function<void()> done = {});
+    // Trash" whose handler restores it. Failures become `problem`. `done`
+    // runs at the end in every case; `moved`, before it, only when the
+    // meeting went to the Trash, with its row there.
+    void moveToTrash(const ArchiveEntry& entry, UndoRegistrar* undo, std::function<void()> done = {},
+                     std::function<void(const ArchiveEntry& trashed)> moved = {});
     // The move itself, for a request beginTrash accepted; `done` gets the
     // meeting's row in the Trash, none when it stayed.
     void performTrash(const ArchiveEntry& entry, std::function<void(std::optional<ArchiveEntry>)> done);

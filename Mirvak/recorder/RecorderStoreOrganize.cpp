@@ -208,20 +208,24 @@ void RecorderStore::beginTrash(const ArchiveEntry& entry) {
     }
 }
 
-void RecorderStore::moveToTrash(const ArchiveEntry& entry, UndoRegistrar* undo, std::function<void()> done) {
+void RecorderStore::moveToTrash(const ArchiveEntry& entry, UndoRegistrar* undo, std::function<void()> done,
+                                std::function<void(const ArchiveEntry& trashed)> moved) {
     beginTrash(entry);
     if (!pendingTrashEntry_ || pendingTrashEntry_->id() != entry.id()) {
         call(done);
         return;
     }
     QPointer<RecorderStore> self(this);
-    performTrash(entry, [self, undo, done](std::optional<ArchiveEntry> trashed) {
+    performTrash(entry, [self, undo, done, moved](std::optional<ArchiveEntry> trashed) {
         if (self && trashed && undo) {
             undo->registerUndo("Move to Trash", [self, row = *trashed] {
                 if (self) {
                     self->restoreAfterUndo(row);
                 }
             });
+        }
+        if (self && trashed && moved) {
+            moved(*trashed);
         }
         call(done);
     });

@@ -1,8 +1,8 @@
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
 
 #include "Mirvak/review/ReviewCommandKeys.h"
+#include "Mirvak/ui/Announcement.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
@@ -111,13 +111,11 @@ void ReviewDeepLinkModifier::report(const std::string& message) {
     const DeepLinkNotice notice{Uuid::random(), message};
     confirmation_ = notice;
     toast_->setText(QString::fromStdString(message));
-    toast_->setAccessibleName(toast_->text());
     toast_->adjustSize();
     placeToast();
     toast_->show();
     toast_->raise();
-    QAccessibleEvent announcement(toast_, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announcement);
+    Announcement::announce(toast_, toast_->text());
     QPointer<ReviewDeepLinkModifier> self(this);
     const Uuid id = notice.id;
     timers_->start(id, toastDuration, [self, id] {

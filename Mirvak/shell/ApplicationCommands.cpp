@@ -314,8 +314,9 @@ void ApplicationCommands::refresh() {
     syncMenu(*view_, viewEntries);
     QPointer<RecordingLibraryStartup> startup(&startup_);
     auto storeAccess = [startup]() -> RecorderStore* { return startup ? startup->store() : nullptr; };
-    syncMenu(*go_, GoCommands::entries(current.hasRecorder, current.recording, storeAccess));
-    syncMenu(*meeting_, MeetingCommands::entries(MeetingCommands::facts(store, *focused_), storeAccess, focused_));
+    syncMenu(*go_, GoCommands::entries(current.hasRecorder, current.recording, storeAccess, hooks_.sectionChosen));
+    syncMenu(*meeting_, MeetingCommands::entries(MeetingCommands::facts(store, *focused_), storeAccess, focused_,
+                                                 hooks_.meetingTrashed));
 }
 
 } // namespace mirvak

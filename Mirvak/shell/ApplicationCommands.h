@@ -15,6 +15,7 @@ class QMenuBar;
 
 namespace mirvak {
 
+struct ArchiveEntry;
 class FocusedValues;
 class RecorderStore;
 class RecordingLibraryStartup;
@@ -109,6 +110,10 @@ public:
         std::function<void()> settings;
         std::function<void()> quit;
         std::function<void()> quickOpen;
+        // A section of the Go menu was chosen.
+        std::function<void()> sectionChosen;
+        // Move to Trash moved the reviewed meeting; its row in the Trash.
+        std::function<void(const ArchiveEntry& trashed)> meetingTrashed;
     };
     // Fills `bar` (its Edit menu is `edit`, whose items after `editAnchor`
     // become the link commands) and follows the recorder and `focused`.

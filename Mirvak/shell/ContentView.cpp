@@ -25,6 +25,7 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
+#include "Mirvak/ui/SectionFocus.h"
 #include "Mirvak/ui/SelectedWallpaperView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/ui/WallpaperBackground.h"
@@ -231,6 +232,25 @@ void ContentView::refresh() {
     sidebar_->refresh();
     possibleCallCard_->refresh();
     emit titleChanged(QString::fromStdString(mode_.title), QString::fromStdString(mode_.subtitle));
+    if (sectionFocusPending_) {
+        sectionFocusPending_ = false;
+        // On a later turn: the layout shows a new section's view then, and
+        // the view has filled itself in.
+        QPointer<ContentView> self(this);
+        QMetaObject::invokeMethod(
+            this, [self] {
+                if (self && self->sectionView_ && self->mode_.archiveVisible &&
+                    self->mode_.meetingLayer == MainWindowMode::MeetingLayer::none) {
+                    SectionFocus::enter(self->sectionView_);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ContentView::focusSectionWhenShown() {
+    sectionFocusPending_ = true;
+    scheduleRefresh();
 }
 
 void ContentView::publishArchiveValues(bool force) {

@@ -58,6 +58,9 @@ public:
     void setViewMode(ArchiveViewMode mode);
     // Redraws from the recorder now (normally once per event-loop turn).
     void refresh();
+    // Once the archive's section shows again (after the next refresh),
+    // the focus goes into it, as to a screen a command opened.
+    void focusSectionWhenShown();
 
 signals:
     void titleChanged(const QString& title, const QString& subtitle);
@@ -105,6 +108,7 @@ private:
     // screen in its idle or recording state.
     std::string meetingLayerKey_;
     bool refreshScheduled_ = false;
+    bool sectionFocusPending_ = false;
 };
 
 } // namespace mirvak

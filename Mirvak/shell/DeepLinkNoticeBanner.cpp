@@ -4,9 +4,9 @@
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include "Mirvak/shell/DeepLinkRouter.h"
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,9 +89,7 @@ void DeepLinkNoticeBanner::refresh() {
     raise();
     if (fresh) {
         // A new notice is spoken even when its text repeats the last one.
-        message_->setAccessibleName(message_->text());
-        QAccessibleEvent announcement(message_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announcement);
+        Announcement::announce(message_, message_->text());
     }
 }
 

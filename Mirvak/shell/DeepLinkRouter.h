@@ -65,6 +65,11 @@ public:
     // the main window forward so that the user sees it.
     void attach(RecorderStore& store);
     void dismissNotice();
+    // Shows `message` as the notice, with a notice's full duration: the
+    // banner over the main windows' content that tells why a link was not
+    // followed also tells what a command did where its screen went away
+    // (a meeting moved to Trash from its review).
+    void showNotice(std::string message);
 
     const std::optional<DeepLinkNotice>& notice() const { return notice_; }
     const std::optional<MirvakDeepLink>& pending() const { return pending_; }
@@ -79,7 +84,6 @@ signals:
     void noticeChanged();
 
 private:
-    void showNotice(std::string message);
     void clearNotice();
     void deliver(const MirvakDeepLink& link, RecorderStore& store);
 

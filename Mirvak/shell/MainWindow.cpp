@@ -1,5 +1,6 @@
 #include "Mirvak/shell/MainWindow.h"
 
+#include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/settings-views/AboutPanel.h"
 #include "Mirvak/shell/ApplicationCommands.h"
 #include "Mirvak/shell/OnboardingCommands.h"
@@ -8,6 +9,7 @@
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/shell/MainToolbar.h"
@@ -60,6 +62,21 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     hooks.quit = [this] {
         if (quitRequested) {
             quitRequested();
+        }
+    };
+    hooks.sectionChosen = [this] {
+        if (content_) {
+            content_->focusSectionWhenShown();
+        }
+    };
+    // The review the command was given in has gone: the user is told what
+    // happened, and the keyboard is put on the list the meeting left.
+    hooks.meetingTrashed = [this](const ArchiveEntry& trashed) {
+        if (router_) {
+            router_->showNotice("\u201C" + trashed.meeting.title() + "\u201D was moved to Trash.");
+        }
+        if (content_) {
+            content_->focusSectionWhenShown();
         }
     };
     commands_ = new ApplicationCommands(*menuBar(), *edit, linkSection, startup_, *focusedValues_, std::move(hooks),

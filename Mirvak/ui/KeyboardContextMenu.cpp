@@ -31,7 +31,11 @@ bool KeyboardContextMenu::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() != Qt::Key_F10 || modifiers != Qt::ShiftModifier) {
+    const bool shiftF10 = key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
+    // The Menu key is taken here too, whatever the platform makes of it:
+    // the filter keeps the key press, so the menu opens once.
+    const bool menuKey = key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier;
+    if (!shiftF10 && !menuKey) {
         return false;
     }
     // A key press reaches the filter once for each widget it is offered

@@ -7,7 +7,7 @@ class QWidget;
 namespace mirvak {
 
 // Opens the context menu of the focused control from the keyboard with
-// Shift+F10, as the Menu key does: the control (or, where it has none, the
+// Shift+F10 or the Menu key: the control (or, where it has none, the
 // nearest control around it with one) is sent the context-menu request of
 // the keyboard, at the place Qt gives the Menu key's (the text cursor, the
 // current row of a list, else the control's middle). Every control that
@@ -17,8 +17,8 @@ namespace mirvak {
 // GUI thread only.
 class KeyboardContextMenu : public QObject {
 public:
-    // From now on, while `owner` lives, Shift+F10 opens menus in every
-    // window of the application.
+    // From now on, while `owner` lives, Shift+F10 and the Menu key open
+    // menus in every window of the application.
     static void install(QObject* owner);
     // Sends `control` the keyboard's context-menu request; whether one of
     // the controls took it.

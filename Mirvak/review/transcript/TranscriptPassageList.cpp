@@ -583,7 +583,10 @@ QMenu* TranscriptPassageList::makeContextMenu(int row) {
 }
 
 void TranscriptPassageList::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(event->pos());
+    // From the keyboard the menu is the current passage's, wherever the
+    // request places itself.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     if (!index.isValid()) {
         return;
     }

@@ -1,0 +1,153 @@
+// Commands of the real main window on the test X server, given from the
+// keyboard as a user's keys (xdotool): a section chosen by its shortcut
+// takes the focus into its list; Ctrl+Delete in a review moves the meeting
+// to Trash, says so in the window's notice and leaves the focus on the
+// archive's list; the Menu key and Shift+F10 open the focused list's menu;
+// the export sheet opens with the focus on its first real control.
+#include "Mirvak/meeting/MeetingExportView.h"
+#include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
+#include "MirvakCore/platform/Uuid.h"
+#include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
+#include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/ScreenClicks.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mirvak::test {
+namespace {
+
+class KeyboardCommandsWindowTest : public RecordedMeetingWindow {
+protected:
+    void SetUp() override {
+        recordWithVoice(20);
+        ASSERT_FALSE(HasFatalFailure());
+        const Meeting recorded = Archive::read(folder);
+        TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
+                                      {said("p1", 1, 3, "Good morning, let us look at the budget.", "Ana"),
+                                       said("p2", 4, 6, "The lighthouse keeper counts the gulls.", "Bo")});
+        TranscriptArtifacts::save(transcript, folder);
+        ASSERT_NO_FATAL_FAILURE(launch());
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+
+    void openReview() {
+        store->openReview(store->entries().front());
+        ASSERT_TRUE(serveUntil([&] { return review() && review()->isVisible() && review()->playbackReady(); }));
+    }
+
+    static std::string described(QWidget* widget) {
+        if (!widget) {
+            return "(nothing)";
+        }
+        return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
+               widget->accessibleName().toStdString() + "\"";
+    }
+
+    // The focus is on a shown list of the archive, drawn with its ring.
+    bool focusOnArchiveList() const {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->isVisible() && qobject_cast<QAbstractScrollArea*>(focused) &&
+               focused->window()->testAttribute(Qt::WA_KeyboardFocusChange) && !review();
+    }
+};
+
+TEST_F(KeyboardCommandsWindowTest, ASectionChosenByItsShortcutTakesTheFocusIntoItsList) {
+    // name, keys, whether the section starts from an open review
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool fromReview;
+    };
+    const std::vector<Case> cases = {
+        {"Meetings from a review", "ctrl+alt+3", true},
+        {"Trash", "ctrl+alt+5", false},
+        {"Meetings from the Trash", "ctrl+alt+3", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        if (each.fromReview) {
+            ASSERT_NO_FATAL_FAILURE(openReview());
+        }
+        ASSERT_TRUE(pressKeys(each.keys));
+        EXPECT_TRUE(serveUntil([&] { return focusOnArchiveList(); }, std::chrono::seconds(20)))
+            << described(QApplication::focusWidget());
+    }
+}
+
+TEST_F(KeyboardCommandsWindowTest, CtrlDeleteTellsWhatItDidAndLeavesTheFocusOnTheList) {
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const std::string title = store->entries().front().meeting.title();
+    ASSERT_TRUE(pressKeys("ctrl+Delete"));
+    ASSERT_TRUE(serveUntil([&] { return store->entries().empty() && !store->isTrashingMeeting(); }));
+    DeepLinkNoticeBanner* banner = window->noticeBanner();
+    ASSERT_NE(banner, nullptr);
+    const QString told = QString::fromStdString("\u201C" + title + "\u201D was moved to Trash.");
+    EXPECT_TRUE(serveUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == told; }))
+        << banner->messageLabel()->text().toStdString();
+    // What assistive technologies are told is the text shown.
+    EXPECT_EQ(banner->messageLabel()->accessibleName(), told);
+    EXPECT_TRUE(serveUntil([&] { return focusOnArchiveList(); }, std::chrono::seconds(20)))
+        << described(QApplication::focusWidget());
+    screenshot("keyboard-trash-notice.png");
+}
+
+TEST_F(KeyboardCommandsWindowTest, TheMenuKeyAndShiftF10OpenTheFocusedListsMenu) {
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(serveUntil([&] { return review()->transcriptPanel() && review()->transcriptPanel()->reading(); }));
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        QWidget* passages = review()->transcriptPanel()->passageList();
+        passages->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(serveUntil([&] { return passages->hasFocus(); }));
+        ASSERT_TRUE(pressKeys("Down"));
+        ASSERT_TRUE(pressKeys(keys));
+        QMenu* opened = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return opened && !opened->actions().isEmpty();
+        },
+                               std::chrono::seconds(20)));
+        if (opened) {
+            opened->close();
+            ASSERT_TRUE(serveUntil([&] { return !QApplication::activePopupWidget(); }));
+        }
+    }
+}
+
+TEST_F(KeyboardCommandsWindowTest, TheExportSheetOpensOnItsFirstSection) {
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    review()->setShowsExport(true);
+    MeetingExportView* sheet = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        sheet = qobject_cast<MeetingExportView*>(review()->exportSheet());
+        return sheet && sheet->isVisible() && sheet->model().snapshot().has_value();
+    }));
+    QWidget* first = nullptr;
+    for (MeetingExportSection::Kind kind : MeetingExportSection::order) {
+        if (!first && sheet->sectionBox(kind)->isEnabled()) {
+            first = sheet->sectionBox(kind);
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(serveUntil([&] { return QApplication::focusWidget() == first; }, std::chrono::seconds(20)))
+        << described(QApplication::focusWidget());
+    sheet->reject();
+}
+
+} // namespace
+} // namespace mirvak::test
