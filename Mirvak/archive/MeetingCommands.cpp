@@ -58,7 +58,8 @@ std::function<void()> onReview(MeetingCommands::StoreAccess store, FocusedValues
 
 } // namespace
 
-std::vector<MenuEntry> MeetingCommands::entries(const Facts& facts, StoreAccess store, FocusedValues* focused) {
+std::vector<MenuEntry> MeetingCommands::entries(const Facts& facts, StoreAccess store, FocusedValues* focused,
+                                                Trashed trashed) {
     const bool storeAndReview = facts.hasStore && facts.hasReview;
     std::vector<MenuEntry> entries;
     entries.push_back(MenuEntry::item(

@@ -8,6 +8,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Uuid.h"
