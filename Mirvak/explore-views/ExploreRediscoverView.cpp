@@ -17,6 +17,7 @@
 #include "MirvakCore/explore/ExploreUserStore.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -117,6 +118,18 @@ QWidget* group(const std::string& title, bool open, QToolButton*& toggle, QWidge
     return made;
 }
 
+// The first control of the card that Tab stops at, or the page itself
+// when the card has none (the done card of an empty day).
+void focusInto(QWidget* card, QWidget* page) {
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden()) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    page->setFocus(Qt::OtherFocusReason);
+}
+
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -136,6 +149,10 @@ ExploreRediscoverView::ExploreRediscoverView(const Theme& theme, RecorderStore& 
       snapshot_(snapshot ? std::move(snapshot) : std::make_shared<const ExploreSnapshot>()),
       animationClock_(std::move(animationClock)) {
     setObjectName("exploreRediscoverView");
+    // The page's keys answer wherever on it the user clicked: a click on its
+    // background gives it the focus, which Tab never stops at.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName("Rediscover");
     build();
 }
 
@@ -394,6 +411,11 @@ void ExploreRediscoverView::presentCard(const ExploreRediscoverRules::Session& s
     if (shownKey_ == key && card) {
         return;
     }
+    // An answer given from the keyboard takes the card that held the focus
+    // away; the focus goes to the card that replaces it, so that the
+    // page's keys keep working and a screen reader reads the new card.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusWasHere = focused && (focused == this || isAncestorOf(focused));
     clearCardParts();
     QWidget* made = card ? makeCard(*card) : makeDoneCard(session);
     // The first card of a visit, and the done card changing its texts,
@@ -401,6 +423,12 @@ void ExploreRediscoverView::presentCard(const ExploreRediscoverRules::Session& s
     const bool moves = animated && shownKey_.has_value() && *shownKey_ != key;
     transition_->setCard(made, moves);
     shownKey_ = key;
+    if (focusWasHere) {
+        focused = QApplication::focusWidget();
+        if (!focused || !isAncestorOf(focused) || !focused->isVisible()) {
+            focusInto(made, this);
+        }
+    }
 }
 
 QWidget* ExploreRediscoverView::makeCard(const Card& card) {

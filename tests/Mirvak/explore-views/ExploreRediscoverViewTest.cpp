@@ -138,6 +138,9 @@ protected:
             top.activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(&top));
             EXPECT_TRUE(serveUntil([&] { return page->rediscovery().has_value(); }));
+            // The keys act where the focus is on the page, as after a
+            // click on its background.
+            QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(4, 4));
         }
 
         void press(Qt::Key key) {
