@@ -15,6 +15,8 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -23,6 +25,9 @@
 namespace mirvak {
 
 namespace {
+
+// How strongly the due date's capsule is filled with its colour.
+constexpr double capsuleOpacity = 0.15;
 
 QFont captionFont(const QFont& base) {
     QFont caption = textFont(base, TextStyle::caption);
@@ -58,6 +63,50 @@ QWidget* symbolLabel(const std::string& symbol, const QString& title, const Them
 }
 
 // The due date's label on a capsule of its colour at 15 %.
+double luminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor over(const QColor& top, double opacity, const QColor& under) {
+    const double alpha = opacity * top.alphaF();
+    const auto mix = [alpha](double a, double b) { return a * alpha + b * (1 - alpha); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), under.redF())),
+                            static_cast<float>(mix(top.greenF(), under.greenF())),
+                            static_cast<float>(mix(top.blueF(), under.blueF())));
+}
+
+// The due date's colour, moved toward the window's text until it reads at
+// 4.5 : 1 on its own capsule wherever a row lies: on the window, a field,
+// or a card (the window's text at up to 11 % over the window). Accent
+// colours light enough for the plain window fall short on a lighter card.
+QColor readableOnCapsule(QColor ink, const QPalette& around) {
+    const QColor window = around.color(QPalette::Window);
+    const QColor text = around.color(QPalette::WindowText);
+    const QColor surfaces[] = {window, around.color(QPalette::Base), over(text, 0.045, window),
+                               over(text, 0.06, window), over(text, 0.11, window)};
+    for (int step = 0; step < 12; ++step) {
+        double worst = 21;
+        for (const QColor& surface : surfaces) {
+            const QColor capsule = over(ink, capsuleOpacity, surface);
+            worst = std::min(worst, contrast(over(ink, 1, capsule), capsule));
+        }
+        if (worst >= 4.5) {
+            break;
+        }
+        ink = over(text, 0.1, ink);
+    }
+    return ink;
+}
+
 class DueCapsule : public QWidget {
 public:
     DueCapsule(const QString& title, const ThemedColor& color, const QFont& font, QWidget* parent)
@@ -75,7 +124,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color = this->color();
         QColor fill = color;
-        fill.setAlphaF(0.15 * color.alphaF());
+        fill.setAlphaF(static_cast<float>(capsuleOpacity * color.alphaF()));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -122,7 +171,7 @@ ActionItemDetails::ActionItemDetails(const ActionItem& item, const ActionItemRow
             dueTone(item, *context.calendar, context.now ? context.now() : Date::now()).value_or(DueTone::accent);
         due_ = new DueCapsule(QString::fromStdString(dateText("EEEMMMd", *item.dueDate, *context.calendar)),
                               ThemedColor([tone](const QPalette& around) {
-                                  return toneColor(tone, Theme::shownBy(around), around);
+                                  return readableOnCapsule(toneColor(tone, Theme::shownBy(around), around), around);
                               }),
                               caption, this);
         due_->setObjectName("due");
