@@ -300,7 +300,9 @@ TEST_F(ReviewKeyboardWindowTest, TabGoesDownTheColumnAsItShows) {
     EXPECT_EQ(boxes["Send the budget to Ana"], "Mark \u201CSend the budget to Ana\u201D as done");
     EXPECT_EQ(boxes["Book the design review"], "Mark \u201CBook the design review\u201D as not done");
 
-    auto* listening = shownByAccessibleName<QWidget>("Listening tools");
+    // The group's header, the Tab stop; its arrow beside it carries the
+    // same name and takes no focus.
+    auto* listening = window->findChild<QWidget*>("listeningToolsHeader");
     ASSERT_NE(listening, nullptr);
     listening->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(serveUntil([&] { return QApplication::focusWidget() == listening; }));
