@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/ui/ArchiveEmptyStateView.h"
@@ -87,6 +88,8 @@ const QString chosenLook = QStringLiteral(
 void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
     if (button->styleSheet().isEmpty()) {
         setThemedStyleSheet(button, chosenLook);
+        // The sheet draws the button without the style's focus.
+        FocusRing::install(button, 5);
     }
     // The symbol takes the colour of the title beside it in either state: the
     // icon theme's own shades differ from symbol to symbol and may be too

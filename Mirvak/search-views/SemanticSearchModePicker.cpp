@@ -3,6 +3,7 @@
 #include "Mirvak/search-views/SemanticSearchViewRules.h"
 #include "Mirvak/search/SemanticSearchModel.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -43,6 +44,8 @@ SemanticSearchModePicker::SemanticSearchModePicker(SemanticSearchModel& model, Q
                                    .arg(first ? "border-top-left-radius: 5px; border-bottom-left-radius: 5px;"
                                               : "border-left: none; border-top-right-radius: 5px;"
                                                 " border-bottom-right-radius: 5px;"));
+        // The sheet draws the segment without the style's focus.
+        FocusRing::install(segment, 5);
         segments_->addButton(segment, static_cast<int>(mode));
         row->addWidget(segment);
     }

@@ -43,6 +43,12 @@ void FocusRing::install(QWidget* control, double radius, QWidget* surface) {
     if (!control) {
         return;
     }
+    // Once per control: a look applied again on every refresh may ask again.
+    for (QObject* child : control->children()) {
+        if (dynamic_cast<FocusRing*>(child) != nullptr) {
+            return;
+        }
+    }
     auto* ring = new FocusRing(control, surface ? surface : control, radius);
     ring->surface_->installEventFilter(ring);
     if (ring->surface_ != control) {

@@ -43,7 +43,7 @@ public:
 
     // From now on `control` shows the ring drawn over its own painting;
     // `surface` is what paints it (a scroll area's viewport), itself when
-    // none.
+    // none. Asked again for the same control, it does nothing.
     static void install(QWidget* control, double radius, QWidget* surface = nullptr);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "Mirvak/recording/dashboard/DashboardActivityCard.h"
 
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recording/dashboard/DashboardActivityChart.h"
@@ -42,6 +43,8 @@ QWidget* metricSwitch(const Theme& theme, QAbstractButton** recordings, QAbstrac
         button->setStyleSheet(QString("QToolButton { color: %1; background: %4; border: 1px solid %2; padding: 2px "
                                       "10px; %5 } QToolButton:checked { background: %3; color: %6; border-color: %3; }")
                                   .arg(text, border, chosen, track, side, chosenText));
+        // The sheet draws the button without the style's focus.
+        FocusRing::install(button, 5);
         group->addButton(button);
         row->addWidget(button);
         return button;

@@ -155,6 +155,28 @@ TEST_P(KeyboardFocusWindowTest, TheSidebarShowsWhichRowHasTheFocus) {
     EXPECT_NE(unfocused, focused);
 }
 
+// The archive's own toggles and segments, drawn from style sheets.
+TEST_P(KeyboardFocusWindowTest, TheArchivesTogglesAndSegmentsShowTheFocus) {
+    store->showArchive();
+    QWidget* favorites = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        favorites = shownWidget<QToolButton>("favoritesToggle");
+        return favorites != nullptr;
+    }));
+    const std::vector<std::pair<std::string, QWidget*>> controls = {
+        {"Favorites", favorites},
+        {"Review Later", shownWidget<QToolButton>("reviewLaterToggle")},
+        {"Exact", shownByAccessibleName(QStringLiteral("Exact"))},
+        {"Meaning", shownByAccessibleName(QStringLiteral("Meaning"))},
+    };
+    for (const auto& [name, control] : controls) {
+        ASSERT_NE(control, nullptr) << name;
+        const auto [unfocused, focused] = focusLooks(control);
+        EXPECT_TRUE(control->hasFocus()) << name;
+        EXPECT_NE(unfocused, focused) << name << " looks the same with and without the focus";
+    }
+}
+
 TEST_P(KeyboardFocusWindowTest, TickingTheDoneBoxKeepsTheFocusOnIt) {
     ASSERT_NO_FATAL_FAILURE(openReview());
     QCheckBox* done = itemRow()->doneBox();
