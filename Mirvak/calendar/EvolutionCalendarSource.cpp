@@ -446,6 +446,18 @@ std::vector<int> partValues(const short* values, std::size_t size) {
     return result;
 }
 
+// Leaves each value of one BY part of a rule once, in its first place.
+void dropRepeats(short* values, std::size_t size) {
+    std::size_t kept = 0;
+    std::size_t index = 0;
+    for (; index < size && values[index] != ICAL_RECURRENCE_ARRAY_MAX; ++index) {
+        if (std::find(values, values + kept, values[index]) == values + kept) {
+            values[kept++] = values[index];
+        }
+    }
+    std::fill(values + kept, values + index, static_cast<short>(ICAL_RECURRENCE_ARRAY_MAX));
+}
+
 // Whether `value` names `actual` of `count` (a negative one counts from
 // the end: -1 is the last).
 bool names(int value, int actual, int count) { return value == actual || value == actual - count - 1; }
@@ -809,6 +821,33 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     if (!canOccur(parts)) {
         return Walk::neverOccurs;
     }
+    // libical matches a daily rule's BYMONTHDAY only as a day from the
+    // start of the month: one counted from the end ("-1") it never finds,
+    // and it looks for it as far as its calendar goes within one call.
+    // Every day (INTERVAL=1) with no BYSETPOS and no weekday ordinals, the
+    // monthly rule of the same parts names the same times, which libical
+    // follows; any other such rule is not followed and is named.
+    if (parts.frequency == ICAL_DAILY_RECURRENCE &&
+        std::any_of(parts.monthDays.begin(), parts.monthDays.end(), [](int value) { return value < 0; })) {
+        const std::vector<int> days = partValues(rule.by_day, ICAL_BY_DAY_SIZE);
+        if (rule.interval > 1 || !parts.setPositions.empty() || std::any_of(days.begin(), days.end(), [](int day) {
+                return icalrecurrencetype_day_position(static_cast<short>(day)) != 0;
+            })) {
+            return Walk::givenUp;
+        }
+        rule.freq = ICAL_MONTHLY_RECURRENCE;
+    }
+    // A value given twice in a BY part gives libical's iterator the same
+    // time twice, which would read as the end of the rule below.
+    dropRepeats(rule.by_second, ICAL_BY_SECOND_SIZE);
+    dropRepeats(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    dropRepeats(rule.by_hour, ICAL_BY_HOUR_SIZE);
+    dropRepeats(rule.by_day, ICAL_BY_DAY_SIZE);
+    dropRepeats(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    dropRepeats(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    dropRepeats(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    dropRepeats(rule.by_month, ICAL_BY_MONTH_SIZE);
+    dropRepeats(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
     const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
         icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
     if (!iterator) {

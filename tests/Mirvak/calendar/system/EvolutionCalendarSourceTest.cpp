@@ -332,6 +332,7 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
         {"first-day-from-the-end-in-december", "BYYEARDAY=-366;BYMONTH=12", false},
         {"new-year-in-february", "BYYEARDAY=1;BYMONTHDAY=29;BYMONTH=2", false},
         {"second-of-one", "BYSETPOS=2;BYMONTH=3", true},
+        {"day-365-on-a-thirtieth-from-the-end", "BYMONTH=6,12;BYMONTHDAY=-30,-30;BYYEARDAY=-366,365;BYDAY=SU", false},
     };
     std::vector<std::string> events;
     std::set<std::string> leftOut;
@@ -349,13 +350,16 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
     }
     // Rare times that do occur, looked for the same way: 12 March at
     // 09:00 (each second of its minute, and the minute), the last day of
-    // March in the afternoon, one second of each minute set apart.
+    // March in the afternoon, one second of each minute set apart; a
+    // daily rule on the twentieth day from the end of the month.
     events.push_back("UID:rare-seconds\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-seconds\n"
                      "RRULE:FREQ=SECONDLY;BYMONTH=3;BYMONTHDAY=12;BYHOUR=9;BYMINUTE=0\n");
     events.push_back("UID:rare-minutes\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-minutes\n"
                      "RRULE:FREQ=MINUTELY;BYMONTHDAY=-20;BYHOUR=9;BYMINUTE=0,30\n");
     events.push_back("UID:rare-hours\nDTSTART:20250301T000000Z\nDURATION:PT1S\nSUMMARY:rare-hours\n"
                      "RRULE:FREQ=HOURLY;BYYEARDAY=-295;BYHOUR=13,14;BYMINUTE=15;BYSECOND=0,30;BYSETPOS=-1\n");
+    events.push_back("UID:rare-days\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:rare-days\n"
+                     "RRULE:FREQ=DAILY;BYMONTHDAY=-20;BYMINUTE=0,30,30;BYSECOND=0,0\n");
     events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
     const std::string work = service.createCalendar("Work");
     service.addEvents(work, calendarText(events));
@@ -374,6 +378,8 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
     EXPECT_EQ(starts["rare-seconds"].back(), at("2025-03-12T09:00:59Z"));
     // 20 from the end of March is the 12th.
     EXPECT_EQ(starts["rare-minutes"], (std::vector<Date>{at("2025-03-12T09:00:00Z"), at("2025-03-12T09:30:00Z")}));
+    // A daily rule's day from the end of the month, its values repeated.
+    EXPECT_EQ(starts["rare-days"], (std::vector<Date>{at("2025-03-12T09:00:00Z"), at("2025-03-12T09:30:00Z")}));
     // Day -295 of 2025 is 12 March; of each hour the later second set.
     EXPECT_EQ(starts["rare-hours"], (std::vector<Date>{at("2025-03-12T13:15:30Z"), at("2025-03-12T14:15:30Z")}));
 
@@ -459,8 +465,13 @@ TEST_F(EvolutionCalendarSourceTest, RulesOfRandomPartsAllEnd) {
             rule += ";COUNT=" + pick({1, 100, 100000}, 1);
         }
         const std::string uid = "random-" + std::to_string(index);
+        // The calendar service works out where a COUNT rule ends as it
+        // stores it, stepping through the rule itself, and for a rule with
+        // rare days (or none) and COUNT=100000 keeps at it for longer than
+        // the test may take. The end it records instead leaves the service
+        // out of what is measured here; this source never reads it.
         events.push_back("UID:" + uid + "\nDTSTART:20250301T090000Z\nDURATION:PT1S\nSUMMARY:" + uid +
-                         "\nRRULE:" + rule + "\n");
+                         "\nRRULE;X-EVOLUTION-ENDDATE=20991231T000000Z:" + rule + "\n");
     }
     events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
     const std::string work = service.createCalendar("Work");
