@@ -1,5 +1,6 @@
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "MirvakCore/platform/Error.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/PrivateCalendarService.h"
 #include "tests/support/StoppedProcess.h"
@@ -56,6 +57,20 @@ protected:
         return result;
     }
 
+    // Disables `calendar` once the source lists it, and waits until the
+    // source no longer does: its registry hears of each change on the
+    // source's own thread, after the service has made it.
+    void disable(const std::string& calendar) {
+        const auto listed = [&] {
+            const std::vector<CalendarSelection> all = source.calendars();
+            return std::any_of(all.begin(), all.end(),
+                               [&](const CalendarSelection& shown) { return shown.id == calendar; });
+        };
+        ASSERT_TRUE(test::eventually(listed)) << "the source never listed the new calendar";
+        service.disable(calendar);
+        ASSERT_TRUE(test::eventually([&] { return !listed(); })) << "the source still lists the disabled calendar";
+    }
+
     const Date windowStart = at("2025-03-09T00:00:00Z");
     const Date windowEnd = at("2025-03-26T00:00:00Z");
     test::PrivateCalendarService service;
@@ -76,7 +91,7 @@ TEST_F(EvolutionCalendarSourceTest, CalendarsAreSortedByTitleAndDisabledOnesLeft
     service.createCalendar("work 2");
     service.createCalendar("Home");
     const std::string hidden = service.createCalendar("Archive");
-    service.disable(hidden);
+    disable(hidden);
     std::vector<std::string> ours;
     for (const std::string& title : titles()) {
         if (title == "Work 10" || title == "work 2" || title == "Home" || title == "Archive") {
@@ -550,7 +565,7 @@ TEST_F(EvolutionCalendarSourceTest, NoOrUnknownCalendarsGiveNoEvents) {
     EXPECT_TRUE(source.events(windowStart, windowEnd, {"no-such-calendar"}).empty());
     const std::string hidden = service.createCalendar("Hidden");
     service.addEvents(hidden, calendarText({timed("hidden", "20250312T090000Z", "20250312T093000Z")}));
-    service.disable(hidden);
+    disable(hidden);
     EXPECT_TRUE(source.events(windowStart, windowEnd, {hidden}).empty());
 }
 
