@@ -47,6 +47,18 @@ std::string invalidMessage(const std::function<void()>& action) {
     return "(no error)";
 }
 
+// The revisions of a track's history tables: who made each one.
+using Origin = TranscriptDocument::RevisionOrigin;
+constexpr std::optional<Origin> machine = std::nullopt;
+constexpr std::optional<Origin> user = Origin::userCorrection;
+constexpr std::optional<Origin> speakers = Origin::speakerAttribution;
+// One revision of such a table: its id, its parent and who made it.
+struct Made {
+    std::string id;
+    std::optional<std::string> parent;
+    std::optional<Origin> origin;
+};
+
 class TranscriptArtifactsTest : public testing::Test {
 protected:
     fs::path meeting() const { return folder.path() / "2024" / "meeting"; }
@@ -247,15 +259,6 @@ TEST_F(TranscriptArtifactsTest, WithdrawingARevisionTakesWhatIsBuiltOnIt) {
 // they were made, the ids set aside (children first) and the newest
 // revision of the track afterwards (empty: none is left).
 TEST_F(TranscriptArtifactsTest, WithdrawingKeepsTheUsersCorrectionsAndWhatTheyNeed) {
-    using Origin = TranscriptDocument::RevisionOrigin;
-    constexpr std::optional<Origin> machine = std::nullopt;
-    constexpr std::optional<Origin> user = Origin::userCorrection;
-    constexpr std::optional<Origin> speakers = Origin::speakerAttribution;
-    struct Made {
-        std::string id;
-        std::optional<std::string> parent;
-        std::optional<Origin> origin;
-    };
     const struct {
         const char* name;
         std::vector<Made> revisions;
@@ -338,15 +341,6 @@ TEST_F(TranscriptArtifactsTest, WithdrawingKeepsTheUsersCorrectionsAndWhatTheyNe
 // ids restored (parents first), the newest of the microphone track
 // afterwards and the ids still set aside.
 TEST_F(TranscriptArtifactsTest, RestoringBringsBackTheCorrectionsAnOlderWithdrawalSetAside) {
-    using Origin = TranscriptDocument::RevisionOrigin;
-    constexpr std::optional<Origin> machine = std::nullopt;
-    constexpr std::optional<Origin> user = Origin::userCorrection;
-    constexpr std::optional<Origin> speakers = Origin::speakerAttribution;
-    struct Made {
-        std::string id;
-        std::optional<std::string> parent;
-        std::optional<Origin> origin;
-    };
     enum class Since {
         nothing,
         correctedAgain,    // the user corrected the older text of the track
