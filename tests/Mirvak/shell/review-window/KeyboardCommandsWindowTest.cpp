@@ -36,11 +36,7 @@ protected:
     void SetUp() override {
         recordWithVoice(20);
         ASSERT_FALSE(HasFatalFailure());
-        const Meeting recorded = Archive::read(folder);
-        TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
-                                      {said("p1", 1, 3, "Good morning, let us look at the budget.", "Ana"),
-                                       said("p2", 4, 6, "The lighthouse keeper counts the gulls.", "Bo")});
-        TranscriptArtifacts::save(transcript, folder);
+        saveTwoVoices();
         ASSERT_NO_FATAL_FAILURE(launch());
         window->activateWindow();
         ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));

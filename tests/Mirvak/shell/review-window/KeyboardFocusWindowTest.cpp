@@ -46,10 +46,7 @@ protected:
         recordWithVoice(20);
         ASSERT_FALSE(HasFatalFailure());
         const Meeting recorded = Archive::read(folder);
-        TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
-                                      {said("p1", 1, 3, "Good morning, let us look at the budget.", "Ana"),
-                                       said("p2", 4, 6, "The lighthouse keeper counts the gulls.", "Bo")});
-        TranscriptArtifacts::save(transcript, folder);
+        const TranscriptDocument transcript = saveTwoVoices();
         ActionItem item;
         item.id = Uuid::random().text();
         item.text = "Send the budget to Ana";

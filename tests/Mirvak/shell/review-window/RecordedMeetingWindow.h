@@ -4,6 +4,8 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
+#include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/support/TemporaryFolder.h"
@@ -108,6 +110,17 @@ protected:
         }
         ASSERT_FALSE(audio.empty());
         ASSERT_FALSE(microphone.empty());
+    }
+
+    // Saves a transcript of the meeting audio in which Ana and Bo each say
+    // one sentence, and returns it.
+    TranscriptDocument saveTwoVoices() {
+        const Meeting recorded = Archive::read(folder);
+        TranscriptDocument transcript(Uuid::random().text(), recorded.id(), audio, "pocketsphinx", "en",
+                                      {said("p1", 1, 3, "Good morning, let us look at the budget.", "Ana"),
+                                       said("p2", 4, 6, "The lighthouse keeper counts the gulls.", "Bo")});
+        TranscriptArtifacts::save(transcript, folder);
+        return transcript;
     }
 
     ReviewView* review() const { return window->findChild<ReviewView*>(); }
