@@ -24,6 +24,9 @@
 //                         previous answer (a passing phase such as
 //                         "Recording · verifying" may last one message);
 //                         "timedOut" tells whether it was not within SECONDS
+//   wait-live-rows COUNT SECONDS
+//                         serves the recorder until its live transcript
+//                         holds COUNT rows ("liveRows"; "timedOut" as above)
 //   worker-pid            the snapshot carries "workerPID" (null: none)
 //   search TEXT           sets the search text and serves until both
 //                         searches are done
@@ -397,6 +400,26 @@ nlohmann::json waitPhase(RecorderStore& store, const std::vector<std::string>& w
     }
     nlohmann::json result = snapshot(store);
     result["timedOut"] = !reached(store, phase);
+    return result;
+}
+
+// Serves until the live transcript holds at least COUNT rows, or SECONDS
+// pass: the worker's rows come on their own line after its "started", so a
+// phase reached says nothing of them.
+nlohmann::json waitLiveRows(RecorderStore& store, const std::vector<std::string>& words) {
+    if (words.size() != 2) {
+        return {{"error", "usage: wait-live-rows COUNT SECONDS"}};
+    }
+    const auto count = static_cast<std::size_t>(std::stoul(words[0]));
+    const auto bound = std::chrono::milliseconds(static_cast<long long>(std::stod(words[1]) * 1000));
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto arrived = [&] { return store.liveTranscript().rows.size() >= count; };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    nlohmann::json result = snapshot(store);
+    result["liveRows"] = store.liveTranscript().rows.size();
+    result["timedOut"] = !arrived();
     return result;
 }
 
@@ -1054,6 +1077,9 @@ nlohmann::json run(RecorderStore& store, const std::string& line) {
     }
     if (command == "wait-phase") {
         return waitPhase(store, rest(words));
+    }
+    if (command == "wait-live-rows") {
+        return waitLiveRows(store, rest(words));
     }
     if (command == "worker-pid") {
         nlohmann::json result = snapshot(store);

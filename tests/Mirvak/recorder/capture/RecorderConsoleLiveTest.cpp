@@ -80,6 +80,8 @@ TEST_F(RecorderConsoleLive, InsightsAndTheAssistantFollowTheLiveTranscript) {
     ASSERT_EQ(started["problem"], nullptr) << started.dump();
     ASSERT_EQ(ask("wait-phase Recording · verifying 30").value("timedOut", true), false);
     const fs::path meeting = ask("state")["activeDirectory"].get<std::string>();
+    // The worker's transcript row follows its start on a line of its own.
+    ASSERT_EQ(ask("wait-live-rows 1 30").value("timedOut", true), false);
 
     // The spoken commitment becomes a follow-up owned by the user.
     const auto refreshed = ask("insights-refresh");
