@@ -16,7 +16,7 @@ namespace ExploreAnalysis {
 // Raised whenever the analysis of some meeting gives another result: a
 // rule, a word list, a score, a field of ExploreMeeting or of its parts.
 // Code that only makes the same result faster keeps it.
-inline constexpr std::uint32_t version = 2;
+inline constexpr std::uint32_t version = 3;
 
 // The SHA-256 of the analysis of the fixture meetings under
 // tests/MirvakCore/explore/fixtures/analysis-corpus (ExploreAnalysisTest),

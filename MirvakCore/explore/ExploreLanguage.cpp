@@ -664,8 +664,11 @@ bool writtenAsAcronym(const std::vector<Token>& tokens, std::size_t t, const Wor
 void classify(const std::vector<Token>& tokens, std::size_t t, bool english, std::int64_t p,
               Counting& features) {
     const Token& token = tokens[t];
-    if (const auto kind = nameKind(token.tag); kind && isPlausibleName(token.surface)) {
-        features.entity(token.surface, *kind, p);
+    // "Boeing's team" mentions Boeing: a name is counted without its
+    // possessive, so that both forms are one entry of People or the Glossary.
+    if (const auto kind = nameKind(token.tag);
+        kind && isPlausibleName(std::string_view(token.surface).substr(0, nameLength(token)))) {
+        features.entity(std::string_view(token.surface).substr(0, nameLength(token)), *kind, p);
         return;
     }
     if (isAcronym(token.surface)) {
@@ -1244,8 +1247,9 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const 
                                                                       : placeOrOrganization(tokens, t, text);
                 if (named) {
                     const Token& last = tokens[t + named->nameTokens - 1];
-                    counting.entity(std::string_view(text).substr(tokens[t].begin, last.end - tokens[t].begin),
-                                    named->kind, position);
+                    counting.entity(
+                        std::string_view(text).substr(tokens[t].begin, last.begin + nameLength(last) - tokens[t].begin),
+                        named->kind, position);
                     t += named->taken - 1;
                     continue;
                 }

@@ -568,12 +568,38 @@ TEST(ExploreLanguageFeatures, AnEmployerIsOneInEveryMentionOfTheMeeting) {
         ASSERT_EQ(features.language, "en");
         std::vector<ExploreEntityKind> kinds;
         for (const ExploreFeatures::Entity& entity : features.entities) {
-            if (entity.text == row.entity || entity.text == std::string(row.entity) + "'s") {
+            if (entity.text == row.entity) {
                 kinds.push_back(entity.kind);
             }
         }
         EXPECT_EQ(kinds, row.kinds);
         EXPECT_FALSE(hasTerm(features, KeywordTrackers::fold(row.entity)));
+    }
+}
+
+// A name's possessive is a mention of the name, whichever kind it is, so
+// that People and the Glossary hold one entry for both forms. Columns:
+// what the row shows, the line, the name, its kind.
+TEST(ExploreLanguageFeatures, APossessiveMentionsTheNameItself) {
+    using enum ExploreEntityKind;
+    const std::vector<std::tuple<const char*, const char*, const char*, ExploreEntityKind>> rows = {
+        {"an organisation the tagger knows", "Boeing's team will help with the launch.", "Boeing", organization},
+        {"a curly apostrophe", "Boeing\u2019s team will help with the launch.", "Boeing", organization},
+        {"a person", "We met Brendan's sister at the airport.", "Brendan", person},
+        {"a place", "The office is in Lisbon's old town now.", "Lisbon", place},
+    };
+    for (const auto& [name, line, entity, kind] : rows) {
+        SCOPED_TRACE(name);
+        const ExploreFeatures features = ExploreLanguage::features(
+            {said(line, 0),
+             said("We reviewed the quarterly budget and the project timeline with the whole team today.", 1)});
+        std::vector<std::pair<std::string, ExploreEntityKind>> found;
+        for (const ExploreFeatures::Entity& each : features.entities) {
+            if (each.utterance == 0) {
+                found.emplace_back(each.text.str(), each.kind);
+            }
+        }
+        EXPECT_EQ(found, (std::vector<std::pair<std::string, ExploreEntityKind>>{{entity, kind}}));
     }
 }
 
