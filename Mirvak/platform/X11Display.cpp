@@ -62,10 +62,13 @@ X11Display::Connection X11Display::open(const char* name, int* screenNumber) {
 std::unique_lock<std::mutex> X11Display::opening() { return std::unique_lock(openingMutex()); }
 
 xcb_connection_t* X11Display::guiConnection() {
-    if (qGuiApp == nullptr || QThread::currentThread() != qGuiApp->thread()) {
+    // qGuiApp casts whatever application there is; helpers and tests run a
+    // QCoreApplication, which has no connection to share.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
         return nullptr;
     }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 

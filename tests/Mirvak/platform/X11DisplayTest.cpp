@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -110,6 +112,19 @@ TEST(X11Display, TwoThreadsOpenConnectionsAtOnce) {
 
 // This program makes no Qt GUI application: every thread opens its own.
 TEST(X11Display, WithoutAGuiApplicationNoConnectionIsShared) {
+    EXPECT_EQ(X11Display::guiConnection(), nullptr);
+    xcb_connection_t* fromAnotherThread = nullptr;
+    std::thread([&] { fromAnotherThread = X11Display::guiConnection(); }).join();
+    EXPECT_EQ(fromAnotherThread, nullptr);
+}
+
+// A helper's QCoreApplication is no GUI application: nothing of it is read
+// as one (the sanitizer build stops at such a cast).
+TEST(X11Display, ACoreApplicationSharesNoConnection) {
+    int argc = 1;
+    char name[] = "x11-display-test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
     EXPECT_EQ(X11Display::guiConnection(), nullptr);
     xcb_connection_t* fromAnotherThread = nullptr;
     std::thread([&] { fromAnotherThread = X11Display::guiConnection(); }).join();
