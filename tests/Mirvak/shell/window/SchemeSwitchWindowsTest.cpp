@@ -434,8 +434,10 @@ protected:
 
     // Checks the switched window against the same window made fresh (drawn
     // again until it has loaded what the switched one shows, at most for a
-    // generous while), keeping both pictures where they differ.
-    void expectAsMadeFresh(const std::string& name, const Texts& switchedTexts, const Drawn& switched,
+    // generous while), keeping both pictures where they differ. The
+    // switched window is given where it is still open, to be drawn again
+    // while the two differ.
+    void expectAsMadeFresh(const std::string& name, const Texts& switchedTexts, QWidget* switchedWindow, Drawn switched,
                            QWidget* fresh, const std::function<void()>& arrange = {}) {
         QImage left;
         QImage right;
@@ -448,6 +450,12 @@ protected:
                 clearFocus();
                 const Drawn made = settled(fresh);
                 madePicture = made.picture;
+                // A switched window that is still open is drawn again too:
+                // on a loaded machine a late layout pass (a scroll range, a
+                // wrapped label) can come after it first looked settled.
+                if (switchedWindow != nullptr && left != right && !left.isNull()) {
+                    switched = settled(switchedWindow);
+                }
                 std::vector<QRect> moving = changingTexts(switchedTexts, fresh);
                 moving.insert(moving.end(), made.moving.begin(), made.moving.end());
                 moving.insert(moving.end(), switched.moving.begin(), switched.moving.end());
@@ -455,7 +463,7 @@ protected:
                 right = masked(made, moving);
                 return left == right;
             },
-            std::chrono::seconds(10));
+            std::chrono::seconds(20));
         expectReadable(name + " made fresh", fresh, madePicture);
         if (left != right) {
             left.save(QString::fromStdString(testArtifact(name + "-switched.png").string()), "PNG");
@@ -505,7 +513,7 @@ protected:
         fresh->move(window->pos());
         ASSERT_TRUE(serveUntil([&] { return screen.ready(*fresh); })) << name << ": the fresh window's screen";
         divideAs(window, fresh);
-        expectAsMadeFresh(name, before, switched, fresh, [&] {
+        expectAsMadeFresh(name, before, window, switched, fresh, [&] {
             if (screen.arrange) {
                 screen.arrange(*fresh);
             }
@@ -532,7 +540,7 @@ protected:
         settings->resize(size);
         settings->move(place);
         ASSERT_TRUE(settings->showTab(pane));
-        expectAsMadeFresh(name, before, switched, settings);
+        expectAsMadeFresh(name, before, nullptr, switched, settings);
     }
 
     void compareBrief(const std::string& name) {
@@ -550,7 +558,7 @@ protected:
         brief->resize(size);
         brief->move(place);
         ASSERT_NO_FATAL_FAILURE(expectBriefChoosesTheMeeting());
-        expectAsMadeFresh(name, before, switched, brief);
+        expectAsMadeFresh(name, before, nullptr, switched, brief);
     }
 
     // Setup as switched, then a setup window made anew in the new scheme
