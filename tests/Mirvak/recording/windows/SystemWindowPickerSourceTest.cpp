@@ -118,9 +118,11 @@ protected:
     static bool managed(const std::vector<std::string>& titles, std::chrono::seconds bound = std::chrono::seconds(20)) {
         return serveUntil([&] {
             const std::vector<CapturableWindow> windows = WindowCapture::clientWindows();
+            // A title given twice waits for two windows of that title.
             return std::all_of(titles.begin(), titles.end(), [&](const std::string& title) {
-                return std::any_of(windows.begin(), windows.end(),
-                                   [&](const CapturableWindow& w) { return w.title == title; });
+                return std::count_if(windows.begin(), windows.end(),
+                                     [&](const CapturableWindow& w) { return w.title == title; }) >=
+                       std::count(titles.begin(), titles.end(), title);
             });
         },
                           bound);
@@ -181,7 +183,7 @@ TEST_F(PrivateDisplay, OnlyOrdinaryShownWindowsOfOtherApplicationsAreListedInOrd
     TestProcess dock({x11Windows(), "--type", "dock", "Panel", "Panel window"});
     TestProcess hidden({x11Windows(), "--unmapped", "Hidden", "Hidden window"});
     OwnWindow own;
-    ASSERT_TRUE(managed({"Main", "Narrow window", "Helper window", "Own window"}));
+    ASSERT_TRUE(managed({"Main", "Main", "Narrow window", "Helper window", "Own window"}));
     const std::vector<CapturableWindow> all = WindowCapture::clientWindows();
     ASSERT_EQ(std::count_if(all.begin(), all.end(), [](const CapturableWindow& w) { return w.title == "Main"; }), 2);
 
