@@ -197,18 +197,25 @@ public:
             }
         }
         wanted_ = true;
-        if (running_) {
-            return; // it goes round once more
+        if (!opened_) {
+            return; // the opening copies a long log back itself
         }
-        if (thread_.joinable()) {
-            thread_.join(); // it has ended: nothing is left for it but returning
-        }
-        try {
-            thread_ = std::thread([this] { run(); });
-            running_ = true;
-        } catch (const std::system_error& error) {
-            SystemLog("Catalog").error(
-                fmt::format("The catalog's log could not be copied back in the background: {}", error.what()));
+        start();
+    }
+
+    // Once the opening's own copy is done: `copiedShort` tells whether it
+    // left little of the log to copy back. Until then a commit of the
+    // opening starts no copy, which would keep the opening's copy from the
+    // log and, interrupted by an application that ends at once, leave the
+    // log as long as it was.
+    void opened(bool copiedShort) noexcept {
+        std::lock_guard guard(lock_);
+        opened_ = true;
+        if (copiedShort) {
+            leftShort_ = true;
+            wanted_ = false;
+        } else if (wanted_ && !finished_) {
+            start();
         }
     }
 
@@ -242,6 +249,23 @@ public:
     }
 
 private:
+    // Starts the copy's thread unless it runs; under lock_.
+    void start() noexcept {
+        if (running_) {
+            return; // it goes round once more
+        }
+        if (thread_.joinable()) {
+            thread_.join(); // it has ended: nothing is left for it but returning
+        }
+        try {
+            thread_ = std::thread([this] { run(); });
+            running_ = true;
+        } catch (const std::system_error& error) {
+            SystemLog("Catalog").error(
+                fmt::format("The catalog's log could not be copied back in the background: {}", error.what()));
+        }
+    }
+
     void run() noexcept {
         bool leftShort = false;
         std::uint64_t copiedAfter = 0;
@@ -300,6 +324,7 @@ private:
     bool wanted_ = false;
     bool running_ = false;
     bool finished_ = false;
+    bool opened_ = false;
     // The copy's connection while it copies; under processEnd().lock.
     sqlite3* copying_ = nullptr;
 };
@@ -344,7 +369,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         // keeps the index up to date on every write, also one by code that
         // does not know of it, and the records stay as they are.
         executeOpening(*database_, kWaitingJobsIndex);
-        copyLeftLogBack();
+        logCopier_->opened(copyLeftLogBack());
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
         database_.reset();
@@ -354,7 +379,7 @@ Catalog::Catalog(const std::filesystem::path& file)
 
 Catalog::~Catalog() { close(); }
 
-void Catalog::copyLeftLogBack() {
+bool Catalog::copyLeftLogBack() {
     const char* file = sqlite3_db_filename(database_->handle(), "main");
     std::int64_t pageSize = 0;
     {
@@ -364,7 +389,7 @@ void Catalog::copyLeftLogBack() {
         }
     }
     if (!logLeftLong(file, pageSize)) {
-        return;
+        return false;
     }
     // Before the catalog is used, while no reader of this process holds
     // the log; a copy that another process keeps busy is left to the
@@ -373,10 +398,11 @@ void Catalog::copyLeftLogBack() {
     // short, that opens the catalog leaves no long log behind.
     try {
         SQLiteDatabase database = copyingConnection(file);
-        copyLogBack(database.handle());
+        return copyLogBack(database.handle());
     } catch (const SQLiteError& error) {
         SystemLog("Catalog").error("The catalog's log could not be copied back: " + error.description());
     }
+    return false;
 }
 
 int Catalog::afterCommit(void* context, sqlite3*, const char*, int pages) {

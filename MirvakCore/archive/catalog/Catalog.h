@@ -302,8 +302,9 @@ private:
     // Copies the log back on a thread and a connection of its own.
     class LogCopier;
     // At opening: copies back a long log that an earlier process left (a
-    // quit leaves it) and cuts the log file to nothing.
-    void copyLeftLogBack();
+    // quit leaves it) and cuts the log file to nothing. Returns whether it
+    // copied and left little of the log to copy back.
+    bool copyLeftLogBack();
     // Lets the operations of its lifetime wait longer for a busy catalog;
     // holds the lock meanwhile.
     class LongerBusyWait {

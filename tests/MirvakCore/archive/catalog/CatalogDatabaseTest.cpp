@@ -157,13 +157,32 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
 
         EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.logLeft);
 
-        ChildProcess::Options shortStart;
-        shortStart.executable = options.executable;
-        shortStart.arguments = {"--ending", catalogFile.string(), "open"};
-        ChildProcess next(shortStart);
-        EXPECT_EQ(next.readLine().value_or(""), "opened");
-        ASSERT_TRUE(next.wait().succeeded());
-        EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u) << "the log after the next short start";
+        // A long log left so is set back before each of several short
+        // starts: the opening's own commit must not start a copy of its own
+        // that keeps the opening's copy from the log and is then cut short
+        // by the end, which happened only now and then.
+        const fs::path keptFile = catalogFile.string() + ".kept";
+        const fs::path keptLog = log.string() + ".kept";
+        const int starts = c.logLeft ? 8 : 1;
+        if (c.logLeft) {
+            fs::copy_file(catalogFile, keptFile);
+            fs::copy_file(log, keptLog);
+        }
+        for (int start = 0; start < starts; ++start) {
+            SCOPED_TRACE("short start " + std::to_string(start + 1));
+            if (start > 0) {
+                fs::remove(catalogFile.string() + "-shm");
+                fs::copy_file(keptFile, catalogFile, fs::copy_options::overwrite_existing);
+                fs::copy_file(keptLog, log, fs::copy_options::overwrite_existing);
+            }
+            ChildProcess::Options shortStart;
+            shortStart.executable = options.executable;
+            shortStart.arguments = {"--ending", catalogFile.string(), "open"};
+            ChildProcess next(shortStart);
+            EXPECT_EQ(next.readLine().value_or(""), "opened");
+            ASSERT_TRUE(next.wait().succeeded());
+            EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u) << "the log after the next short start";
+        }
 
         Catalog reopened(catalogFile);
         SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);
