@@ -5,6 +5,7 @@
 // control can take it (shown, enabled, in a window the server shows): a
 // click on a control that is not enabled yet does nothing, rightly, and a
 // test that then waits for its effect would wait in vain.
+#include "Mirvak/ui/X11Atom.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/support/qt/ProcessEvents.h"
 
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <string>
@@ -34,6 +37,35 @@ inline bool runXdotool(std::vector<std::string> arguments) {
 // A press of keys as xdotool names them ("ctrl+shift+t"), with the
 // modifiers held by earlier presses released first.
 inline bool pressKeys(const std::string& keys) { return runXdotool({"key", "--clearmodifiers", keys}); }
+
+// Asks the window manager to close `window`, as the close button of its
+// title bar does: the manager sends the window its close request, which
+// the application answers as it answers the user. Alt+F4 reaches the
+// window that the manager last focused, which on a loaded machine now and
+// then was not yet the one the application already took for active, and
+// the close then reached nothing; this names the window.
+inline bool closeThroughWindowManager(QWidget* window) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (connection == nullptr || window == nullptr || !window->isVisible()) {
+        return false;
+    }
+    const xcb_atom_t close = internX11Atom(connection, "_NET_CLOSE_WINDOW");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (close == XCB_ATOM_NONE || screen == nullptr) {
+        return false;
+    }
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = close;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager or taskbar, as a user's direct action
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    return xcb_flush(connection) > 0;
+}
 
 // xdotool's --sync waits until the pointer has moved, and waits long when
 // it already stands on the point (a second click on one control), so the

@@ -127,9 +127,7 @@ TEST(QuitDuringRecording, ClosingTheLastWindowWhileRecordingMinimisesIt) {
 
     ASSERT_TRUE(serveUntil([&] { return app.mainWindows().size() == 1 && app.mainWindows()[0]->isVisible(); }));
     QWidget* main = app.mainWindows()[0];
-    main->activateWindow();
-    ASSERT_TRUE(serveUntil([&] { return main->isActiveWindow(); }));
-    ASSERT_TRUE(pressKeys("alt+F4"));
+    ASSERT_TRUE(closeThroughWindowManager(main));
     ASSERT_TRUE(serveUntil([&] { return main->isMinimized(); })) << "the window was not minimised";
     for (int turn = 0; turn < 5; ++turn) {
         QCoreApplication::processEvents();

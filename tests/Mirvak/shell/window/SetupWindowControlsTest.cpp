@@ -178,13 +178,7 @@ protected:
 
     // Closes a window as its close button does: the window manager asks
     // the window to close.
-    static bool closeAsTheUserDoes(QWidget* window) {
-        window->activateWindow();
-        if (!serveUntil([&] { return window->isActiveWindow(); })) {
-            return false;
-        }
-        return pressKeys("alt+F4");
-    }
+    static bool closeAsTheUserDoes(QWidget* window) { return closeThroughWindowManager(window); }
 
     OnboardingWindowController* setup = nullptr;
     bool quitApproved = false;
