@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +90,34 @@ protected:
     static std::string announced(QWidget* widget) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         return accessible ? accessible->text(QAccessible::Name).trimmed().toStdString() : std::string();
+    }
+
+    // The review's column as it stands once every section has arrived:
+    // the transcript read, the chapters found (a background job of their
+    // own, after the review's loads), the two action items and the
+    // speakers' chips shown. A section arriving later would move the
+    // controls below it after Tab brought one into view.
+    struct Column {
+        QWidget* content = nullptr;
+        std::vector<ActionItemRow*> rows;
+    };
+    std::optional<Column> arrivedColumn() {
+        ReviewView* shown = review();
+        if (!shown || !shown->isVisible() || !shown->transcriptPanel() ||
+            !shown->transcriptPanel()->reading().has_value() || shown->loadsRunning()) {
+            return std::nullopt;
+        }
+        Column column;
+        column.content = shown->findChild<QWidget*>("reviewColumnContent");
+        const QList<ActionItemRow*> found = shown->findChildren<ActionItemRow*>();
+        column.rows.assign(found.begin(), found.end());
+        const auto* speakers = shown->findChild<SpeakerReviewSection*>();
+        const auto* chapters = shown->findChild<MeetingChaptersView*>();
+        const bool arrived = column.content && column.rows.size() == 2 && column.rows.front()->isVisible() &&
+                             speakers && speakers->isVisible() &&
+                             !speakers->findChildren<QAbstractButton*>().isEmpty() && chapters &&
+                             chapters->isVisible() && !chapters->isLoading() && !chapters->snapshot().chapters.empty();
+        return arrived ? std::optional<Column>(column) : std::nullopt;
     }
 
     struct Stop {
@@ -229,11 +258,8 @@ TEST_F(ReviewKeyboardWindowTest, EveryControlTabFocusesInTheColumnShows) {
     window->resize(900, 640);
     const ArchiveEntry entry = store->entries().front();
     store->openReview(entry);
-    ASSERT_TRUE(serveUntil([&] {
-        ReviewView* shown = review();
-        return shown && shown->isVisible() && shown->transcriptPanel() &&
-               shown->transcriptPanel()->reading().has_value() && !shown->loadsRunning();
-    }));
+    ASSERT_TRUE(serveUntil([&] { return arrivedColumn().has_value(); }))
+        << "the column with its chapter, action items and speakers";
     QScrollArea* column = review()->column();
     QScrollBar* bar = column->verticalScrollBar();
     ASSERT_TRUE(serveUntil([&] { return bar->maximum() > 0; })) << "the column scrolls in this window";
@@ -270,25 +296,11 @@ TEST_F(ReviewKeyboardWindowTest, EveryControlTabFocusesInTheColumnShows) {
 TEST_F(ReviewKeyboardWindowTest, TabGoesDownTheColumnAsItShows) {
     const ArchiveEntry entry = store->entries().front();
     store->openReview(entry);
-    QWidget* column = nullptr;
-    std::vector<ActionItemRow*> rows;
-    SpeakerReviewSection* speakers = nullptr;
-    MeetingChaptersView* chapters = nullptr;
-    ASSERT_TRUE(serveUntil([&] {
-        ReviewView* shown = review();
-        if (!shown || !shown->isVisible() || !shown->transcriptPanel() ||
-            !shown->transcriptPanel()->reading().has_value()) {
-            return false;
-        }
-        column = shown->findChild<QWidget*>("reviewColumnContent");
-        const QList<ActionItemRow*> found = shown->findChildren<ActionItemRow*>();
-        rows.assign(found.begin(), found.end());
-        speakers = shown->findChild<SpeakerReviewSection*>();
-        chapters = shown->findChild<MeetingChaptersView*>();
-        return column && rows.size() == 2 && rows.front()->isVisible() && speakers && speakers->isVisible() &&
-               !speakers->findChildren<QAbstractButton*>().isEmpty() && chapters && chapters->isVisible() &&
-               !chapters->isLoading() && !chapters->snapshot().chapters.empty();
-    })) << "the column with its chapter, action items and speakers";
+    std::optional<Column> arrived;
+    ASSERT_TRUE(serveUntil([&] { return (arrived = arrivedColumn()).has_value(); }))
+        << "the column with its chapter, action items and speakers";
+    QWidget* column = arrived->content;
+    const std::vector<ActionItemRow*> rows = arrived->rows;
     // The rows and chips made as their data came go through the same Tab
     // order as the rest.
     QApplication::processEvents();
