@@ -1,5 +1,7 @@
 #include "tests/support/app/AppearancePortal.h"
 
+#include "tests/support/qt/ServingThread.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QMetaObject>
@@ -57,9 +59,7 @@ AppearancePortal::AppearancePortal(const PrivateBus& bus) : connection_(bus.conn
 
 AppearancePortal::~AppearancePortal() {
     connection_.unregisterObject(portalPath);
-    QMetaObject::invokeMethod(settings_, &QObject::deleteLater);
-    thread_.quit();
-    thread_.wait();
+    endServingThread(thread_, settings_);
 }
 
 bool AppearancePortal::announce(const QString& key, uint value) {

@@ -1,5 +1,7 @@
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 
+#include "tests/support/qt/ServingThread.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 
@@ -110,12 +112,9 @@ FakeAccessibilityLauncher::FakeAccessibilityLauncher(const PrivateBus& bus, Opti
 FakeAccessibilityLauncher::~FakeAccessibilityLauncher() {
     service_.unregisterObject(objectPath);
     service_.unregisterService(QStringLiteral("org.a11y.Bus"));
-    // The thread may never have been let go; it must run to delete the
-    // launcher and to quit.
+    // The thread may never have been let go; it must run to quit.
     thread_.release();
-    QMetaObject::invokeMethod(launcher_, &QObject::deleteLater);
-    thread_.quit();
-    thread_.wait();
+    endServingThread(thread_, launcher_);
 }
 
 std::atomic<bool>& FakeAccessibilityLauncher::enabled() {

@@ -1,5 +1,7 @@
 #include "tests/support/app/FakeFileManager.h"
 
+#include "tests/support/qt/ServingThread.h"
+
 #include <QDBusContext>
 #include <QMutex>
 #include <QMutexLocker>
@@ -64,9 +66,7 @@ FakeFileManager::FakeFileManager(const PrivateBus& bus, bool refuses) {
 FakeFileManager::~FakeFileManager() {
     connection_.unregisterObject(kPath);
     connection_.unregisterService(kService);
-    QMetaObject::invokeMethod(service_, &QObject::deleteLater);
-    thread_.quit();
-    thread_.wait();
+    endServingThread(thread_, service_);
 }
 
 std::vector<FakeFileManager::ShowItemsCall> FakeFileManager::calls() const {

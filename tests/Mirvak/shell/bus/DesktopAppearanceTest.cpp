@@ -4,6 +4,7 @@
 #include "Mirvak/shell/DesktopAppearance.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/qt/ServingThread.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -92,9 +93,7 @@ protected:
     }
     void TearDown() override {
         portalConnection.unregisterObject("/org/freedesktop/portal/desktop");
-        QMetaObject::invokeMethod(portal, &QObject::deleteLater);
-        portalThread.quit();
-        portalThread.wait();
+        test::endServingThread(portalThread, portal);
     }
 
     PrivateBus bus;

@@ -13,6 +13,7 @@
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/qt/ServingThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -41,9 +42,7 @@ protected:
     }
     void TearDown() override {
         serviceConnection.unregisterObject("/org/freedesktop/Notifications");
-        QMetaObject::invokeMethod(service, &QObject::deleteLater);
-        thread.quit();
-        thread.wait();
+        endServingThread(thread, service);
     }
 
     // A recorder over an empty library whose probes answer "no access".

@@ -6,6 +6,7 @@
 #include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/qt/PrivateBus.h"
 #include "tests/support/qt/ProcessEvents.h"
+#include "tests/support/qt/ServingThread.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -43,9 +44,7 @@ protected:
     void TearDown() override {
         if (service) {
             serviceConnection.unregisterObject("/org/freedesktop/Notifications");
-            QMetaObject::invokeMethod(service, &QObject::deleteLater);
-            thread.quit();
-            thread.wait();
+            endServingThread(thread, service);
         }
     }
     // Posts and waits for the answer.

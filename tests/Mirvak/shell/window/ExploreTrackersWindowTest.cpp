@@ -17,6 +17,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/FakeNotificationService.h"
 #include "tests/support/qt/PrivateBus.h"
+#include "tests/support/qt/ServingThread.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -51,9 +52,7 @@ protected:
         if (service) {
             serviceConnection.unregisterObject("/org/freedesktop/Notifications");
             serviceConnection.unregisterService("org.freedesktop.Notifications");
-            QMetaObject::invokeMethod(service, &QObject::deleteLater);
-            serviceThread.quit();
-            serviceThread.wait();
+            endServingThread(serviceThread, service);
         }
     }
 
