@@ -901,6 +901,18 @@ std::int64_t periodOf(std::int64_t seconds, icalrecurrencetype_frequency frequen
     return LocalClock::floorDivide(day + 4 - weekStart, 7);
 }
 
+// The local midnight that a period of `periodOf` begins at.
+icaltimetype periodStart(std::int64_t period, icalrecurrencetype_frequency frequency, int weekStart,
+                         icaltimezone* zone) {
+    const CivilDay civil = civilFromDays(frequency == ICAL_WEEKLY_RECURRENCE ? period * 7 + weekStart - 4 : period);
+    icaltimetype midnight = icaltime_null_time();
+    midnight.year = civil.year;
+    midnight.month = civil.month;
+    midnight.day = civil.day;
+    midnight.zone = zone;
+    return midnight;
+}
+
 // Follows one RRULE or EXRULE of the series and hands `take` every start
 // whose occurrence overlaps [from, until), in order, until `take` answers
 // false. UNTIL as a date includes that whole day, as libecal reads it. A
@@ -992,8 +1004,30 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     const int weekStart =
         (rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : rule.week_start) - ICAL_SUNDAY_WEEKDAY;
     LocalClock clock(series.zone);
+    icaltimetype first = series.start;
+    if (picksHere) {
+        // libical hands out no time before DTSTART, yet BYSETPOS picks among
+        // the times of the whole day or week that DTSTART falls in: the
+        // iterator starts where that period begins, with the parts DTSTART
+        // stood for written out, and the times before DTSTART are left out
+        // below.
+        const auto fill = [](short* values, int value) {
+            if (values[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+                values[0] = static_cast<short>(value);
+                values[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            }
+        };
+        fill(rule.by_hour, series.start.hour);
+        fill(rule.by_minute, series.start.minute);
+        fill(rule.by_second, series.start.second);
+        if (parts.frequency == ICAL_WEEKLY_RECURRENCE) {
+            fill(rule.by_day, icaltime_day_of_week(series.start));
+        }
+        first = periodStart(periodOf(series.startSeconds, parts.frequency, weekStart, clock), parts.frequency,
+                            weekStart, series.zone);
+    }
     const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
-        icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
+        icalrecur_iterator_new(rule, first), icalrecur_iterator_free);
     if (!iterator) {
         return Walk::givenUp; // a rule libical refuses is no rule to follow
     }
@@ -1003,23 +1037,15 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     // them), at the start of its day or week where times are picked here.
     std::int64_t previous = series.startSeconds;
     if (count == 0) {
-        std::int64_t target = from - series.duration;
+        icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(from - series.duration), 0,
+                                                            series.zone);
         if (picksHere) {
-            const std::int64_t period = periodOf(target, parts.frequency, weekStart, clock);
-            const std::int64_t day = parts.frequency == ICAL_WEEKLY_RECURRENCE ? period * 7 + weekStart - 4
-                                                                               : period;
-            const CivilDay civil = civilFromDays(day);
-            icaltimetype midnight = icaltime_null_time();
-            midnight.year = civil.year;
-            midnight.month = civil.month;
-            midnight.day = civil.day;
-            midnight.zone = series.zone;
-            target = static_cast<std::int64_t>(icaltime_as_timet_with_zone(midnight, series.zone));
+            target = periodStart(periodOf(from - series.duration, parts.frequency, weekStart, clock), parts.frequency,
+                                 weekStart, series.zone);
         }
-        if (target > series.startSeconds &&
-            icalrecur_iterator_set_start(
-                iterator.get(), icaltime_from_timet_with_zone(static_cast<time_t>(target), 0, series.zone))) {
-            previous = target;
+        const auto targetSeconds = static_cast<std::int64_t>(icaltime_as_timet_with_zone(target, series.zone));
+        if (targetSeconds > series.startSeconds && icalrecur_iterator_set_start(iterator.get(), target)) {
+            previous = targetSeconds;
         }
     }
     const std::int64_t unitSeconds = rule.freq == ICAL_DAILY_RECURRENCE     ? 86'400
@@ -1029,6 +1055,9 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     std::int64_t counted = 0;
     // Hands one start on; false once the rule has ended for this walk.
     const auto offer = [&](std::int64_t start) {
+        if (start < series.startSeconds) {
+            return true; // nothing of a series comes before its start
+        }
         if (start >= until || (picksHere && count > 0 && ++counted > count)) {
             return false;
         }
@@ -1110,7 +1139,6 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
         if (walked == Walk::finished) {
             return;
         }
-        const bool exclusion = std::string_view(what) == "EXRULE";
         if (walked == Walk::neverOccurs) {
             log().error(std::string("left out the ") + what + " of the series " + (uid ? uid : "") +
                         ": it names times that never occur");
@@ -1119,10 +1147,7 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
                         ": libical cannot follow it, or it needs more steps than the refresh has left for it");
         }
         // An exclusion that never occurs leaves nothing out.
-        if (exclusion && walked == Walk::neverOccurs) {
-            return;
-        }
-        if (result.leftOut != Walk::neverOccurs) {
+        if (std::string_view(what) != "EXRULE" || walked != Walk::neverOccurs) {
             result.leftOut = walked;
         }
     };
