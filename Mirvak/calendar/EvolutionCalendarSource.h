@@ -31,7 +31,11 @@ namespace mirvak {
 // calendar view needs. A rule that can never occur (BYMONTH=2 with
 // BYMONTHDAY=30) is not followed at all, and rules that repeat within a day
 // are followed here, not by libical, which looks for their next time one
-// second at a time without end; every rule so costs a bounded time. The service is asked for the events without
+// second at a time without end. A rule without COUNT is followed from the
+// interval, not from its start, and the steps of all rules of one call are
+// bounded together, each series taking at most a share of them, so that
+// every call costs a bounded time; a series whose rules need more, or that
+// libical cannot follow, is left out whole. The service is asked for the events without
 // recurrences that occur in the interval and, apart, for the series and
 // their detached occurrences (which asks it to expand nothing); each series
 // keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
