@@ -69,11 +69,16 @@ const Words ordinaryAfter{"be", "been", "being", "have", "has", "not", "you", "w
                           "he", "she", "it", "the", "a", "an", "this", "that", "them", "us",
                           "me", "him", "her", "those", "these", "my", "our", "your", "their"};
 
-// Words before which a word is said or spoken of as what something is,
-// or the verb of a suggestion: a known name that is also a word is the
-// word there ("the plan is crystal clear", "to be frank", "let's chase up
-// the order").
-const Words predicateBefore{"am", "is", "are", "was", "were", "be", "been", "being", "let's", "lets", "let"};
+// Words after which a word says what something is or becomes, what
+// somebody has, or is the verb of a suggestion: a known name that is also
+// a word is the word there ("the plan is crystal clear", "to be frank",
+// "the light turned amber", "we have faith in it", "let's chase up the
+// order").
+const Words predicateBefore{"am", "is", "are", "was", "were", "be", "been", "being",
+                            "become", "becomes", "became", "seem", "seems", "seemed", "turn", "turns",
+                            "turned", "look", "looks", "looked", "sound", "sounds", "sounded", "remain",
+                            "remains", "remained", "stay", "stays", "stayed", "have", "has", "had",
+                            "having", "let's", "lets", "let"};
 // Verbs whose "to" leads to somebody something goes to or is said to
 // ("send the notes to chase", "we talked to frank"): without one, "to"
 // before a word that is also a verb makes it the verb ("we need to chase

@@ -94,8 +94,9 @@ public:
     // 3. else it is a name when the library knows that person (or this
     //    transcript read it as a name elsewhere), it is no function word,
     //    and it stands where a name stands: "this is" before it, or no
-    //    form of "be" nor "let's" ("is crystal clear", "to be frank",
-    //    "let's chase up"), and it does not describe the next word
+    //    form of "be", "have", a verb such as "turned" or "seems", nor
+    //    "let's" ("is crystal clear", "to be frank", "turned amber", "we
+    //    have faith", "let's chase up"), and it does not describe the next word
     //    (`describes`: a noun or an adjective, "ginger tea"); after "to"
     //    only where a verb of sending or saying comes up to eight words
     //    before ("send the notes to chase this afternoon", but "we need to
