@@ -428,7 +428,10 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     if (!functionWord) {
-        if (contains(personBefore, before) || contains(personAfter, after)) {
+        // "here" after a word that says what something is names nobody
+        // when the word has an ordinary reading ("the soil is rich here").
+        const bool predicate = after == "here" && !unlisted && contains(predicateBefore, before);
+        if (contains(personBefore, before) || (contains(personAfter, after) && !predicate)) {
             return true;
         }
         if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {

@@ -217,6 +217,8 @@ TEST(TranscriptCasing, NamesThatAreAlsoWords) {
         {"after a pronoun", "we hope it works", "We hope it works."},
         {"after a preposition", "we met at dawn", "We met at dawn."},
         {"after a determiner", "the rose is red", "The rose is red."},
+        {"said of something, then here", "the soil is rich here", "The soil is rich here."},
+        {"here, then", "rich here and the numbers are ready", "Rich here and the numbers are ready."},
         {"an ordinary word in capitals", "we wrote it in pascal", "We wrote it in pascal."},
         {"a verb after a pronoun", "we will bill them monthly", "We will bill them monthly."},
     };
