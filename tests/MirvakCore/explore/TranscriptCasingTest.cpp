@@ -289,6 +289,8 @@ TEST(TranscriptCasing, AnAddressedNameThatIsAlsoAWordIsANameElsewhereOnlyWhereAN
          "send it to chase this afternoon", "Send it to Chase this afternoon."},
         {"sent to, far from the verb", "well chase can you send us the report",
          "we sent to the budget to chase on monday", "We sent to the budget to Chase on Monday."},
+        {"sent to, before a pronoun", "well chase can you send us the report",
+         "we sent the notes to chase we need them back", "We sent the notes to Chase we need them back."},
         {"given to, before the", "hey chase natalie what do you think about the new office",
          "we gave chase the numbers yesterday", "We gave Chase the numbers yesterday."},
         {"comes from, before a pronoun", "thanks frank can you send this line tonight",
