@@ -121,7 +121,8 @@ std::string anotherJobsRecord(const std::string& namedID) {
 // What one copy of the log back did: whether it left little of the log to
 // copy back, and whether it should be tried again soon, having found the
 // log busy: another copy of it under way (of another catalog, or of
-// another process), so that it copied nothing, or, all of it copied, a
+// another process), so that it copied nothing; a reader of an older state
+// that kept it from copying the newest pages; or, all of it copied, a
 // writer or a reader in the log that kept it from cutting the log file.
 struct LogCopy {
     bool leftShort = false;
@@ -145,7 +146,8 @@ LogCopy copyLogBack(sqlite3* handle) {
         result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
         return {.leftShort = true, .busy = (result & 0xff) == SQLITE_BUSY};
     }
-    return {.leftShort = result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint, .busy = false};
+    return {.leftShort = result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint,
+            .busy = result == SQLITE_OK && copied < logged};
 }
 
 // A connection for copying the log back, beside the catalog's own: it

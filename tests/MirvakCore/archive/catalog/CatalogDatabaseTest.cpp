@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -264,29 +265,52 @@ TEST_F(CatalogDatabase, ALongLogLeftByAnEarlierProcessIsCopiedBackByTheNextOpeni
     fs::copy_file(file, keptFile);
     fs::copy_file(log, keptLog);
 
-    // name, catalogs opened together, whether they are closed at once
+    // name, catalogs opened together, whether they are closed at once,
+    // whether another connection reads the state from before the opening
+    // until the log is copied as far as it lets (keeping the opening's
+    // commit in the log, and so the log file from being cut, meanwhile)
     struct Case {
         const char* name;
         int catalogs;
         bool closedAtOnce;
+        bool readerMeanwhile;
     };
     const Case cases[] = {
-        {"one catalog going on", 1, false},
-        {"one catalog closed at once", 1, true},
-        {"three catalogs going on", 3, false},
-        {"three catalogs closed at once", 3, true},
+        {"one catalog going on", 1, false, false},
+        {"one catalog closed at once", 1, true, false},
+        {"three catalogs going on", 3, false, false},
+        {"three catalogs closed at once", 3, true, false},
+        {"one catalog going on, a reader of the state before it", 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(file.string() + "-shm");
         fs::copy_file(keptFile, file, fs::copy_options::overwrite_existing);
         fs::copy_file(keptLog, log, fs::copy_options::overwrite_existing);
+        std::optional<SQLiteDatabase> reading;
+        std::uintmax_t copiedSize = 0;
+        if (c.readerMeanwhile) {
+            reading.emplace(file, SQLITE_OPEN_READONLY);
+            sqlite3_db_config(reading->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            reading->execute("BEGIN");
+            SQLiteStatement pages =
+                reading->prepare("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+            ASSERT_TRUE(pages.step());
+            copiedSize = static_cast<std::uintmax_t>(pages.columnInt64(0));
+        }
         std::vector<std::unique_ptr<Catalog>> catalogs;
         for (int index = 0; index < c.catalogs; ++index) {
             catalogs.push_back(std::make_unique<Catalog>(file));
         }
         // Used while the copy may still run.
         catalogs.front()->enqueue(request("M0"), 1, 3);
+        if (reading) {
+            // The file reaches its whole size as the copy writes its last
+            // pages.
+            EXPECT_TRUE(eventually([&] { return fs::file_size(file) >= copiedSize; }, std::chrono::seconds(60)))
+                << "the log was not copied back as far as the reader let it";
+            reading->execute("COMMIT");
+        }
         if (!c.closedAtOnce) {
             EXPECT_TRUE(eventually([&] { return logSize(log) == 0; }, std::chrono::seconds(60)))
                 << "the log was not cut to nothing with the catalog open";
