@@ -118,22 +118,36 @@ std::string anotherJobsRecord(const std::string& namedID) {
     return fmt::format("the record is that of job {}", namedID);
 }
 
+// What one copy of the log back did: whether it left little of the log to
+// copy back, and whether it should be tried again soon, having found the
+// log busy: another copy of it under way (of another catalog, or of
+// another process), so that it copied nothing; a reader of an older state
+// that kept it from copying the newest pages; or, all of it copied, a
+// writer or a reader in the log that kept it from cutting the log file.
+struct LogCopy {
+    bool leftShort = false;
+    bool busy = false;
+};
+
 // One copy of the log back into the file on `handle`, a connection without
 // a busy handler: passive, as SQLite's automatic one (it copies what no
 // reader still needs and never waits for a reader or a writer), then, when
 // that was the whole log, a truncating one that cuts the log file to
 // nothing if it can take the write lock and no reader is in the log at
-// once. Returns whether little of the log is left to copy back; busy or
-// failing, it is no error.
-bool copyLogBack(sqlite3* handle) {
+// once. Busy or failing, it is no error.
+LogCopy copyLogBack(sqlite3* handle) {
     int logged = 0;
     int copied = 0;
     int result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-    const bool whole = result == SQLITE_OK && logged >= 0 && logged == copied;
-    if (whole) {
-        result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    if ((result & 0xff) == SQLITE_BUSY) {
+        return {.leftShort = false, .busy = true};
     }
-    return whole || (result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint);
+    if (result == SQLITE_OK && logged >= 0 && logged == copied) {
+        result = sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+        return {.leftShort = true, .busy = (result & 0xff) == SQLITE_BUSY};
+    }
+    return {.leftShort = result == SQLITE_OK && logged - copied < kPagesBeforeCheckpoint,
+            .busy = result == SQLITE_OK && copied < logged};
 }
 
 // A connection for copying the log back, beside the catalog's own: it
@@ -150,9 +164,9 @@ SQLiteDatabase copyingConnection(const std::filesystem::path& file) {
 // Whether the log beside `file` holds more than a copy's worth of pages of
 // `pageSize` bytes. A quit copies no long log back (it would wait for
 // seconds after a large library's first catalogue), and SQLite copies a
-// log left so only after a later commit: a start that writes nothing, or
-// quits before the copy ends, would keep it beside the file, as large as
-// the library's whole catalogue made it.
+// log left so only after a later commit: a start that writes nothing would
+// keep it beside the file, as large as the library's whole catalogue made
+// it.
 bool logLeftLong(const char* file, std::int64_t pageSize) {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(sqlite3_filename_wal(file), error);
@@ -165,15 +179,29 @@ bool logLeftLong(const char* file, std::int64_t pageSize) {
 // SQLite forgets an interrupt that comes just before the copy begins.
 constexpr auto kInterruptStep = std::chrono::milliseconds(10);
 
+// How long a copy that found the log busy waits before it tries again.
+// Another copy under way may be cut short (its catalog closing, its
+// process ending), and until this one has copied, its catalog does not
+// know that little of the log is left and closes keeping the log; a log
+// file not cut would keep the library twice on disk.
+constexpr auto kBusyCopyStep = std::chrono::milliseconds(50);
+
+bool applicationEnding() {
+    ProcessEnd& end = processEnd();
+    std::lock_guard ending(end.lock);
+    return end.ending;
+}
+
 } // namespace
 
 // One copy at a time (`copyLogBack`), on a thread started for it and ended
 // with it, on a connection of its own (`copyingConnection`), so that the
-// catalog's connection and its lock stay free. A copy failing or being
-// busy is no error: the commit is done, and what is left is copied after a
-// later commit, when the last connection closes or at the next opening.
-// Long commits that come while a copy runs are taken up by one more round
-// of it.
+// catalog's connection and its lock stay free. A copy failing is no error:
+// the commit is done, and what is left is copied after a later commit,
+// when the last connection closes or at the next opening. A copy that
+// finds the log busy (see `LogCopy`) tries again a little later, until it
+// has copied the log and cut its file or its catalog closes. Long commits
+// that come while a copy runs are taken up by one more round of it.
 class Catalog::LogCopier {
 public:
     explicit LogCopier(std::filesystem::path file) : file_(std::move(file)) {}
@@ -186,35 +214,32 @@ public:
         std::lock_guard guard(lock_);
         ++commits_;
         leftShort_ = pages < kPagesBeforeCheckpoint;
-        if (leftShort_ || finished_) {
+        if (leftShort_ || finished_ || applicationEnding()) {
             return;
-        }
-        {
-            ProcessEnd& end = processEnd();
-            std::lock_guard ending(end.lock);
-            if (end.ending) {
-                return;
-            }
         }
         wanted_ = true;
         if (!opened_) {
-            return; // the opening copies a long log back itself
+            return; // the opening starts the copy once it is done
         }
         start();
     }
 
-    // Once the opening's own copy is done: `copiedShort` tells whether it
-    // left little of the log to copy back. Until then a commit of the
-    // opening starts no copy, which would keep the opening's copy from the
-    // log and, interrupted by an application that ends at once, leave the
-    // log as long as it was.
-    void opened(bool copiedShort) noexcept {
+    // Once the opening is done: `logLeftLong` tells whether it found a long
+    // log that an earlier process left. Such a log is copied back like the
+    // log of a long commit, in the background, so that neither the opening
+    // nor a quit right after it waits for the copy; a quit interrupts it,
+    // and the next opening copies it again. Until then a commit of the
+    // opening starts no copy, so that one copy alone takes up the log.
+    void opened(bool logLeftLong) noexcept {
         std::lock_guard guard(lock_);
         opened_ = true;
-        if (copiedShort) {
-            leftShort_ = true;
-            wanted_ = false;
-        } else if (wanted_ && !finished_) {
+        if (finished_ || applicationEnding()) {
+            return;
+        }
+        if (logLeftLong) {
+            wanted_ = true;
+        }
+        if (wanted_) {
             start();
         }
     }
@@ -232,6 +257,7 @@ public:
     void finish() noexcept {
         std::unique_lock guard(lock_);
         finished_ = true;
+        wake_.notify_all();
         while (running_) {
             {
                 ProcessEnd& end = processEnd();
@@ -267,15 +293,20 @@ private:
     }
 
     void run() noexcept {
-        bool leftShort = false;
         std::uint64_t copiedAfter = 0;
         try {
             SQLiteDatabase database = copyingConnection(file_);
             while (nextRound(copiedAfter)) {
-                leftShort = copy(database.handle());
-                std::lock_guard guard(lock_);
-                if (commits_ == copiedAfter) {
-                    leftShort_ = leftShort;
+                const LogCopy copied = copy(database.handle());
+                std::unique_lock guard(lock_);
+                if (commits_ == copiedAfter && (copied.leftShort || !copied.busy)) {
+                    leftShort_ = copied.leftShort;
+                }
+                if (copied.busy) {
+                    // The same round again a little later, unless the
+                    // catalog closes meanwhile.
+                    wanted_ = true;
+                    wake_.wait_for(guard, kBusyCopyStep, [this] { return finished_; });
                 }
             }
         } catch (const SQLiteError& error) {
@@ -297,27 +328,29 @@ private:
         return true;
     }
 
-    // One copy; returns whether it left little of the log to copy back.
-    bool copy(sqlite3* handle) {
+    // One copy; none once the application is ending.
+    LogCopy copy(sqlite3* handle) {
         ProcessEnd& end = processEnd();
         {
             std::lock_guard ending(end.lock);
             if (end.ending) {
-                return false;
+                return {};
             }
             end.checkpointing.insert(handle);
             copying_ = handle;
         }
-        const bool leftShort = copyLogBack(handle);
+        const LogCopy copied = copyLogBack(handle);
         std::lock_guard ending(end.lock);
         end.checkpointing.erase(handle);
         copying_ = nullptr;
-        return leftShort;
+        return copied;
     }
 
     const std::filesystem::path file_;
     std::mutex lock_;
     std::condition_variable ended_;
+    // Wakes a copy waiting to try again once its catalog closes.
+    std::condition_variable wake_;
     std::thread thread_;
     std::uint64_t commits_ = 0;
     bool leftShort_ = false;
@@ -369,7 +402,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         // keeps the index up to date on every write, also one by code that
         // does not know of it, and the records stay as they are.
         executeOpening(*database_, kWaitingJobsIndex);
-        logCopier_->opened(copyLeftLogBack());
+        logCopier_->opened(foundLongLog());
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);
         database_.reset();
@@ -379,30 +412,13 @@ Catalog::Catalog(const std::filesystem::path& file)
 
 Catalog::~Catalog() { close(); }
 
-bool Catalog::copyLeftLogBack() {
-    const char* file = sqlite3_db_filename(database_->handle(), "main");
+bool Catalog::foundLongLog() {
     std::int64_t pageSize = 0;
-    {
-        SQLiteStatement statement = database_->prepare("PRAGMA page_size");
-        if (statement.step()) {
-            pageSize = statement.columnInt64(0);
-        }
+    SQLiteStatement statement = database_->prepare("PRAGMA page_size");
+    if (statement.step()) {
+        pageSize = statement.columnInt64(0);
     }
-    if (!logLeftLong(file, pageSize)) {
-        return false;
-    }
-    // Before the catalog is used, while no reader of this process holds
-    // the log; a copy that another process keeps busy is left to the
-    // commits of this one. It costs at most a write of the catalog file
-    // and is not interrupted by the application's end: a start, however
-    // short, that opens the catalog leaves no long log behind.
-    try {
-        SQLiteDatabase database = copyingConnection(file);
-        return copyLogBack(database.handle());
-    } catch (const SQLiteError& error) {
-        SystemLog("Catalog").error("The catalog's log could not be copied back: " + error.description());
-    }
-    return false;
+    return logLeftLong(sqlite3_db_filename(database_->handle(), "main"), pageSize);
 }
 
 int Catalog::afterCommit(void* context, sqlite3*, const char*, int pages) {

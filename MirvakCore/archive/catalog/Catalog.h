@@ -114,13 +114,16 @@ public:
     // library the log holds about as much as the file, and copying it back
     // takes seconds the quit would otherwise wait for. Thread-safe.
     //
-    // Until then a commit that leaves the log long has it copied back on a
+    // Until then a commit that leaves the log long, or an opening that
+    // finds a long log an earlier process left, has it copied back on a
     // thread and a connection of the catalog's own, so that neither the
-    // commit nor the operations after it wait for the copy; once all of it
-    // is copied, the log file is cut to nothing, so that a library is not
-    // kept twice on disk while the application goes on (or after it was
-    // killed). Closing waits for a copy under way, unless the application
-    // is ending.
+    // opening, the commit nor the operations after them wait for the copy;
+    // once all of it is copied, the log file is cut to nothing, so that a
+    // library is not kept twice on disk while the application goes on (or
+    // after it was killed). A start that ends before the copy is done
+    // leaves the log to the next one, which copies it again from its
+    // beginning (SQLite keeps no account of a copy cut short). Closing
+    // waits for a copy under way, unless the application is ending.
     static void applicationEnds() noexcept;
 
     // --- Meetings and transcript revisions ----------------------------------
@@ -301,10 +304,9 @@ private:
     static int afterCommit(void* context, sqlite3* handle, const char* schema, int pages);
     // Copies the log back on a thread and a connection of its own.
     class LogCopier;
-    // At opening: copies back a long log that an earlier process left (a
-    // quit leaves it) and cuts the log file to nothing. Returns whether it
-    // copied and left little of the log to copy back.
-    bool copyLeftLogBack();
+    // At opening: whether an earlier process left a long log (a quit
+    // leaves it), which the copy then takes up.
+    bool foundLongLog();
     // Lets the operations of its lifetime wait longer for a busy catalog;
     // holds the lock meanwhile.
     class LongerBusyWait {

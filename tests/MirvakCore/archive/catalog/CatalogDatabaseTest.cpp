@@ -5,12 +5,14 @@
 #include "MirvakCore/platform/SQLiteDatabase.h"
 #include "MirvakCore/platform/SQLiteStatement.h"
 #include "tests/MirvakCore/archive/catalog/CatalogFixture.h"
+#include "tests/support/Eventually.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -95,6 +97,26 @@ TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
     EXPECT_FALSE(fs::exists(foreign.string() + "-wal"));
 }
 
+// The utterances in the catalog file, read by a connection that never
+// copies the log back: its close must not stand in for the catalog's.
+std::int64_t utterancesIn(const std::filesystem::path& catalogFile) {
+    SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);
+    sqlite3_db_config(reader.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    SQLiteStatement check = reader.prepare("PRAGMA quick_check");
+    EXPECT_TRUE(check.step());
+    EXPECT_EQ(check.columnText(0), "ok");
+    check.reset();
+    SQLiteStatement statement = reader.prepare("SELECT COUNT(*) FROM utterances");
+    EXPECT_TRUE(statement.step());
+    return statement.columnInt64(0);
+}
+
+std::uintmax_t logSize(const std::filesystem::path& log) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(log, error);
+    return error ? 0 : size;
+}
+
 // A process that ends while its commit leaves a long write-ahead log
 // closes without copying the log back into the file (the quit would wait
 // for seconds after a large library's first catalogue); a short log is
@@ -102,9 +124,11 @@ TEST_F(CatalogDatabase, ALinkInPlaceOfTheCatalogIsRefused) {
 // commit has the log copied back in the background and the log file cut
 // to nothing while the catalog stays open, so that the library is not kept
 // twice on disk, and its quit then removes the log. A long log left so is
-// copied back and cut to nothing by the next opening, even of a process
-// that writes nothing and is ending at once (a start quit at once). The
-// next opening reads every row in each case.
+// copied back in the background by the next opening: a start that ends at
+// once (a start quit at once) does not wait for the copy and loses
+// nothing, and a start that goes on has the log cut to nothing while it
+// runs and removed by its quit. The next opening reads every row in each
+// case.
 TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEndsUntilTheNextOpening) {
     namespace fs = std::filesystem;
     catalog.reset();
@@ -124,6 +148,9 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
         {"a long log", 60'000, "--ending", true},
         {"a long log, the application going on", 60'000, "--ending-later", false},
     };
+    // The copy runs in the background of an open catalog; a generous bound
+    // that only a copy that never comes misses.
+    constexpr auto kCopyBound = std::chrono::seconds(60);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path catalogFile = folder.path() / c.name / "catalog.sqlite";
@@ -144,23 +171,19 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
         ASSERT_EQ(line, "indexed");
         const fs::path log = catalogFile.string() + "-wal";
         if (c.mode == std::string("--ending-later")) {
-            // The copy runs in the background of the open catalog; a
-            // generous deadline that only a copy that never comes misses.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (fs::file_size(log) > 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            EXPECT_EQ(fs::file_size(log), 0u) << "the log, with the catalog still open";
+            EXPECT_TRUE(eventually([&] { return fs::file_size(log) == 0; }, kCopyBound))
+                << "the log was not cut to nothing with the catalog still open";
             client.writeToStandardInput("quit\n");
         }
         ASSERT_TRUE(client.wait().succeeded()) << line;
 
         EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.logLeft);
 
-        // A long log left so is set back before each of several short
-        // starts: the opening's own commit must not start a copy of its own
-        // that keeps the opening's copy from the log and is then cut short
-        // by the end, which happened only now and then.
+        // A long log left so is set back before each of several starts,
+        // each quit at once and then started again to go on: the quit must
+        // lose nothing, and the opening's own commit must not start a copy
+        // of its own that keeps the opening's copy from the log, which
+        // happened only now and then.
         const fs::path keptFile = catalogFile.string() + ".kept";
         const fs::path keptLog = log.string() + ".kept";
         const int starts = c.logLeft ? 8 : 1;
@@ -169,7 +192,7 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
             fs::copy_file(log, keptLog);
         }
         for (int start = 0; start < starts; ++start) {
-            SCOPED_TRACE("short start " + std::to_string(start + 1));
+            SCOPED_TRACE("start " + std::to_string(start + 1));
             if (start > 0) {
                 fs::remove(catalogFile.string() + "-shm");
                 fs::copy_file(keptFile, catalogFile, fs::copy_options::overwrite_existing);
@@ -178,17 +201,128 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
             ChildProcess::Options shortStart;
             shortStart.executable = options.executable;
             shortStart.arguments = {"--ending", catalogFile.string(), "open"};
-            ChildProcess next(shortStart);
+            ChildProcess quitAtOnce(shortStart);
+            EXPECT_EQ(quitAtOnce.readLine().value_or(""), "opened");
+            ASSERT_TRUE(quitAtOnce.wait().succeeded());
+            EXPECT_EQ(utterancesIn(catalogFile), static_cast<std::int64_t>(c.utterances))
+                << "after a start quit at once";
+
+            ChildProcess::Options goingOn = shortStart;
+            goingOn.arguments = {"--ending-later", catalogFile.string(), "open"};
+            goingOn.standardInput = ChildProcess::Stream::pipe;
+            ChildProcess next(goingOn);
             EXPECT_EQ(next.readLine().value_or(""), "opened");
+            // A short log is SQLite's to copy back, when the start ends.
+            if (c.logLeft) {
+                EXPECT_TRUE(eventually([&] { return logSize(log) == 0; }, kCopyBound))
+                    << "the log was not cut to nothing while the next start went on";
+            }
+            next.writeToStandardInput("quit\n");
             ASSERT_TRUE(next.wait().succeeded());
-            EXPECT_EQ(fs::exists(log) ? fs::file_size(log) : 0u, 0u) << "the log after the next short start";
+            EXPECT_EQ(logSize(log), 0u) << "the log after the next start";
         }
 
         Catalog reopened(catalogFile);
-        SQLiteDatabase reader(catalogFile, SQLITE_OPEN_READONLY);
-        SQLiteStatement statement = reader.prepare("SELECT COUNT(*) FROM utterances");
+        EXPECT_EQ(utterancesIn(catalogFile), static_cast<std::int64_t>(c.utterances));
+    }
+}
+
+// A long log an earlier process left (its quit copies none back) is copied
+// back by the next opening on the catalog's own thread: the opening returns
+// before the copy is done, the catalog is used meanwhile, and the log file
+// is cut to nothing while it stays open, also when several catalogs of the
+// process open the same file together (as the application's services do)
+// and only one of them can copy at a time. Closing (the application going
+// on) waits for the copy, so that a catalog closed at once leaves no log
+// either. Every row is still there afterwards.
+TEST_F(CatalogDatabase, ALongLogLeftByAnEarlierProcessIsCopiedBackByTheNextOpeningInTheBackground) {
+    namespace fs = std::filesystem;
+    catalog.reset();
+    raw.reset();
+    const fs::path log = file.string() + "-wal";
+    const fs::path keptFile = file.string() + ".kept";
+    const fs::path keptLog = log.string() + ".kept";
+    constexpr std::int64_t kMeetings = 4000;
+    {
+        // Rows committed into the log of the fixture's catalog with no copy
+        // back, as a process that quit after a long commit leaves it.
+        SQLiteDatabase writer(file, SQLITE_OPEN_READWRITE);
+        sqlite3_db_config(writer.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        writer.execute("PRAGMA wal_autocheckpoint=0");
+        writer.execute("BEGIN IMMEDIATE");
+        for (std::int64_t index = 0; index < kMeetings; ++index) {
+            SQLiteStatement insert =
+                writer.prepare("INSERT INTO meetings(id,title,directory,started,provider,state) "
+                               "VALUES(?,?,'/library/meeting',?,NULL,'finalized')");
+            insert.bindText(1, "M" + std::to_string(index));
+            insert.bindText(2, std::string(4000, static_cast<char>('a' + index % 26)));
+            insert.bindDouble(3, static_cast<double>(index));
+            insert.step();
+        }
+        writer.execute("COMMIT");
+    }
+    ASSERT_GT(logSize(log), 8'000'000u) << "the fixture left no long log";
+    fs::copy_file(file, keptFile);
+    fs::copy_file(log, keptLog);
+
+    // name, catalogs opened together, whether they are closed at once,
+    // whether another connection reads the state from before the opening
+    // until the log is copied as far as it lets (keeping the opening's
+    // commit in the log, and so the log file from being cut, meanwhile)
+    struct Case {
+        const char* name;
+        int catalogs;
+        bool closedAtOnce;
+        bool readerMeanwhile;
+    };
+    const Case cases[] = {
+        {"one catalog going on", 1, false, false},
+        {"one catalog closed at once", 1, true, false},
+        {"three catalogs going on", 3, false, false},
+        {"three catalogs closed at once", 3, true, false},
+        {"one catalog going on, a reader of the state before it", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file.string() + "-shm");
+        fs::copy_file(keptFile, file, fs::copy_options::overwrite_existing);
+        fs::copy_file(keptLog, log, fs::copy_options::overwrite_existing);
+        std::optional<SQLiteDatabase> reading;
+        std::uintmax_t copiedSize = 0;
+        if (c.readerMeanwhile) {
+            reading.emplace(file, SQLITE_OPEN_READONLY);
+            sqlite3_db_config(reading->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            reading->execute("BEGIN");
+            SQLiteStatement pages =
+                reading->prepare("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+            ASSERT_TRUE(pages.step());
+            copiedSize = static_cast<std::uintmax_t>(pages.columnInt64(0));
+        }
+        std::vector<std::unique_ptr<Catalog>> catalogs;
+        for (int index = 0; index < c.catalogs; ++index) {
+            catalogs.push_back(std::make_unique<Catalog>(file));
+        }
+        // Used while the copy may still run.
+        catalogs.front()->enqueue(request("M0"), 1, 3);
+        if (reading) {
+            // The file reaches its whole size as the copy writes its last
+            // pages.
+            EXPECT_TRUE(eventually([&] { return fs::file_size(file) >= copiedSize; }, std::chrono::seconds(60)))
+                << "the log was not copied back as far as the reader let it";
+            reading->execute("COMMIT");
+        }
+        if (!c.closedAtOnce) {
+            EXPECT_TRUE(eventually([&] { return logSize(log) == 0; }, std::chrono::seconds(60)))
+                << "the log was not cut to nothing with the catalog open";
+        }
+        catalogs.clear();
+        EXPECT_EQ(logSize(log), 0u) << "the log once the catalogs are closed";
+        SQLiteDatabase reader(file, SQLITE_OPEN_READONLY);
+        SQLiteStatement statement = reader.prepare("SELECT COUNT(*), SUM(length(title)) FROM meetings");
         ASSERT_TRUE(statement.step());
-        EXPECT_EQ(statement.columnInt64(0), static_cast<std::int64_t>(c.utterances));
+        EXPECT_EQ(statement.columnInt64(0), kMeetings);
+        EXPECT_EQ(statement.columnInt64(1), kMeetings * 4000);
+        EXPECT_EQ(Catalog(file).processingJobs().size(), 1u);
     }
 }
 
