@@ -1567,6 +1567,139 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         }
     };
 
+    // The UIDs of the calendar's series, listed by a view that reads no
+    // more of them than their UIDs: the service would otherwise answer with
+    // every series whole at once, which for series of many invitees costs
+    // the service and this process many times the calendar's size.
+    std::set<std::string> seriesUIDs(ECalClient* client, ESource* source) {
+        struct Listing {
+            std::set<std::string> uids;
+            bool complete = false;
+            std::optional<std::string> failure;
+        } listing;
+        auto failed = [&](GError* error) {
+            throwIfCancelled(cancellable);
+            const char* title = e_source_get_display_name(source);
+            throw Error(std::string("The system calendar \u201c") + (title ? title : e_source_get_uid(source)) +
+                        "\u201d could not be read: " + takeMessage(error));
+        };
+        // The view tells of its objects in the context that is the
+        // thread's default as it is made: one of its own, so that nothing
+        // else posted to the service's thread runs while it is served.
+        GMainContext* own = g_main_context_new();
+        g_main_context_push_thread_default(own);
+        ECalClientView* view = nullptr;
+        GSource* cancelled = g_cancellable_source_new(cancellable);
+        // Wakes the loop below once the calls are cancelled.
+        g_source_set_callback(cancelled,
+                              G_SOURCE_FUNC(+[](GCancellable*, gpointer) -> gboolean {
+                                  return G_SOURCE_CONTINUE;
+                              }),
+                              nullptr, nullptr);
+        g_source_attach(cancelled, own);
+        auto release = [&] {
+            if (view) {
+                g_signal_handlers_disconnect_by_data(view, &listing);
+                e_cal_client_view_stop(view, nullptr);
+                g_object_unref(view);
+            }
+            g_source_destroy(cancelled);
+            g_source_unref(cancelled);
+            while (g_main_context_iteration(own, FALSE)) {
+            }
+            g_main_context_pop_thread_default(own);
+            g_main_context_unref(own);
+        };
+        try {
+            const Waiting waiting(answering);
+            GError* error = nullptr;
+            if (!e_cal_client_get_view_sync(client, "(has-recurrences?)", &view, cancellable, &error)) {
+                failed(error);
+            }
+            GSList fields{const_cast<char*>("UID"), nullptr};
+            e_cal_client_view_set_fields_of_interest(view, &fields, nullptr);
+            e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NOTIFY_INITIAL, nullptr);
+            g_signal_connect(view, "objects-added",
+                             G_CALLBACK(+[](ECalClientView*, const GSList* objects, gpointer data) {
+                                 auto* found = static_cast<Listing*>(data);
+                                 for (const GSList* item = objects; item; item = item->next) {
+                                     icalcomponent* component = native(item->data);
+                                     const char* uid = component ? icalcomponent_get_uid(component) : nullptr;
+                                     if (uid && *uid) {
+                                         found->uids.insert(uid);
+                                     }
+                                 }
+                             }),
+                             &listing);
+            g_signal_connect(view, "complete", G_CALLBACK(+[](ECalClientView*, const GError* error, gpointer data) {
+                                 auto* found = static_cast<Listing*>(data);
+                                 found->complete = true;
+                                 if (error) {
+                                     found->failure = error->message ? error->message : "unknown error";
+                                 }
+                             }),
+                             &listing);
+            e_cal_client_view_start(view, &error);
+            if (error) {
+                failed(error);
+            }
+            while (!listing.complete && !g_cancellable_is_cancelled(cancellable)) {
+                g_main_context_iteration(own, TRUE);
+            }
+            throwIfCancelled(cancellable);
+            if (listing.failure) {
+                failed(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, listing.failure->c_str()));
+            }
+        } catch (...) {
+            release();
+            throw;
+        }
+        release();
+        return std::move(listing.uids);
+    }
+
+    // One series as it is read: its event and its detached occurrences,
+    // held until it is released.
+    struct Series {
+        icalcomponent* main = nullptr;
+        std::vector<icalcomponent*> detached;
+        std::unique_ptr<GSList, void (*)(GSList*)> components{nullptr, [](GSList* list) {
+                                                                  g_slist_free_full(list, g_object_unref);
+                                                              }};
+    };
+    Series seriesNamed(ECalClient* client, const std::string& uid, ESource* source) {
+        Series series;
+        GSList* list = nullptr;
+        GError* error = nullptr;
+        {
+            const Waiting waiting(answering);
+            if (!e_cal_client_get_objects_for_uid_sync(client, uid.c_str(), &list, cancellable, &error)) {
+                throwIfCancelled(cancellable);
+                if (g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND)) {
+                    g_clear_error(&error);
+                    return series; // removed since it was listed
+                }
+                const char* title = e_source_get_display_name(source);
+                throw Error(std::string("The system calendar \u201c") + (title ? title : e_source_get_uid(source)) +
+                            "\u201d could not be read: " + takeMessage(error));
+            }
+        }
+        series.components.reset(list);
+        for (GSList* item = list; item; item = item->next) {
+            icalcomponent* component = static_cast<icalcomponent*>(i_cal_object_get_native(
+                I_CAL_OBJECT(e_cal_component_get_icalcomponent(E_CAL_COMPONENT(item->data)))));
+            if (!component || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) {
+                continue;
+            }
+            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+                series.detached.push_back(component);
+            } else if (!series.main) {
+                series.main = component;
+            }
+        }
+        return series;
+    }
+
     // Offers the places of one series' occurrences (sorted by start) from
     // now: its next one, then outward by distance from now, as far as they
     // can enter the cut.
@@ -1622,26 +1755,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         g_slist_free_full(singles, g_object_unref);
         throwIfCancelled(cancellable);
 
-        // The series and their detached occurrences, by UID.
-        GSList* recurring = objects(client.client, "(has-recurrences?)", source);
-        struct Series {
-            icalcomponent* main = nullptr;
-            std::vector<icalcomponent*> detached;
-        };
-        std::map<std::string, Series> series;
-        for (GSList* item = recurring; item; item = item->next) {
-            icalcomponent* component = native(item->data);
-            const char* uid = component ? icalcomponent_get_uid(component) : nullptr;
-            if (!uid || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) {
-                continue;
-            }
-            Series& entry = series[uid];
-            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
-                entry.detached.push_back(component);
-            } else if (!entry.main) {
-                entry.main = component;
-            }
-        }
+        // The series by UID, each read on its own with its detached
+        // occurrences.
+        const std::set<std::string> series = seriesUIDs(client.client, source);
         // One series' occurrences as they are read: by start, detached ones
         // first among equals.
         struct Found {
@@ -1650,9 +1766,10 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             std::int32_t detached;
         };
         std::vector<Found> found;
-        try {
-            for (const auto& [uid, entry] : series) {
+        { // one series at a time, its components held only while it is read
+            for (const std::string& uid : series) {
                 throwIfCancelled(cancellable);
+                const Series entry = seriesNamed(client.client, uid, source);
                 // Read up to the series' own bound: which of its
                 // occurrences lie nearest to now is known once they are.
                 const std::size_t useful = maximumOccurrencesPerSeries;
@@ -1719,11 +1836,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     added.detached = {};
                 }
             }
-        } catch (...) {
-            g_slist_free_full(recurring, g_object_unref);
-            throw;
         }
-        g_slist_free_full(recurring, g_object_unref);
     }
 
     // The note that tells which invitations' rules were left out, or none.
