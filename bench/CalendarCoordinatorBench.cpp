@@ -14,8 +14,9 @@
 // daily series that invite 1,000 people each (about 56 MB of iCalendar
 // text), from a fresh source. Reports the peak resident set of this
 // process and of the calendar service's processes, and their sizes after
-// the read. Goal: memory follows the calendar's content: neither peak
-// above 6 times the calendar's size.
+// the read. Goal: this process's peak under 6 times the calendar's size,
+// and the service's no higher than what it keeps of the calendar once it
+// has read it (its own copy, which is not ours to change).
 
 #include "support/ProcessFigures.h"
 

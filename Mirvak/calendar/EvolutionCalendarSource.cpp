@@ -1041,8 +1041,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     std::map<std::string, Client> clients;
     std::map<std::string, ECalClientView*> views;
     bool watchingRegistry = false;
-    // The calendars that left a call of the last `events` unanswered; not
-    // watched until they answer.
+    // The calendars that left a call unanswered since the last `events`
+    // began; not watched until they answer.
     std::set<std::string> silent;
 
     // How long the service may leave one call for a calendar unanswered:
@@ -1457,6 +1457,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     break;
                 }
                 log().error("cannot watch calendar " + uid + ": it does not answer");
+                silent.insert(uid);
             } catch (const std::exception& failure) {
                 log().error(std::string("cannot watch a calendar: ") + failure.what());
             }
@@ -1565,6 +1566,23 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 entry.detached = {};
             }
         }
+
+        // Leaves out all that was collected of one calendar. The places of
+        // other calendars that its places pushed out of the cut stay out.
+        void drop(std::size_t calendar) {
+            if (calendar < singles.size()) {
+                singles[calendar] = {};
+            }
+            std::erase_if(kept, [&](const Place& place) { return series[place.series].calendar == calendar; });
+            std::make_heap(kept.begin(), kept.end(), Place::before);
+            for (CollectedSeries& entry : series) {
+                if (entry.calendar == calendar) {
+                    entry.kept = 0;
+                    entry.model.reset();
+                    entry.detached = {};
+                }
+            }
+        }
     };
 
     // The UIDs of the calendar's series, listed by a view that reads no
@@ -1576,7 +1594,10 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             std::set<std::string> uids;
             bool complete = false;
             std::optional<std::string> failure;
+            // Each part of the listing is an answer: the bound starts anew.
+            AnswerBound* bound = nullptr;
         } listing;
+        listing.bound = answering;
         auto failed = [&](GError* error) {
             throwIfCancelled(cancellable);
             const char* title = e_source_get_display_name(source);
@@ -1622,6 +1643,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_signal_connect(view, "objects-added",
                              G_CALLBACK(+[](ECalClientView*, const GSList* objects, gpointer data) {
                                  auto* found = static_cast<Listing*>(data);
+                                 if (found->bound) {
+                                     found->bound->begin();
+                                 }
                                  for (const GSList* item = objects; item; item = item->next) {
                                      icalcomponent* component = native(item->data);
                                      const char* uid = component ? icalcomponent_get_uid(component) : nullptr;
@@ -1712,8 +1736,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             found.begin());
         std::size_t behind = ahead;
         for (std::uint32_t rank = 0; rank < useful && (ahead < found.size() || behind > 0); ++rank) {
-            const bool takeAhead = ahead < found.size() &&
-                                   (behind == 0 || rank == 0 || found[ahead].start - now <= now - found[behind - 1].start);
+            const bool takeAhead =
+                ahead < found.size() &&
+                (behind == 0 || rank == 0 || found[ahead].start - now <= now - found[behind - 1].start);
             const Found& one = takeAhead ? found[ahead++] : found[--behind];
             collection.offer({rank, one.start, one.start >= now ? one.start - now : now - one.start, series,
                               one.duration, one.detached});
@@ -1918,12 +1943,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         if (!bounded.bound.expired()) {
                             throw;
                         }
-                        // Only the calls to the service are bounded, and
-                        // none is made once the calendar's series are read.
-                        if (collection.singles.size() > calendar) {
-                            collection.singles.resize(calendar + 1);
-                            collection.singles[calendar] = {};
-                        }
+                        collection.drop(calendar);
                         const char* title = e_source_get_display_name(source);
                         collection.notAnswering.emplace_back(title && *title ? title : context.calendarID);
                         silent.insert(context.calendarID);
