@@ -17,6 +17,12 @@
 // the read. Goal: this process's peak under 6 times the calendar's size,
 // and the service's no higher than what it keeps of the calendar once it
 // has read it (its own copy, which is not ours to change).
+// BM_SystemCalendarFarPastRules: the same window of a calendar holding
+// five invitations of twenty daily rules each from the year 1 (on three
+// days of three months, four seconds of one hour a rule), five more whose
+// rules have a COUNT of a million (stepped from the year 1 until the
+// refresh's bound cuts them), a weekly meeting and a single one. Goal:
+// under 2 s, since the bound holds for the whole refresh.
 
 #include "support/ProcessFigures.h"
 
@@ -252,6 +258,52 @@ void BM_SystemCalendarCrowdedInvitees(benchmark::State& state) {
     state.counters["serviceResidentAfter_MB"] = serviceAfter;
 }
 BENCHMARK(BM_SystemCalendarCrowdedInvitees)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string farPastInvitation(const std::string& uid, bool counted) {
+    std::string text = "BEGIN:VEVENT\nUID:" + uid +
+                       "\nDTSTAMP:20250101T000000Z\nDTSTART:00010101T100000Z\nDURATION:PT1S\nSUMMARY:" + uid + "\n";
+    for (int hour = 3; hour <= 22; ++hour) {
+        // The end the calendar service would otherwise step through each
+        // COUNT rule to find as it stores it.
+        text += std::string("RRULE") + (counted ? ";X-EVOLUTION-ENDDATE=20991231T000000Z" : "") +
+                ":FREQ=DAILY;BYMONTH=10,3,7;BYSECOND=30,18,9,32;BYHOUR=" + std::to_string(hour) +
+                ";BYMONTHDAY=5,8,11" + (counted ? ";COUNT=1000000" : "") + "\n";
+    }
+    return text + "END:VEVENT\n";
+}
+
+void BM_SystemCalendarFarPastRules(benchmark::State& state) {
+    test::PrivateCalendarService service;
+    if (!service.started()) {
+        state.SkipWithError("no private bus");
+        return;
+    }
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak bench//EN\n";
+    for (int index = 0; index < 5; ++index) {
+        text += farPastInvitation("far-" + std::to_string(index), false);
+        text += farPastInvitation("counted-" + std::to_string(index), true);
+    }
+    text += "BEGIN:VEVENT\nUID:weekly\nDTSTAMP:20250101T000000Z\nDTSTART:" + icalTime(yearStart) +
+            "\nDURATION:PT30M\nSUMMARY:weekly\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n";
+    text += "BEGIN:VEVENT\nUID:single\nDTSTAMP:20250101T000000Z\nDTSTART:" + icalTime(yearStart + 65 * day) +
+            "\nDURATION:PT30M\nSUMMARY:single\nEND:VEVENT\n";
+    const std::string calendar = service.createCalendar("Far past");
+    service.addEvents(calendar, text + "END:VCALENDAR\n");
+    EvolutionCalendarSource source;
+    const Date start{yearStart + 60 * day}; // 2 March 2025: the window holds 5, 8 and 11 March
+    const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
+    source.events(start, end, {calendar}); // opens the calendar
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<CalendarEvent> events = source.events(start, end, {calendar});
+        count = events.size();
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.counters["events"] = static_cast<double>(count);
+    state.counters["named"] = source.syncProblem() ? 1 : 0;
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_SystemCalendarFarPastRules)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 } // namespace mirvak::bench

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <thread>
 #include <utility>
@@ -260,14 +261,7 @@ std::optional<CalendarEvent> EvolutionCalendarSource::calendarEvent(icalcomponen
 
 namespace {
 
-// How far one rule is followed. Stepping from DTSTART is exact and cheap
-// for any real meeting (a daily one of thirty years takes 11,000 steps); a
-// rule still short of the interval after `stepsBeforeSkipping` steps jumps
-// to it where libical can (a rule without COUNT), and one that gets no
-// nearer within `maximumSteps` is given up. Cancellation is looked at every
-// `stepsBetweenChecks` steps.
-constexpr std::int64_t stepsBeforeSkipping = 100'000;
-constexpr std::int64_t maximumSteps = 2'000'000;
+// Cancellation is looked at every `stepsBetweenChecks` steps.
 constexpr std::int64_t stepsBetweenChecks = 4'096;
 
 void throwIfCancelled(GCancellable* cancellable) {
@@ -286,6 +280,50 @@ std::string utcText(std::int64_t seconds) {
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
     return text;
 }
+
+// How far one refresh follows repeat rules. Every rule without COUNT
+// starts at the refresh window, which any real meeting reaches in a few
+// steps; a rule with COUNT is stepped from its start (a daily one of thirty
+// years takes 11,000 steps). The steps of all rules of all series of one
+// refresh are drawn from `refreshSteps`, those of one series' rules from at
+// most `seriesSteps` of them, so that a few invitations of absurd rules
+// leave steps for the others and no refresh outlasts its bound; a series
+// whose rules need more is left out and named. A step is one interval of a
+// rule followed here, or one time libical hands out, counted as the days,
+// weeks, months or years (by its frequency) it moved on, since libical
+// looks at each of them on the way.
+constexpr std::int64_t refreshSteps = 600'000;
+constexpr std::int64_t seriesSteps = 50'000;
+
+class StepBudget {
+public:
+    StepBudget(std::int64_t refresh, std::int64_t series) : refreshLeft_(refresh), seriesShare_(series) {}
+
+    // Gives the next series its share of what is left.
+    void startSeries() { seriesLeft_ = std::min(seriesShare_, refreshLeft_); }
+
+    // Takes `steps`; false, taking none, when the series' share has not that
+    // many left. Throws `CancellationError` once `cancellable` is cancelled.
+    bool take(std::int64_t steps, GCancellable* cancellable) {
+        if (steps > seriesLeft_) {
+            return false;
+        }
+        seriesLeft_ -= steps;
+        refreshLeft_ -= steps;
+        sinceCheck_ += steps;
+        if (sinceCheck_ >= stepsBetweenChecks) {
+            sinceCheck_ = 0;
+            throwIfCancelled(cancellable);
+        }
+        return true;
+    }
+
+private:
+    std::int64_t refreshLeft_;
+    std::int64_t seriesShare_;
+    std::int64_t seriesLeft_ = 0;
+    std::int64_t sinceCheck_ = 0;
+};
 
 bool overlaps(std::int64_t start, std::int64_t duration, std::int64_t from, std::int64_t until) {
     return start < until && start + duration > from;
@@ -674,6 +712,50 @@ private:
     std::int64_t offset_ = 0;
 };
 
+// Whether an interval of a rule that repeats within a day can begin at a
+// time of day that its BYHOUR, BYMINUTE and BYSECOND let through, as far as
+// they look at the interval's start (BYSECOND does not for MINUTELY, only
+// BYHOUR does for HOURLY). Intervals begin a whole step apart, so in UTC
+// their times of day are the start's plus multiples of the step's greatest
+// common divisor with a day, and in the zone each of them shifted by an
+// offset the zone has: those at the series' start, on each day of the
+// interval and through the year after it. A rule stepping a whole day from
+// 03:00 never begins an interval at 03:30.
+bool reachesItsTimesOfDay(const RuleParts& parts, std::int64_t step, const Timing& series, std::int64_t from,
+                          std::int64_t until) {
+    const bool secondly = parts.frequency == ICAL_SECONDLY_RECURRENCE;
+    const bool byMinute = parts.frequency != ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
+    const bool bySecond = secondly && !parts.seconds.empty();
+    if (parts.hours.empty() && !byMinute && !bySecond) {
+        return true;
+    }
+    constexpr std::int64_t day = 86'400;
+    const std::int64_t gap = std::gcd(step, day);
+    LocalClock clock(series.zone);
+    std::set<std::int64_t> offsets{clock.local(series.startSeconds) - series.startSeconds};
+    for (std::int64_t at = from, days = 0; at <= until && days < 400; at += day, ++days) {
+        offsets.insert(clock.local(at) - at);
+    }
+    for (int month = 0; month <= 12; ++month) {
+        const std::int64_t at = from + month * 30 * day;
+        offsets.insert(clock.local(at) - at);
+    }
+    const auto has = [](const std::vector<int>& values, int value) {
+        return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
+    };
+    for (const std::int64_t offset : offsets) {
+        const std::int64_t first = ((series.startSeconds + offset) % gap + gap) % gap;
+        for (std::int64_t ofDay = first; ofDay < day; ofDay += gap) {
+            if (has(parts.hours, static_cast<int>(ofDay / 3600)) &&
+                (!byMinute || has(parts.minutes, static_cast<int>(ofDay / 60 % 60))) &&
+                (!bySecond || has(parts.seconds, static_cast<int>(ofDay % 60)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Follows a rule that repeats within a day (SECONDLY, MINUTELY, HOURLY)
 // from `series.startSeconds` by whole intervals of elapsed time, itself
 // rather than through libical: libical looks for the next time second by
@@ -685,7 +767,7 @@ private:
 // BYSETPOS picks among one interval's times.
 Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, const Timing& series,
                     std::optional<std::int64_t> untilSeconds, std::int64_t from, std::int64_t until,
-                    GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
+                    StepBudget& budget, GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
     const std::int64_t unit = parts.frequency == ICAL_SECONDLY_RECURRENCE   ? 1
                               : parts.frequency == ICAL_MINUTELY_RECURRENCE ? 60
                                                                             : 3600;
@@ -703,17 +785,19 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
     LocalClock clock(series.zone);
 
     // Without COUNT nothing before the interval matters: start one
-    // interval before its first.
+    // interval before its first. Each interval of a rule without BY parts
+    // that look at the clock holds one time, its start, so there the
+    // intervals jumped over are counted towards COUNT instead.
     std::int64_t index = 0;
     const std::int64_t earliest = from - series.duration - unit;
-    if (rule.count == 0 && earliest > series.startSeconds) {
+    if ((rule.count == 0 || !local) && earliest > series.startSeconds) {
         index = std::max<std::int64_t>((earliest - series.startSeconds) / step - 1, 0);
     }
-    std::int64_t counted = 0;
+    std::int64_t counted = local ? 0 : index;
     std::vector<std::int64_t> times;
-    for (std::int64_t steps = 1; steps <= maximumSteps; ++steps) {
-        if (steps % stepsBetweenChecks == 0) {
-            throwIfCancelled(cancellable);
+    while (true) {
+        if (!budget.take(1, cancellable)) {
+            return Walk::givenUp;
         }
         // An interval's times may come before its start (up to the start
         // of its minute or hour), never a whole unit before it.
@@ -792,14 +876,49 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
         }
         index = next;
     }
-    return Walk::givenUp;
+}
+
+// Sorts the values of one BY part of a rule in place, up to its end mark:
+// libical hands out an interval's times in the order the part gives them.
+void sortPart(short* values, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && values[length] != ICAL_RECURRENCE_ARRAY_MAX) {
+        ++length;
+    }
+    std::sort(values, values + length);
+}
+
+// The period of a daily or weekly rule that `seconds` falls in, as a number
+// that grows with time: its local day, or its week from the rule's first
+// day of the week (WKST, Monday unless given).
+std::int64_t periodOf(std::int64_t seconds, icalrecurrencetype_frequency frequency, int weekStart,
+                      LocalClock& clock) {
+    const std::int64_t day = LocalClock::floorDivide(clock.local(seconds), 86'400);
+    if (frequency != ICAL_WEEKLY_RECURRENCE) {
+        return day;
+    }
+    // Day 0, 1 January 1970, was a Thursday (weekday 4).
+    return LocalClock::floorDivide(day + 4 - weekStart, 7);
+}
+
+// The local midnight that a period of `periodOf` begins at.
+icaltimetype periodStart(std::int64_t period, icalrecurrencetype_frequency frequency, int weekStart,
+                         icaltimezone* zone) {
+    const CivilDay civil = civilFromDays(frequency == ICAL_WEEKLY_RECURRENCE ? period * 7 + weekStart - 4 : period);
+    icaltimetype midnight = icaltime_null_time();
+    midnight.year = civil.year;
+    midnight.month = civil.month;
+    midnight.day = civil.day;
+    midnight.zone = zone;
+    return midnight;
 }
 
 // Follows one RRULE or EXRULE of the series and hands `take` every start
 // whose occurrence overlaps [from, until), in order, until `take` answers
 // false. UNTIL as a date includes that whole day, as libecal reads it. A
-// rule that can never occur is not followed at all.
-Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std::int64_t until,
+// rule that can never occur is not followed at all; one libical cannot
+// follow, or one that needs more steps than `budget` has left, is given up.
+Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std::int64_t until, StepBudget& budget,
           GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
     std::optional<std::int64_t> untilSeconds;
     if (!icaltime_is_null_time(rule.until)) {
@@ -821,16 +940,25 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     if (!canOccur(parts)) {
         return Walk::neverOccurs;
     }
+    if (parts.subDaily()) {
+        const std::int64_t unit = parts.frequency == ICAL_SECONDLY_RECURRENCE   ? 1
+                                  : parts.frequency == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                                : 3600;
+        if (!reachesItsTimesOfDay(parts, unit * std::max<std::int64_t>(rule.interval, 1), series, from, until)) {
+            return Walk::neverOccurs;
+        }
+    }
     // libical matches a daily rule's BYMONTHDAY only as a day from the
     // start of the month: one counted from the end ("-1") it never finds,
     // and it looks for it as far as its calendar goes within one call.
-    // Every day (INTERVAL=1) with no BYSETPOS and no weekday ordinals, the
-    // monthly rule of the same parts names the same times, which libical
-    // follows; any other such rule is not followed and is named.
+    // Every day (INTERVAL=1) with no weekday ordinals, the monthly rule of
+    // the same parts names the same days, which libical follows (BYSETPOS
+    // still picks within each day, below); any other such rule is not
+    // followed and is named.
     if (parts.frequency == ICAL_DAILY_RECURRENCE &&
         std::any_of(parts.monthDays.begin(), parts.monthDays.end(), [](int value) { return value < 0; })) {
         const std::vector<int> days = partValues(rule.by_day, ICAL_BY_DAY_SIZE);
-        if (rule.interval > 1 || !parts.setPositions.empty() || std::any_of(days.begin(), days.end(), [](int day) {
+        if (rule.interval > 1 || std::any_of(days.begin(), days.end(), [](int day) {
                 return icalrecurrencetype_day_position(static_cast<short>(day)) != 0;
             })) {
             return Walk::givenUp;
@@ -848,64 +976,165 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
     dropRepeats(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
     dropRepeats(rule.by_month, ICAL_BY_MONTH_SIZE);
     dropRepeats(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
-    const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
-        icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
-    if (!iterator) {
-        return Walk::finished; // a rule libical cannot follow has no occurrences
-    }
+    sortPart(rule.by_second, ICAL_BY_SECOND_SIZE);
+    sortPart(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    sortPart(rule.by_hour, ICAL_BY_HOUR_SIZE);
     if (parts.subDaily()) {
         if (parts.otherCalendar && parts.selectsDays()) {
             return Walk::givenUp; // its days are another calendar's: not bounded here
         }
-        return walkWithinDays(rule, parts, series, untilSeconds, from, until, cancellable, take);
-    }
-    icaltimetype previous = icaltime_null_time();
-    bool skipped = false;
-    for (std::int64_t steps = 1; steps <= maximumSteps; ++steps) {
-        if (steps % stepsBetweenChecks == 0) {
-            throwIfCancelled(cancellable);
+        const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> check(
+            icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
+        if (!check) {
+            return Walk::givenUp; // a rule libical refuses is no rule to follow
         }
+        return walkWithinDays(rule, parts, series, untilSeconds, from, until, budget, cancellable, take);
+    }
+
+    // libical ignores BYSETPOS in a daily or weekly rule: there the rule's
+    // times of each day or week are gathered, and picked among, here, and
+    // COUNT, which counts the times picked, is counted here too.
+    const bool picksHere = !parts.setPositions.empty() &&
+                           (parts.frequency == ICAL_DAILY_RECURRENCE || parts.frequency == ICAL_WEEKLY_RECURRENCE);
+    const int count = rule.count;
+    if (picksHere) {
+        rule.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
+        rule.count = 0;
+    }
+    const int weekStart =
+        (rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : rule.week_start) - ICAL_SUNDAY_WEEKDAY;
+    LocalClock clock(series.zone);
+    icaltimetype first = series.start;
+    if (picksHere) {
+        // libical hands out no time before DTSTART, yet BYSETPOS picks among
+        // the times of the whole day or week that DTSTART falls in: the
+        // iterator starts where that period begins, with the parts DTSTART
+        // stood for written out, and the times before DTSTART are left out
+        // below.
+        const auto fill = [](short* values, int value) {
+            if (values[0] == ICAL_RECURRENCE_ARRAY_MAX) {
+                values[0] = static_cast<short>(value);
+                values[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            }
+        };
+        fill(rule.by_hour, series.start.hour);
+        fill(rule.by_minute, series.start.minute);
+        fill(rule.by_second, series.start.second);
+        if (parts.frequency == ICAL_WEEKLY_RECURRENCE) {
+            fill(rule.by_day, icaltime_day_of_week(series.start));
+        }
+        first = periodStart(periodOf(series.startSeconds, parts.frequency, weekStart, clock), parts.frequency,
+                            weekStart, series.zone);
+    }
+    const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
+        icalrecur_iterator_new(rule, first), icalrecur_iterator_free);
+    if (!iterator) {
+        return Walk::givenUp; // a rule libical refuses is no rule to follow
+    }
+
+    // Without COUNT nothing before the interval matters: the iterator
+    // starts there (libical keeps the rule's intervals where DTSTART puts
+    // them), at the start of its day or week where times are picked here.
+    std::int64_t previous = series.startSeconds;
+    if (count == 0) {
+        icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(from - series.duration), 0,
+                                                            series.zone);
+        if (picksHere) {
+            target = periodStart(periodOf(from - series.duration, parts.frequency, weekStart, clock), parts.frequency,
+                                 weekStart, series.zone);
+        }
+        const auto targetSeconds = static_cast<std::int64_t>(icaltime_as_timet_with_zone(target, series.zone));
+        if (targetSeconds > series.startSeconds && icalrecur_iterator_set_start(iterator.get(), target)) {
+            previous = targetSeconds;
+        }
+    }
+    const std::int64_t unitSeconds = rule.freq == ICAL_DAILY_RECURRENCE     ? 86'400
+                                     : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7 * 86'400
+                                     : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28 * 86'400
+                                                                            : 365 * 86'400;
+    std::int64_t counted = 0;
+    // Hands one start on; false once the rule has ended for this walk.
+    const auto offer = [&](std::int64_t start) {
+        if (start < series.startSeconds) {
+            return true; // nothing of a series comes before its start
+        }
+        if (start >= until || (picksHere && count > 0 && ++counted > count)) {
+            return false;
+        }
+        return start + series.duration <= from || take(start);
+    };
+    std::vector<std::int64_t> period;
+    std::int64_t periodKey = 0;
+    // The times of the period gathered, picked by BYSETPOS and handed on.
+    const auto offerPeriod = [&] {
+        std::sort(period.begin(), period.end());
+        const auto size = static_cast<std::int64_t>(period.size());
+        std::vector<std::int64_t> picked;
+        for (int position : parts.setPositions) {
+            const std::int64_t at = position > 0 ? position - 1 : size + position;
+            if (position != 0 && at >= 0 && at < size) {
+                picked.push_back(period[static_cast<std::size_t>(at)]);
+            }
+        }
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        period.clear();
+        return std::all_of(picked.begin(), picked.end(), offer);
+    };
+    icaltimetype last = icaltime_null_time();
+    while (true) {
         const icaltimetype next = icalrecur_iterator_next(iterator.get());
         // libical repeats its last time when a rule cannot go on.
-        if (icaltime_is_null_time(next) ||
-            (!icaltime_is_null_time(previous) && icaltime_compare(next, previous) == 0)) {
+        if (icaltime_is_null_time(next) || (!icaltime_is_null_time(last) && icaltime_compare(next, last) == 0)) {
+            if (picksHere && !period.empty()) {
+                offerPeriod();
+            }
             return Walk::finished;
         }
-        previous = next;
+        last = next;
         const std::int64_t start = static_cast<std::int64_t>(icaltime_as_timet_with_zone(next, series.zone));
-        if (start >= until) {
-            return Walk::finished;
-        }
-        if (start + series.duration > from) {
-            if (!take(start)) {
+        if (!picksHere) {
+            if (!offer(start)) {
                 return Walk::finished;
             }
-        } else if (steps >= stepsBeforeSkipping && !skipped && rule.count == 0) {
-            skipped = true;
-            const icaltimetype target =
-                icaltime_from_timet_with_zone(static_cast<time_t>(from - series.duration), 0, series.zone);
-            if (icalrecur_iterator_set_start(iterator.get(), target)) {
-                previous = icaltime_null_time();
+        } else {
+            const std::int64_t key = periodOf(start, parts.frequency, weekStart, clock);
+            if (!period.empty() && key != periodKey && !offerPeriod()) {
+                return Walk::finished;
             }
+            if (period.empty() && start >= until) {
+                return Walk::finished;
+            }
+            periodKey = key;
+            period.push_back(start);
         }
+        if (!budget.take(std::max<std::int64_t>((start - previous) / unitSeconds, 1), cancellable)) {
+            return Walk::givenUp;
+        }
+        previous = start;
     }
-    return Walk::givenUp;
 }
 
 // A series' own occurrences that overlap [from, until), at most `limit`,
 // the earliest: DTSTART, its RRULEs and RDATEs, less its EXDATEs and
 // EXRULEs and the starts in `replaced` (which detached occurrences stand
-// in for). `found` maps start → duration; `leftOut` tells of an RRULE
-// that was not followed to the end, the worse reason when several were.
+// in for). `found` maps start → duration. `leftOut` tells of a series that
+// is left out whole, `found` then empty: an RRULE that never occurs, or an
+// RRULE or EXRULE that could not be followed to the end (without its
+// exclusions the series would list times it does not have): the first
+// such rule ends the expansion. The steps of all its rules come from
+// `budget`.
 struct Expansion {
     std::map<std::int64_t, std::int64_t> found;
     Walk leftOut = Walk::finished;
 };
 
 Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, std::int64_t from, std::int64_t until,
-                 std::size_t limit, const std::set<std::int64_t>& replaced, GCancellable* cancellable) {
+                 std::size_t limit, const std::set<std::int64_t>& replaced, StepBudget& budget,
+                 GCancellable* cancellable) {
     const char* uid = icalcomponent_get_uid(component);
     Expansion result;
+    budget.startSeries();
     auto leftOut = [&](const char* what, Walk walked) {
         if (walked == Walk::finished) {
             return;
@@ -915,9 +1144,10 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
                         ": it names times that never occur");
         } else {
             log().error(std::string("stopped following the ") + what + " of the series " + (uid ? uid : "") +
-                        ": no occurrence near the refresh window within " + std::to_string(maximumSteps) + " steps");
+                        ": libical cannot follow it, or it needs more steps than the refresh has left for it");
         }
-        if (std::string_view(what) == "RRULE" && result.leftOut != Walk::neverOccurs) {
+        // An exclusion that never occurs leaves nothing out.
+        if (std::string_view(what) != "EXRULE" || walked != Walk::neverOccurs) {
             result.leftOut = walked;
         }
     };
@@ -936,12 +1166,15 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
     }
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_EXRULE_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_EXRULE_PROPERTY)) {
-        const Walk walked = walk(icalproperty_get_exrule(property), series, from, until, cancellable,
+        const Walk walked = walk(icalproperty_get_exrule(property), series, from, until, budget, cancellable,
                                  [&](std::int64_t start) {
                                      exclusions.starts.insert(start);
                                      return true;
                                  });
         leftOut("EXRULE", walked);
+    }
+    if (result.leftOut != Walk::finished) {
+        return result;
     }
     auto wanted = [&](std::int64_t start) {
         return !replaced.count(start) && !exclusions.excludes(start, series.zone);
@@ -956,7 +1189,7 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
         // The earliest `limit` of all rules together are among each rule's
         // earliest `limit`.
         std::size_t taken = 0;
-        const Walk walked = walk(icalproperty_get_rrule(property), series, from, until, cancellable,
+        const Walk walked = walk(icalproperty_get_rrule(property), series, from, until, budget, cancellable,
                                  [&](std::int64_t start) {
                                      if (!wanted(start)) {
                                          return true;
@@ -965,6 +1198,10 @@ Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, s
                                      return ++taken < limit;
                                  });
         leftOut("RRULE", walked);
+        if (result.leftOut != Walk::finished) {
+            found.clear();
+            return result;
+        }
     }
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -1535,6 +1772,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         std::vector<std::string> notFollowed;
         // The titles of the calendars that did not answer, for the note.
         std::vector<std::string> notAnswering;
+        // The steps the call's repeat rules may take, all series together.
+        StepBudget steps{refreshSteps, seriesSteps};
 
         // How many of its places a series still read can bring into the
         // cut: none beyond the top's place.
@@ -1822,13 +2061,14 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 const auto times = entry.main ? timing(entry.main, zones) : std::nullopt;
                 if (times) {
                     const Expansion expansion =
-                        expand(entry.main, *times, zones, from, until, useful, replaced, cancellable);
+                        expand(entry.main, *times, zones, from, until, useful, replaced, collection.steps, cancellable);
                     if (expansion.leftOut != Walk::finished) {
                         const char* summary = icalcomponent_get_summary(entry.main);
                         std::string title = summary && *summary ? summary : untitled;
                         boundEventTitle(title);
                         (expansion.leftOut == Walk::neverOccurs ? collection.neverOccur : collection.notFollowed)
                             .push_back(std::move(title));
+                        continue; // a series left out lists none of its occurrences
                     }
                     if (!expansion.found.empty()) {
                         // The series' texts and people once; each occurrence

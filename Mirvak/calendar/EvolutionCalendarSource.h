@@ -32,11 +32,15 @@ namespace mirvak {
 // calendar view needs. A rule that can never occur (BYMONTH=2 with
 // BYMONTHDAY=30) is not followed at all, and rules that repeat within a day
 // are followed here, not by libical, which looks for their next time one
-// second at a time without end; every rule so costs a bounded time. The service is asked for the events without
-// recurrences that occur in the interval and, apart, for the UIDs of the
-// series (which asks it to expand nothing), then for each series with its
-// detached occurrences on its own, so that neither the service nor this
-// process holds every series whole at once; each series
+// second at a time without end. A rule without COUNT is followed from the
+// interval, not from its start, and the steps of all rules of one call are
+// bounded together, each series taking at most a share of them, so that
+// every call costs a bounded time; a series whose rules need more, or that
+// libical cannot follow, is left out whole. The service is asked for the
+// events without recurrences that occur in the interval and, apart, for the
+// UIDs of the series (which asks it to expand nothing), then for each
+// series with its detached occurrences on its own, so that neither the
+// service nor this process holds every series whole at once; each series
 // keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
 // interval, the earliest, and all series together at most
 // `maximumSeriesOccurrences`, those nearest to now: each series' next one

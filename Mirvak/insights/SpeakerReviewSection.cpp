@@ -21,7 +21,9 @@
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QHideEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace mirvak {
@@ -119,7 +122,19 @@ public:
         return {labelWidth + 2 * padding, static_cast<int>(std::ceil(height))};
     }
 
+    // Called with the place (in the chip) of a context-menu request, from
+    // the mouse or the keyboard.
+    std::function<void(QPoint)> menuRequested;
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!menuRequested) {
+            QAbstractButton::contextMenuEvent(event);
+            return;
+        }
+        event->accept();
+        menuRequested(event->pos());
+    }
     void nextCheckState() override {} // the review decides the selection
 
     void paintEvent(QPaintEvent*) override {
@@ -347,6 +362,13 @@ void SpeakerReviewSection::setInputs(Inputs inputs) {
         problem_.reset();
     }
     refresh();
+    if (newSelection && editAfterSelection_) {
+        const bool asked = inputs_.selection == editAfterSelection_;
+        editAfterSelection_.reset();
+        if (asked) {
+            openEditor();
+        }
+    }
 }
 
 void SpeakerReviewSection::setTheme(const Theme& theme) {
@@ -413,6 +435,7 @@ void SpeakerReviewSection::rebuildChips() {
                 select_(id);
             }
         });
+        chip->menuRequested = [this, chip, id](QPoint at) { showChipMenu(chip, id, at); };
         chipLayout_->insertWidget(index++, chip, 0, Qt::AlignTop);
         chips_.push_back(chip);
         if (focusedID == profile.id) {
@@ -463,6 +486,30 @@ void SpeakerReviewSection::refresh() {
 void SpeakerReviewSection::setProblem(std::optional<std::string> problem) {
     problem_ = std::move(problem);
     refresh();
+}
+
+void SpeakerReviewSection::showChipMenu(QWidget* chip, const std::string& profileID, QPoint at) {
+    if (chipMenu_) {
+        chipMenu_->close();
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(Rules::editTitle, this, [this, profileID] { editProfile(profileID); });
+    chipMenu_ = menu;
+    menu->popup(chip->mapToGlobal(at));
+}
+
+void SpeakerReviewSection::editProfile(const std::string& profileID) {
+    if (inputs_.selection == profileID) {
+        openEditor();
+        return;
+    }
+    // The editor is for the selected profile: it opens once the review has
+    // made this one the selection.
+    editAfterSelection_ = profileID;
+    if (select_) {
+        select_(profileID);
+    }
 }
 
 void SpeakerReviewSection::openEditor() {

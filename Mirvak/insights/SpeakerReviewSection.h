@@ -10,6 +10,7 @@
 #include "MirvakCore/llm/SummaryDocument.h"
 #include "MirvakCore/processing/SpeakerPlaybackPlan.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>
@@ -100,6 +101,8 @@ public:
     ProblemLabel* problemLabel() const { return problemLabel_; }
     // The editor while it is open.
     SpeakerAppearanceEditor* editor() const { return editor_; }
+    // A chip's context menu while it is open.
+    QMenu* chipMenu() const { return chipMenu_; }
     // How often the chips were made again (equal values make none).
     int chipBuilds() const { return chipBuilds_; }
 
@@ -109,6 +112,9 @@ protected:
 private:
     void refresh();
     void rebuildChips();
+    // A chip's context menu: "Edit Name and Avatar…" for its profile.
+    void showChipMenu(QWidget* chip, const std::string& profileID, QPoint at);
+    void editProfile(const std::string& profileID);
     void openEditor();
     void saveEditor();
     void setProblem(std::optional<std::string> problem);
@@ -123,6 +129,9 @@ private:
     QPointer<RecorderStore> store_;
 
     bool saving_ = false;
+    // The profile whose editor opens once the review selects it.
+    std::optional<std::string> editAfterSelection_;
+    QPointer<QMenu> chipMenu_;
     std::optional<std::string> problem_;
     // What the chips were last made from.
     struct ChipFacts {

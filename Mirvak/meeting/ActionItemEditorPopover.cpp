@@ -5,6 +5,8 @@
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Text.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,13 +37,37 @@ QFont caption(const QFont& base) {
     return font;
 }
 
+// The pop-up to assistive technologies: a dialog named after what it
+// edits, rather than a nameless filler.
+QAccessibleInterface* popoverAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("mirvak::ActionItemEditorPopover") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QString ActionItemEditorPopover::accessibleTitle(Editor editor) {
+    switch (editor) {
+    case Editor::dueDate: return tr("Set due date");
+    case Editor::owner: return tr("Assign owner");
+    case Editor::notes: return tr("Action item notes");
+    }
+    return {};
+}
 
 ActionItemEditorPopover::ActionItemEditorPopover(Editor editor, const ActionItem& item, const ZonedCalendar& calendar,
                                                  Date now, Handlers handlers, QWidget* parent)
     : QWidget(parent, Qt::Popup), editor_(editor), itemID_(item.id), zoned_(calendar),
       handlers_(std::move(handlers)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(popoverAccessible);
+        return true;
+    }();
+    (void)installed;
     setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(accessibleTitle(editor));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The controls sit on a page of their own so that the popup itself stays
@@ -116,7 +142,7 @@ void ActionItemEditorPopover::buildDueDate(const ActionItem& item, Date now) {
 void ActionItemEditorPopover::buildOwner(const ActionItem& item) {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     setFixedWidth(350);
-    column->addWidget(headline(tr("Assign owner"), content_));
+    column->addWidget(headline(accessibleTitle(Editor::owner), content_));
     name_ = new QLineEdit(content_);
     name_->setPlaceholderText(tr("Name"));
     name_->setAccessibleName(tr("Name"));
@@ -148,7 +174,7 @@ void ActionItemEditorPopover::buildOwner(const ActionItem& item) {
 void ActionItemEditorPopover::buildNotes(const ActionItem& item) {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     setFixedWidth(400);
-    column->addWidget(headline(tr("Action item notes"), content_));
+    column->addWidget(headline(accessibleTitle(Editor::notes), content_));
     notes_ = new QPlainTextEdit(content_);
     notes_->setAccessibleName(tr("Action item notes"));
     notes_->setFixedHeight(140);

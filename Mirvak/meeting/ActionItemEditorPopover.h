@@ -55,6 +55,9 @@ public:
 
     // The owner draft can be saved through "Save": not blank after
     // trimming, and at most 240 characters as typed.
+    // The pop-up's name to assistive technologies (the headline it shows,
+    // where it shows one).
+    static QString accessibleTitle(Editor editor);
     static bool ownerSaveEnabled(const std::string& draft);
     // Notes of at most 4,000 characters, empty ones included.
     static bool notesSaveEnabled(const std::string& draft);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace mirvak {
@@ -37,10 +38,18 @@ OnboardingWindowController::OnboardingWindowController(RecorderStore& store, boo
             updatePresentation();
         }
     };
-    connect(&onboarding, &OnboardingCoordinator::stateChanged, view_, &OnboardingView::refresh);
-    connect(&store, &RecorderStore::changed, view_, &OnboardingView::refresh);
+    // Only a shown window follows: a hidden one would keep renaming its
+    // controls for assistive technologies on every change of the
+    // recorder. It is brought up to date as it shows.
+    const auto refreshShown = [this] {
+        if (isVisible()) {
+            view_->refresh();
+        }
+    };
+    connect(&onboarding, &OnboardingCoordinator::stateChanged, view_, refreshShown);
+    connect(&store, &RecorderStore::changed, view_, refreshShown);
     // The calendar card follows its coordinator (connecting, a refusal).
-    connect(&store.calendars(), &CalendarCoordinator::changed, view_, &OnboardingView::refresh);
+    connect(&store.calendars(), &CalendarCoordinator::changed, view_, refreshShown);
     // The window sets the theme's whole palette on itself: it is set again
     // in the colours the application shows now.
     followTheme(this, ThemedAspect::look, [this](const Theme& shown) { setTheme(shown); });
@@ -51,6 +60,13 @@ OnboardingWindowController::~OnboardingWindowController() {
     // at a quit the recorder (and its coordinator) may already be gone.
     if (storeAlive_) {
         store_.onboarding().presentationChanged = nullptr;
+    }
+}
+
+void OnboardingWindowController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        view_->refresh();
     }
 }
 

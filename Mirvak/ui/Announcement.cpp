@@ -1,20 +1,77 @@
 #include "Mirvak/ui/Announcement.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 namespace mirvak {
 
+namespace {
+
+const QString nodeName = QStringLiteral("mirvak.announcement");
+
+// The node to assistive technologies: a notification named with the text.
+class NodeAccessible : public QAccessibleWidget {
+public:
+    explicit NodeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Notification) {}
+};
+
+QAccessibleInterface* nodeFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && object && object->isWidgetType() && object->objectName() == nodeName) {
+        return new NodeAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+// The text inside the node, for screen readers that speak a notification's
+// labels rather than its name. The widget under it already draws the
+// words, so this one draws nothing.
+class UnpaintedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+QWidget* Announcement::node(QWidget* shownIn) {
+    return shownIn ? shownIn->findChild<QWidget*>(nodeName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void Announcement::announce(QWidget* shownIn, const QString& text) {
     if (!shownIn) {
         return;
     }
+    static const bool installed = [] {
+        QAccessible::installFactory(nodeFactory);
+        return true;
+    }();
+    (void)installed;
     shownIn->setAccessibleName(text);
-    // Qt 6.4 has no announcement event of its own; an alert on the widget
-    // that shows the text is what screen readers speak as it appears.
-    QAccessibleEvent alert(shownIn, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    QWidget* notice = node(shownIn);
+    UnpaintedLabel* words = nullptr;
+    if (!notice) {
+        notice = new QWidget(shownIn);
+        notice->setObjectName(nodeName);
+        notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notice->setFocusPolicy(Qt::NoFocus);
+        words = new UnpaintedLabel(notice);
+        words->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        words = static_cast<UnpaintedLabel*>(notice->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
+    }
+    notice->setAccessibleName(text);
+    notice->setGeometry(shownIn->rect());
+    words->setText(text);
+    words->setGeometry(notice->rect());
+    // Hidden and shown again, so that a repeated text becomes showing anew;
+    // under a hidden widget it becomes showing with it.
+    notice->hide();
+    notice->show();
 }
 
 } // namespace mirvak

@@ -88,9 +88,30 @@ private:
     int index_;
 };
 
+// A tab widget passes its focus to its bar, and Qt reports a widget as
+// focused when its focus proxy has the focus: the node of the proxy (and
+// of the tab chosen there) tells the focus, not this one as well.
+class TabWidgetAccessible : public QAccessibleWidget {
+public:
+    explicit TabWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->focusProxy()) {
+            state.focused = false;
+        }
+        return state;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("QTabBar") && object && object->isWidgetType()) {
+    if (!object || !object->isWidgetType()) {
+        return nullptr;
+    }
+    if (className == QLatin1String("QTabBar")) {
         return new TabBarAccessible(static_cast<QTabBar*>(object));
+    }
+    if (className == QLatin1String("QTabWidget")) {
+        return new TabWidgetAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
 }
@@ -135,6 +156,15 @@ int TabBarAccessible::indexOfChild(const QAccessibleInterface* child) const {
         return tabs_.value(index) == QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child)) ? index : -1;
     }
     return -1;
+}
+
+QAccessible::State TabBarAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    // The chosen tab is the focused node while the bar has the focus.
+    if (focusChild()) {
+        state.focused = false;
+    }
+    return state;
 }
 
 QAccessibleInterface* TabBarAccessible::focusChild() const {

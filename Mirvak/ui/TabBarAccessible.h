@@ -14,7 +14,8 @@ namespace mirvak {
 // Here the chosen tab is selected, and focused only while the bar itself
 // has the focus; each tab is named by its title as read, can be pressed
 // (the screen reader's way to choose it) and reads disabled or hidden as
-// the bar shows it.
+// the bar shows it. While a tab reads as focused, neither the bar nor the
+// tab widget around it does.
 class TabBarAccessible : public QAccessibleWidget {
 public:
     // From now on every tab bar is described this way; call once the
@@ -27,6 +28,7 @@ public:
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessible::State state() const override;
     QAccessibleInterface* focusChild() const override;
     QAccessibleInterface* childAt(int x, int y) const override;
 

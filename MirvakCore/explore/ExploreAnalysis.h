@@ -16,13 +16,13 @@ namespace ExploreAnalysis {
 // Raised whenever the analysis of some meeting gives another result: a
 // rule, a word list, a score, a field of ExploreMeeting or of its parts.
 // Code that only makes the same result faster keeps it.
-inline constexpr std::uint32_t version = 3;
+inline constexpr std::uint32_t version = 4;
 
 // The SHA-256 of the analysis of the fixture meetings under
 // tests/MirvakCore/explore/fixtures/analysis-corpus (ExploreAnalysisTest),
 // recorded with `version`: the test fails when the analysis gives another
 // result while the version stays the same.
-inline constexpr std::string_view fixtureDigest = "0aec7079a0c7806e2f0c7aa160e4226d560e2711729aedce102761ef55fcc0c9";
+inline constexpr std::string_view fixtureDigest = "852cf2af44d178303a6b5b5906cf2b551ec044bceb1df1b233167dd4b9885876";
 
 // What decides the analysis of a meeting in this process, one text: the
 // version, the ICU version, and a digest of the size and modification time

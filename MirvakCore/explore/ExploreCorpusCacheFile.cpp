@@ -45,7 +45,7 @@ constexpr std::size_t blockHead = 4 + 8;
 
 // Every field of these values is written and read below: a value that
 // gains a field must gain it here too, and the format version must rise.
-static_assert(sizeof(ExploreMeeting) == 1400);
+static_assert(sizeof(ExploreMeeting) == 1424);
 static_assert(sizeof(ExploreMeeting::PreparedText) == 496);
 static_assert(sizeof(ExploreMeeting::PreparedText::DecisionSentence) == 48);
 static_assert(sizeof(ExploreMeeting::PreparedText::SummaryDecision) == 32);
@@ -54,7 +54,7 @@ static_assert(sizeof(ExploreBoardParts::Question) == 96);
 static_assert(sizeof(ExploreBoardParts::Speaker) == 144);
 static_assert(sizeof(ExploreBoardParts::LineMoment) == 32);
 static_assert(sizeof(ExploreBoardParts::Attendee) == 112);
-static_assert(sizeof(ExploreFeatures) == 144);
+static_assert(sizeof(ExploreFeatures) == 168);
 static_assert(sizeof(ExploreFeatures::Term) == 64);
 static_assert(sizeof(ExploreFeatures::Entity) == 24);
 static_assert(sizeof(ExploreUtterance) == 72);
@@ -293,6 +293,7 @@ private:
             out.u8(static_cast<std::uint8_t>(entity.kind));
             out.integer(entity.utterance);
         });
+        out.each(features.barePeople, [&](const std::string& name) { out.text(name); });
     }
 
     // Whether the term index holds the hashes of the feature terms' keys in
@@ -895,6 +896,7 @@ private:
                               : SharedTextSlice(text);
             return entity;
         });
+        features.barePeople = in_.each([&] { return std::string(in_.view()); });
         return features;
     }
 

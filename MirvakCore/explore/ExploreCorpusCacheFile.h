@@ -34,7 +34,7 @@ namespace mirvak {
 namespace ExploreCorpusCacheFile {
 
 // Raised whenever the layout of the file or of any value in it changes.
-inline constexpr std::uint32_t formatVersion = 3;
+inline constexpr std::uint32_t formatVersion = 4;
 
 // What the entries were read under; a file of another key is foreign.
 struct Key {

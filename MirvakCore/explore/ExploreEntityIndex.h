@@ -46,7 +46,10 @@ public:
     ExploreEntityIndex() = default;
     // Reads only `features.entities` of each meeting, oldest meeting first.
     // The kind of a key: `person` when people make up at least a third of
-    // its sightings other than as a term; else the kind with the most
+    // its sightings other than as a term, where a sighting as an
+    // organisation counts against people only if every person sighting is
+    // one by the tagger's reading alone (`barePeople`) and no meeting
+    // has a speaker or an attendee of the name; else the kind with the most
     // sightings other than as a term (all sightings when it was only ever a
     // term), on equal votes the kind declared first.
     explicit ExploreEntityIndex(const ExploreCorpus& corpus);

@@ -39,6 +39,12 @@ struct ExploreFeatures {
     ExploreTermList terms;
     // In order of occurrence, repeats kept.
     std::vector<Entity> entities;
+    // The folded personal names among `entities` that are people by the
+    // tagger's reading alone: nobody in the meeting addresses them, and no
+    // speaker or attendee has a word of them. Such a reading counts for
+    // less than a place where only an organisation stands elsewhere
+    // ("works at Campbell"). In code-point order, each once.
+    std::vector<std::string> barePeople;
 
     bool operator==(const ExploreFeatures&) const = default;
 };

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <unicode/brkiter.h>
@@ -615,11 +616,11 @@ bool addressed(const std::vector<Token>& tokens, std::size_t t) {
 // (`standsAsOrganisation`) is one in every mention, unless the meeting
 // knows a person of that name by other evidence than the tagger (a word
 // of one of `people`, folded: its speakers and attendees), somebody
-// addresses it, or it is a place of the kept list.
+// addresses it, or it is a place of the kept list. The personal names
+// somebody addresses are added to `persons`.
 WordSet organisationNames(const std::vector<std::vector<Token>>& tokens, const std::vector<std::string_view>& texts,
-                          const WordSet& people) {
+                          const WordSet& people, WordSet& persons) {
     WordSet found;
-    WordSet persons;
     for (std::size_t p = 0; p < tokens.size(); ++p) {
         const std::vector<Token>& line = tokens[p];
         for (std::size_t t = 0; t < line.size(); ++t) {
@@ -1224,7 +1225,16 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const 
             tagUnlistedNames(tokenized[p]);
         }
     }
-    const WordSet organisations = organisationNames(tokenized, texts, known);
+    WordSet addressedNames;
+    std::set<std::string> barePeople;
+    const WordSet organisations = organisationNames(tokenized, texts, known, addressedNames);
+    // A person of the meeting by more than the tagger's reading of the
+    // name: addressed, or a word of a speaker's or attendee's name.
+    const auto evidenced = [&](const std::string& key) {
+        const std::vector<std::string_view> pieces = splitAtSpaces(key);
+        return addressedNames.contains(key) ||
+               std::any_of(pieces.begin(), pieces.end(), [&](std::string_view piece) { return known.contains(piece); });
+    };
     Counting counting;
     for (std::size_t p = 0; p < utterances.size(); ++p) {
         counting.line = &utterances[p];
@@ -1254,7 +1264,14 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const 
                     continue;
                 }
             }
+            const std::size_t counted = counting.entities.size();
             classify(tokens, t, english, position, counting);
+            if (tokens[t].tag == Tag::personalName && counting.entities.size() > counted &&
+                counting.entities.back().kind == ExploreEntityKind::person) {
+                if (std::string key = KeywordTrackers::fold(counting.entities.back().text); !evidenced(key)) {
+                    barePeople.insert(std::move(key));
+                }
+            }
         }
         if (adjectiveFirst) {
             adjectivePass(tokens, position, counting);
@@ -1262,6 +1279,7 @@ ExploreFeatures features(const std::vector<ExploreUtterance>& utterances, const 
     }
     result.terms = ExploreTermList(counting.terms);
     result.entities = std::move(counting.entities);
+    result.barePeople.assign(barePeople.begin(), barePeople.end());
     return result;
 }
 

@@ -69,6 +69,39 @@ const Words ordinaryAfter{"be", "been", "being", "have", "has", "not", "you", "w
                           "he", "she", "it", "the", "a", "an", "this", "that", "them", "us",
                           "me", "him", "her", "those", "these", "my", "our", "your", "their"};
 
+// Words after which a word says what something is or becomes, what
+// somebody has, or is the verb of a suggestion: a known name that is also
+// a word is the word there ("the plan is crystal clear", "to be frank",
+// "the light turned amber", "we have faith in it", "let's chase up the
+// order").
+const Words predicateBefore{"am", "is", "are", "was", "were", "be", "been", "being",
+                            "become", "becomes", "became", "seem", "seems", "seemed", "turn", "turns",
+                            "turned", "look", "looks", "looked", "sound", "sounds", "sounded", "remain",
+                            "remains", "remained", "stay", "stays", "stayed", "have", "has", "had",
+                            "having", "let's", "lets", "let"};
+// Verbs whose "to" leads to somebody something goes to or is said to
+// ("send the notes to chase", "we talked to frank"): without one, "to"
+// before a word that is also a verb makes it the verb ("we need to chase
+// up the order").
+const Words toSomebody{"send", "sends", "sent", "sending", "give", "gives", "gave", "given", "giving",
+                       "pass", "passed", "hand", "handed", "forward", "forwarded", "mail", "mailed",
+                       "email", "emailed", "write", "writes", "wrote", "written", "talk", "talks",
+                       "talked", "talking", "speak", "speaks", "spoke", "say", "said", "explain",
+                       "explained", "introduce", "introduced", "report", "reported", "reply", "replied",
+                       "show", "showed", "shown", "deliver", "delivered", "return", "returned", "sell",
+                       "sold", "offer", "offered", "present", "presented", "mention", "mentioned", "listen",
+                       "listened", "belongs", "belonged"};
+// Verbs and prepositions after which a name stands before an object or a
+// pronoun as the one something is given to or comes from ("gave chase the
+// numbers", "from frank this week").
+const Words beforeRecipient{"give", "gives", "gave", "giving", "send", "sends", "sent", "sending", "show",
+                            "showed", "tell", "told", "hand", "handed", "pass", "passed", "offer",
+                            "offered", "email", "emailed", "owe", "owed", "from", "with", "for", "of",
+                            "by", "about", "cc"};
+// How many words before a "to" a verb of `toSomebody` may stand ("send
+// the notes from the meeting to chase").
+constexpr std::size_t toSomebodyReach = 8;
+
 // Calls `visit` with each code point of `text` in order, U+FFFD for an
 // ill-formed sequence (as text::codePoints reads it), until it returns
 // false; whether it never did.
@@ -329,6 +362,20 @@ bool inAddress(const std::vector<std::string>& words, std::size_t index, bool el
     return false;
 }
 
+// Whether the word after the one at `index` of the lower-case `words` is
+// a noun or an adjective the analyser knows, no function word and no name
+// by `names`: what a word before it describes ("ginger tea", "crystal
+// clear").
+bool describesNext(WordTagger& analyser, const std::vector<std::string>& words, std::size_t index,
+                   const std::vector<bool>& names) {
+    if (index + 1 >= words.size() || names[index + 1] || isFunctionWord(words[index + 1])) {
+        return false;
+    }
+    const WordTagger::Analysis analysis = analyser.analysis(words[index + 1]);
+    return analysis.known && (analysis.lexicalClass == WordTagger::LexicalClass::noun ||
+                              analysis.lexicalClass == WordTagger::LexicalClass::adjective);
+}
+
 } // namespace
 
 TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
@@ -336,7 +383,7 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                                   const std::vector<bool>& names, bool placeOrOrganization, bool unlisted,
-                                  bool proper) {
+                                  bool proper, bool describes) {
     const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
         const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
         if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
@@ -381,7 +428,10 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     if (!functionWord) {
-        if (contains(personBefore, before) || contains(personAfter, after)) {
+        // "here" after a word that says what something is names nobody
+        // when the word has an ordinary reading ("the soil is rich here").
+        const bool predicate = after == "here" && !unlisted && contains(predicateBefore, before);
+        if (contains(personBefore, before) || (contains(personAfter, after) && !predicate)) {
             return true;
         }
         if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {
@@ -399,8 +449,33 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
             return true;
         }
     }
-    // 3. A person the library knows.
-    return known && !functionWord && !contains(ordinaryAfter, after);
+    // 3. A person the library knows, or that this transcript read as a
+    // name elsewhere, where a name stands: not where a form of "be" or
+    // "let's" makes it the word ("is crystal clear", "to be frank with
+    // you", "let's chase up the order"), nor before a noun or an adjective
+    // it describes ("ginger tea"); after "to" only where something goes
+    // or is said to somebody ("send the notes to chase", but "we need to
+    // chase it"), and before an object or "be" only where it is the one
+    // something is given to or comes from ("gave chase the numbers", but
+    // "bill them").
+    if (!known || functionWord) {
+        return false;
+    }
+    if (before == "is" && at(-2) == "this") {
+        return true;
+    }
+    if (contains(predicateBefore, before) || describes) {
+        return false;
+    }
+    if (before == "to") {
+        for (std::size_t back = 2; back <= toSomebodyReach && back <= index; ++back) {
+            if (contains(toSomebody, words[index - back])) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return !contains(ordinaryAfter, after) || contains(beforeRecipient, before);
 }
 
 bool TranscriptCasing::isUnlisted(const EnglishWordList& words, std::string_view word) {
@@ -566,12 +641,21 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
         names[index] = (reading.written && index > 0) ||
                        (reading.capital && !reading.ordinary && !isFirstPerson(words[index]));
     }
+    // Whether the word after a known name that is also a word is one it
+    // describes ("ginger tea"), asked only where it matters.
+    std::vector<bool> describes(words.size(), false);
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const Reading& reading = readings[index];
+        if (reading.capital && reading.ordinary && !reading.written && reading.known) {
+            describes[index] = describesNext(*analyser_, lower, index, names);
+        }
+    }
     for (int round = 0; round < 2; ++round) {
         for (std::size_t index = 0; index < words.size(); ++index) {
             const Reading& reading = readings[index];
             if (reading.capital && reading.ordinary && !reading.written) {
                 names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization,
-                                          reading.unlisted, reading.proper);
+                                          reading.unlisted, reading.proper, describes[index]);
             }
         }
     }
@@ -645,6 +729,8 @@ bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vecto
         return false;
     }
     bool changed = false;
+    // Asked only for a name that is also a word.
+    std::optional<WordTagger> analyser;
     for (TranscriptUtterance& utterance : utterances) {
         std::string& text = utterance.text;
         // The words between single spaces, so that the text around them
@@ -656,6 +742,27 @@ bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vecto
                 pieces.emplace_back(at, space - at);
             }
             at = space + 1;
+        }
+        // The words as the recogniser heard them, and which of them the
+        // casing wrote as names, for a name that is also a word: it is
+        // written only where it stands as a name, as the casing reads a
+        // name the library knows.
+        // Read before any word is replaced, while the pieces still hold.
+        std::vector<std::string> lower;
+        std::vector<bool> named;
+        {
+            for (std::size_t index = 0; index < pieces.size(); ++index) {
+                const std::string_view piece(text.data() + pieces[index].first, pieces[index].second);
+                const std::u32string points = text::codePoints(piece);
+                const auto isWordCharacter = [](char32_t c) {
+                    return u_isalnum(static_cast<UChar32>(c)) != 0 || c == U'\'';
+                };
+                const auto first = std::find_if(points.begin(), points.end(), isWordCharacter);
+                const auto last = std::find_if(points.rbegin(), points.rend(), isWordCharacter).base();
+                const std::string word = first < last ? text::utf8(std::u32string(first, last)) : std::string();
+                lower.push_back(KeywordTrackers::fold(word));
+                named.push_back(index > 0 && holdsUpperCase(word) && !isFirstPerson(lower.back()));
+            }
         }
         // Back to front, so that a longer spelling moves no piece still to
         // be read.
@@ -669,13 +776,26 @@ bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vecto
                     word.remove_suffix(word.ends_with("\u2026") ? 3 : 1);
                 }
             }
-            if (word.empty() || holdsUpperCase(word) || !isUnlisted(words, word)) {
+            if (word.empty() || holdsUpperCase(word)) {
                 continue;
             }
             const std::string_view base = possessiveBase(word);
+            const bool unlisted = isUnlisted(words, word);
+            if (!unlisted && (base != word || !properSpelling(words.spellings(word)))) {
+                continue;
+            }
             const auto name = spellings.find(KeywordTrackers::fold(base));
             if (name == spellings.end()) {
                 continue;
+            }
+            if (!unlisted) {
+                if (!analyser) {
+                    analyser.emplace("en");
+                }
+                if (!isNameHere(lower, index, true, named, false, false, false,
+                                describesNext(*analyser, lower, index, named))) {
+                    continue;
+                }
             }
             text.replace(start, word.size(), name->second + std::string(word.substr(base.size())));
             changed = true;

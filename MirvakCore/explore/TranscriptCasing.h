@@ -91,12 +91,22 @@ public:
     //    bob", "bob smith"); and a word the word list holds in no form
     //    (`unlisted`) also after "this is", "I'm" or "I am" when it is no
     //    "-ing" form ("this is deepak", but "I'm onboarding");
-    // 3. else it is a name when the library knows that person, it is no
-    //    function word, and no object or "be" follows ("bill them");
+    // 3. else it is a name when the library knows that person (or this
+    //    transcript read it as a name elsewhere), it is no function word,
+    //    and it stands where a name stands: "this is" before it, or no
+    //    form of "be", "have", a verb such as "turned" or "seems", nor
+    //    "let's" ("is crystal clear", "to be frank", "turned amber", "we
+    //    have faith", "let's chase up"), and it does not describe the next word
+    //    (`describes`: a noun or an adjective, "ginger tea"); after "to"
+    //    only where a verb of sending or saying comes up to eight words
+    //    before ("send the notes to chase this afternoon", but "we need to
+    //    chase it"); before an object or "be" only after a verb of giving
+    //    or a preposition such as "from" or "with" ("gave chase the
+    //    numbers", but "bill them");
     // 4. else it is the ordinary word.
     static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                            const std::vector<bool>& names, bool placeOrOrganization = false,
-                           bool unlisted = false, bool proper = false);
+                           bool unlisted = false, bool proper = false, bool describes = false);
 
     // Whether the English word list holds `word` (lower case, perhaps with
     // a possessive "'s") in no form, neither itself nor its base, and it is
@@ -123,9 +133,13 @@ public:
     // in lower case, that is a word of `names` (with a possessive "'s", and
     // at the end of a passage before its closing mark) is written as the
     // name, as the casing writes a name it knows wherever it stands ("We
-    // still stefano about it." → "We still Stefano about it."). Nothing
-    // else changes, not even a word next to the name, so writing again
-    // changes nothing. Returns whether a passage changed.
+    // still stefano about it." → "We still Stefano about it."); a word of
+    // `names` that the list also holds as an ordinary word and as a name
+    // ("chase" and "Chase") is written so only where `isNameHere` takes a
+    // name the library knows ("We sent it to chase on Monday." → "… to
+    // Chase on Monday.", but "Let's chase up the order."). Nothing else
+    // changes, not even a word next to the name, so writing again changes
+    // nothing. Returns whether a passage changed.
     static bool writeNames(const EnglishWordList& words, const std::vector<std::string>& names,
                            std::vector<TranscriptUtterance>& utterances);
 

@@ -59,14 +59,18 @@ fi
 # The namespace's /tmp. The mount is the namespace's alone (unshare makes
 # its mounts private) and ends with it. A checkout or a build below /tmp
 # would be hidden by it, so there /tmp stays shared.
+# The program may come after a launcher of its own, so every argument that
+# names a file counts.
 shared_tmp() {
-    local path
-    for path in "$root" "$(realpath -m -- "$1")"; do
+    local path argument
+    for argument in "$root" "$@"; do
+        [[ "$argument" == "$root" || -e "$argument" ]] || continue
+        path="$(realpath -m -- "$argument")"
         [[ "$path" == /tmp || "$path" == /tmp/* ]] && return 0
     done
     return 1
 }
-if shared_tmp "$1"; then
+if shared_tmp "$@"; then
     echo "own-desktop.sh: the test lies below /tmp, so /tmp stays shared" >&2
     runtime="$MIRVAK_OWN_DESKTOP"
 else

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/indicator/RecordingIndicatorView.h"
 
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include "Mirvak/ui/TextStyle.h"
@@ -79,8 +80,7 @@ void RecordingIndicatorView::setNotice(RecordingIndicatorNotice notice) {
     // A new notice is told as it shows: the panel never takes the focus, so
     // a screen reader would not come to it by itself.
     if (text != before) {
-        QAccessibleEvent alert(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        Announcement::announce(this, text);
     }
     update();
 }

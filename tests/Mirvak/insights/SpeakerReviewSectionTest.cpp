@@ -9,6 +9,7 @@
 #include "Mirvak/insights/SpeakerSummaryControls.h"
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/KeyboardContextMenu.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/platform/UserDefaults.h"
@@ -20,7 +21,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -211,6 +216,66 @@ TEST_F(SpeakerReviewSectionTest, ProblemsOfTheLoadShowInTheSection) {
               "Speaker display preferences could not be read: Invalid meeting speaker profile.");
     EXPECT_EQ(chipName(shown.chips()[0]), "Ana") << "no stored names";
     pictures("problem");
+}
+
+// A chip offered "Edit Name and Avatar…" only through the button under
+// the selected chip: no context menu from the mouse or the keyboard.
+TEST_F(SpeakerReviewSectionTest, AChipsContextMenuEditsItsNameAndAvatar) {
+    QObject owner;
+    KeyboardContextMenu::install(&owner);
+    enum class Way { rightClick,
+                     shiftF10,
+                     menuKey };
+    // Columns: case, how the menu is asked for, whether the chip is the
+    // selected one already.
+    struct Case {
+        const char* name;
+        Way way;
+        bool selectedAlready;
+    };
+    const Case cases[] = {
+        {"right-click on another chip", Way::rightClick, false},
+        {"Shift+F10 on another chip", Way::shiftF10, false},
+        {"the Menu key on another chip", Way::menuKey, false},
+        {"right-click on the selected chip", Way::rightClick, true},
+    };
+    load(ana);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selected.clear();
+        SpeakerReviewSection& shown = show(ana);
+        const std::string target = c.selectedAlready ? ana : bruno;
+        const int index = c.selectedAlready ? 0 : 1;
+        QAbstractButton* chip = shown.chips().at(static_cast<std::size_t>(index));
+        QApplication::setActiveWindow(&shown);
+        chip->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        switch (c.way) {
+        case Way::rightClick: {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, chip->rect().center(),
+                                    chip->mapToGlobal(chip->rect().center()));
+            QApplication::sendEvent(chip, &click);
+            break;
+        }
+        case Way::shiftF10: QTest::keyClick(chip, Qt::Key_F10, Qt::ShiftModifier); break;
+        case Way::menuKey: QTest::keyClick(chip, Qt::Key_Menu); break;
+        }
+        QMenu* menu = shown.chipMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->text().toStdString(), SpeakerReviewRules::editTitle);
+        menu->actions().front()->trigger();
+        menu->close();
+        if (!c.selectedAlready) {
+            // The review makes the chip's profile the selection first.
+            EXPECT_EQ(selected, std::vector<std::string>{bruno});
+            EXPECT_EQ(shown.editor(), nullptr);
+            select(bruno);
+        }
+        ASSERT_NE(shown.editor(), nullptr) << "the editor opens for the chip's profile";
+        EXPECT_EQ(shown.inputs().selection, target);
+        shown.editor()->close();
+    }
 }
 
 TEST_F(SpeakerReviewSectionTest, TheEditorSavesANameAndAvatarAndTheChipFollowsAtOnce) {

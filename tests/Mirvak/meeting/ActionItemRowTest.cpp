@@ -11,6 +11,7 @@
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/qt/Contrast.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
@@ -256,6 +257,32 @@ TEST_F(ActionItemRowTest, EachEntrySendsItsChange) {
     EXPECT_TRUE(entry(fresh.moreMenu(), "Normal")->isChecked());
     entry(fresh.moreMenu(), "Edit Text")->trigger();
     EXPECT_TRUE(fresh.textEditor().isEditing());
+}
+
+// The due date's pop-up read as a nameless filler to a screen reader.
+TEST_F(ActionItemRowTest, EachEditorsPopUpIsANamedDialog) {
+    // Columns: case, the menu entry that opens it, the pop-up's name.
+    struct Case {
+        const char* name;
+        const char* entry;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"due date", "Set Due Date\u2026", "Set due date"},
+        {"owner", "Assign Owner\u2026", "Assign owner"},
+        {"notes", "Add Notes\u2026", "Action item notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItemRow& shown = make(extractedItem("A", "Book the room"));
+        entry(shown.moreMenu(), c.entry)->trigger();
+        ASSERT_NE(shown.popover(), nullptr);
+        QAccessibleInterface* described = QAccessible::queryAccessibleInterface(shown.popover());
+        ASSERT_NE(described, nullptr);
+        EXPECT_EQ(described->role(), QAccessible::Dialog);
+        EXPECT_EQ(described->text(QAccessible::Name).toStdString(), c.title);
+        shown.popover()->close();
+    }
 }
 
 TEST_F(ActionItemRowTest, OwnerEditorSavesThroughTheCore) {

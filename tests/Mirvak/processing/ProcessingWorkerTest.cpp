@@ -557,6 +557,147 @@ TEST_F(ProcessingWorkerTest, NamesAfterEveryOpenerAndEmployersInRecognisedSpeech
     EXPECT_EQ(glossary["Disney"], ExploreEntityKind::organization);
 }
 
+// Flite speech transcribed by the on-device recogniser as the worker runs
+// it and read as Explore reads the library: an employer the tagger knows
+// as a surname is an organisation where two meetings say where it stands
+// as one, though a third names it twice where nothing shows what it is;
+// and in a meeting that addressed Crystal and Frank, "crystal clear" and
+// "to be frank" stay words, while the names sent to stay names.
+TEST_F(ProcessingWorkerTest, AnEmployersBareMentionsAndWordsThatAreNamesInRecognisedSpeech) {
+    // Columns: the voice, the sentence, the passage the transcript holds.
+    using Spoken = std::vector<std::tuple<std::string, std::string, std::string>>;
+    const Spoken cues{
+        {"slt", "Disney's team will help.", "Disney's team will help."},
+        {"rms", "Disney signed a contract last week.", "Disney signed a contract last week."},
+    };
+    const Spoken bare{
+        {"slt", "The report for Disney is late.", "They're a part for Disney is late."},
+        {"slt", "The numbers for Disney are late.", "The numbers for Disney are late."},
+    };
+    const Spoken words{
+        {"slt", "Thanks Crystal can you share the numbers with Natalie?",
+         "Thanks Crystal can you share the numbers with Natalie?"},
+        {"slt", "The plan is crystal clear.", "The plan is crystal clear."},
+        {"slt", "Thanks Frank can you send this line tonight?", "Thanks Frank can you send this line tonight?"},
+        {"slt", "To be frank with you the numbers are late.", "To be frank with you the numbers are late."},
+        {"slt", "We sent the draft to Frank.", "We send the draft to Frank."},
+    };
+    const std::vector<std::pair<std::string, const Spoken*>> library{
+        {"Disney kickoff", &cues}, {"Disney review", &cues}, {"Budget", &bare}, {"Plans", &words}};
+    std::map<std::string, const Spoken*> byTitle;
+    for (const auto& [title, spoken] : library) {
+        std::vector<fs::path> sounds;
+        for (const auto& [voice, sentence, written] : *spoken) {
+            sounds.push_back(folder.path() / (title + "-" + std::to_string(sounds.size()) + ".wav"));
+            speakInto(sentence, voice, sounds.back());
+        }
+        ASSERT_EQ(planOnDevice(meetingWith(sounds, title)).size(), 1u);
+        byTitle[title] = spoken;
+    }
+    std::vector<ExploreMeeting> meetings;
+    for (std::size_t run = 0; run < library.size(); ++run) {
+        const ProcessingJob job = claim();
+        const Outcome outcome = runWorker(job, onDevicePreferences());
+        ASSERT_EQ(outcome.status, 0) << outcome.log;
+        const fs::path read(job.request.directory);
+        const Meeting meeting = Archive::read(read);
+        SCOPED_TRACE(meeting.title());
+        const auto revision = TranscriptArtifacts::loadRevision(job.id, read);
+        ASSERT_TRUE(revision);
+        std::vector<std::string> passages;
+        for (const TranscriptUtterance& utterance : revision->utterances) {
+            passages.push_back(utterance.text);
+        }
+        std::vector<std::string> expected;
+        for (const auto& [voice, sentence, written] : *byTitle.at(meeting.title())) {
+            expected.push_back(written);
+        }
+        EXPECT_EQ(passages, expected);
+        meetings.push_back(ExploreCorpusLoader::load(meeting, read, true));
+    }
+    const ExploreCorpus corpus = ExploreCorpus::of(meetings, {});
+    std::map<std::string, std::int64_t> people; // name to meetings
+    for (const ExplorePerson& person : PeopleDirectory::build(corpus, nullptr, {}, 8)) {
+        people[person.name] = person.meetingCount();
+    }
+    EXPECT_EQ(people.count("Disney"), 0u);
+    std::map<std::string, ExploreEntityKind> glossary;
+    for (const ExploreGlossaryTerm& term : GlossaryBuilder::build(corpus, 50)) {
+        glossary[term.term] = term.kind;
+    }
+    EXPECT_EQ(glossary["Disney"], ExploreEntityKind::organization);
+}
+
+// A name that is also a word ("chase"), addressed on the microphone and
+// sent something in the window audio, is written as the name in the
+// window audio's transcript whichever track's job finishes first, and the
+// track's ordinary use of the word stays the word. Real flite speech
+// through the on-device recogniser, as the worker runs it.
+TEST_F(ProcessingWorkerTest, AWordThatIsANameAddressedInOneTrackIsWrittenInTheOtherInRecognisedSpeech) {
+    // Columns: the voice, the sentence, the passage the transcript holds.
+    using Spoken = std::vector<std::tuple<std::string, std::string, std::string>>;
+    const Spoken microphone{
+        {"slt", "Well Chase can you send us the report from Denver today?",
+         "Well Chase can you send us the report from Denver today?"},
+    };
+    const Spoken window{
+        {"rms", "We sent the budget to Chase on Monday.", "We sent to the budget to Chase on Monday."},
+        {"rms", "We need to chase the supplier.", "We need to chase the supplier."},
+    };
+    const auto sounds = [&](const std::string& name, const Spoken& spoken) {
+        std::vector<fs::path> files;
+        for (const auto& [voice, sentence, written] : spoken) {
+            files.push_back(folder.path() / (name + "-" + std::to_string(files.size()) + ".wav"));
+            speakInto(sentence, voice, files.back());
+        }
+        return files;
+    };
+    const std::vector<fs::path> microphoneSounds = sounds("microphone", microphone);
+    const std::vector<fs::path> windowSounds = sounds("window", window);
+    // Columns: the case, the order in which the tracks' jobs finish.
+    const struct {
+        const char* name;
+        std::vector<std::string> order;
+    } rows[] = {
+        {"window audio first", {"application_audio", "microphone"}},
+        {"microphone first", {"microphone", "application_audio"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path directory =
+            meetingWith({Track{Source{"microphone", "Microphone", "microphone"}, microphoneSounds},
+                         Track{Source{"application_audio", "Meeting audio", "audio"}, windowSounds}},
+                        row.name);
+        const std::vector<std::string> ids = planOnDevice(directory);
+        ASSERT_EQ(ids.size(), 2u);
+        std::map<std::string, std::string> jobs; // source to job id
+        for (const std::string& id : ids) {
+            jobs[jobWithID(id).request.sourceID] = id;
+        }
+        for (const std::string& source : row.order) {
+            const auto job = catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{jobs[source]});
+            ASSERT_TRUE(job);
+            const Outcome outcome = runWorker(*job, onDevicePreferences());
+            ASSERT_EQ(outcome.status, 0) << outcome.log;
+        }
+        const auto latest = latestBySource(directory);
+        ASSERT_EQ(latest.size(), 2u);
+        // Columns: the track, what it says.
+        for (const auto& [source, spoken] : {std::pair{"microphone", &microphone}, std::pair{"application_audio", &window}}) {
+            SCOPED_TRACE(source);
+            std::vector<std::string> passages;
+            for (const TranscriptUtterance& utterance : latest.at(source).utterances) {
+                passages.push_back(utterance.text);
+            }
+            std::vector<std::string> expected;
+            for (const auto& [voice, sentence, written] : *spoken) {
+                expected.push_back(written);
+            }
+            EXPECT_EQ(passages, expected);
+        }
+    }
+}
+
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {
     fs::path model;
     const ProcessingJob job = whisperJob(

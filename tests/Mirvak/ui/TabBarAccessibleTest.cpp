@@ -11,8 +11,58 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace mirvak {
 namespace {
+
+// The nodes under `root` that read as focused, by name and role.
+std::vector<std::string> focusedNodes(QAccessibleInterface* root) {
+    std::vector<std::string> found;
+    if (!root) {
+        return found;
+    }
+    if (root->state().focused) {
+        found.push_back(root->text(QAccessible::Name).toStdString() + " (role " + std::to_string(root->role()) +
+                        ")");
+    }
+    for (int index = 0; index < root->childCount(); ++index) {
+        const std::vector<std::string> below = focusedNodes(root->child(index));
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+// While the bar had the focus, the tab widget, the bar and the chosen tab
+// all read as focused.
+TEST(TabBarAccessibleTest, OneNodeReadsAsFocusedWhereverTheFocusIs) {
+    TabBarAccessible::install();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QTabWidget(&window);
+    layout->addWidget(tabs);
+    auto* field = new QLineEdit;
+    field->setAccessibleName("Field");
+    tabs->addTab(field, "General");
+    tabs->addTab(new QWidget, "Calendars");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    // Columns: case, what takes the focus, the one node then focused.
+    struct Case {
+        const char* name;
+        QWidget* focused;
+        std::string node;
+    };
+    for (const Case& row : {Case{"the bar", tabs->tabBar(), "General (role " + std::to_string(QAccessible::PageTab) + ")"},
+                            Case{"the pane's field", field, "Field (role " + std::to_string(QAccessible::EditableText) + ")"},
+                            Case{"the tab widget", tabs, "General (role " + std::to_string(QAccessible::PageTab) + ")"}}) {
+        SCOPED_TRACE(row.name);
+        row.focused->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(focusedNodes(QAccessible::queryAccessibleInterface(&window)), std::vector<std::string>{row.node});
+    }
+}
 
 // Settings' first tab kept reading as focused while the focus was in its
 // pane: two focused nodes at once.

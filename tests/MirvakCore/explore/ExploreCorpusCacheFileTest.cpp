@@ -377,6 +377,7 @@ std::string craftedEntry(const std::vector<std::string>& lines, const std::vecto
     for (const std::string& entity : entities) {
         entry.text(entity).u8(0).count(0);
     }
+    entry.count(0);                            // people by the tagger's reading alone
     entry.count(0).count(0).count(0).count(0); // folds, sentences, decisions, summary decisions
     entry.flag(true).count(quotes.size());
     for (const std::string& quote : quotes) {

@@ -325,6 +325,38 @@ TEST(PeopleDirectory, EmployersAndMisheardGreetingsAreNobody) {
          {{"Others", {}, {"sam que all i will send the notes"}}, {"Others", {}, {"sam que all i will send the notes"}}},
          {},
          {}},
+        // Each cue in a meeting of its own; another meeting names the
+        // employer twice where nothing shows what it is.
+        {"cues in four meetings, two bare mentions in a fifth",
+         {{"Others", {}, {"brendan works at campbell so he knows the market there"}},
+          {"Others", {}, {"campbell's team will help with the launch"}},
+          {"Others", {}, {"he joined campbell last year"}},
+          {"Others", {}, {"campbell signed the contract last week"}},
+          {"Others", {}, {"brendan works out campbell", "the numbers for campbell are in the report"}}},
+         {{"brendan", 2}},
+         {"Campbell"}},
+        {"a second bare mention in one meeting",
+         {{"Others", {}, {"he joined goldman last year"}},
+          {"Others", {}, {"they work at goldman now"}},
+          {"Others", {}, {"goldman's team will help with the launch"}},
+          {"Others", {}, {"goldman signed the contract last week"}},
+          {"Others", {}, {"the report for goldman is late and the numbers for goldman too"}}},
+         {},
+         {"Goldman"}},
+        // Addressed, or invited, somewhere: the name is somebody's, and
+        // the bare mentions count for the person again.
+        {"the employer's name addressed in another meeting",
+         {{"Others", {}, {"he joined goldman last year"}},
+          {"Others", {}, {"the report for goldman is late and the numbers for goldman too"}},
+          {"Others", {}, {"thanks goldman can you check the numbers"}}},
+         {{"goldman", 3}},
+         {}},
+        {"the employer's name an attendee's in another meeting",
+         {{"Others", {}, {"he joined goldman last year"}},
+          {"Others", {}, {"the report for goldman is late and the numbers for goldman too"}},
+          {"Others", {"Sarah Goldman"}, {"we reviewed the hiring plan"}}},
+         {{"goldman", 2}, {"sarah goldman", 1}},
+         {}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

@@ -93,6 +93,9 @@ const std::vector<CasingCase> casingCases{
     {"known may, modal", "that may work", {"May Chen"}, "That may work."},
     {"known will, greeted", "thank you will", {"Will Turner"}, "Thank you Will."},
     {"known name beside a name", "bob smith is here", {"Bob Smith"}, "Bob Smith is here."},
+    {"known frank, said of something", "to be frank with you the numbers are late", {"Frank Miller"}, "To be frank with you the numbers are late."},
+    {"known chase, sent to before this", "send the notes to chase this afternoon", {"Chase Porter"}, "Send the notes to Chase this afternoon."},
+    {"known chase, a verb after to", "we need to chase the supplier", {"Chase Porter"}, "We need to chase the supplier."},
     // A question to somebody named first.
     {"thanks and a name, then a question", "thanks bob can you send the figures", {}, "Thanks Bob can you send the figures?"},
     {"thanks and a known name, then a question", "thanks priya raman can you give us the numbers first", {"Priya Raman"}, "Thanks Priya Raman can you give us the numbers first?"},
@@ -214,6 +217,8 @@ TEST(TranscriptCasing, NamesThatAreAlsoWords) {
         {"after a pronoun", "we hope it works", "We hope it works."},
         {"after a preposition", "we met at dawn", "We met at dawn."},
         {"after a determiner", "the rose is red", "The rose is red."},
+        {"said of something, then here", "the soil is rich here", "The soil is rich here."},
+        {"here, then", "rich here and the numbers are ready", "Rich here and the numbers are ready."},
         {"an ordinary word in capitals", "we wrote it in pascal", "We wrote it in pascal."},
         {"a verb after a pronoun", "we will bill them monthly", "We will bill them monthly."},
     };
@@ -249,6 +254,66 @@ TEST(TranscriptCasing, ANameThatIsAlsoAWordReadOnceIsANameThroughout) {
                                                "We wrote the parser in the pascal language.",
                                                "So Mark can you book the room?",
                                                "Please mark the date in the calendar."}));
+}
+
+// A name that is also a word, addressed in one passage, is the name in
+// another only where it stands as a name: as the one something is sent
+// or said to, given to, or comes from, or who does something; never where
+// it is said of something, describes the next word or is the verb.
+// Columns: what the row shows, the passage that addresses the name, the
+// other passage as heard, and as written.
+TEST(TranscriptCasing, AnAddressedNameThatIsAlsoAWordIsANameElsewhereOnlyWhereANameStands) {
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> rows{
+        {"said of something after is, and after of", "thanks crystal can you share the numbers with natalie",
+         "the plan is crystal clear and present the draft of crystal on monday",
+         "The plan is crystal clear and present the draft of Crystal on Monday."},
+        {"after be", "thanks frank can you send this line tonight", "to be frank with you the numbers are laid",
+         "To be frank with you the numbers are laid."},
+        {"after let's", "well chase can you send us the report", "let's chase up the order",
+         "Let's chase up the order."},
+        {"what something becomes", "right amber what do you think about the plan", "the light turned amber at the corner",
+         "The light turned amber at the corner."},
+        {"what somebody has", "okay faith can you send the notes", "we have faith in the team",
+         "We have faith in the team."},
+        {"a verb after to", "well chase can you send us the report", "we need to chase up the order",
+         "We need to chase up the order."},
+        {"a verb after to, before an object", "well chase can you send us the report",
+         "we need to chase the supplier today", "We need to chase the supplier today."},
+        {"before a noun it describes", "thanks ginger can you book the room", "we had ginger tea after lunch",
+         "We had ginger tea after lunch."},
+        {"before a noun, after of", "thanks ginger can you book the room", "i would like a cup of ginger tea",
+         "I would like a cup of ginger tea."},
+        {"sent to, before this", "hey chase natalie what do you think about the new office",
+         "i will send the notes to chase this afternoon", "I will send the notes to Chase this afternoon."},
+        {"sent to, before this, near", "hey chase natalie what do you think about the new office",
+         "send it to chase this afternoon", "Send it to Chase this afternoon."},
+        {"sent to, far from the verb", "well chase can you send us the report",
+         "we sent to the budget to chase on monday", "We sent to the budget to Chase on Monday."},
+        {"sent to, before a pronoun", "well chase can you send us the report",
+         "we sent the notes to chase we need them back", "We sent the notes to Chase we need them back."},
+        {"given to, before the", "hey chase natalie what do you think about the new office",
+         "we gave chase the numbers yesterday", "We gave Chase the numbers yesterday."},
+        {"comes from, before a pronoun", "thanks frank can you send this line tonight",
+         "the draft came from frank this week", "The draft came from Frank this week."},
+        {"does something", "thanks frank can you send this line tonight", "then frank joined the call",
+         "Then Frank joined the call."},
+        {"at the end, sent to", "thanks frank can you send this line tonight", "we sent the draft to frank",
+         "We sent the draft to Frank."},
+        {"introduced", "thanks frank can you send this line tonight", "this is frank from the office",
+         "This is Frank from the office."},
+    };
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    for (const auto& [name, address, heard, written] : rows) {
+        SCOPED_TRACE(name);
+        std::vector<TranscriptUtterance> utterances{{"u1", 0, 1, address, std::nullopt, std::nullopt},
+                                                    {"u2", 1, 2, heard, std::nullopt, std::nullopt}};
+        casing.apply(utterances);
+        EXPECT_EQ(utterances[1].text, written);
+        // Nothing changes when the written passages are written again.
+        std::vector<TranscriptUtterance> again = utterances;
+        casing.apply(again);
+        EXPECT_EQ(again, utterances);
+    }
 }
 
 TEST(TranscriptCasing, NamesTheWordListDoesNotHold) {
@@ -539,14 +604,17 @@ TEST(TranscriptCasing, WritingNamesChangesOnlyTheirLowerCaseWords) {
         {"possessive", {"Stefano"}, "So stefano's numbers are in.", "So Stefano's numbers are in."},
         {"before the closing mark", {"Stefano"}, "Did you ask stefano?", "Did you ask Stefano?"},
         {"where the passage ends without a mark", {"Keiko"}, "thanks keiko", "thanks Keiko"},
-        {"every word of a name, each time", {"Keiko Stefano"}, "keiko and stefano met keiko.",
-         "Keiko and Stefano met Keiko."},
+        {"every word of a name, each time", {"Keiko Stefano"}, "keiko and stefano met keiko.", "Keiko and Stefano met Keiko."},
         {"the names' spelling", {"deShawn"}, "Ask deshawn first.", "Ask deShawn first."},
         {"spacing kept", {"Stefano"}, "We  still stefano  about it.", "We  still Stefano  about it."},
         {"written already", {"Stefano"}, "We still Stefano about it.", "We still Stefano about it."},
         {"a word holding the name", {"Stefano"}, "The stefanos are in.", "The stefanos are in."},
         {"with punctuation inside a passage", {"Stefano"}, "So stefano, are you in?", "So stefano, are you in?"},
         {"a word the list holds", {"Mark"}, "We mark it.", "We mark it."},
+        {"a name that is also a word, where a name stands", {"Chase"}, "We sent it to chase on Monday.", "We sent it to Chase on Monday."},
+        {"a name that is also a word, before this", {"Chase"}, "Send the notes to chase this afternoon.", "Send the notes to Chase this afternoon."},
+        {"a name that is also a word, the verb", {"Chase"}, "Let's chase up the order.", "Let's chase up the order."},
+        {"a name that is also a word, describing", {"Ginger"}, "We had ginger tea.", "We had ginger tea."},
         {"no names", {}, "We still stefano about it.", "We still stefano about it."},
     };
     for (const Case& c : cases) {
@@ -620,6 +688,20 @@ TEST(TranscriptCasing, TwoTracksReadTheSameInEitherOrder) {
          {"the plan from deepak is final"},
          {"thanks deepak"},
          {{"mic", {"The plan from Deepak is final."}}, {"app", {"Thanks Deepak."}}}},
+        {"a name that is also a word, where a name stands",
+         {"well chase can you send us the report from denver today"},
+         {"we sent to the budget to chase on monday"},
+         {{"mic", {"Well Chase can you send us the report from Denver today?"}},
+          {"app", {"We sent to the budget to Chase on Monday."}}}},
+        {"a name that is also a word, the second of two names",
+         {"now chase trevor what do you think about the plan"},
+         {"please send a note to chase about the plan"},
+         {{"mic", {"Now Chase Trevor what do you think about the plan?"}},
+          {"app", {"Please send a note to Chase about the plan."}}}},
+        {"a name that is also a word, where the word stands",
+         {"well chase can you send us the report from denver today"},
+         {"let's chase up the order"},
+         {{"mic", {"Well Chase can you send us the report from Denver today?"}}, {"app", {"Let's chase up the order."}}}},
         {"read in neither",
          {"we still stefano about it"},
          {"the plan from keiko is final"},

@@ -10,6 +10,9 @@
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QCursor>
 #include <QPoint>
@@ -20,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -99,14 +103,69 @@ inline bool awaitClickable(QWidget* widget, std::chrono::seconds bound = std::ch
            guarded;
 }
 
+// Notes whether a press of the pointer reached `widget`'s window at
+// `point` of the widget (in its own coordinates), from its making on: in
+// the widget, in one inside it, or in one that lies over it there (a
+// button over a list's row).
+class PressWatch : public QObject {
+public:
+    PressWatch(QWidget* widget, QPoint point)
+        : widget_(widget), window_(widget->window()), inWindow_(widget->mapTo(widget->window(), point)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PressWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool pressed() const { return pressed_; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        QWidget* target = qobject_cast<QWidget*>(receiver);
+        if (!widget_ || !window_ || !target) {
+            return false;
+        }
+        if (target == widget_ || widget_->isAncestorOf(target)) {
+            pressed_ = true;
+        } else if (target->window() == window_) {
+            const QPoint at = target->mapTo(window_, static_cast<QMouseEvent*>(event)->position().toPoint());
+            pressed_ = pressed_ || (at - inWindow_).manhattanLength() <= 2;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> window_;
+    QPoint inWindow_;
+    bool pressed_ = false;
+};
+
 // Clicks `point` of `widget` (in its own coordinates) once the widget can
-// take the click.
+// take the click, and serves the event loop until the press has reached
+// the widget. False, with a word on standard error, when the click reached
+// no part of it (the window moved under the pointer, another window lay
+// over it), so that a test waiting for the click's effect fails saying
+// that the click and not the effect is missing.
 inline bool clickAt(QWidget* widget, QPoint point, int button = 1) {
     const QPointer<QWidget> guarded(widget);
     if (!awaitClickable(widget) || !guarded) {
         return false;
     }
-    return clickAt(guarded->mapToGlobal(point), button);
+    const QString name = guarded->accessibleName().isEmpty() ? guarded->objectName() : guarded->accessibleName();
+    const QString type = QString::fromLatin1(guarded->metaObject()->className());
+    const QPoint global = guarded->mapToGlobal(point);
+    PressWatch watch(guarded, point);
+    if (!clickAt(global, button)) {
+        return false;
+    }
+    if (!processEventsUntil([&] { return watch.pressed() || !guarded; }, std::chrono::seconds(30)) ||
+        !watch.pressed()) {
+        std::fprintf(stderr, "The click at %d,%d reached no part of the %s \"%s\"%s\n", global.x(), global.y(),
+                     qPrintable(type), qPrintable(name), guarded ? "" : ", which went away");
+        return false;
+    }
+    return true;
 }
 
 // Clicks the middle of a widget where the X server has it, once it can take

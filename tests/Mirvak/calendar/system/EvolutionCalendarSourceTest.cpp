@@ -579,6 +579,192 @@ TEST_F(EvolutionCalendarSourceTest, RulesOfRandomPartsAllEnd) {
     EXPECT_NE(note->find("never occur"), std::string::npos) << *note;
 }
 
+// The calendar service works out where a COUNT rule ends as it stores it,
+// stepping through the rule itself; the end it records instead keeps that
+// out of the tests. This source never reads it.
+constexpr const char* recordedEnd = ";X-EVOLUTION-ENDDATE=20991231T000000Z";
+
+// The invitation of twenty daily rules from the year 1 that one would
+// send: each on 5, 8 and 11 March, July and October at one hour from 03:00
+// to 22:00, at four seconds of its first minute; `counted`, each with a
+// COUNT of a million. In the window only 11 March holds them: 80 times.
+std::string farPastInvitation(const std::string& uid, bool counted) {
+    std::string text = "UID:" + uid + "\nDTSTART:00010101T100000Z\nDURATION:PT1S\nSUMMARY:" + uid + "\n";
+    for (int hour = 3; hour <= 22; ++hour) {
+        text += std::string("RRULE") + (counted ? recordedEnd : "") +
+                ":FREQ=DAILY;BYMONTH=10,3,7;BYSECOND=30,18,9,32;BYHOUR=" + std::to_string(hour) +
+                ";BYMONTHDAY=5,8,11" + (counted ? ";COUNT=1000000" : "") + "\n";
+    }
+    return text;
+}
+
+// A series of one-second occurrences from `start` with the rule's `lines`.
+std::string series(const std::string& uid, const char* start, const std::string& lines) {
+    return "UID:" + uid + "\nDTSTART:" + start + "\nDURATION:PT1S\nSUMMARY:" + uid + "\n" + lines;
+}
+
+std::string leftOutNote(const std::string& title, bool neverOccurs) {
+    return "The invitation \u201c" + title + "\u201d was left out: " +
+           (neverOccurs ? "its repeat rule names times that never occur."
+                        : "its repeat rule could not be followed to these days.");
+}
+
+// Whole rules whose times libical gets wrong, or that it cannot follow to
+// the window, each in a calendar of its own beside a meeting without
+// recurrences: what the series lists in the window, and what the note says
+// of it. A series left out lists nothing, not even its DTSTART.
+// Columns: the name (also the UID and summary), the invitation, how many
+// occurrences are listed, the first and the last, and how the note names
+// it.
+TEST_F(EvolutionCalendarSourceTest, EachRuleListsItsOwnTimesOrIsNamed) {
+    enum class Named { not_,
+                       neverOccurs,
+                       notFollowed };
+    struct Row {
+        const char* name;
+        std::string event;
+        std::size_t count;
+        const char* first;
+        const char* last;
+        Named named;
+    };
+    const std::string counted = std::string(recordedEnd) + ":";
+    const Row rows[] = {
+        // Followed from the window, not stepped through twenty centuries.
+        {"far-past-rules", farPastInvitation("far-past-rules", false), 80, "2025-03-11T03:00:09Z",
+         "2025-03-11T22:00:32Z", Named::not_},
+        // With COUNT it must be stepped from its start: more steps than a
+        // series may take.
+        {"far-past-counted-rules", farPastInvitation("far-past-counted-rules", true), 0, nullptr, nullptr,
+         Named::notFollowed},
+        // BYSETPOS picks within each day and week, where libical lists all.
+        {"first-of-each-day",
+         series("first-of-each-day", "20250301T010000Z", "RRULE:FREQ=DAILY;BYHOUR=1,15,23;BYSETPOS=1\n"), 17,
+         "2025-03-09T01:00:00Z", "2025-03-25T01:00:00Z", Named::not_},
+        // COUNT counts the times picked: twelve days' last times.
+        {"last-of-each-day-counted",
+         series("last-of-each-day-counted", "20250301T010000Z",
+                "RRULE" + counted + "FREQ=DAILY;BYHOUR=1,15,23;BYSETPOS=-1;COUNT=12\n"),
+         4, "2025-03-09T23:00:00Z", "2025-03-12T23:00:00Z", Named::not_},
+        // DTSTART's own day and week count whole: before it too.
+        {"second-of-each-day-counted-from-noon",
+         series("second-of-each-day-counted-from-noon", "20250312T120000Z",
+                "RRULE" + counted + "FREQ=DAILY;BYHOUR=9,12,15;BYSETPOS=2;COUNT=2\n"),
+         2, "2025-03-12T12:00:00Z", "2025-03-13T12:00:00Z", Named::not_},
+        {"second-of-each-week-counted-from-a-tuesday",
+         series("second-of-each-week-counted-from-a-tuesday", "20250311T090000Z",
+                "RRULE" + counted + "FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2;COUNT=3\n"),
+         3, "2025-03-11T09:00:00Z", "2025-03-25T09:00:00Z", Named::not_},
+        {"second-of-each-week",
+         series("second-of-each-week", "20250303T090000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE;BYSETPOS=2\n"), 3,
+         "2025-03-11T09:00:00Z", "2025-03-25T09:00:00Z", Named::not_},
+        // Weeks from Sunday: the Sunday comes first in each.
+        {"first-of-each-week-from-sunday",
+         series("first-of-each-week-from-sunday", "20250302T090000Z",
+                "RRULE:FREQ=WEEKLY;WKST=SU;BYDAY=SU,MO;BYSETPOS=1\n"),
+         3, "2025-03-09T09:00:00Z", "2025-03-23T09:00:00Z", Named::not_},
+        // The twentieth day from the end of March is the 12th.
+        {"later-of-a-day-from-the-end",
+         series("later-of-a-day-from-the-end", "20250301T090000Z",
+                "RRULE:FREQ=DAILY;BYMONTHDAY=-20;BYHOUR=9,17;BYSETPOS=-1\n"),
+         1, "2025-03-12T17:00:00Z", "2025-03-12T17:00:00Z", Named::not_},
+        // Without its exclusion the series would list times it has not.
+        {"exclusion-not-followed",
+         series("exclusion-not-followed", "20250301T090000Z",
+                "RRULE:FREQ=DAILY\nEXRULE:FREQ=DAILY;INTERVAL=2;BYMONTHDAY=-1\n"),
+         0, nullptr, nullptr, Named::notFollowed},
+        {"exclusion-that-never-occurs",
+         series("exclusion-that-never-occurs", "20250301T090000Z",
+                "RRULE:FREQ=DAILY\nEXRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\n"),
+         17, "2025-03-09T09:00:00Z", "2025-03-25T09:00:00Z", Named::not_},
+        // Intervals a day apart from 03:00 never begin at 03:30.
+        {"whole-days-off-the-minute",
+         series("whole-days-off-the-minute", "20250301T030000Z",
+                "RRULE:FREQ=MINUTELY;INTERVAL=1440;BYMINUTE=30;BYHOUR=3\n"),
+         0, nullptr, nullptr, Named::neverOccurs},
+        {"whole-days-on-the-minute",
+         series("whole-days-on-the-minute", "20250301T030000Z",
+                "RRULE:FREQ=MINUTELY;INTERVAL=1440;BYMINUTE=0;BYHOUR=3\n"),
+         17, "2025-03-09T03:00:00Z", "2025-03-25T03:00:00Z", Named::not_},
+        {"ninety-minutes-at-half-past",
+         series("ninety-minutes-at-half-past", "20250301T090000Z",
+                "RRULE:FREQ=MINUTELY;INTERVAL=90;BYMINUTE=30;BYHOUR=10\n"),
+         17, "2025-03-09T10:30:00Z", "2025-03-25T10:30:00Z", Named::not_},
+        // Its DTSTART lies in the window, yet the series is left out whole.
+        {"never-from-within-the-window",
+         series("never-from-within-the-window", "20250312T090000Z", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\n"),
+         0, nullptr, nullptr, Named::neverOccurs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        const std::string calendar = service.createCalendar(name);
+        service.addEvents(calendar, calendarText({row.event, timed("plain", "20250312T090000Z", "20250312T093000Z",
+                                                                   "SUMMARY:plain\n")}));
+
+        const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {calendar});
+        std::vector<Date> starts;
+        std::size_t plain = 0;
+        for (const CalendarEvent& event : listed) {
+            if (event.title == name) {
+                starts.push_back(event.start);
+            }
+            plain += event.id == "plain";
+        }
+        EXPECT_EQ(plain, 1u);
+        EXPECT_EQ(starts.size(), row.count);
+        if (row.count > 0 && starts.size() == row.count) {
+            EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+            EXPECT_EQ(starts.front(), at(row.first));
+            EXPECT_EQ(starts.back(), at(row.last));
+        }
+        const std::optional<std::string> note = source.syncProblem();
+        if (row.named == Named::not_) {
+            EXPECT_FALSE(note) << *note;
+        } else {
+            EXPECT_EQ(note, leftOutNote(name, row.named == Named::neverOccurs));
+        }
+    }
+}
+
+// One refresh of a calendar of five far-past invitations that are followed
+// from the window, five that must be stepped from the year 1 (COUNT), a
+// weekly meeting read after them all and a meeting without recurrences:
+// the steps of one refresh are bounded as a whole, yet each series may
+// take only its share, so the first five list their times, the weekly
+// meeting and the plain one are listed, and the five cut short are named
+// and list nothing.
+TEST_F(EvolutionCalendarSourceTest, ARefreshOfFarPastRulesListsTheOtherMeetingsAndNamesTheCutOnes) {
+    std::vector<std::string> events;
+    for (int index = 0; index < 5; ++index) {
+        events.push_back(farPastInvitation("far-" + std::to_string(index), false));
+        events.push_back(farPastInvitation("counted-" + std::to_string(index), true));
+    }
+    events.push_back(timed("weekly", "20250303T090000Z", "20250303T093000Z", "SUMMARY:weekly\nRRULE:FREQ=WEEKLY\n"));
+    events.push_back(timed("plain", "20250312T090000Z", "20250312T093000Z", "SUMMARY:plain\n"));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {work});
+    std::map<std::string, std::vector<Date>> starts;
+    for (const CalendarEvent& event : listed) {
+        starts[event.title].push_back(event.start);
+    }
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        const std::vector<Date>& far = starts["far-" + std::to_string(index)];
+        ASSERT_EQ(far.size(), 80u);
+        EXPECT_EQ(far.front(), at("2025-03-11T03:00:09Z"));
+        EXPECT_FALSE(starts.count("counted-" + std::to_string(index)));
+    }
+    EXPECT_EQ(starts["weekly"], (std::vector<Date>{at("2025-03-10T09:00:00Z"), at("2025-03-17T09:00:00Z"),
+                                                   at("2025-03-24T09:00:00Z")}));
+    EXPECT_EQ(starts["plain"], std::vector<Date>{at("2025-03-12T09:00:00Z")});
+    EXPECT_EQ(source.syncProblem(), "The invitations \u201ccounted-0\u201d, \u201ccounted-1\u201d, "
+                                    "\u201ccounted-2\u201d and 2 more were left out: their repeat rules could not "
+                                    "be followed to these days.");
+}
+
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
 // moved out of the window (gone from it) and one moved within it.
 TEST_F(EvolutionCalendarSourceTest, ASeriesKeepsItsExceptionsAndExtraDates) {

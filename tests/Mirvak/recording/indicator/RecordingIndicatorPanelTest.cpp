@@ -4,6 +4,7 @@
 #include "Mirvak/ui/ClampedPanelFrame.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
 #include "Mirvak/recording/indicator/RecordingIndicatorView.h"
+#include "Mirvak/ui/Announcement.h"
 
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/Contrast.h"
@@ -165,6 +166,42 @@ TEST(RecordingIndicatorPanelTest, TheCardReadsAsAStatusBar) {
     view.setNotice(notice(Status::paused));
     EXPECT_EQ(card->text(QAccessible::Name).toStdString(), "Mirvak. Recording paused. Weekly sync");
     EXPECT_EQ(card->text(QAccessible::Description).toStdString(), "Weekly sync");
+}
+
+// Each new notice of the shown panel is told through a notification that
+// becomes showing with the notice's words, which screen readers speak
+// without the focus going there; an alert event alone was never forwarded
+// to them.
+TEST(RecordingIndicatorPanelTest, EachNewNoticeShowsAsANotification) {
+    RecordingIndicatorPanel panel;
+    panel.reduceMotion = [] { return true; };
+    // Columns: case, the notice, the words told.
+    struct Case {
+        const char* name;
+        RecordingIndicatorNotice notice;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"recording", notice(Status::recording), "Mirvak. Recording. Weekly sync"},
+        {"a moment marked", notice(Status::recording, "Budget review", std::string("Moment marked \u00B7 0:05")),
+         "Mirvak. Moment marked \u00B7 0:05. Budget review"},
+        {"paused", notice(Status::paused), "Mirvak. Recording paused. Weekly sync"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.display(c.notice);
+        QWidget* node = Announcement::node(panel.view());
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->isVisible());
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(node);
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->role(), QAccessible::Notification);
+        EXPECT_EQ(told->text(QAccessible::Name).toStdString(), c.told);
+        EXPECT_FALSE(told->state().invisible);
+        EXPECT_FALSE(told->state().focusable) << "the notice never takes the focus";
+    }
+    panel.display(std::nullopt);
+    EXPECT_FALSE(Announcement::node(panel.view())->isVisible()) << "it goes with the panel";
 }
 
 // The second line as drawn reads at 4.5 : 1 on the card in both schemes,

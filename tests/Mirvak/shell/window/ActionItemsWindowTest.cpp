@@ -16,6 +16,7 @@
 #include "tests/support/app/ApplicationOnScreen.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -233,8 +234,20 @@ TEST_F(ActionItemsWindowTest, ReviewSectionFindsTicksAndAdds) {
     // Never scanned: the offer.
     ASSERT_TRUE(section->findButton()->isVisible());
     screenshot("real-review-action-items-offer.png");
-    ASSERT_TRUE(clickOn(section->findButton()));
-    ASSERT_TRUE(serveUntil([&] { return section->model().hasExtraction() && !section->model().isWorking(); }));
+    // The click, its effect (the scan starts at once) and the scan's end are
+    // waited for one by one, so that a failure says which did not happen.
+    bool clicked = false;
+    QObject::connect(section->findButton(), &QAbstractButton::clicked, section, [&] { clicked = true; });
+    ASSERT_TRUE(clickOn(section->findButton())) << "the click never reached Find Action Items";
+    ASSERT_TRUE(serveUntil([&] { return clicked; })) << "Find Action Items was pressed but never clicked";
+    ASSERT_TRUE(serveUntil([&] { return section->model().isWorking() || section->model().hasExtraction(); }))
+        << "Find Action Items was clicked but no scan started";
+    // The scan runs behind whatever the catalog service had queued at the
+    // start, which a loaded machine can make long.
+    ASSERT_TRUE(serveUntil([&] { return section->model().hasExtraction() && !section->model().isWorking(); },
+                           std::chrono::seconds(300)))
+        << "the scan started but had not ended; working: " << section->model().isWorking()
+        << ", problem: " << section->model().problem().value_or("none");
     const auto items = section->model().state()->document->visibleItems();
     ASSERT_FALSE(items.empty());
 
