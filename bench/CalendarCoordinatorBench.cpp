@@ -10,6 +10,13 @@
 // calendar of the desktop's calendar service on a private bus, holding a
 // year of events (2,600 single ones and 40 weekly series). Goal: under
 // 300 ms.
+// BM_SystemCalendarCrowdedInvitees: the same read from a calendar of 2,000
+// daily series that invite 1,000 people each (about 56 MB of iCalendar
+// text), from a fresh source. Reports the peak resident set of this
+// process and of the calendar service's processes, and their sizes after
+// the read. Goal: this process's peak under 6 times the calendar's size,
+// and the service's no higher than what it keeps of the calendar once it
+// has read it (its own copy, which is not ours to change).
 // BM_SystemCalendarFarPastRules: the same window of a calendar holding
 // five invitations of twenty daily rules each from the year 1 (on three
 // days of three months, four seconds of one hour a rule), five more whose
@@ -21,11 +28,16 @@
 
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/PrivateCalendarService.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -149,6 +161,103 @@ void BM_SystemCalendarWindow(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRssMegabytes();
 }
 BENCHMARK(BM_SystemCalendarWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The calendar service's processes on this process's bus: those whose
+// environment names its address.
+std::vector<int> calendarServiceProcesses() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::vector<int> found;
+    if (!address) {
+        return found;
+    }
+    const std::string wanted = std::string("DBUS_SESSION_BUS_ADDRESS=") + address;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command.rfind("evolution-calen", 0) != 0) {
+            continue;
+        }
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ, variable, '\0')) {
+            if (variable == wanted) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// A line of /proc/<pid>/status in MiB ("VmHWM", "VmRSS").
+double statusMegabytes(int pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void BM_SystemCalendarCrowdedInvitees(benchmark::State& state) {
+    test::PrivateCalendarService service;
+    if (!service.started()) {
+        state.SkipWithError("no private bus");
+        return;
+    }
+    // Written before the service opens the calendar, which then loads it
+    // at once instead of storing 2,000 invitations one by one.
+    const std::string calendar = service.createCalendar("Crowded");
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak bench//EN\r\n";
+    for (int series = 0; series < 2000; ++series) {
+        text += "BEGIN:VEVENT\r\nUID:series-" + std::to_string(series) +
+                "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + icalTime(yearStart + (series % 10) * hour) +
+                "\r\nDURATION:PT30M\r\nSUMMARY:Series " + std::to_string(series) +
+                "\r\nRRULE:FREQ=DAILY\r\nORGANIZER:mailto:boss@example.org\r\n";
+        for (int person = 0; person < 1000; ++person) {
+            text += "ATTENDEE:mailto:p" + std::to_string(person) + "@x.org\r\n";
+        }
+        text += "END:VEVENT\r\n";
+    }
+    text += "END:VCALENDAR\r\n";
+    const std::filesystem::path file = service.home() / ".local/share/evolution/calendar" / calendar / "calendar.ics";
+    std::filesystem::create_directories(file.parent_path());
+    test::writeFile(file, text);
+    const double calendarMegabytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    text = {};
+
+    const Date start{yearStart + 150 * day};
+    const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
+    std::size_t count = 0;
+    double servicePeak = 0;
+    double serviceAfter = 0;
+    for (auto _ : state) {
+        EvolutionCalendarSource source;
+        const std::vector<CalendarEvent> events = source.events(start, end, {calendar});
+        count = events.size();
+        benchmark::DoNotOptimize(events.data());
+        state.PauseTiming();
+        for (const int pid : calendarServiceProcesses()) {
+            servicePeak = std::max(servicePeak, statusMegabytes(pid, "VmHWM"));
+            serviceAfter = std::max(serviceAfter, statusMegabytes(pid, "VmRSS"));
+        }
+        state.ResumeTiming();
+    }
+    state.counters["calendar_MB"] = calendarMegabytes;
+    state.counters["events"] = static_cast<double>(count);
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+    state.counters["residentAfter_MB"] = residentMegabytes();
+    state.counters["servicePeakRSS_MB"] = servicePeak;
+    state.counters["serviceResidentAfter_MB"] = serviceAfter;
+}
+BENCHMARK(BM_SystemCalendarCrowdedInvitees)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::string farPastInvitation(const std::string& uid, bool counted) {
     std::string text = "BEGIN:VEVENT\nUID:" + uid +

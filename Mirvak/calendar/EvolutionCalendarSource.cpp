@@ -1258,7 +1258,12 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     std::function<void()> changed;
     // The note of the last `events` call; under `mutex`.
     std::optional<std::string> problem;
-    GCancellable* cancellable = g_cancellable_new();
+    // Set before the first call.
+    std::function<Date()> now = [] { return Date::now(); };
+    std::chrono::milliseconds answerBound = defaultAnswerBound;
+    // Cancelled by `cancel()`.
+    GCancellable* sourceCancellable = g_cancellable_new();
+    GCancellable* cancellable = sourceCancellable;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
     std::thread thread;
@@ -1273,6 +1278,124 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     std::map<std::string, Client> clients;
     std::map<std::string, ECalClientView*> views;
     bool watchingRegistry = false;
+    // The calendars that left a call unanswered since the last `events`
+    // began; not watched until they answer.
+    std::set<std::string> silent;
+
+    // How long the service may leave one call for a calendar unanswered:
+    // while a call waits (`Waiting`), a thread of the bound's own cancels
+    // the calendar's cancellable once `answerBound` has passed without an
+    // answer. The cancellable is cancelled with the source's, too.
+    class AnswerBound {
+    public:
+        AnswerBound(GCancellable* source, std::chrono::milliseconds bound)
+            : source_(source), bound_(bound), own_(g_cancellable_new()) {
+            link_ = g_cancellable_connect(source_, G_CALLBACK(cancelOwn), own_, nullptr);
+            timer_ = std::thread([this] { watch(); });
+        }
+        ~AnswerBound() {
+            {
+                const std::lock_guard lock(mutex_);
+                ended_ = true;
+            }
+            wake_.notify_all();
+            timer_.join();
+            g_cancellable_disconnect(source_, link_);
+            g_object_unref(own_);
+        }
+        AnswerBound(const AnswerBound&) = delete;
+        AnswerBound& operator=(const AnswerBound&) = delete;
+
+        GCancellable* cancellable() const { return own_; }
+        // The bound, not the source, cancelled the calendar's calls.
+        bool expired() {
+            const std::lock_guard lock(mutex_);
+            return expired_;
+        }
+        void begin() {
+            {
+                const std::lock_guard lock(mutex_);
+                ++call_;
+                waiting_ = true;
+            }
+            wake_.notify_all();
+        }
+        void end() {
+            const std::lock_guard lock(mutex_);
+            waiting_ = false;
+        }
+
+    private:
+        static void cancelOwn(GCancellable*, gpointer own) { g_cancellable_cancel(G_CANCELLABLE(own)); }
+
+        void watch() {
+            std::unique_lock lock(mutex_);
+            while (!ended_) {
+                if (!waiting_) {
+                    wake_.wait(lock);
+                    continue;
+                }
+                const std::uint64_t call = call_;
+                if (wake_.wait_for(lock, bound_, [&] { return ended_ || !waiting_ || call_ != call; })) {
+                    continue;
+                }
+                expired_ = true;
+                lock.unlock();
+                g_cancellable_cancel(own_);
+                return;
+            }
+        }
+
+        GCancellable* source_;
+        std::chrono::milliseconds bound_;
+        GCancellable* own_;
+        gulong link_ = 0;
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::uint64_t call_ = 0;
+        bool waiting_ = false;
+        bool expired_ = false;
+        bool ended_ = false;
+        std::thread timer_;
+    };
+    // The bound of the calendar whose calls run, if any.
+    AnswerBound* answering = nullptr;
+
+    // One call to the service that the running calendar's bound holds.
+    struct Waiting {
+        explicit Waiting(AnswerBound* bound) : bound(bound) {
+            if (bound) {
+                bound->begin();
+            }
+        }
+        ~Waiting() {
+            if (bound) {
+                bound->end();
+            }
+        }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+        AnswerBound* bound;
+    };
+
+    // While it lives, the service thread's calls are one calendar's, held
+    // by a bound of their own.
+    struct Bounded {
+        explicit Bounded(Service& service)
+            : service(service), bound(service.sourceCancellable, service.answerBound), before(service.cancellable) {
+            service.cancellable = bound.cancellable();
+            service.answering = &bound;
+        }
+        ~Bounded() {
+            service.cancellable = before;
+            service.answering = nullptr;
+        }
+        Bounded(const Bounded&) = delete;
+        Bounded& operator=(const Bounded&) = delete;
+        Service& service;
+        AnswerBound bound;
+        GCancellable* before;
+    };
 
     // Reached once the thread has ended (or was let go and has ended).
     ~Service() {
@@ -1282,7 +1405,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         if (context) {
             g_main_context_unref(context);
         }
-        g_object_unref(cancellable);
+        g_object_unref(sourceCancellable);
     }
 
     void cancel() {
@@ -1290,7 +1413,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             const std::lock_guard lock(mutex);
             cancelled = true;
         }
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(sourceCancellable);
         wake.notify_all();
     }
 
@@ -1477,6 +1600,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         if (auto found = clients.find(uid); found != clients.end()) {
             return found->second;
         }
+        const Waiting waiting(answering);
         GError* error = nullptr;
         // No wait for the backend to go online: on a headless bus the
         // wait would last its whole length.
@@ -1542,13 +1666,15 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         for (GList* item = calendars; item && !g_cancellable_is_cancelled(cancellable); item = item->next) {
             ESource* source = E_SOURCE(item->data);
             const std::string uid = e_source_get_uid(source);
-            if (views.count(uid)) {
+            if (views.count(uid) || silent.count(uid)) {
                 continue;
             }
+            Bounded bounded(*this);
             try {
                 Client& client = clientFor(source);
                 ECalClientView* view = nullptr;
                 GError* error = nullptr;
+                const Waiting waiting(answering);
                 if (!e_cal_client_get_view_sync(client.client, "#t", &view, cancellable, &error)) {
                     log().error("cannot watch calendar " + uid + ": " + takeMessage(error));
                     continue;
@@ -1564,7 +1690,11 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 }
                 views.emplace(uid, view);
             } catch (const CancellationError&) {
-                break;
+                if (!bounded.bound.expired()) {
+                    break;
+                }
+                log().error("cannot watch calendar " + uid + ": it does not answer");
+                silent.insert(uid);
             } catch (const std::exception& failure) {
                 log().error(std::string("cannot watch a calendar: ") + failure.what());
             }
@@ -1575,6 +1705,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     // The components of the calendar that `query` selects; the caller
     // frees the list (g_slist_free_full with g_object_unref).
     GSList* objects(ECalClient* client, const std::string& query, ESource* source) {
+        const Waiting waiting(answering);
         GSList* list = nullptr;
         GError* error = nullptr;
         if (!e_cal_client_get_object_list_sync(client, query.c_str(), &list, cancellable, &error)) {
@@ -1600,42 +1731,52 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         std::size_t kept = 0;
     };
     // One occurrence of a series that may be kept: its place in the series
-    // (`rank`, 0 for the earliest) and its times; the event itself is made
-    // only for the kept ones.
+    // counted from now (`rank`: 0 for the series' next occurrence, its
+    // first at or after now, else its last; then the others by their
+    // distance from now, later ones first among equals) and its times; the
+    // event itself is made only for the kept ones.
     struct Place {
         std::uint32_t rank = 0;
         std::int64_t start = 0;
+        // Of the start from now, either way.
+        std::int64_t distance = 0;
         std::size_t series = 0;
         std::int64_t duration = 0;
         // Into the series' `detached`; negative for an occurrence of the rule.
         std::int32_t detached = -1;
 
         // Which of two comes first in the cut: the place in the series, then
-        // the start, then the series in the order collected.
+        // the distance from now, then the series in the order collected.
         static bool before(const Place& a, const Place& b) {
-            return std::tie(a.rank, a.start, a.series) < std::tie(b.rank, b.start, b.series);
+            return std::tie(a.rank, a.distance, a.series) < std::tie(b.rank, b.distance, b.series);
         }
     };
     // What one call collects: the events without recurrences, calendar by
     // calendar, the series, and the places of all series together that are
-    // kept, at most `maximumSeriesOccurrences`: every series its first
-    // before any its second, and so on, earlier starts first at the same
-    // place, so that a calendar of many busy series keeps the next few of
-    // each rather than all of a few. The places are chosen while the series
-    // are read, in a heap whose last place is on top, so that memory and
-    // work grow with the places kept and not with series × their bound.
+    // kept, at most `maximumSeriesOccurrences`: every series its next
+    // occurrence before any its second nearest to now, and so on, nearer
+    // ones first at the same place, so that a calendar of many busy series
+    // keeps what the briefs, reminders and titles need of each (the next
+    // meetings, then the last ones) rather than all of a few. The places
+    // are chosen while the series are read, in a heap whose last place is
+    // on top, so that memory grows with the places kept and not with
+    // series × their bound.
     struct Collection {
+        // What the places are counted from.
+        std::int64_t now = 0;
         std::vector<std::vector<CalendarEvent>> singles;
         std::vector<CollectedSeries> series;
         std::vector<Place> kept;
         // The summaries of the series whose rule was left out, for the note.
         std::vector<std::string> neverOccur;
         std::vector<std::string> notFollowed;
+        // The titles of the calendars that did not answer, for the note.
+        std::vector<std::string> notAnswering;
         // The steps the call's repeat rules may take, all series together.
         StepBudget steps{refreshSteps, seriesSteps};
 
-        // How many of its earliest occurrences a series still read can
-        // bring into the cut: none beyond the top's place.
+        // How many of its places a series still read can bring into the
+        // cut: none beyond the top's place.
         std::size_t usefulOccurrences() const {
             if (kept.size() < maximumSeriesOccurrences) {
                 return maximumOccurrencesPerSeries;
@@ -1664,7 +1805,184 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 entry.detached = {};
             }
         }
+
+        // Leaves out all that was collected of one calendar. The places of
+        // other calendars that its places pushed out of the cut stay out.
+        void drop(std::size_t calendar) {
+            if (calendar < singles.size()) {
+                singles[calendar] = {};
+            }
+            std::erase_if(kept, [&](const Place& place) { return series[place.series].calendar == calendar; });
+            std::make_heap(kept.begin(), kept.end(), Place::before);
+            for (CollectedSeries& entry : series) {
+                if (entry.calendar == calendar) {
+                    entry.kept = 0;
+                    entry.model.reset();
+                    entry.detached = {};
+                }
+            }
+        }
     };
+
+    // The UIDs of the calendar's series, listed by a view that reads no
+    // more of them than their UIDs: the service would otherwise answer with
+    // every series whole at once, which for series of many invitees costs
+    // the service and this process many times the calendar's size.
+    std::set<std::string> seriesUIDs(ECalClient* client, ESource* source) {
+        struct Listing {
+            std::set<std::string> uids;
+            bool complete = false;
+            std::optional<std::string> failure;
+            // Each part of the listing is an answer: the bound starts anew.
+            AnswerBound* bound = nullptr;
+        } listing;
+        listing.bound = answering;
+        auto failed = [&](GError* error) {
+            throwIfCancelled(cancellable);
+            const char* title = e_source_get_display_name(source);
+            throw Error(std::string("The system calendar \u201c") + (title ? title : e_source_get_uid(source)) +
+                        "\u201d could not be read: " + takeMessage(error));
+        };
+        // The view tells of its objects in the context that is the
+        // thread's default as it is made: one of its own, so that nothing
+        // else posted to the service's thread runs while it is served.
+        GMainContext* own = g_main_context_new();
+        g_main_context_push_thread_default(own);
+        ECalClientView* view = nullptr;
+        GSource* cancelled = g_cancellable_source_new(cancellable);
+        // Wakes the loop below once the calls are cancelled.
+        g_source_set_callback(cancelled,
+                              G_SOURCE_FUNC(+[](GCancellable*, gpointer) -> gboolean {
+                                  return G_SOURCE_CONTINUE;
+                              }),
+                              nullptr, nullptr);
+        g_source_attach(cancelled, own);
+        auto release = [&] {
+            if (view) {
+                g_signal_handlers_disconnect_by_data(view, &listing);
+                e_cal_client_view_stop(view, nullptr);
+                g_object_unref(view);
+            }
+            g_source_destroy(cancelled);
+            g_source_unref(cancelled);
+            while (g_main_context_iteration(own, FALSE)) {
+            }
+            g_main_context_pop_thread_default(own);
+            g_main_context_unref(own);
+        };
+        try {
+            const Waiting waiting(answering);
+            GError* error = nullptr;
+            if (!e_cal_client_get_view_sync(client, "(has-recurrences?)", &view, cancellable, &error)) {
+                failed(error);
+            }
+            GSList fields{const_cast<char*>("UID"), nullptr};
+            e_cal_client_view_set_fields_of_interest(view, &fields, nullptr);
+            e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NOTIFY_INITIAL, nullptr);
+            g_signal_connect(view, "objects-added",
+                             G_CALLBACK(+[](ECalClientView*, const GSList* objects, gpointer data) {
+                                 auto* found = static_cast<Listing*>(data);
+                                 if (found->bound) {
+                                     found->bound->begin();
+                                 }
+                                 for (const GSList* item = objects; item; item = item->next) {
+                                     icalcomponent* component = native(item->data);
+                                     const char* uid = component ? icalcomponent_get_uid(component) : nullptr;
+                                     if (uid && *uid) {
+                                         found->uids.insert(uid);
+                                     }
+                                 }
+                             }),
+                             &listing);
+            g_signal_connect(view, "complete", G_CALLBACK(+[](ECalClientView*, const GError* error, gpointer data) {
+                                 auto* found = static_cast<Listing*>(data);
+                                 found->complete = true;
+                                 if (error) {
+                                     found->failure = error->message ? error->message : "unknown error";
+                                 }
+                             }),
+                             &listing);
+            e_cal_client_view_start(view, &error);
+            if (error) {
+                failed(error);
+            }
+            while (!listing.complete && !g_cancellable_is_cancelled(cancellable)) {
+                g_main_context_iteration(own, TRUE);
+            }
+            throwIfCancelled(cancellable);
+            if (listing.failure) {
+                failed(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, listing.failure->c_str()));
+            }
+        } catch (...) {
+            release();
+            throw;
+        }
+        release();
+        return std::move(listing.uids);
+    }
+
+    // One series as it is read: its event and its detached occurrences,
+    // held until it is released.
+    struct Series {
+        icalcomponent* main = nullptr;
+        std::vector<icalcomponent*> detached;
+        std::unique_ptr<GSList, void (*)(GSList*)> components{nullptr, [](GSList* list) {
+                                                                  g_slist_free_full(list, g_object_unref);
+                                                              }};
+    };
+    Series seriesNamed(ECalClient* client, const std::string& uid, ESource* source) {
+        Series series;
+        GSList* list = nullptr;
+        GError* error = nullptr;
+        {
+            const Waiting waiting(answering);
+            if (!e_cal_client_get_objects_for_uid_sync(client, uid.c_str(), &list, cancellable, &error)) {
+                throwIfCancelled(cancellable);
+                if (g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND)) {
+                    g_clear_error(&error);
+                    return series; // removed since it was listed
+                }
+                const char* title = e_source_get_display_name(source);
+                throw Error(std::string("The system calendar \u201c") + (title ? title : e_source_get_uid(source)) +
+                            "\u201d could not be read: " + takeMessage(error));
+            }
+        }
+        series.components.reset(list);
+        for (GSList* item = list; item; item = item->next) {
+            icalcomponent* component = static_cast<icalcomponent*>(i_cal_object_get_native(
+                I_CAL_OBJECT(e_cal_component_get_icalcomponent(E_CAL_COMPONENT(item->data)))));
+            if (!component || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) {
+                continue;
+            }
+            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+                series.detached.push_back(component);
+            } else if (!series.main) {
+                series.main = component;
+            }
+        }
+        return series;
+    }
+
+    // Offers the places of one series' occurrences (sorted by start) from
+    // now: its next one, then outward by distance from now, as far as they
+    // can enter the cut.
+    template <class Found>
+    static void offerFromNow(Collection& collection, const std::vector<Found>& found, std::size_t series) {
+        const std::int64_t now = collection.now;
+        const std::size_t useful = collection.usefulOccurrences();
+        std::size_t ahead = static_cast<std::size_t>(
+            std::partition_point(found.begin(), found.end(), [&](const Found& one) { return one.start < now; }) -
+            found.begin());
+        std::size_t behind = ahead;
+        for (std::uint32_t rank = 0; rank < useful && (ahead < found.size() || behind > 0); ++rank) {
+            const bool takeAhead =
+                ahead < found.size() &&
+                (behind == 0 || rank == 0 || found[ahead].start - now <= now - found[behind - 1].start);
+            const Found& one = takeAhead ? found[ahead++] : found[--behind];
+            collection.offer({rank, one.start, one.start >= now ? one.start - now : now - one.start, series,
+                              one.duration, one.detached});
+        }
+    }
 
     // One calendar's occurrences in [from, until) into `collection`.
     void calendarEvents(ESource* source, const Context& context, std::int64_t from, std::int64_t until,
@@ -1701,26 +2019,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         g_slist_free_full(singles, g_object_unref);
         throwIfCancelled(cancellable);
 
-        // The series and their detached occurrences, by UID.
-        GSList* recurring = objects(client.client, "(has-recurrences?)", source);
-        struct Series {
-            icalcomponent* main = nullptr;
-            std::vector<icalcomponent*> detached;
-        };
-        std::map<std::string, Series> series;
-        for (GSList* item = recurring; item; item = item->next) {
-            icalcomponent* component = native(item->data);
-            const char* uid = component ? icalcomponent_get_uid(component) : nullptr;
-            if (!uid || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) {
-                continue;
-            }
-            Series& entry = series[uid];
-            if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
-                entry.detached.push_back(component);
-            } else if (!entry.main) {
-                entry.main = component;
-            }
-        }
+        // The series by UID, each read on its own with its detached
+        // occurrences.
+        const std::set<std::string> series = seriesUIDs(client.client, source);
         // One series' occurrences as they are read: by start, detached ones
         // first among equals.
         struct Found {
@@ -1729,10 +2030,13 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             std::int32_t detached;
         };
         std::vector<Found> found;
-        try {
-            for (const auto& [uid, entry] : series) {
+        { // one series at a time, its components held only while it is read
+            for (const std::string& uid : series) {
                 throwIfCancelled(cancellable);
-                const std::size_t useful = collection.usefulOccurrences();
+                const Series entry = seriesNamed(client.client, uid, source);
+                // Read up to the series' own bound: which of its
+                // occurrences lie nearest to now is known once they are.
+                const std::size_t useful = maximumOccurrencesPerSeries;
                 CollectedSeries collected;
                 collected.uid = uid;
                 collected.calendar = calendar;
@@ -1783,28 +2087,21 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 // The series' earliest occurrences, detached ones included.
                 std::stable_sort(found.begin(), found.end(),
                                  [](const Found& a, const Found& b) { return a.start < b.start; });
-                if (found.size() > useful) {
-                    found.resize(useful);
+                if (found.size() > maximumOccurrencesPerSeries) {
+                    found.resize(maximumOccurrencesPerSeries);
                 }
                 if (found.empty()) {
                     continue;
                 }
                 const std::size_t index = collection.series.size();
                 collection.series.push_back(std::move(collected));
-                for (std::size_t rank = 0; rank < found.size(); ++rank) {
-                    collection.offer({static_cast<std::uint32_t>(rank), found[rank].start, index,
-                                      found[rank].duration, found[rank].detached});
-                }
+                offerFromNow(collection, found, index);
                 if (CollectedSeries& added = collection.series[index]; added.kept == 0) {
                     added.model.reset(); // none of its occurrences is kept
                     added.detached = {};
                 }
             }
-        } catch (...) {
-            g_slist_free_full(recurring, g_object_unref);
-            throw;
         }
-        g_slist_free_full(recurring, g_object_unref);
     }
 
     // The note that tells which invitations' rules were left out, or none.
@@ -1821,6 +2118,11 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             return text;
         };
         std::string note;
+        if (!collection.notAnswering.empty()) {
+            note = (collection.notAnswering.size() == 1 ? "The system calendar " : "The system calendars ") +
+                   list(collection.notAnswering) +
+                   (collection.notAnswering.size() == 1 ? " does not answer." : " do not answer.");
+        }
         auto add = [&](const std::vector<std::string>& titles, const char* reason) {
             if (titles.empty()) {
                 return;
@@ -1861,6 +2163,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
         }
         Collection collection;
+        collection.now = static_cast<std::int64_t>(now().secondsSince1970);
+        silent.clear();
         try {
             if (!wanted.empty()) {
                 const std::set<std::string> identities = identityAddresses();
@@ -1868,10 +2172,24 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     Context context;
                     context.calendarID = e_source_get_uid(source);
                     context.userAddresses = identities;
-                    const std::set<std::string>& own = clientFor(source).addresses;
-                    context.userAddresses.insert(own.begin(), own.end());
-                    calendarEvents(source, context, static_cast<std::int64_t>(start.secondsSince1970),
-                                   static_cast<std::int64_t>(end.secondsSince1970), collection);
+                    const std::size_t calendar = collection.singles.size();
+                    Bounded bounded(*this);
+                    try {
+                        const std::set<std::string>& own = clientFor(source).addresses;
+                        context.userAddresses.insert(own.begin(), own.end());
+                        calendarEvents(source, context, static_cast<std::int64_t>(start.secondsSince1970),
+                                       static_cast<std::int64_t>(end.secondsSince1970), collection);
+                    } catch (const CancellationError&) {
+                        if (!bounded.bound.expired()) {
+                            throw;
+                        }
+                        collection.drop(calendar);
+                        const char* title = e_source_get_display_name(source);
+                        collection.notAnswering.emplace_back(title && *title ? title : context.calendarID);
+                        silent.insert(context.calendarID);
+                        log().error("calendar " + context.calendarID + " did not answer within " +
+                                    std::to_string(answerBound.count()) + " ms; left out");
+                    }
                 }
             }
         } catch (...) {
@@ -1883,7 +2201,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         // Calendar by calendar: its events without recurrences, then each
         // series' kept occurrences by start.
         std::sort(collection.kept.begin(), collection.kept.end(), [](const Place& a, const Place& b) {
-            return std::tie(a.series, a.rank) < std::tie(b.series, b.rank);
+            return std::tie(a.series, a.start, a.rank) < std::tie(b.series, b.start, b.rank);
         });
         auto place = collection.kept.begin();
         for (std::size_t calendar = 0; calendar < collection.singles.size(); ++calendar) {
@@ -1916,6 +2234,13 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
 };
 
 EvolutionCalendarSource::EvolutionCalendarSource() : service_(std::make_shared<Service>()) {}
+
+EvolutionCalendarSource::EvolutionCalendarSource(Options options) : service_(std::make_shared<Service>()) {
+    if (options.now) {
+        service_->now = std::move(options.now);
+    }
+    service_->answerBound = options.answerBound;
+}
 
 EvolutionCalendarSource::~EvolutionCalendarSource() { service_->shutDown(); }
 

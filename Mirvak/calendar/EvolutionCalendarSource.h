@@ -3,6 +3,7 @@
 #include "MirvakCore/archive/library/manifest/CalendarAttendee.h"
 #include "MirvakCore/calendar/CalendarSource.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,12 +36,15 @@ namespace mirvak {
 // interval, not from its start, and the steps of all rules of one call are
 // bounded together, each series taking at most a share of them, so that
 // every call costs a bounded time; a series whose rules need more, or that
-// libical cannot follow, is left out whole. The service is asked for the events without
-// recurrences that occur in the interval and, apart, for the series and
-// their detached occurrences (which asks it to expand nothing); each series
+// libical cannot follow, is left out whole. The service is asked for the
+// events without recurrences that occur in the interval and, apart, for the
+// UIDs of the series (which asks it to expand nothing), then for each
+// series with its detached occurrences on its own, so that neither the
+// service nor this process holds every series whole at once; each series
 // keeps at most `maximumOccurrencesPerSeries` of its occurrences in the
 // interval, the earliest, and all series together at most
-// `maximumSeriesOccurrences`. The occurrences of a series are made from one
+// `maximumSeriesOccurrences`, those nearest to now: each series' next one
+// first. The occurrences of a series are made from one
 // event of the series and share its attendees (CalendarAttendees), so that
 // a series inviting a thousand people costs one list of them.
 //
@@ -54,7 +58,10 @@ namespace mirvak {
 // Every call to the service can be cancelled: `cancel()` (and the
 // destructor) cancel the one that runs and refuse later ones, and a caller
 // waiting for a call that does not return stops waiting at once with
-// `CancellationError`. The destructor gives the thread
+// `CancellationError`. A calendar whose service leaves one call unanswered
+// for `answerBound` is left out of that call's list and named in its note,
+// while the other calendars are listed; the service's own work for it goes
+// on. The destructor gives the thread
 // `shutdownGraceMilliseconds` to close the service's objects; a thread still
 // held by a service that does not answer is left to end with the process,
 // so that no owner waits for the service.
@@ -64,14 +71,25 @@ public:
     // (17 days) is no meeting a person attends at each occurrence: every
     // half hour for ten days, every five minutes for about two.
     static constexpr std::size_t maximumOccurrencesPerSeries = 500;
-    // All series of one call together keep at most this many occurrences:
-    // each series its first before any series its second, and so on
-    // (earlier starts first among equals). Events without recurrences are
-    // not counted; each is a component of its own.
+    // All series of one call together keep at most this many occurrences,
+    // placed from now: each series' next occurrence (its first at or after
+    // now, else its last) before any series' second nearest to now, and so
+    // on (nearer to now first among equals). Events without recurrences
+    // are not counted; each is a component of its own.
     static constexpr std::size_t maximumSeriesOccurrences = 5000;
     static constexpr int shutdownGraceMilliseconds = 500;
+    // Far longer than a large calendar takes to answer one call.
+    static constexpr std::chrono::milliseconds defaultAnswerBound{30'000};
+
+    struct Options {
+        // The clock the kept occurrences are placed from; the system's
+        // when empty.
+        std::function<Date()> now;
+        std::chrono::milliseconds answerBound = defaultAnswerBound;
+    };
 
     EvolutionCalendarSource();
+    explicit EvolutionCalendarSource(Options options);
     ~EvolutionCalendarSource() override;
     EvolutionCalendarSource(const EvolutionCalendarSource&) = delete;
     EvolutionCalendarSource& operator=(const EvolutionCalendarSource&) = delete;
@@ -85,7 +103,8 @@ public:
     std::vector<CalendarSelection> calendars() override;
     // Every occurrence overlapping the interval in the named, enabled
     // calendars (at most `maximumOccurrencesPerSeries` of one series, the
-    // earliest, and `maximumSeriesOccurrences` of all series), calendar by
+    // earliest, and `maximumSeriesOccurrences` of all series, the nearest
+    // to now), calendar by
     // calendar; the occurrences of a series share its people: the events without recurrences in the
     // service's order, then each series' occurrences by start; all-day, cancelled and
     // declined ones left out. Throws when a calendar cannot be opened, and
@@ -95,7 +114,8 @@ public:
     // What the last `events` call left out although the calendar could be
     // read: the invitations whose repeat rule names times that never occur
     // (none is followed: such a rule would keep the source busy for good)
-    // or could not be followed to the interval, by summary.
+    // or could not be followed to the interval, by summary, and the
+    // calendars that did not answer, by title.
     std::optional<std::string> syncProblem() override;
 
     // `changed` is called on the source's thread after each change of an

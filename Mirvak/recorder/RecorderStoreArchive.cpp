@@ -314,35 +314,45 @@ void RecorderStore::enrichWithCalendar(const std::filesystem::path& directory) {
         return;
     }
     const ArchiveEntry carried = *row;
-    std::shared_future<void> refreshed = calendars_->refresh();
-    continueOnGuiThread(
-        this, std::async(std::launch::deferred, [refreshed] { refreshed.get(); }),
-        [this, carried](std::future<void> done) {
+    // Links the meeting to the event it matches among the events listed
+    // now; whether one matched.
+    auto link = [this](const ArchiveEntry& carried) {
+        if (isQuitting_ || activeDirectory_ == carried.directory) {
+            return true; // nothing more to do for this meeting
+        }
+        const auto match = environment_.calendarMatcher->match(carried.meeting, calendars_->events(carried.meeting));
+        if (!match) {
+            return false;
+        }
+        auto written = catalogService_->setCalendarEvent(carried.directory, carried.id(), match->event, true,
+                                                         carried.meeting.title(), calendars_->useEventTitles());
+        continueOnGuiThread(this, std::move(written), [this, carried](std::future<ArchiveEntry> result) {
             try {
-                done.get();
-            } catch (const std::exception&) {
-                // A failed refresh leaves the cached events, which may
-                // still match.
+                calendarLinkWritten(carried.id(), result.get());
+            } catch (const std::exception& error) {
+                calendars_->setProblem("Calendar enrichment: " + describe(error));
             }
-            if (isQuitting_ || activeDirectory_ == carried.directory) {
-                return;
-            }
-            const auto match =
-                environment_.calendarMatcher->match(carried.meeting, calendars_->events(carried.meeting));
-            if (!match) {
-                return;
-            }
-            auto written = catalogService_->setCalendarEvent(carried.directory, carried.id(), match->event, true,
-                                                             carried.meeting.title(),
-                                                             calendars_->useEventTitles());
-            continueOnGuiThread(this, std::move(written), [this, carried](std::future<ArchiveEntry> result) {
-                try {
-                    calendarLinkWritten(carried.id(), result.get());
-                } catch (const std::exception& error) {
-                    calendars_->setProblem("Calendar enrichment: " + describe(error));
-                }
-            });
         });
+        return true;
+    };
+    std::shared_future<void> refreshed = calendars_->refresh();
+    // A meeting that just ended lies among the events already listed,
+    // unless the calendar changed meanwhile: a refresh of a large or busy
+    // calendar can take long, and the title should not wait for it. Only a
+    // meeting they do not match waits for the refresh's events.
+    if (link(carried)) {
+        return;
+    }
+    continueOnGuiThread(this, std::async(std::launch::deferred, [refreshed] { refreshed.get(); }),
+                        [carried, link](std::future<void> done) {
+                            try {
+                                done.get();
+                            } catch (const std::exception&) {
+                                // A failed refresh leaves the cached events,
+                                // which may still match.
+                            }
+                            link(carried);
+                        });
 }
 
 void RecorderStore::calendarLinkWritten(const std::string& meetingID, ArchiveEntry row) {

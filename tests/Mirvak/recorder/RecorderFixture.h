@@ -93,6 +93,9 @@ public:
     bool appleEnabled() const override { return enabled; }
     std::shared_future<void> refresh() override {
         ++refreshes;
+        if (running) {
+            return *running;
+        }
         return CalendarCoordinator::refresh();
     }
     std::vector<CalendarEvent> events(const Meeting&) const override { return scriptedEvents; }
@@ -102,6 +105,8 @@ public:
     bool useTitles = false;
     std::vector<CalendarEvent> scriptedEvents;
     int refreshes = 0;
+    // While set, every refresh is this one, running until it is made ready.
+    std::optional<std::shared_future<void>> running;
 };
 
 // Takes the first candidate.

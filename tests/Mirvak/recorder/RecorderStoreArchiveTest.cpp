@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace mirvak::test {
 namespace {
@@ -300,6 +301,44 @@ TEST_F(CalendarEnrichment, AMatchReplacesTheRow) {
     // The search restarts with the saved notes (the construction's catalog
     // refresh may add its own reschedule, without them, at any time).
     EXPECT_NE(std::find(searches.begin(), searches.end(), true), searches.end());
+}
+
+// A refresh that has not ended: a meeting the listed events match is linked
+// meanwhile; one they do not match waits for the refresh's events.
+TEST_F(CalendarEnrichment, AMatchAmongTheListedEventsDoesNotWaitForARunningRefresh) {
+    const auto finished = addMeeting("Finished", SessionState::finalized);
+    auto store = makeStore();
+    std::promise<void> refresh;
+    calendars->running = refresh.get_future().share();
+    calendars->scriptedEvents = {event()};
+    const auto revision = store->archiveRevision();
+
+    store->enrichWithCalendar(finished);
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveRevision() == revision + 1; }))
+        << "the link waited for the refresh";
+    EXPECT_EQ(store->entries().at(0).meeting.calendarEvent, event());
+    EXPECT_EQ(Archive::read(finished).calendarEvent, event());
+    EXPECT_EQ(calendars->refreshes, 1) << "the calendar is still refreshed";
+    refresh.set_value();
+}
+
+TEST_F(CalendarEnrichment, WithNoListedMatchTheLinkWaitsForTheRunningRefresh) {
+    const auto finished = addMeeting("Finished", SessionState::finalized);
+    auto store = makeStore();
+    std::promise<void> refresh;
+    calendars->running = refresh.get_future().share();
+    const auto revision = store->archiveRevision();
+
+    store->enrichWithCalendar(finished);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Archive::read(finished).calendarEvent);
+    // The refresh lists the meeting's event, then ends.
+    calendars->scriptedEvents = {event()};
+    refresh.set_value();
+    ASSERT_TRUE(processEventsUntil([&] { return store->archiveRevision() == revision + 1; }))
+        << "the refresh's events were not matched";
+    EXPECT_EQ(store->entries().at(0).meeting.calendarEvent, event());
+    EXPECT_EQ(Archive::read(finished).calendarEvent, event());
 }
 
 TEST_F(CalendarEnrichment, AFailedWriteBecomesTheCalendarsProblem) {

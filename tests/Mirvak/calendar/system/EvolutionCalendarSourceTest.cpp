@@ -2,6 +2,7 @@
 #include "MirvakCore/platform/Error.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/PrivateCalendarService.h"
 #include "tests/support/StoppedProcess.h"
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
@@ -74,7 +77,9 @@ protected:
     const Date windowStart = at("2025-03-09T00:00:00Z");
     const Date windowEnd = at("2025-03-26T00:00:00Z");
     test::PrivateCalendarService service;
-    EvolutionCalendarSource source;
+    // Now is the window's start, unless a case says otherwise: the places
+    // of occurrences counted from now are then their places in the series.
+    EvolutionCalendarSource source{{.now = [this] { return windowStart; }}};
 };
 
 TEST_F(EvolutionCalendarSourceTest, AFreshServiceIsAuthorizedWithItsStandardCalendars) {
@@ -323,6 +328,77 @@ TEST_F(EvolutionCalendarSourceTest, AllSeriesTogetherKeepUpToTheirBound) {
     EXPECT_TRUE(std::all_of(second, listed.end(), [&](const CalendarEvent& event) {
         return event.calendarID == second->calendarID;
     })) << "the calendars' events are interleaved";
+}
+
+// A crowded calendar: 500 hourly series of half an hour with three
+// invitees, each from its own minute of the hour since before the window,
+// 20 daily ones and an event without recurrences. All series together
+// keep the bound, placed from now (mid-window): every series keeps its
+// next occurrence (the first at or after now), and then the ones nearest
+// to now, by distance either way, so that the earliest occurrences of the
+// window, days before now, are not what is kept.
+TEST_F(EvolutionCalendarSourceTest, ManySeriesKeepTheirOccurrencesNearestToNow) {
+    constexpr auto bound = EvolutionCalendarSource::maximumSeriesOccurrences;
+    const Date now = at("2025-03-12T10:30:00Z");
+    EvolutionCalendarSource placed({.now = [now] { return now; }});
+    const std::string people = "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
+                               "ATTENDEE;CN=Jane Doe:mailto:jane@example.com\n"
+                               "ATTENDEE;CN=Raj Patel:mailto:raj@example.com\n"
+                               "ATTENDEE;CN=Li Wei:mailto:li@example.com\n";
+    std::vector<std::string> events;
+    std::map<std::string, std::pair<Date, double>> series; // UID → first start, period
+    for (int index = 0; index < 500; ++index) {
+        const int minute = index % 60;
+        const std::string uid = "hourly-" + std::to_string(index);
+        const std::string start = "20250306T00" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) + "00Z";
+        events.push_back("UID:" + uid + "\nDTSTART:" + start + "\nDURATION:PT30M\nSUMMARY:" + uid +
+                         "\nRRULE:FREQ=HOURLY\n" + people);
+        series[uid] = {Date{at("2025-03-06T00:00:00Z").secondsSince1970 + minute * 60.0}, 3'600};
+    }
+    for (int index = 0; index < 20; ++index) {
+        const std::string uid = "daily-" + std::to_string(index);
+        const std::string hour = (index + 4 < 10 ? "0" : "") + std::to_string(index + 4);
+        events.push_back("UID:" + uid + "\nDTSTART:20250301T" + hour + "0000Z\nDURATION:PT30M\nSUMMARY:" + uid +
+                         "\nRRULE:FREQ=DAILY\n" + people);
+        series[uid] = {Date{at("2025-03-01T00:00:00Z").secondsSince1970 + (index + 4) * 3'600.0}, 86'400};
+    }
+    events.push_back(timed("plain", "20250312T153000Z", "20250312T160000Z", "SUMMARY:plain\n" + people));
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText(events));
+
+    const std::vector<CalendarEvent> listed = placed.events(windowStart, windowEnd, {work});
+    EXPECT_EQ(listed.size(), bound + 1);
+    std::map<std::string, std::set<double>> kept;
+    for (const CalendarEvent& event : listed) {
+        kept[event.id.substr(0, event.id.find('/'))].insert(event.start.secondsSince1970);
+    }
+    EXPECT_EQ(kept["plain"].size(), 1u);
+    for (const auto& [uid, timing] : series) {
+        SCOPED_TRACE(uid);
+        const auto& [first, period] = timing;
+        // The series' next start from now.
+        const double next =
+            first.secondsSince1970 + std::ceil((now.secondsSince1970 - first.secondsSince1970) / period) * period;
+        const std::set<double>& starts = kept[uid];
+        ASSERT_FALSE(starts.empty());
+        EXPECT_TRUE(starts.count(next)) << "the next occurrence is not kept";
+        EXPECT_GE(starts.size(), bound / series.size()) << "the bound is not shared evenly";
+        EXPECT_EQ(starts.size(), static_cast<std::size_t>((*starts.rbegin() - *starts.begin()) / period) + 1)
+            << "the kept occurrences are not one run of the series";
+        // No occurrence left out lies nearer to now than a kept one (the
+        // next one is kept however far it is).
+        double farthest = 0;
+        for (const double start : starts) {
+            if (start != next) {
+                farthest = std::max(farthest, std::abs(start - now.secondsSince1970));
+            }
+        }
+        if (*starts.begin() - period + 1800 > windowStart.secondsSince1970) { // the one before is in the window
+            EXPECT_GE(now.secondsSince1970 - (*starts.begin() - period), farthest)
+                << "an earlier one nearer to now left out";
+        }
+        EXPECT_GE(*starts.rbegin() + period - now.secondsSince1970, farthest) << "a later one nearer to now left out";
+    }
 }
 
 // Rules whose parts can never meet: each repeat frequency with each
@@ -742,6 +818,39 @@ TEST_F(EvolutionCalendarSourceTest, ACallTheServiceNeverAnswersEndsWhenCancelled
 
     auto ended = std::async(std::launch::async, [&] { waiting.reset(); });
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+// A calendar the service keeps busy: its file, written before the service
+// opens it, holds a rule of two billion seconds from year 1, whose end the
+// service works out as it loads the calendar. Each call that reads it
+// stops waiting after the source's bound: that calendar is named in the
+// note and the other calendar is listed, watched or not, call after call.
+TEST_F(EvolutionCalendarSourceTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileTheOthersAreListed) {
+    EvolutionCalendarSource bounded({.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(5)});
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    ASSERT_EQ(bounded.events(windowStart, windowEnd, {work}).size(), 1u); // connected
+    EXPECT_FALSE(bounded.syncProblem());
+
+    const std::string stalled = service.createCalendar("Stalled");
+    const std::filesystem::path file = service.home() / ".local/share/evolution/calendar" / stalled / "calendar.ics";
+    std::filesystem::create_directories(file.parent_path());
+    test::writeFile(file, calendarText({"UID:busy\nDTSTART:00010101T000000Z\nDURATION:PT1S\nSUMMARY:busy\n"
+                                        "RRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\n"}));
+    // Watched from now on: a watch made sooner could have opened the
+    // calendar before its file was written.
+    bounded.observeChanges([] {});
+    for (const char* call : {"first", "again"}) {
+        SCOPED_TRACE(call);
+        const std::vector<CalendarEvent> listed = bounded.events(windowStart, windowEnd, {work, stalled});
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed.front().calendarID, work);
+        EXPECT_EQ(bounded.syncProblem(), "The system calendar \u201cStalled\u201d does not answer.");
+    }
+    const std::vector<CalendarSelection> calendars = bounded.calendars();
+    EXPECT_TRUE(std::any_of(calendars.begin(), calendars.end(),
+                            [&](const CalendarSelection& calendar) { return calendar.id == stalled; }))
+        << "a calendar that does not answer is still one of the calendars";
 }
 
 TEST_F(EvolutionCalendarSourceTest, NoOrUnknownCalendarsGiveNoEvents) {

@@ -387,6 +387,49 @@ TEST_F(CalendarSettingsWindowTest, InvitationsThatNeverOccurAreNamedAndTheOtherE
     EXPECT_TRUE(endsAfterTerm(*application));
 }
 
+// Two chosen calendars, one of which the calendar service keeps busy (its
+// file, written before the service opens it, holds a rule of two billion
+// seconds from year 1): once the source's bound has passed, the Calendars
+// tab names that calendar and shows the other's meeting as the next one.
+TEST_F(CalendarSettingsWindowTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileTheOtherIsListed) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const double now = std::floor(Date::now().secondsSince1970);
+    const std::string work = createCalendar("Work");
+    addEvents(work, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:review@example.com\r\nDTSTAMP:" +
+                        icalendarTime(Date{now}) + "\r\nDTSTART:" + icalendarTime(Date{now + 600}) +
+                        "\r\nDTEND:" + icalendarTime(Date{now + 4200}) +
+                        "\r\nSUMMARY:Design review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const std::string stalled = createCalendar("Stalled");
+    const std::filesystem::path file = home.path() / ".local/share/evolution/calendar" / stalled / "calendar.ics";
+    std::filesystem::create_directories(file.parent_path());
+    writeFile(file, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:busy@example.com\r\nDTSTAMP:20250301T000000Z\r\nDTSTART:00010101T000000Z\r\n"
+                    "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\r\n"
+                    "SUMMARY:busy\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    nlohmann::json stored = nlohmann::json::parse(readFile(defaultsFile()));
+    stored["calendar.apple.enabled"] = true;
+    stored["calendar.apple.selection"] = nlohmann::json::array({work, stalled});
+    writeFile(defaultsFile(), stored.dump(2));
+
+    auto application = startApplication();
+    const std::vector<std::string> main = waitForWindow("Meetings");
+    ASSERT_EQ(main.size(), 1u);
+    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
+    ASSERT_TRUE(click("page tab", "Calendars"));
+    // The listing of the calendars and the read of their events each wait
+    // for the bound once.
+    const int bound = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(EvolutionCalendarSource::defaultAnswerBound).count());
+    EXPECT_TRUE(located("label", "The system calendar \u201cStalled\u201d does not answer.", 2 * bound + 60));
+    EXPECT_TRUE(located("label", "Design review", 30));
+    screenshot("calendar-window-calendar-not-answering.png");
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
 // Invitations of a thousand people that repeat every second and every
 // minute, from a minute ago, once and three times over: once the tray
 // offers the brief of one of them (the events are read), a recording
