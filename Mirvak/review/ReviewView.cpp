@@ -417,7 +417,19 @@ void ReviewView::build() {
         connect(panel, &TranscriptPanel::findPublicationChanged, this, &ReviewView::publishCommands);
         setPanelActions();
     }
-    pane->addWidget(transcriptPanel_, 1);
+    // A pane narrower than its panel (the column keeps its width first)
+    // scrolls sideways, so that no control of the panel is cut off.
+    auto* panelScroll = ScrollPane()
+                            .named("transcriptPanelScroll")
+                            .horizontalBar(Qt::ScrollBarAsNeeded)
+                            .verticalBar(Qt::ScrollBarAlwaysOff)
+                            .make(transcriptPane_);
+    panelScroll->setWidget(transcriptPanel_);
+    // The pane's colour shows through (setWidget turns the panel's
+    // filling on).
+    transcriptPanel_->setAutoFillBackground(false);
+    panelScroll->viewport()->setAutoFillBackground(false);
+    pane->addWidget(panelScroll, 1);
     split_->addWidget(transcriptPane_);
 
     // Every row is made once, in column order; `updateRows` only shows or
