@@ -224,8 +224,9 @@ TEST_F(WindowPickerViewTest, TabGoesFromTheSearchThroughTheContentToTheButtons) 
         std::vector<QWidget*> expected;
         for (const std::string& stop : row.stops) {
             if (stop == "tiles") {
-                ASSERT_FALSE(view->tiles().empty());
-                expected.insert(expected.end(), view->tiles().begin(), view->tiles().end());
+                const std::vector<WindowPickerTile*> tiles = view->tiles();
+                ASSERT_FALSE(tiles.empty());
+                expected.insert(expected.end(), tiles.begin(), tiles.end());
             } else {
                 expected.push_back(view->findChild<QWidget*>(QString::fromStdString(stop)));
             }
