@@ -15,6 +15,7 @@
 #include "Mirvak/recording/WindowPickerTile.h"
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/review/ReviewView.h"
+#include "Mirvak/review/transcript/TranscriptPassageList.h"
 #include "Mirvak/shell/AppDelegate.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
@@ -307,6 +308,9 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
     const Written meeting = addTranscribedMeeting(
         "Community garden project", Date{fixedStart},
         {"We start with the garden beds this week.", "The soil arrives on Thursday.", "Let us plan the watering."});
+    // A meeting beside it, so that the review offers the next and the
+    // previous meeting too.
+    addTranscribedMeeting("Weekly planning", Date{fixedStart + 86'400}, {"The budget is settled."});
     seedCompletedSetup(defaultsFile);
     defaults = std::make_shared<UserDefaults>(defaultsFile);
     app = std::make_unique<MirvakApp>(libraryApplicationOptions(folder, library, defaults, loginItem));
@@ -317,8 +321,8 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
                 window = candidate;
             }
         }
-        return window && app->startup().store() && app->startup().store()->entries().size() == 1;
-    })) << "the main window lists the meeting";
+        return window && app->startup().store() && app->startup().store()->entries().size() == 2;
+    })) << "the main window lists the meetings";
     store = app->startup().store();
     std::cout << "screen " << screenName() << ": " << text(QGuiApplication::primaryScreen()->availableGeometry())
               << " at " << QGuiApplication::primaryScreen()->devicePixelRatio() << std::endl;
@@ -349,8 +353,12 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
     ReviewView* review = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         review = window->findChild<ReviewView*>();
-        return review && review->isVisible() && review->findChild<QWidget*>("reviewColumnContent");
-    })) << "the review shows";
+        if (!review || !review->isVisible()) {
+            return false;
+        }
+        auto* passages = review->findChild<TranscriptPassageList*>();
+        return passages && passages->isVisible() && passages->model() && passages->model()->rowCount() > 0;
+    })) << "the review shows its transcript";
     ASSERT_NO_FATAL_FAILURE(expectFits(*window, "review"));
 
     review->setShowsExport(true);
