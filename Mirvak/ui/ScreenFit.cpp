@@ -67,6 +67,7 @@ public:
 private:
     void check() {
         if (!window_ || !window_->isVisible()) {
+            poll_.stop(); // looked for again at the next show
             return;
         }
         if (!frameKnown(*window_)) {
@@ -96,21 +97,22 @@ private:
             window.resize(size);
         }
         const QSize outer = size.grownBy(frame);
-        QPoint origin = window.pos();
-        if (centredAt_ && origin == *centredAt_) {
+        // Qt places a window by its own frame, rounded to whole points: at
+        // a fractional scale the frame counted here is a point wider each
+        // side, so Qt's position is a point further in.
+        const qreal ratio = window.devicePixelRatioF();
+        const QPoint reserve = ratio != std::floor(ratio) ? QPoint(1, 1) : QPoint();
+        QPoint origin = window.pos() - reserve;
+        if (centredAt_ && window.pos() == *centredAt_) {
             origin = centredOrigin(available, outer);
         } else {
-            origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())));
-            origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+            origin.setX(std::clamp(origin.x(), available.left(),
+                                   std::max(available.left(), available.right() + 1 - outer.width())));
+            origin.setY(std::clamp(origin.y(), available.top(),
+                                   std::max(available.top(), available.bottom() + 1 - outer.height())));
         }
-        // Qt places the frame by its own rounded frame, which the point
-        // reserved each side at a fractional scale is beyond.
-        const qreal ratio = window.devicePixelRatioF();
-        if (ratio != std::floor(ratio)) {
-            origin += QPoint(1, 1);
-        }
-        if (origin != window.pos()) {
-            window.move(origin);
+        if (origin + reserve != window.pos()) {
+            window.move(origin + reserve);
         }
     }
 
