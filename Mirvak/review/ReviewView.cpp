@@ -520,7 +520,8 @@ QWidget* ReviewView::buildHeader(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* dateRow = new QHBoxLayout();
+    auto* dateRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    dateRow_ = dateRow;
     dateRow->setSpacing(12);
     date_ = new QLabel(header);
     date_->setObjectName("reviewDateLine");
@@ -1898,10 +1899,33 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ReviewView::updateDateRow() {
+    // A column too narrow for the date and the meeting buttons side by side
+    // puts the buttons below the date, so neither is cut off.
+    const QMargins margins = stack_->contentsMargins();
+    const int room = column_->viewport()->width() - margins.left() - margins.right();
+    const bool stacked = !navigation_->isHidden() &&
+                         date_->sizeHint().width() + 24 + navigation_->sizeHint().width() > room;
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (dateRow_->direction() != direction) {
+        dateRow_->setDirection(direction);
+        dateRow_->setAlignment(navigation_, stacked ? Qt::AlignLeft : Qt::Alignment());
+        // The stretch and the 12-point gap belong to the row form only.
+        if (QSpacerItem* stretch = dateRow_->itemAt(1)->spacerItem()) {
+            stretch->changeSize(0, 0, stacked ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+        }
+        if (QSpacerItem* gap = dateRow_->itemAt(2)->spacerItem()) {
+            gap->changeSize(stacked ? 0 : 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+        dateRow_->invalidate();
+    }
+}
+
 void ReviewView::updateCompact() {
     const int width = column_->width();
     const int side = std::max(columnMargin, (width - maximumColumnWidth) / 2);
     stack_->setContentsMargins(side, columnMargin, side, columnMargin);
+    updateDateRow();
     const bool compact = ReviewSplitLayout::isCompact(width);
     if (compact == compactPlaybackBar_) {
         return;
@@ -1924,6 +1948,7 @@ void ReviewView::refresh() {
     // Header.
     date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));
     navigation_->setVisible(static_cast<bool>(inputs_.navigateMeeting));
+    updateDateRow();
     const bool canLeave = canLeaveMeeting();
     const auto previous =
         ReviewViewRules::navigationButton(ReviewMeetingDirection::previous, inputs_.previousMeetingTitle, canLeave);

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -349,7 +350,13 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
     }
     banner->dismissButton()->click();
 
-    store->setSelection(meeting.id);
+    // Opened from the list, as a row's click does: the review offers the
+    // meetings before and after it.
+    const std::vector<ArchiveEntry> listed = store->entries();
+    const auto opened = std::find_if(listed.begin(), listed.end(),
+                                     [&](const ArchiveEntry& entry) { return entry.id() == meeting.id; });
+    ASSERT_NE(opened, listed.end());
+    store->openReview(*opened, listed);
     ReviewView* review = nullptr;
     ASSERT_TRUE(serveUntil([&] {
         review = window->findChild<ReviewView*>();
