@@ -421,6 +421,8 @@ TEST(ScreenScalesWindowTest, EveryWindowAndSheetLiesInsideTheScreen) {
         {"200-on-1920x1080", {1920, 1080}, "2", nullptr},
         {"150-on-1280x720", {1280, 720}, "1.5", nullptr},
         {"200-with-120-dpi-font", {1920, 1080}, "2", "120"},
+        {"100-on-1280x720", {1280, 720}, "1", nullptr},
+        {"144-dpi-font-on-1920x1080", {1920, 1080}, "1", "144"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
