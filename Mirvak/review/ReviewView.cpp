@@ -1902,6 +1902,11 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
 void ReviewView::updateDateRow() {
     // A column too narrow for the date and the meeting buttons side by side
     // puts the buttons below the date, so neither is cut off.
+    // Before the column is first laid out its width is none of the
+    // window's: the row keeps its form until then.
+    if (!column_->isVisible()) {
+        return;
+    }
     const QMargins margins = stack_->contentsMargins();
     const int room = column_->viewport()->width() - margins.left() - margins.right();
     const bool stacked = !navigation_->isHidden() &&
