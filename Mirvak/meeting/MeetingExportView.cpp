@@ -6,6 +6,7 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "MirvakCore/artifacts/MeetingNotesExport.h"
 #include "Mirvak/ui/UserToggle.h"
@@ -91,7 +92,9 @@ MeetingExportView::MeetingExportView(ArchiveEntry entry, MeetingExportModel::Loa
     setObjectName("meetingExport");
     setWindowTitle("Export meeting");
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetWidth, sheetHeight);
+    // The sections scroll between the heading and the buttons, so the
+    // sheet may be lower than it would be on a small or scaled screen.
+    fitSheetOnScreen(*this, QSize(sheetWidth, sheetHeight), QSize(sheetWidth, 0));
     build();
     connect(model_, &MeetingExportModel::changed, this, &MeetingExportView::refresh);
     refresh();

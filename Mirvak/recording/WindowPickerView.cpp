@@ -4,6 +4,7 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/recording/WindowPickerModel.h"
 #include "Mirvak/recording/WindowPickerTile.h"
+#include "Mirvak/ui/ScreenFit.h"
 #include "Mirvak/ui/ScrollPane.h"
 #include "Mirvak/ui/SearchFieldClearButton.h"
 
@@ -198,7 +199,9 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
     setObjectName("window-picker");
     setWindowTitle("Choose a window");
     setModal(true);
-    setFixedSize(sheetWidth, sheetHeight);
+    // The grid (and the message in its place) scrolls, so the sheet may be
+    // as low as its header and footer on a small or scaled screen.
+    fitSheetOnScreen(*this, QSize(sheetWidth, sheetHeight), QSize(sheetWidth, 0));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -258,14 +261,20 @@ WindowPickerView::WindowPickerView(std::unique_ptr<WindowPickerModel> model, boo
         layout->addStretch(1);
     }
     content_->addWidget(loading_);
-    unavailable_ = new Unavailable(content_);
+    // A message taller than the room left on a small screen scrolls.
+    message_ = ScrollPane().named("window-picker-message").make(content_);
+    unavailable_ = new Unavailable(message_);
     connect(unavailable_->action(), &QPushButton::clicked, this, &WindowPickerView::refresh);
-    content_->addWidget(unavailable_);
+    message_->setWidget(unavailable_);
+    content_->addWidget(message_);
     scroll_ = ScrollPane().named("window-picker-grid").contentKeepsItsSize().verticalBar(Qt::ScrollBarAlwaysOn).make(content_);
     grid_ = new Grid(*this, scroll_);
     scroll_->setWidget(grid_);
     scroll_->viewport()->installEventFilter(this);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { grid_->sync(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        grid_->sync();
+        orderTabs();
+    });
     content_->addWidget(scroll_);
     column->addWidget(content_, 1);
     column->addWidget(divider(this));
@@ -384,6 +393,7 @@ void WindowPickerView::showEvent(QShowEvent* event) {
 bool WindowPickerView::eventFilter(QObject* watched, QEvent* event) {
     if (grid_ != nullptr && watched == scroll_->viewport() && event->type() == QEvent::Resize) {
         grid_->sync();
+        orderTabs();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -398,19 +408,20 @@ void WindowPickerView::modelChanged() {
         content_->setCurrentWidget(loading_);
     } else if (state == "problem") {
         unavailable_->present("Windows unavailable", QString::fromStdString(*model_->problem()), "Try Again");
-        content_->setCurrentWidget(unavailable_);
+        content_->setCurrentWidget(message_);
     } else if (state == "empty") {
         unavailable_->present("No windows available",
                               "Open or restore the window you’d like to record, then click Refresh.", QString());
-        content_->setCurrentWidget(unavailable_);
+        content_->setCurrentWidget(message_);
     } else if (state == "no-results") {
         unavailable_->present("No Results for “" + QString::fromStdString(model_->search()) + "”",
                               "Check the spelling or try a new search.", QString());
-        content_->setCurrentWidget(unavailable_);
+        content_->setCurrentWidget(message_);
     } else {
         content_->setCurrentWidget(scroll_);
     }
     grid_->sync();
+    orderTabs();
 
     const auto selected = selectedItem();
     footerTitle_->setVisible(selected.has_value());
@@ -421,6 +432,24 @@ void WindowPickerView::modelChanged() {
         footerApp_->setText(QString::fromStdString(selected->window.app));
     }
     use_->setEnabled(selected.has_value());
+}
+
+void WindowPickerView::orderTabs() {
+    // Tab goes from the search through what the content shows, then to
+    // Refresh and the footer's buttons; the tiles are made as they scroll
+    // into view, each at the end of the window's order.
+    QWidget* previous = search_;
+    const auto follow = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (WindowPickerTile* tile : grid_->tiles()) {
+        follow(tile);
+    }
+    follow(unavailable_->action());
+    follow(refresh_);
+    follow(cancel_);
+    follow(use_);
 }
 
 void WindowPickerView::useWindow() {

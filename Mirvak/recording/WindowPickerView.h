@@ -86,6 +86,7 @@ private:
     class Unavailable;
 
     void modelChanged();
+    void orderTabs();
     void useWindow();
 
     std::unique_ptr<WindowPickerModel> model_;
@@ -99,6 +100,7 @@ private:
     QStackedWidget* content_ = nullptr;
     QWidget* loading_ = nullptr;
     Unavailable* unavailable_ = nullptr;
+    QScrollArea* message_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     Grid* grid_ = nullptr;
     QLabel* footerTitle_ = nullptr;

@@ -417,7 +417,19 @@ void ReviewView::build() {
         connect(panel, &TranscriptPanel::findPublicationChanged, this, &ReviewView::publishCommands);
         setPanelActions();
     }
-    pane->addWidget(transcriptPanel_, 1);
+    // A pane narrower than its panel (the column keeps its width first)
+    // scrolls sideways, so that no control of the panel is cut off.
+    auto* panelScroll = ScrollPane()
+                            .named("transcriptPanelScroll")
+                            .horizontalBar(Qt::ScrollBarAsNeeded)
+                            .verticalBar(Qt::ScrollBarAlwaysOff)
+                            .make(transcriptPane_);
+    panelScroll->setWidget(transcriptPanel_);
+    // The pane's colour shows through (setWidget turns the panel's
+    // filling on).
+    transcriptPanel_->setAutoFillBackground(false);
+    panelScroll->viewport()->setAutoFillBackground(false);
+    pane->addWidget(panelScroll, 1);
     split_->addWidget(transcriptPane_);
 
     // Every row is made once, in column order; `updateRows` only shows or
@@ -508,7 +520,8 @@ QWidget* ReviewView::buildHeader(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* dateRow = new QHBoxLayout();
+    auto* dateRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    dateRow_ = dateRow;
     dateRow->setSpacing(12);
     date_ = new QLabel(header);
     date_->setObjectName("reviewDateLine");
@@ -1886,10 +1899,38 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ReviewView::updateDateRow() {
+    // A column too narrow for the date and the meeting buttons side by side
+    // puts the buttons below the date, so neither is cut off.
+    // Before the column is first laid out its width is none of the
+    // window's: the row keeps its form until then.
+    if (!column_->isVisible()) {
+        return;
+    }
+    const QMargins margins = stack_->contentsMargins();
+    const int room = column_->viewport()->width() - margins.left() - margins.right();
+    const bool stacked = !navigation_->isHidden() &&
+                         date_->sizeHint().width() + 24 + navigation_->sizeHint().width() > room;
+    const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (dateRow_->direction() != direction) {
+        dateRow_->setDirection(direction);
+        dateRow_->setAlignment(navigation_, stacked ? Qt::AlignLeft : Qt::Alignment());
+        // The stretch and the 12-point gap belong to the row form only.
+        if (QSpacerItem* stretch = dateRow_->itemAt(1)->spacerItem()) {
+            stretch->changeSize(0, 0, stacked ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
+        }
+        if (QSpacerItem* gap = dateRow_->itemAt(2)->spacerItem()) {
+            gap->changeSize(stacked ? 0 : 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        }
+        dateRow_->invalidate();
+    }
+}
+
 void ReviewView::updateCompact() {
     const int width = column_->width();
     const int side = std::max(columnMargin, (width - maximumColumnWidth) / 2);
     stack_->setContentsMargins(side, columnMargin, side, columnMargin);
+    updateDateRow();
     const bool compact = ReviewSplitLayout::isCompact(width);
     if (compact == compactPlaybackBar_) {
         return;
@@ -1912,6 +1953,7 @@ void ReviewView::refresh() {
     // Header.
     date_->setText(QString::fromStdString(format_.date(meeting.startedAt)));
     navigation_->setVisible(static_cast<bool>(inputs_.navigateMeeting));
+    updateDateRow();
     const bool canLeave = canLeaveMeeting();
     const auto previous =
         ReviewViewRules::navigationButton(ReviewMeetingDirection::previous, inputs_.previousMeetingTitle, canLeave);

@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QDialog;
 class QFrame;
@@ -412,6 +413,7 @@ private:
     void followItem();
     void setPlayerReady(bool ready);
     void updateCompact();
+    void updateDateRow();
     // Lets the pieces held back for the first frame go, on the next turn.
     void firstFrameDrawn();
     void publishCommands();
@@ -505,6 +507,7 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     QWidget* navigation_ = nullptr;
+    QBoxLayout* dateRow_ = nullptr;
     ReviewMeetingTitle* title_ = nullptr;
     QWidget* facts_ = nullptr;
     ReviewStateBadge* badge_ = nullptr;

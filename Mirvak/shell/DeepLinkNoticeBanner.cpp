@@ -7,9 +7,11 @@
 #include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace mirvak {
@@ -112,7 +114,28 @@ void DeepLinkNoticeBanner::place() {
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     // Laid over the top edge of the content, which stays where it is: a
     // notice coming and going must not move the whole window's content.
-    setGeometry((over->width() - width) / 2, topMargin, width, height);
+    // What heads the content there (a page's title, its count, the
+    // controls beside them) stays readable and within reach: the banner
+    // goes below each label or control it would lie over, as far as the
+    // top third of the content.
+    QRect frame((over->width() - width) / 2, topMargin, width, height);
+    bool moved = true;
+    while (moved && frame.top() < over->height() / 3) {
+        moved = false;
+        for (QWidget* shown : over->findChildren<QWidget*>()) {
+            if (shown == this || isAncestorOf(shown) || !shown->isVisibleTo(over) ||
+                !(qobject_cast<QLabel*>(shown) || qobject_cast<QAbstractButton*>(shown) ||
+                  qobject_cast<QLineEdit*>(shown))) {
+                continue;
+            }
+            const QRect covered(shown->mapTo(over, QPoint(0, 0)), shown->size());
+            if (covered.intersects(frame) && covered.height() < over->height() / 3) {
+                frame.moveTop(covered.bottom() + 1 + topMargin);
+                moved = true;
+            }
+        }
+    }
+    setGeometry(frame);
 }
 
 } // namespace mirvak

@@ -19,10 +19,11 @@ class DeepLinkRouter;
 // hidden and takes no space. Each new notice (a new id, even with the same
 // text) is announced to assistive technology again.
 //
-// It places itself in its parent: centred, at most 520 pixels wide, 12
-// below the top edge and 16 from the sides, and while shown it widens the
-// parent's top contents margin by its own height and those 12, so that the
-// parent's layout puts the content below it.
+// It places itself in its parent: centred, at most 520 pixels wide, 16
+// from the sides, over the content, which does not move: 12 below the top
+// edge, or 12 below the labels and controls that head the content there
+// (a page's title, its count, the buttons beside them), which it never
+// lies over.
 class DeepLinkNoticeBanner : public QFrame {
     Q_OBJECT
 

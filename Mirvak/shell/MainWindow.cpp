@@ -129,7 +129,9 @@ void MainWindow::showContent() {
     toolbar_->setReviewToolbarContext(reviewToolbar->value());
     presentations_ = new MainWindowPresentations(*startup_.store(), content_, screens_.presentations);
     if (router_) {
-        banner_ = new DeepLinkNoticeBanner(*router_, theme_, content_);
+        // Over the page beside the sidebar, whose rows it would hide.
+        QWidget* detail = content_->findChild<QWidget*>("detail");
+        banner_ = new DeepLinkNoticeBanner(*router_, theme_, detail ? detail : content_);
     }
     if (readyContentAppeared) {
         readyContentAppeared();

@@ -34,7 +34,14 @@ QScreen* screenFor(const QWidget& window, QScreen* screen = nullptr);
 // Sizes the top-level `window` at `preferred` with `minimum` as its
 // smallest, both kept inside the available area of its screen (see
 // screenFor), and centres it there. Without a screen the sizes are set as
-// asked.
+// asked. Once the window is shown and its real frame is known, it is
+// fitted and centred again by that frame (unless it was moved meanwhile,
+// when it is only kept inside the area).
 void fitOnScreen(QWidget& window, const QSize& preferred, const QSize& minimum, QScreen* screen = nullptr);
+// The same for a sheet (a dialog over its parent window): sized inside the
+// available area of its parent's screen, placed over the parent as dialogs
+// are, and moved inside the area once its real frame is known. A side of
+// `minimum` given as 0 is left to the sheet's layout.
+void fitSheetOnScreen(QWidget& sheet, const QSize& preferred, const QSize& minimum);
 
 } // namespace mirvak

@@ -189,6 +189,61 @@ TEST_F(WindowPickerViewTest, FailedAndEmptyListingsSayWhatToDo) {
     EXPECT_FALSE(tryAgain->isVisibleTo(view.get()));
 }
 
+// Tab goes from the search through what the content shows, then to
+// Refresh, Cancel and Use Window. Columns: the listing's answer; whether a
+// tile is selected (which enables Use Window); the stops after the search
+// ("tiles" for every tile shown, in the grid's order).
+TEST_F(WindowPickerViewTest, TabGoesFromTheSearchThroughTheContentToTheButtons) {
+    const struct {
+        const char* name;
+        bool fails;
+        std::optional<std::uint32_t> selected;
+        std::vector<std::string> stops;
+    } rows[] = {
+        {"a grid, nothing chosen", false, std::nullopt, {"tiles", "window-picker-refresh", "window-picker-cancel"}},
+        {"a grid, a window chosen",
+         false,
+         21,
+         {"tiles", "window-picker-refresh", "window-picker-cancel", "window-picker-use"}},
+        {"a failed listing",
+         true,
+         std::nullopt,
+         {"window-picker-try-again", "window-picker-refresh", "window-picker-cancel"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        source = std::make_shared<ScriptedWindowSource>();
+        auto view = present(row.selected);
+        QApplication::setActiveWindow(view.get());
+        if (row.fails) {
+            source->answerListing(0, test::failure());
+        } else {
+            source->answerListing(0, meetingWindows());
+        }
+        QApplication::processEvents();
+        std::vector<QWidget*> expected;
+        for (const std::string& stop : row.stops) {
+            if (stop == "tiles") {
+                const std::vector<WindowPickerTile*> tiles = view->tiles();
+                ASSERT_FALSE(tiles.empty());
+                expected.insert(expected.end(), tiles.begin(), tiles.end());
+            } else {
+                expected.push_back(view->findChild<QWidget*>(QString::fromStdString(stop)));
+            }
+        }
+        view->searchField()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), view->searchField());
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), next)
+                << "Tab went to " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing")
+                << " instead of " << next->objectName().toStdString();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), view->searchField()) << "and round to the search again";
+    }
+}
+
 TEST_F(WindowPickerViewTest, WithPreviewsOffNoPictureIsAskedForAndTilesSayAudioSource) {
     auto view = present(std::nullopt, false);
     source->answerListing(0, meetingWindows());

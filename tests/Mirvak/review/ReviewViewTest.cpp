@@ -1432,7 +1432,7 @@ TEST_F(ReviewViewTest, TheClosedRevisionPickerGrowsWithThePaneAndKeepsTheKindOfC
         ASSERT_EQ(picker->currentData().toString().toStdString(), names.id);
         const QString label = picker->currentText();
         ASSERT_TRUE(label.contains("Names from other tracks")) << label.toStdString();
-        EXPECT_EQ(review.transcriptPanel()->parentWidget()->width(), row.pane);
+        EXPECT_EQ(review.transcriptPane()->width(), row.pane);
         // The picker takes the pane's width but its margins.
         const QMargins margins = review.transcriptPanel()->findChild<QWidget*>("transcriptPanelHeader")->layout()->contentsMargins();
         EXPECT_EQ(picker->width(), review.transcriptPanel()->width() - margins.left() - margins.right());

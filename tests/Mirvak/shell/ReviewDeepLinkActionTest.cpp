@@ -268,6 +268,7 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerShowsEachRefusalAndDismisses) {
         EXPECT_FALSE(banner.isHidden());
         EXPECT_EQ(banner.messageLabel()->text().toStdString(), router.notice()->message);
         EXPECT_LE(banner.width(), 520);
+        EXPECT_EQ(banner.geometry().top(), 12) << "at the top edge of content that nothing heads";
         saveArtifact(content, std::string("link-banner-") + shown.name + ".png");
     }
     banner.dismissButton()->click();
@@ -276,7 +277,7 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerShowsEachRefusalAndDismisses) {
 }
 
 // The banner lies over the top edge of the content, which does not move
-// when a notice comes or goes.
+// when a notice comes or goes, below the title that heads the content.
 TEST_F(ReviewDeepLinkViewsTest, TheBannerLiesOverTheContentWithoutMovingIt) {
     auto store = makeStore();
     DeepLinkRouter router([] {}, timers);
@@ -303,7 +304,8 @@ TEST_F(ReviewDeepLinkViewsTest, TheBannerLiesOverTheContentWithoutMovingIt) {
     content.show();
     QApplication::processEvents();
     EXPECT_EQ(banner.width(), 520);
-    EXPECT_EQ(banner.geometry().top(), 12);
+    EXPECT_EQ(banner.geometry().top(), titleFrame.bottom() + 1 + 12) << "12 below the title";
+    EXPECT_FALSE(banner.geometry().intersects(titleFrame));
     EXPECT_EQ(banner.geometry().center().x(), content.rect().center().x());
     EXPECT_EQ(title->geometry(), titleFrame);
     saveArtifact(content, "link-banner-over-title.png");

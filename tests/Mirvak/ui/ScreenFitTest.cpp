@@ -2,6 +2,8 @@
 #include "Mirvak/ui/ScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -78,6 +80,33 @@ TEST(ScreenFitTest, AWindowOpensInsideItsScreen) {
     EXPECT_EQ(small.minimumSize(), QSize(200, 100));
     EXPECT_TRUE(available.contains(QRect(small.pos(), small.size())));
     EXPECT_NEAR(small.pos().x() + 150, available.center().x(), 6) << "centred (with its frame)";
+}
+
+// A sheet is sized inside its parent's screen and keeps the minimum its
+// layout needs on a side given as 0; Qt places it over the parent.
+TEST(ScreenFitTest, ASheetFitsItsParentsScreenAndLeavesAMinimumOfNoneToItsLayout) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect available = screen->availableGeometry();
+
+    QWidget parent;
+    QDialog tall(&parent);
+    auto* column = new QVBoxLayout(&tall);
+    auto* content = new QWidget(&tall);
+    content->setMinimumHeight(300);
+    column->addWidget(content);
+    fitSheetOnScreen(tall, QSize(480, available.height() + 200), QSize(480, 0));
+    EXPECT_EQ(tall.minimumWidth(), 480);
+    EXPECT_LT(tall.height(), available.height()) << "as high as fits, with room for a title bar";
+    EXPECT_FALSE(tall.testAttribute(Qt::WA_Moved)) << "placed over its parent as dialogs are";
+    column->activate();
+    EXPECT_GE(tall.minimumHeight(), 300) << "the layout's minimum";
+
+    QDialog wide(&parent);
+    fitSheetOnScreen(wide, QSize(available.width() + 300, 200), QSize(available.width() + 100, 100));
+    EXPECT_LT(wide.width(), available.width());
+    EXPECT_LT(wide.minimumWidth(), available.width());
+    EXPECT_EQ(wide.minimumHeight(), 100);
 }
 
 } // namespace
