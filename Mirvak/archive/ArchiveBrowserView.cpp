@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -321,6 +322,9 @@ void ArchiveBrowserView::buildMatches(QVBoxLayout* column) {
     matchList_ = new QListWidget(inner);
     matchList_->setObjectName("transcriptMatchList");
     matchList_->setAccessibleName("Transcript matches");
+    // Read row by row, the current one focused only while the list has the
+    // focus (the rows are made anew whenever the matches change).
+    ItemViewAccessible::install(matchList_);
     matchList_->setMaximumHeight(180);
     matchList_->setFrameShape(QFrame::NoFrame);
     matchList_->setSpacing(3);

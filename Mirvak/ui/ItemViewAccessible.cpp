@@ -333,6 +333,16 @@ QAccessibleInterface* ItemViewAccessible::focusChild() const {
     return child(described->currentIndex().row());
 }
 
+QAccessible::State ItemViewAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    // The focus is on the current row: that row is what a screen reader
+    // reads as focused, the list around it only holds it.
+    if (state.focused && focusChild()) {
+        state.focused = false;
+    }
+    return state;
+}
+
 void ItemViewAccessible::forget() {
     for (const auto& [key, id] : parts_) {
         QAccessible::deleteAccessibleInterface(id);

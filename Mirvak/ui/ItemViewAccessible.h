@@ -25,7 +25,9 @@ namespace mirvak {
 // text (else its display text) and described by its accessible
 // description, disabled when its item is or the whole list is (Qt's own
 // cells report every row enabled); its children are the painted parts the
-// view reports, then the widget set on the row.
+// view reports, then the widget set on the row. One node reads as focused
+// at a time: the current row while the view has the focus, else the view
+// itself, never both, and no row once the focus has left the view.
 class ItemViewAccessible : public QAccessibleWidget {
 public:
     // One control drawn in a row; `rect` in the viewport's coordinates.
@@ -51,6 +53,7 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    QAccessible::State state() const override;
 
     // For the row and part descriptions.
     QAbstractItemView* view() const;

@@ -4,6 +4,7 @@
 #include "Mirvak/review/transcript/TranscriptFindModel.h"
 #include "Mirvak/review/transcript/TranscriptFollowModel.h"
 #include "Mirvak/review/transcript/TranscriptSpokenText.h"
+#include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SkeletonTranscript.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -62,6 +63,9 @@ TranscriptPassageList::TranscriptPassageList(TranscriptFindModel* find, Transcri
     setModel(model_);
     setItemDelegate(delegate_);
     setAccessibleName("Transcript passages");
+    // Read row by row, the current one focused only while the list has the
+    // focus.
+    ItemViewAccessible::install(this);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -21,6 +21,7 @@
 #include "Mirvak/ui/Theme.h"
 #include "tests/Mirvak/archive/ArchiveFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/FocusedNodes.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,70 @@ TEST_F(ArchiveBrowserViewTest, ListsFollowTheTextTheModeAndTheOrganisationFilter
     EXPECT_EQ(store->selection(), critique.id());
     ASSERT_TRUE(store->playbackRequest());
     EXPECT_DOUBLE_EQ(store->playbackRequest()->start, 6);
+}
+
+// A match row kept reading as focused once its meeting went to the Trash
+// and the matches were made anew: two focused nodes at once.
+TEST_F(ArchiveBrowserViewTest, OneNodeOfTheMatchesReadsAsFocusedAsTheyChange) {
+    auto store = makeLibrary();
+    auto browser = makeBrowser(*store);
+    const ArchiveEntry budget = store->entries()[0];
+    const ArchiveEntry critique = store->entries()[1];
+    store->setSearch("roadmap");
+    ASSERT_TRUE(processEventsUntil([&] { return !store->transcriptSearchPending(); }));
+    store->setSearchHits({hitIn(budget, "the roadmap slips", 5), hitIn(critique, "a roadmap for the critique", 9)});
+    browser->show();
+    QApplication::setActiveWindow(browser.get());
+    settle(*browser);
+    QListWidget* matches = browser->transcriptMatchList();
+    ASSERT_EQ(matches->count(), 2);
+    QAbstractButton* elsewhere = browser->favoritesButton();
+    const QAccessibleInterface* button = QAccessible::queryAccessibleInterface(elsewhere);
+    const std::string buttonNode = test::focusedNode(button->text(QAccessible::Name), button->role());
+
+    // Columns: case, what is done, the nodes then focused (none given:
+    // one node, wherever the browser put the focus).
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> focused;
+    };
+    const Case cases[] = {
+        {"the second match",
+         [&] {
+             matches->setFocus();
+             matches->setCurrentRow(1);
+         },
+         {test::focusedNode(matches->item(1)->data(Qt::AccessibleTextRole).toString(), QAccessible::ListItem)}},
+        // Ctrl+Delete moves the meeting to the Trash: its match goes and
+        // the matches are made anew.
+        {"its meeting moved to the Trash",
+         [&] {
+             bool done = false;
+             store->moveToTrash(critique, nullptr, [&] { done = true; });
+             ASSERT_TRUE(processEventsUntil([&] { return done && matches->count() == 1; }));
+         },
+         {}},
+        {"the remaining match",
+         [&] {
+             matches->setFocus();
+             matches->setCurrentRow(0);
+         },
+         {test::focusedNode(matches->item(0)->data(Qt::AccessibleTextRole).toString(), QAccessible::ListItem)}},
+        {"the focus moved on", [&] { elsewhere->setFocus(); }, {buttonNode}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        settle(*browser);
+        const std::vector<std::string> focused =
+            test::focusedNodes(QAccessible::queryAccessibleInterface(browser.get()));
+        if (!row.focused.empty()) {
+            EXPECT_EQ(focused, row.focused);
+            continue;
+        }
+        EXPECT_EQ(focused.size(), 1u) << testing::PrintToString(focused);
+    }
 }
 
 // The saved-note matches come from the real search over the library's

@@ -11,10 +11,14 @@
 #include "Mirvak/ui/SkeletonTranscript.h"
 #include "tests/support/app/ScriptedMediaPlayer.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/FocusedNodes.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 #include <QToolTip>
 #include <QThread>
 #include <QMenu>
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +142,70 @@ protected:
     std::vector<std::string> copies;
     bool copySucceeds = true;
 };
+
+// The revision's note above the passages kept reading as focused after the
+// focus had left the list: two focused nodes at once.
+TEST_F(TranscriptPassageListTest, OneNodeReadsAsFocusedWhereverTheFocusIs) {
+    // The list and a field in one window, as the transcript pane has them.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->setAccessibleName("Find in transcript");
+    layout->addWidget(elsewhere);
+    layout->addWidget(&list);
+    const auto giveBack = qScopeGuard([&] { list.setParent(nullptr); });
+    window.resize(420, 640);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    show(meeting());
+    const auto rowNode = [this](int row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        const QString accessible = index.data(Qt::AccessibleTextRole).toString();
+        return test::focusedNode(accessible.isEmpty() ? index.data(Qt::DisplayRole).toString() : accessible,
+                                 QAccessible::ListItem);
+    };
+    ASSERT_GT(list.model()->rowCount(), 2);
+    ASSERT_EQ(list.listModel()->index(0, 0).data(TranscriptPassageListModel::KindRole).toInt(),
+              static_cast<int>(TranscriptPassageListRules::Item::Kind::caption))
+        << "the first row is the revision's note";
+    // Columns: case, what is done, the nodes then focused in the list and
+    // in the field beside it.
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> inList;
+        std::vector<std::string> inField;
+    };
+    const Case cases[] = {
+        {"the note",
+         [&] {
+             list.setFocus();
+             list.setCurrentIndex(list.model()->index(0, 0));
+         },
+         {rowNode(0)},
+         {}},
+        {"the field beside the list",
+         [&] {
+             elsewhere->setFocus();
+         },
+         {},
+         {test::focusedNode("Find in transcript", QAccessible::EditableText)}},
+        {"a passage",
+         [&] {
+             list.setFocus();
+             list.setCurrentIndex(list.model()->index(2, 0));
+         },
+         {rowNode(2)},
+         {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        row.act();
+        settle();
+        EXPECT_EQ(test::focusedNodes(QAccessible::queryAccessibleInterface(&list)), row.inList);
+        EXPECT_EQ(test::focusedNodes(QAccessible::queryAccessibleInterface(elsewhere)), row.inField);
+    }
+}
 
 TEST_F(TranscriptPassageListTest, PicturesInEachThemeAndScheme) {
     TranscriptDocument document = meeting();

@@ -1,12 +1,14 @@
 // Notices in the real window reach a screen reader: a listener on the
 // accessibility bus, registered for what screen readers speak without the
 // focus moving there, hears the Trash's notice after Ctrl+Delete and
-// the export's "Saved …" after a meeting's notes were saved, each with its
-// role and its text.
+// the export's "Saved …" after a meeting's notes were saved, and the
+// recording status panel's notices as a real recording starts and stops,
+// each with its role and its text.
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/app/FakeMeetingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,35 @@ TEST_F(NoticeAnnouncementWindowTest, TheTrashAndTheExportNoticesAreHeard) {
     EXPECT_TRUE(heard(*listener, "notification\tSaved "));
     EXPECT_NE(everything.find("Budget review.md\n"), std::string::npos) << everything;
     screenshot("desktop-notice-saved.png");
+    endWith(*application, SIGTERM);
+}
+
+// The status panel never takes the focus: a screen reader hears its
+// notices only because they are told as they show.
+TEST_F(NoticeAnnouncementWindowTest, TheStatusPanelsNoticesOfARealRecordingAreHeard) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    test::FakeMeetingWindow meeting(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(meeting.ready());
+    const std::vector<std::string> window = waitForWindow("Zoom Meeting");
+    ASSERT_EQ(window.size(), 1u);
+
+    auto listener = startListener();
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + library().string()));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+
+    // Started from outside the window, as a shortcut or a launcher starts
+    // it: the panel shows on the recorded window's screen.
+    EXPECT_TRUE(intentAnswers({"start-recording", "--window", window.front(), "--microphone", "off"},
+                              "Recording started"));
+    EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording. Zoom Meeting"));
+    ASSERT_EQ(waitForWindow("Mirvak \u2014 Recording").size(), 1u);
+    screenshot("desktop-notice-recording.png");
+
+    EXPECT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
+    EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording stopped. Zoom Meeting"));
     endWith(*application, SIGTERM);
 }
 
