@@ -2,6 +2,7 @@
 
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
 #include "Mirvak/detection/AtspiElement.h"
+#include "Mirvak/platform/AccessibilityThread.h"
 #include "MirvakCore/detection/AccessibilityRoles.h"
 
 #include <atspi/atspi.h>
@@ -128,7 +129,7 @@ AtspiBusElement::Pending AtspiBusElement::send(Call call) const {
     Pending pending;
     pending.what = call;
     pending.busName = busName_;
-    DBusConnection* bus = atspi_get_a11y_bus();
+    DBusConnection* bus = AccessibilityThread::joinedBus();
     if (bus == nullptr) {
         return pending;
     }
@@ -301,7 +302,7 @@ void AtspiBusElement::readAhead(const std::vector<AccessibilityElementRef>& elem
                 asked.push_back(Asked{element, element->send(call)});
             }
         }
-        if (DBusConnection* bus = atspi_get_a11y_bus()) {
+        if (DBusConnection* bus = AccessibilityThread::joinedBus()) {
             dbus_connection_flush(bus);
         }
         for (Asked& one : asked) {

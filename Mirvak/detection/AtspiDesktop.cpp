@@ -61,7 +61,7 @@ std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
     if (!thread_->connected()) {
         return result;
     }
-    // A bus reached after the subscription.
+    // A bus reached after the subscription, or joined again.
     listenToBus();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (desktop == nullptr) {
@@ -78,6 +78,12 @@ std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
     }
     for (gint index = 0; index < count; ++index) {
         AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (application != nullptr && AccessibilityThread::renew(application)) {
+            // Known from a bus left since, under the name it has here: what
+            // was read of it before is gone, and it is found afresh.
+            g_object_unref(application);
+            application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        }
         if (application == nullptr) {
             continue;
         }
@@ -109,9 +115,9 @@ void AtspiDesktop::onSleep(GDBusConnection*, const char*, const char*, const cha
     }
 }
 
-void AtspiDesktop::onEvent(AtspiEvent* event, void* self) {
-    auto* desktop = static_cast<AtspiDesktop*>(self);
-    if (desktop->listener_ && event->source != nullptr && event->type != nullptr) {
+void AtspiDesktop::onEvent(AtspiEvent* event, void* delivery) {
+    auto* desktop = static_cast<Delivery*>(delivery)->desktop;
+    if (desktop != nullptr && desktop->listener_ && event->source != nullptr && event->type != nullptr) {
         const std::string_view type = event->type;
         const AtspiObject* object = ATSPI_OBJECT(event->source);
         GError* error = nullptr;
@@ -164,23 +170,56 @@ void AtspiDesktop::subscribe(Listener listener) {
 }
 
 void AtspiDesktop::listenToBus() {
-    if (listener_ && events_ == nullptr && thread_->connected()) {
-        events_ = atspi_event_listener_new(&AtspiDesktop::onEvent, this, nullptr);
+    if (!thread_->connected()) {
+        return;
+    }
+    followBus();
+    if (listener_ && events_ == nullptr) {
+        delivery_ = new Delivery{this};
+        events_ = atspi_event_listener_new(&AtspiDesktop::onEvent, delivery_, nullptr);
         for (const char* name : eventNames) {
             atspi_event_listener_register(events_, name, nullptr);
         }
     }
 }
 
-void AtspiDesktop::unsubscribe() {
-    listener_ = nullptr;
-    if (events_ != nullptr) {
+// A bus joined after the last one was lost names its applications anew,
+// and the subscriptions were the last bus's: both are started again.
+void AtspiDesktop::followBus() {
+    if (thread_->joins() == joins_) {
+        return;
+    }
+    processes_.clear();
+    stopListeningToBus();
+    joins_ = thread_->joins();
+}
+
+void AtspiDesktop::stopListeningToBus() {
+    if (events_ == nullptr) {
+        return;
+    }
+    // libatspi asks the registry to drop a subscription, and ends the
+    // process when no answer comes (a lost bus, or one that lets its 50
+    // milliseconds pass). Only a bus reached now, on the subscription's
+    // own join, is asked; otherwise the subscription stays with libatspi,
+    // delivering to nobody.
+    const bool ask = thread_->connected() && thread_->joins() == joins_;
+    if (ask) {
         for (const char* name : eventNames) {
             atspi_event_listener_deregister(events_, name, nullptr);
         }
-        g_object_unref(events_);
-        events_ = nullptr;
+        delete delivery_;
+    } else {
+        delivery_->desktop = nullptr;
     }
+    delivery_ = nullptr;
+    g_object_unref(events_);
+    events_ = nullptr;
+}
+
+void AtspiDesktop::unsubscribe() {
+    listener_ = nullptr;
+    stopListeningToBus();
     if (x11Source_ != nullptr) {
         g_source_destroy(x11Source_);
         g_source_unref(x11Source_);

@@ -28,8 +28,9 @@ namespace mirvak {
 //   workspace events.
 // A source that cannot be reached (no X display, no system bus) is left
 // out; the accessibility bus's events are listened to once the thread has
-// reached the bus, also when that happens after the subscription. Everything
-// on the AccessibilityThread it is given.
+// reached the bus, also when that happens after the subscription, and again
+// on each bus joined after one was lost. Everything on the
+// AccessibilityThread it is given.
 class AtspiDesktop : public AccessibilityDesktop {
 public:
     explicit AtspiDesktop(std::shared_ptr<AccessibilityThread> thread);
@@ -42,11 +43,18 @@ public:
     void unsubscribe() override;
 
 private:
-    static void onEvent(AtspiEvent* event, void* self);
+    // Where libatspi delivers the bus's events to; see listenToBus.
+    struct Delivery {
+        AtspiDesktop* desktop;
+    };
+
+    static void onEvent(AtspiEvent* event, void* delivery);
     static int onX11(int fd, unsigned condition, void* self);
     static void onSleep(GDBusConnection* connection, const char* sender, const char* path, const char* interface,
                         const char* signal, GVariant* parameters, void* self);
     void listenToBus();
+    void stopListeningToBus();
+    void followBus();
     void watchX11();
     void watchSleep();
     std::int32_t processOf(const std::string& busName, const std::function<std::int32_t()>& ask);
@@ -54,6 +62,9 @@ private:
     std::shared_ptr<AccessibilityThread> thread_;
     Listener listener_;
     AtspiEventListener* events_ = nullptr;
+    Delivery* delivery_ = nullptr;
+    // The thread's joins when the bus was last looked at.
+    std::uint64_t joins_ = 0;
     xcb_connection_t* x11_ = nullptr;
     std::uint32_t clientListAtom_ = 0;
     std::uint32_t activeWindowAtom_ = 0;

@@ -1,6 +1,7 @@
 #include "Mirvak/detection/DetectionCoordinator.h"
 
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
+#include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/DetectionTargetChanged.h"
 #include "Mirvak/detection/DetectionWindowUnavailable.h"
 #include "Mirvak/detection/NativeHostSetup.h"
@@ -386,8 +387,7 @@ void DetectionCoordinator::configureNativeObserver() {
             nativeObserver_->stop();
             nativeObserver_.reset();
         }
-        write(nativeStatus_, nativeDisabledStatus);
-        record("native_status", nativeDisabledStatus);
+        setNativeStatus(nativeDisabledStatus);
         return;
     }
     bool created = false;
@@ -400,8 +400,7 @@ void DetectionCoordinator::configureNativeObserver() {
         };
         callbacks.status = [relay = relay_, weak](std::string status) {
             postTo(relay, weak, [status = std::move(status)](DetectionCoordinator& self) {
-                self.write(self.nativeStatus_, status);
-                self.record("native_status", status);
+                self.setNativeStatus(std::move(status));
             });
         };
         callbacks.diagnostic = [relay = relay_, weak](std::string detail) {
@@ -514,6 +513,22 @@ std::optional<double> DetectionCoordinator::newestBrowserReceipt() const {
     return newest;
 }
 
+bool DetectionCoordinator::accessibilityBusSilent() const {
+    return nativeStatus_ == AccessibilityMeetingObserver::silentBusStatus;
+}
+
+void DetectionCoordinator::setNativeStatus(std::string status) {
+    const bool wasSilent = accessibilityBusSilent();
+    write(nativeStatus_, status);
+    record("native_status", status);
+    if (accessibilityBusSilent() != wasSilent) {
+        refreshHealth();
+        if (accessibilityBusChanged) {
+            accessibilityBusChanged();
+        }
+    }
+}
+
 void DetectionCoordinator::refreshHealth() {
     std::vector<std::string> issues;
     const bool detecting = preferences_.mode != DetectionMode::off;
@@ -527,7 +542,13 @@ void DetectionCoordinator::refreshHealth() {
     }
     const bool trusted = accessibilityTrusted && accessibilityTrusted();
     const bool screenCapture = services_.screenCaptureAvailable && services_.screenCaptureAvailable();
-    if ((preferences_.nativeDetection || preferences_.browserDetection) && !trusted) {
+    const bool watching = preferences_.nativeDetection || preferences_.browserDetection;
+    if (watching && accessibilityBusSilent()) {
+        // Before everything else: nothing of the other issues helps
+        // detection while the bus does not answer, and no access can be
+        // granted on it.
+        issues.insert(issues.begin(), silentBusIssue);
+    } else if (watching && !trusted) {
         issues.emplace_back("Grant Accessibility access for confirmed Zoom, Teams and Google Meet detection.");
     }
     if (!screenCapture) {

@@ -130,6 +130,16 @@ public:
     // Newest first, at most 80.
     const std::vector<DetectionEvent>& recentEvents() const { return recentEvents_; }
     const std::string& nativeStatus() const { return nativeStatus_; }
+    // Whether the native observer last found the accessibility bus named
+    // but not answering. No access can be granted then: the health leads
+    // with the bus and asks for no access.
+    bool accessibilityBusSilent() const;
+    // The health's issue, and the recorder's reason, while it does not
+    // answer.
+    static constexpr const char* silentBusIssue =
+        "The accessibility bus does not answer, so Zoom, Teams and Google Meet cannot be detected. Detection resumes "
+        "by itself once the bus answers.";
+    static constexpr const char* silentBusReason = "The accessibility bus does not answer";
     const std::string& browserStatus() const { return browserStatus_; }
     const std::optional<Date>& lastBrowserEvidence() const { return lastBrowserEvidence_; }
     // The outcome of the last setup action, such as a hot key that could
@@ -258,6 +268,9 @@ public:
     // permissions' cached value); untrusted when not installed. Installed
     // by the recorder.
     std::function<bool()> accessibilityTrusted;
+    // Told when `accessibilityBusSilent` changes; installed by the
+    // recorder, whose readiness reason follows it.
+    std::function<void()> accessibilityBusChanged;
     // The save dialog of the diagnostics export: the chosen file, or
     // nothing when cancelled. Installed by the shell.
     std::function<std::optional<std::filesystem::path>()> chooseDiagnosticsLocation;
@@ -285,6 +298,9 @@ private:
     }
 
     double now() const { return services_.clock(); }
+    // Stores and journals the native observer's status; the health follows
+    // a bus that stops or starts answering.
+    void setNativeStatus(std::string status);
     std::optional<std::string> activeID() const;
     bool allowsPossibleCall(const PossibleCall& call) const;
     void logConfiguration();

@@ -4,13 +4,16 @@
 #include "Mirvak/platform/X11Display.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 #include <glib.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <future>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -45,8 +48,80 @@ std::mutex connectingMutex;
 // Nobody waits for the connection: generous for a launcher that starts
 // the bus on its first call, on a busy machine.
 constexpr std::chrono::seconds connectionBound{10};
-// How often a bus not reached is looked for again.
+// How often a bus not reached is looked for again, and a bus joined is
+// checked.
 constexpr std::chrono::seconds retryInterval{5};
+
+// What is kept of libatspi's start, which is the process's as libatspi's
+// own state is; under connectingMutex.
+struct Joined {
+    // The connection libatspi was started on, kept (referenced) to tell
+    // once it is lost.
+    DBusConnection* bus = nullptr;
+};
+Joined joined;
+// That connection while it is reached; read on the thread.
+std::atomic<DBusConnection*> reached{nullptr};
+// When libatspi was last started afresh after a lost connection, in
+// microseconds of the wall clock libatspi stamps its applications with;
+// applications it knew before are older. Zero until then.
+std::atomic<std::int64_t> restartedAt{0};
+
+std::int64_t microseconds(const timeval& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000 + time.tv_usec;
+}
+
+// Makes an application libatspi knew on a bus left since talk to `bus`,
+// as one it has just found: libatspi's own teardown of an application
+// drops its objects, its root and a connection of its own to it.
+void renewApplication(AtspiApplication* application, DBusConnection* bus) {
+    g_object_run_dispose(G_OBJECT(application));
+    application->bus = dbus_connection_ref(bus);
+    application->hash = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_object_unref);
+    application->cache = ATSPI_CACHE_UNDEFINED;
+    for (gchar** text : {&application->toolkit_name, &application->toolkit_version, &application->atspi_version}) {
+        g_free(*text);
+        *text = nullptr;
+    }
+    gettimeofday(&application->time_added, nullptr);
+}
+
+// Ends libatspi's start on a lost connection, so that its next start
+// opens a connection of its own again (until then its calls fail at once
+// on the lost one). libatspi keeps the applications it knew by bus name
+// past its end, torn down, its desktop's own (the registry's) too, under
+// which it would look for the next bus's desktop in vain: those of its
+// desktop are handed back, to be renewed once the next bus is joined.
+// Under connectingMutex, on the thread.
+std::vector<AtspiApplication*> leave() {
+    std::vector<AtspiApplication*> known;
+    // The desktop libatspi holds; on a lost connection a desktop it does
+    // not hold yet is not found, without a wait. (Not started, it would
+    // start for it.)
+    AtspiAccessible* desktop = atspi_is_initialized() ? atspi_get_desktop(0) : nullptr;
+    if (desktop != nullptr) {
+        if (AtspiApplication* registry = ATSPI_OBJECT(desktop)->app) {
+            known.push_back(static_cast<AtspiApplication*>(g_object_ref(registry)));
+        }
+        if (desktop->children != nullptr) {
+            for (guint index = 0; index < desktop->children->len; ++index) {
+                auto* child = static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, index));
+                if (child != nullptr && ATSPI_OBJECT(child)->app != nullptr) {
+                    known.push_back(static_cast<AtspiApplication*>(g_object_ref(ATSPI_OBJECT(child)->app)));
+                }
+            }
+        }
+        g_object_unref(desktop);
+    }
+    atspi_exit();
+    dbus_connection_unref(joined.bus);
+    joined.bus = nullptr;
+    reached = nullptr;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    restartedAt = microseconds(now);
+    return known;
+}
 
 AccessibilityThread::Bus busAfter(AccessibilityBusStatus::Reach reach) {
     return reach == AccessibilityBusStatus::Reach::absent ? AccessibilityThread::Bus::absent
@@ -79,9 +154,7 @@ AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loo
                            connecting = connecting_]() {
         g_main_context_push_thread_default(context);
         connect(context, *connecting);
-        if (!connecting->connected) {
-            retryLater(context, connecting);
-        }
+        retryLater(context, connecting);
         run(context, loop);
     });
     threadID_ = thread_.get_id();
@@ -105,6 +178,10 @@ void AccessibilityThread::connect(GMainContext* context, Connecting& connecting)
 
 // On the thread, under connectingMutex, once the bus has answered.
 void AccessibilityThread::initialise(GMainContext* context, Connecting& connecting) {
+    std::vector<AtspiApplication*> known;
+    if (joined.bus != nullptr && !dbus_connection_get_is_connected(joined.bus)) {
+        known = leave();
+    }
     // The bus connection is attached to the default context by
     // atspi_init and moved to this thread's context right after. Without
     // AT_SPI_BUS_ADDRESS it reads the bus's address from the X display's
@@ -114,20 +191,51 @@ void AccessibilityThread::initialise(GMainContext* context, Connecting& connecti
         const auto opening = X11Display::opening();
         return atspi_init();
     }();
-    if ((status == 0 || status == 1) && atspi_get_a11y_bus() != nullptr) {
+    DBusConnection* bus = status == 0 || status == 1 ? atspi_get_a11y_bus() : nullptr;
+    if (bus != nullptr) {
         atspi_set_main_context(context);
+        // Started again on the thread that started it before, libatspi
+        // takes the context for one it has already and leaves its new
+        // connection where atspi_init put it.
+        atspi_dbus_connection_setup_with_g_main(bus, context);
         atspi_set_timeout(50, -1);
+        if (joined.bus != bus) {
+            if (joined.bus != nullptr) {
+                dbus_connection_unref(joined.bus);
+            }
+            joined.bus = dbus_connection_ref(bus);
+        }
+        reached = bus;
+        for (AtspiApplication* application : known) {
+            renewApplication(application, bus);
+        }
         connecting.connected = true;
         connecting.bus = Bus::connected;
-        return;
+        ++connecting.joins;
+    } else {
+        if (status == 2) {
+            // A start that found no bus leaves libatspi marked as started,
+            // and its next calls would end the process for want of a bus;
+            // undone, so that a later attempt starts afresh.
+            atspi_exit();
+        }
+        connecting.bus = Bus::silent;
     }
-    if (status == 2) {
-        // A start that found no bus leaves libatspi marked as started, and
-        // its next calls would end the process for want of a bus; undone,
-        // so that a later attempt starts afresh.
-        atspi_exit();
+    for (AtspiApplication* application : known) {
+        g_object_unref(application);
     }
-    connecting.bus = Bus::silent;
+}
+
+DBusConnection* AccessibilityThread::joinedBus() { return reached; }
+
+bool AccessibilityThread::renew(AtspiAccessible* accessible) {
+    AtspiApplication* application = accessible != nullptr ? ATSPI_OBJECT(accessible)->app : nullptr;
+    DBusConnection* bus = reached;
+    if (application == nullptr || bus == nullptr || microseconds(application->time_added) >= restartedAt) {
+        return false;
+    }
+    renewApplication(application, bus);
+    return true;
 }
 
 void AccessibilityThread::retryLater(GMainContext* context, std::shared_ptr<Connecting> connecting) {
@@ -143,7 +251,16 @@ void AccessibilityThread::retryLater(GMainContext* context, std::shared_ptr<Conn
 int AccessibilityThread::retry(void* data) {
     const auto* retry = static_cast<Retry*>(data);
     if (retry->connecting->connected) {
-        return G_SOURCE_REMOVE;
+        // The connection's end is read in this context, where libatspi
+        // serves it.
+        DBusConnection* bus = reached;
+        if (bus != nullptr && dbus_connection_get_is_connected(bus)) {
+            return G_SOURCE_CONTINUE;
+        }
+        // Lost: reads find nothing until a bus is joined again.
+        reached = nullptr;
+        retry->connecting->connected = false;
+        retry->connecting->bus = Bus::silent;
     }
     if (retry->connecting->looking.exchange(true)) {
         return G_SOURCE_CONTINUE;

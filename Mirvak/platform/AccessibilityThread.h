@@ -10,6 +10,8 @@
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct DBusConnection DBusConnection;
 
 namespace mirvak {
 
@@ -33,7 +35,11 @@ namespace mirvak {
 // unconnected (`connected()` false: every read finds nothing). While it
 // is not reached the bus is looked for again every few seconds, off the
 // thread, and joined once it answers: a bus (or its launcher) that starts
-// answering late is not missed for the life of the process. Letting go of
+// answering late is not missed for the life of the process. The same
+// check, once connected, watches the connection: a bus that goes away
+// (its daemon ended, the session's accessibility services restarted)
+// leaves the thread unconnected, and the bus is looked for again, the
+// one found then joined afresh. Letting go of
 // the last reference never waits for a connection under way either: a
 // thread still connecting is left to end by itself once done.
 class AccessibilityThread : public std::enable_shared_from_this<AccessibilityThread> {
@@ -58,6 +64,22 @@ public:
     void flush();
     // Whether libatspi reached the accessibility bus. On this thread only.
     bool connected() const { return connecting_->connected; }
+    // How many times the bus was joined. What libatspi was asked for on a
+    // bus left since (its event subscriptions) is asked for again once it
+    // grows. On this thread only.
+    std::uint64_t joins() const { return connecting_->joins; }
+    // The connection libatspi reads through; none while the bus is not
+    // reached. On this thread only. (libatspi's own `atspi_get_a11y_bus`
+    // opens a new connection where the last one was lost, waiting for the
+    // bus's launcher without a bound.)
+    static DBusConnection* joinedBus();
+    // An application libatspi knew on a bus left since stays known to it
+    // by its bus name, which the bus joined afterwards may have given to
+    // another application: found again under that name, it is made to talk
+    // to the bus joined now, and what was read of it before is dropped.
+    // True when that happened: `accessible` and every other object of that
+    // application are then gone, to be fetched again. On this thread only.
+    static bool renew(AtspiAccessible* accessible);
     // What the last look for the bus found; from any thread.
     enum class Bus {
         // The first look is under way.
@@ -83,6 +105,7 @@ private:
         // and registration, which have no bound of ours).
         bool attempting = true;
         std::atomic<bool> connected{false};
+        std::atomic<std::uint64_t> joins{0};
         // A look for the bus runs off the thread.
         std::atomic<bool> looking{false};
         std::atomic<Bus> bus{Bus::looking};

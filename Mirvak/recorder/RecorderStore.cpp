@@ -270,6 +270,12 @@ void RecorderStore::setUpDetection() {
     coordinator->accessibilityTrusted = [onboarding = onboarding_] {
         return onboarding->permissions().accessibilityTrusted();
     };
+    // Queued: the readiness it leads to may reconfigure detection, which
+    // tells of its bus again.
+    coordinator->accessibilityBusChanged = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { applySetup(); }, Qt::QueuedConnection);
+    };
     detection_ = std::move(coordinator);
 }
 

@@ -185,8 +185,14 @@ void RecorderStore::applySetup() {
     const bool ready = readiness.completed() && screenCondition(readiness) && microphoneCondition(readiness)
                        && detectionCondition(readiness);
     const bool presented = onboarding_->isPresented();
-    detection_->setRecordingReadiness(ready && !presented,
-                                      presented ? std::string("Finish recording setup") : onboarding_->statusMessage());
+    std::string reason = presented ? std::string("Finish recording setup") : onboarding_->statusMessage();
+    // Where detection's access is what is missing and the accessibility
+    // bus does not answer, the bus is the cause: no access can be granted
+    // on it.
+    if (!presented && screenCondition(readiness) && microphoneCondition(readiness) && !detectionCondition(readiness) && detection_->accessibilityBusSilent()) {
+        reason = DetectionCoordinator::silentBusReason;
+    }
+    detection_->setRecordingReadiness(ready && !presented, std::move(reason));
 }
 
 void RecorderStore::applyDetectionPreferences(const DetectionPreferences& preferences) {

@@ -56,6 +56,11 @@ void DetectionViewsFixture::makeStore() {
             return nullptr;
         }
         DetectionCoordinator::Services services = test::withInertObservers();
+        services.makeNativeObserver = [this, inert = services.makeNativeObserver](
+                                          NativeMeetingObserver::Callbacks callbacks) {
+            native = callbacks;
+            return inert(std::move(callbacks));
+        };
         services.clock = [this] { return clock; };
         services.inboxRoot = folder.path() / "inbox";
         services.configHome = folder.path() / "config";

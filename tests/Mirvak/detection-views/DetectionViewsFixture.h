@@ -60,6 +60,8 @@ protected:
     bool withDetection = true;
     std::shared_ptr<ScriptedDetection> detection;
     std::shared_ptr<ScriptedSetupPermissions> permissions;
+    // What the last native observer made tells detection.
+    NativeMeetingObserver::Callbacks native;
     std::unique_ptr<RecorderStore> store_;
     // The extension's presence, as the setup's access check reads it, and
     // the browser setup's backend.

@@ -4,9 +4,11 @@
 #include "Mirvak/detection-views/DetectionHealthView.h"
 #include "Mirvak/detection-views/DetectionSettingsView.h"
 #include "Mirvak/detection-views/DetectionStatusView.h"
+#include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "tests/Mirvak/detection-views/DetectionViewsFixture.h"
+#include "tests/support/app/SavedSetup.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QCheckBox>
@@ -182,6 +184,39 @@ TEST_F(DetectionViewsTest, TheStatusBoxShowsTheFirstIssueAndTheHealthBoxShowsThe
     ASSERT_EQ(health.issueLabels().size(), 2u);
     EXPECT_EQ(health.issueLabels()[1]->text().toStdString(), detection->setupIssues()[1]);
     EXPECT_EQ(health.blockReasonLabel()->text().toStdString(), detection->recordingBlockReason());
+}
+
+// With an accessibility bus that does not answer, the Detection tab leads
+// with the bus, and asks for no access that could not be granted on it;
+// once the bus answers, access is asked for again.
+TEST_F(DetectionViewsTest, TheTabLeadsWithASilentAccessibilityBusAndAsksForNoAccess) {
+    constexpr const char* required = "Accessibility access is required for meeting detection.";
+    constexpr const char* grant = "Grant Accessibility access for confirmed Zoom, Teams and Google Meet detection.";
+    permissions->accessibility = false;
+    detection->accessibilityTrusted = [this] { return permissions->accessibility; };
+    OnboardingConfiguration setup = store().onboarding().configuration();
+    setup.mode = DetectionMode::automatic;
+    ASSERT_TRUE(useSavedSetup(store().onboarding(), setup));
+    detection->start();
+    DetectionSettingsView tab(store(), {});
+    ASSERT_TRUE(native.status) << "no native observer was made";
+    ASSERT_EQ(tab.healthView()->blockReasonLabel()->text().toStdString(), required);
+    ASSERT_TRUE(shows(tab, grant));
+
+    native.status(AccessibilityMeetingObserver::silentBusStatus);
+    serve();
+    saveTabPicture(tab, "detection-settings-silent-bus.png");
+    EXPECT_EQ(tab.healthView()->blockReasonLabel()->text().toStdString(), DetectionCoordinator::silentBusReason);
+    ASSERT_FALSE(tab.healthView()->issueLabels().empty());
+    EXPECT_EQ(tab.healthView()->issueLabels().front()->text().toStdString(), DetectionCoordinator::silentBusIssue);
+    EXPECT_FALSE(shows(tab, grant));
+    EXPECT_FALSE(shows(tab, required));
+
+    native.status(AccessibilityMeetingObserver::statusText(0));
+    serve();
+    EXPECT_EQ(tab.healthView()->blockReasonLabel()->text().toStdString(), required);
+    EXPECT_TRUE(shows(tab, grant));
+    EXPECT_FALSE(shows(tab, DetectionCoordinator::silentBusIssue));
 }
 
 TEST_F(DetectionViewsTest, TheTabWritesEveryChangeAsAWholeCopyThroughTheRecorder) {

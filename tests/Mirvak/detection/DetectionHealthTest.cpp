@@ -3,6 +3,8 @@
 // a private configuration folder for the bridges and a scripted clock.
 #include "tests/Mirvak/detection/DetectionFixture.h"
 
+#include "Mirvak/detection/AccessibilityMeetingObserver.h"
+
 #include "MirvakCore/detection/NativeHostInstaller.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -98,6 +100,56 @@ TEST_F(DetectionHealthTest, SetupIssuesFollowTheModeThePermissionsAndTheBridges)
         EXPECT_EQ(coordinator->setupIssues(), row.issues);
         ASSERT_FALSE(details("health").empty());
         EXPECT_EQ(details("health").back(), row.health);
+    }
+}
+
+// Columns: name, mode, accessibility trusted, the native observer's
+// status, the issues expected, and whether the bus change was told.
+struct SilentBusCase {
+    std::string name;
+    DetectionMode mode;
+    bool trusted;
+    std::string status;
+    std::vector<std::string> issues;
+    bool told;
+};
+
+// While the accessibility bus does not answer, no access can be granted:
+// the health leads with the bus and asks for no access; once it answers
+// the usual issues come back. The recorder is told each time it changes.
+TEST_F(DetectionHealthTest, ASilentAccessibilityBusLeadsTheIssuesInsteadOfAskingForAccess) {
+    const std::vector<SilentBusCase> cases = {
+        {"untrusted, bus silent", DetectionMode::monitor, false, AccessibilityMeetingObserver::silentBusStatus, {DetectionCoordinator::silentBusIssue, monitorIssue, bridgeIssue}, true},
+        {"trusted, bus silent", DetectionMode::automatic, true, AccessibilityMeetingObserver::silentBusStatus, {DetectionCoordinator::silentBusIssue, bridgeIssue}, true},
+        {"untrusted, bus answers", DetectionMode::monitor, false, "Observing 1 application for meeting windows", {monitorIssue, accessibilityIssue, bridgeIssue}, false},
+    };
+    for (const SilentBusCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        trusted = row.trusted;
+        make(preferences(row.mode));
+        int told = 0;
+        coordinator->accessibilityBusChanged = [&] { ++told; };
+        coordinator->start();
+        ASSERT_TRUE(observers.native.status);
+        observers.native.status(row.status);
+        ASSERT_TRUE(serveUntil([&] { return coordinator->nativeStatus() == row.status; }));
+        EXPECT_EQ(coordinator->accessibilityBusSilent(), row.told);
+        EXPECT_EQ(coordinator->setupIssues(), row.issues);
+        EXPECT_EQ(told, row.told ? 1 : 0);
+
+        // The bus answers again.
+        observers.native.status("Observing 1 application for meeting windows");
+        ASSERT_TRUE(serveUntil([&] { return !coordinator->accessibilityBusSilent(); }));
+        std::vector<std::string> usual = row.issues;
+        if (row.told) {
+            usual.erase(usual.begin());
+            if (!row.trusted) {
+                usual.insert(usual.begin() + 1, accessibilityIssue);
+            }
+        }
+        EXPECT_EQ(coordinator->setupIssues(), usual);
+        EXPECT_EQ(told, row.told ? 2 : 0);
+        coordinator->stop();
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -45,13 +47,37 @@ protected:
         // The launcher's bus, named outright for libatspi in this process,
         // which would otherwise take the address another test's launcher
         // left on the display's root window.
-        accessibilityAddress = call({"--method", "org.a11y.Bus.GetAddress"});
-        const auto open = accessibilityAddress.find('\'');
-        const auto close = accessibilityAddress.rfind('\'');
-        accessibilityAddress = open != std::string::npos && close > open
-                                   ? accessibilityAddress.substr(open + 1, close - open - 1)
-                                   : std::string();
+        accessibilityAddress = launcherAddress();
         environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
+    }
+
+    // The launcher's bus, started by this call where none runs; empty when
+    // the launcher does not answer.
+    std::string launcherAddress() {
+        const std::string answer = call({"--method", "org.a11y.Bus.GetAddress"});
+        const auto open = answer.find('\'');
+        const auto close = answer.rfind('\'');
+        return open != std::string::npos && close > open ? answer.substr(open + 1, close - open - 1) : std::string();
+    }
+
+    // Ends the launcher's bus daemon at once, as in a crash; the launcher
+    // ends with it, and the next call for the bus starts a new launcher
+    // with a new bus. False when the daemon was not found.
+    bool killAccessibilityBus() {
+        ChildProcess::Options options;
+        options.executable = "gdbus";
+        options.arguments = {"call", "--address", accessibilityAddress, "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.DBus"};
+        options.standardError = ChildProcess::Stream::null;
+        // "(uint32 1234,)"
+        const std::string answer = ChildProcess::run(options).standardOutput;
+        const auto digits = answer.find_first_of("0123456789", answer.find(' '));
+        if (digits == std::string::npos) {
+            return false;
+        }
+        const pid_t daemon = static_cast<pid_t>(std::stol(answer.substr(digits)));
+        return daemon > 0 && ::kill(daemon, SIGKILL) == 0;
     }
 
     // The accessibility switch the desktop's settings flip.

@@ -5,6 +5,8 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 
+#include <mutex>
+
 namespace mirvak::test {
 namespace {
 
@@ -15,8 +17,20 @@ class Launcher : public QObject, public QDBusContext {
 
 public:
     std::atomic<bool> enabled{false};
-    QString address;
     std::chrono::steady_clock::time_point silentUntil;
+
+    QString address() const {
+        std::lock_guard lock(mutex_);
+        return address_;
+    }
+    void setAddress(QString address) {
+        std::lock_guard lock(mutex_);
+        address_ = std::move(address);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QString address_;
 };
 
 class BusAdaptor : public QDBusAbstractAdaptor {
@@ -33,7 +47,7 @@ public slots:
             launcher_->setDelayedReply(true);
             return {};
         }
-        return launcher_->address;
+        return launcher_->address();
     }
 
 private:
@@ -90,7 +104,7 @@ void FakeAccessibilityLauncher::ServingThread::run() {
 FakeAccessibilityLauncher::FakeAccessibilityLauncher(const PrivateBus& bus, Options options) {
     auto* launcher = new Launcher;
     launcher->enabled = options.enabled;
-    launcher->address = QString::fromStdString(options.address);
+    launcher->setAddress(QString::fromStdString(options.address));
     launcher->silentUntil = std::chrono::steady_clock::now() + options.silentFor;
     new BusAdaptor(launcher);
     if (options.access == Switch::writable) {
@@ -119,6 +133,10 @@ FakeAccessibilityLauncher::~FakeAccessibilityLauncher() {
 
 std::atomic<bool>& FakeAccessibilityLauncher::enabled() {
     return static_cast<Launcher*>(launcher_)->enabled;
+}
+
+void FakeAccessibilityLauncher::setAddress(const std::string& address) {
+    static_cast<Launcher*>(launcher_)->setAddress(QString::fromStdString(address));
 }
 
 void FakeAccessibilityLauncher::release() {

@@ -48,6 +48,9 @@ public:
     bool registered() const { return registered_; }
     // The switch the desktop's settings flip; tests read and set it.
     std::atomic<bool>& enabled();
+    // The address answered from now on, as by a launcher that started a
+    // new bus.
+    void setAddress(const std::string& address);
     // Lets a held launcher answer the calls it has been keeping.
     void release();
 

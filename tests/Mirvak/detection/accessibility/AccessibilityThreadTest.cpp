@@ -7,7 +7,12 @@
 #include "tests/support/app/FakeAccessibilityLauncher.h"
 #include "tests/support/qt/PrivateBus.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -118,6 +123,69 @@ TEST(AccessibilityThread, JoinsABusWhoseLauncherStartsAnsweringLate) {
     ASSERT_TRUE(test::eventually([&] { return thread->bus() == AccessibilityThread::Bus::connected; }, 90s))
         << "the bus was never joined";
     EXPECT_TRUE(connectedOn(*thread));
+}
+
+// Whether this process holds a connection to the message bus at
+// `address`, besides the one that asks.
+bool onBus(const std::string& address) {
+    const QString name = QStringLiteral("a11y-watcher@") + QString::fromStdString(address);
+    bool found = false;
+    {
+        QDBusConnection watcher = QDBusConnection::connectToBus(QString::fromStdString(address), name);
+        const QDBusReply<QStringList> listed = watcher.interface()->registeredServiceNames();
+        for (const QString& busName : listed.value()) {
+            if (busName.startsWith(':') && busName != watcher.baseService() &&
+                watcher.interface()->servicePid(busName).value() == static_cast<uint>(::getpid())) {
+                found = true;
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return found;
+}
+
+// The accessibility bus joined at the start goes away (its daemon ends, as
+// when the session's accessibility services crash or restart) and the
+// launcher names a new bus from then on: the thread notices the loss, reads
+// nothing meanwhile, and joins the new bus the first time it is named, with
+// no restart; readers built on the thread see the bus joined again.
+TEST(AccessibilityThread, JoinsTheNewBusOfALauncherWhoseBusWentAway) {
+    test::PrivateBus session{false};
+    auto first = std::make_unique<test::PrivateBus>(false);
+    test::PrivateBus second{false};
+    ASSERT_FALSE(session.address().empty());
+    ASSERT_FALSE(first->address().empty());
+    ASSERT_FALSE(second.address().empty());
+    test::FakeAccessibilityLauncher::Options options;
+    options.enabled = true;
+    options.address = first->address();
+    test::FakeAccessibilityLauncher launcher(session, options);
+    ASSERT_TRUE(launcher.registered());
+    test::ScopedEnvironment environment;
+    environment.unset("AT_SPI_BUS_ADDRESS");
+    environment.unset("AT_SPI_DISPLAY");
+    environment.unset("DISPLAY");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", session.address());
+
+    std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
+    ASSERT_TRUE(test::eventually([&] { return thread->bus() == AccessibilityThread::Bus::connected; }, 60s))
+        << "the first bus was never joined";
+    ASSERT_TRUE(connectedOn(*thread));
+    ASSERT_TRUE(onBus(first->address()));
+    const std::uint64_t joins = [&] {
+        std::promise<std::uint64_t> counted;
+        thread->post([&] { counted.set_value(thread->joins()); });
+        return counted.get_future().get();
+    }();
+
+    launcher.setAddress(second.address());
+    first.reset();
+    ASSERT_TRUE(test::eventually([&] { return onBus(second.address()); }, 60s)) << "the new bus was never joined";
+    EXPECT_TRUE(test::eventually([&] { return thread->bus() == AccessibilityThread::Bus::connected; }, 60s));
+    EXPECT_TRUE(connectedOn(*thread));
+    std::promise<std::uint64_t> counted;
+    thread->post([&] { counted.set_value(thread->joins()); });
+    EXPECT_EQ(counted.get_future().get(), joins + 1) << "the bus was not joined once more";
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
+#include <set>
 
 namespace mirvak {
 namespace {
@@ -161,6 +163,64 @@ TEST_F(AtspiWindowWalkTest, TheElementsOfAWindowThatClosedAnswerAsGone) {
         }));
         EXPECT_EQ(code, axerror::invalidElement);
     }
+}
+
+// The accessibility bus goes away under a running reader (its daemon is
+// killed; its launcher ends with it) and a new launcher starts a new bus:
+// once the new bus is named, a window on it is read, its controls too, and
+// its events are heard, with the reader and the thread made before.
+TEST_F(AtspiWindowWalkTest, AWindowOnTheBusThatReplacedALostOneIsRead) {
+    std::mutex heardMutex;
+    std::set<std::int32_t> heard;
+    onThread([&] {
+        desktop.subscribe([&](std::int32_t processID, AccessibilityDesktop::Event) {
+            std::lock_guard lock(heardMutex);
+            heard.insert(processID);
+        });
+        return 0;
+    });
+    const auto wasHeard = [&](std::int32_t processID) {
+        std::lock_guard lock(heardMutex);
+        return heard.contains(processID);
+    };
+    auto first = openMeetingWindow({"--title", "Zoom Meeting"});
+    ASSERT_TRUE(eventually([&] {
+        const std::optional<Seen> seen = read(first->processID());
+        return seen && hasControl(*seen, "Join");
+    }));
+
+    ASSERT_TRUE(killAccessibilityBus());
+    first->kill();
+    EXPECT_TRUE(eventually([&] { return !onThread([&] { return thread->connected(); }); }))
+        << "the loss of the bus went unnoticed";
+    EXPECT_TRUE(onThread([&] { return desktop.applications().empty(); }));
+
+    accessibilityAddress = launcherAddress();
+    ASSERT_FALSE(accessibilityAddress.empty()) << "no new launcher started";
+    environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
+    auto second = openMeetingWindow({"--title", "Zoom Meeting"});
+    const std::int32_t pid = second->processID();
+    std::optional<Seen> seen;
+    ASSERT_TRUE(eventually(
+        [&] {
+            seen = read(pid);
+            return seen && hasControl(*seen, "Join");
+        },
+        std::chrono::seconds(60)))
+        << "the window on the new bus was never read";
+    EXPECT_EQ(seen->title, "Zoom Meeting");
+    EXPECT_TRUE(seen->walk.axErrorCodes.empty()) << ::testing::PrintToString(seen->walk.axErrorCodes);
+
+    ASSERT_TRUE(second->send("joined"));
+    EXPECT_TRUE(eventually([&] {
+        seen = read(pid);
+        return seen && hasControl(*seen, "Leave");
+    }));
+    EXPECT_TRUE(eventually([&] { return wasHeard(pid); })) << "no event of the new bus was heard";
+    onThread([&] {
+        desktop.unsubscribe();
+        return 0;
+    });
 }
 
 TEST_F(AtspiWindowWalkTest, CapturableWindowsDropA100By400WindowAndKeepA102By102One) {
