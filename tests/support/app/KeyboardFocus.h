@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,9 +34,23 @@ inline void pressKey(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifi
     QApplication::processEvents();
 }
 
+// The control's pixels as they show on its window's colour: where it
+// paints no background of its own (a list over the wallpaper) the grab is
+// transparent, which would read as black.
 inline QImage grabbedPixels(QWidget* control) {
     QApplication::processEvents();
-    return control->grab().toImage();
+    const QImage grab = control->grab().toImage();
+    QImage shown(grab.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(grab.devicePixelRatio());
+    // The window's own colour: a control over the wallpaper may carry a
+    // transparent one.
+    QColor backdrop = control->window()->palette().color(QPalette::Window);
+    backdrop.setAlpha(255);
+    shown.fill(backdrop);
+    QPainter painter(&shown);
+    painter.drawImage(QPoint(0, 0), grab);
+    painter.end();
+    return shown;
 }
 
 // The pixels of `control` unfocused and focused from the keyboard.
