@@ -11,7 +11,6 @@
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/ui/ClippedButtonAccessible.h"
-#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include <QApplication>
@@ -295,13 +294,6 @@ void OnboardingRecordingTestView::refresh() {
         }
     }
 
-    // The keys stay with the test: Record hands them to Stop as it starts,
-    // Stop to Play Test Recording (or to Record, with nothing to play) as it
-    // ends, unless the user took them elsewhere meanwhile.
-    QWidget* focusedBefore = QApplication::focusWidget();
-    const bool keysOnTest = focusedBefore && (focusedBefore == record_ || focusedBefore == stop_ ||
-                                              focusedBefore == play_ || focusedBefore == focusHandedTo_.data());
-
     instruction_->setText(QString::fromStdString(
         OnboardingStepRules::testInstruction(onboarding.configuration().requirements.includeMicrophone)));
     windowButton_->setEnabled(!recording && !busy && screenReady);
@@ -323,18 +315,6 @@ void OnboardingRecordingTestView::refresh() {
     }
     const bool played = store_.lastSetupTestID().has_value() && !recording;
     played_->setVisible(played);
-    if (keysOnTest) {
-        QPushButton* standing = setupTest ? stop_ : played ? play_
-                                                           : record_;
-        if (standing->isVisibleTo(this) && standing->isEnabled() && isVisible()) {
-            focusHandedTo_ = nullptr;
-            if (!standing->hasFocus()) {
-                FocusRing::give(standing);
-            }
-        } else if (QWidget* now = QApplication::focusWidget(); now != focusedBefore || !focusHandedTo_) {
-            focusHandedTo_ = now;
-        }
-    }
     if (played && !hadPlayed) {
         emit controlShown(played_);
     } else if (setupTest && (!wasRunning || levelRowBuilds_ != rowBuilds)) {

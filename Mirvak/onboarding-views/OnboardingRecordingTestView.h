@@ -96,10 +96,6 @@ private:
     QPointer<QDialog> chooser_;
     // The values the chooser's observers compare with their last reading.
     bool lastRecording_;
-    // Where Qt put the keyboard's focus when the test's control that had
-    // it went away (Record as the test starts, Stop as it ends), until the
-    // control that stands for it now can take it.
-    QPointer<QWidget> focusHandedTo_;
     bool lastScreenReady_;
 
     QLabel* instruction_;
