@@ -89,8 +89,9 @@ const QString chosenLook = QStringLiteral(
 void showChosen(QToolButton* button, bool chosen, std::string_view symbol) {
     if (button->styleSheet().isEmpty()) {
         setThemedStyleSheet(button, chosenLook);
-        // The sheet draws the button without the style's focus.
-        FocusRing::install(button, 5);
+        // The sheet draws the button without the style's focus; chosen, it
+        // lies on the highlight.
+        FocusRing::install(button, 5, nullptr, FocusRing::whileChecked());
     }
     // The symbol takes the colour of the title beside it in either state: the
     // icon theme's own shades differ from symbol to symbol and may be too

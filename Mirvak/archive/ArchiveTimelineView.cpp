@@ -5,6 +5,7 @@
 #include "Mirvak/archive/ArchiveEntryPresentation.h"
 #include "Mirvak/archive/ArchivePreviewLoader.h"
 #include "Mirvak/archive/ArchiveThumbnailView.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ItemViewAccessible.h"
 #include "Mirvak/archive/ArchiveTimelineRules.h"
 #include "Mirvak/archive/ArchiveWorkspaceModel.h"
@@ -44,6 +45,7 @@ constexpr int railWidth = 2;
 constexpr int railTopInset = 14;
 constexpr int dotBox = 16;
 constexpr int cardLeading = 34; // the dot's box and the gap after it
+constexpr int ringGap = 3;      // between a focused card and its ring
 constexpr int rowGap = 20;
 constexpr int footerTop = 4;
 constexpr int footerBottom = 12;
@@ -382,6 +384,14 @@ void ArchiveTimelineView::paintRow(QPainter& painter, const QRect& rect, int row
     shown.paint(painter, *this, look, fonts_, entry, rowState.thumbnail ? &*rowState.thumbnail : nullptr,
                 rowState.thumbnailLoaded, row == hoveredRow_ || (focused && keyboardFocus_));
     painter.restore();
+    // The tint alone is a shade of the card's own colour: the keyboard's
+    // focus also gets the ring, just outside the card, on the window.
+    if (focused && FocusRing::shows(*list_)) {
+        const QRectF around(rect.left() + place.columnLeft + cardLeading - ringGap,
+                            rect.top() + place.cardTop - ringGap, shown.width() + 2 * ringGap,
+                            shown.height() + 2 * ringGap);
+        FocusRing::paint(painter, palette(), around, ArchiveTimelineCard::cornerRadius + ringGap);
+    }
 }
 
 QString ArchiveTimelineView::accessibleText(int row) const {

@@ -3,6 +3,7 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 #include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/FocusKeeper.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -340,7 +341,8 @@ void MeetingExportView::placeFirstFocus() {
     if (!untouched || !first || now == first) {
         return;
     }
-    first->setFocus(Qt::OtherFocusReason);
+    // A sheet opened from the keyboard shows where the keys go now.
+    FocusRing::give(first);
     placedFocus_ = first;
 }
 

@@ -77,6 +77,9 @@ public:
 
     // Pieces, for tests and the real-window checks.
     QCheckBox* sectionBox(MeetingExportSection::Kind kind) const;
+    // The control the sheet gives the focus to: the first section that can
+    // be chosen, else Export…, else Cancel.
+    QWidget* firstControl() const;
     QLabel* sectionLine(MeetingExportSection::Kind kind) const;
     QWidget* summaryNote() const { return summaryNote_; }
     QWidget* preparingRow() const { return preparing_; }
@@ -109,8 +112,6 @@ private:
     void build();
     void refresh();
     void cancelTasks();
-    // The first section that can be chosen, else Export…, else Cancel.
-    QWidget* firstControl() const;
     void placeFirstFocus();
 
     MeetingExportModel* model_;

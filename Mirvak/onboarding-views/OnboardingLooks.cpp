@@ -1,5 +1,6 @@
 #include "Mirvak/onboarding-views/OnboardingLooks.h"
 
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 
 #include <QLabel>
@@ -33,6 +34,10 @@ QLabel* OnboardingLooks::wrappingLabel(const QString& text, QWidget* parent) {
 }
 
 void OnboardingLooks::makeProminent(QWidget* button) {
+    // On the highlight the ring lies inside the fill, in its text's colour.
+    FocusRing::install(button, 7, nullptr, [](const QWidget& control) -> std::optional<QColor> {
+        return control.palette().color(QPalette::Active, QPalette::HighlightedText);
+    });
     button->setStyleSheet("QPushButton { background: palette(highlight); color: palette(highlighted-text); "
                           "border: none; border-radius: 7px; padding: 6px 14px; font-weight: 600; }"
                           "QPushButton:disabled { background: palette(mid); }");

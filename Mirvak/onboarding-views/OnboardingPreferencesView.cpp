@@ -11,6 +11,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
+#include "Mirvak/ui/FocusKeeper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +179,9 @@ QWidget* OnboardingPreferencesView::meetingPlaceRow(const Theme& theme, const ch
 void OnboardingPreferencesView::refresh() {
     OnboardingCoordinator& onboarding = store_.onboarding();
     const OnboardingConfiguration& configuration = onboarding.configuration();
-    setEnabled(!store_.isRecording() && !onboarding.isBusy());
+    // Held off without losing the keyboard's place: Qt would hand the focus
+    // of a disabled control on to the next section.
+    FocusKeeper::setEnabled(this, !store_.isRecording() && !onboarding.isBusy());
 
     for (auto [toggle, on] : {std::pair{desktop_, configuration.requirements.nativeMeetings},
                               std::pair{browser_, configuration.requirements.browserMeetings}}) {
@@ -191,7 +194,7 @@ void OnboardingPreferencesView::refresh() {
     CalendarCoordinator& calendars = store_.calendars();
     calendar_->setText(QString::fromStdString(
         OnboardingStepRules::calendarButtonTitle(calendars.appleEnabled(), calendars.problem().has_value())));
-    calendar_->setEnabled(!calendars.connecting());
+    FocusKeeper::setEnabled(calendar_, !calendars.connecting());
     calendarProblem_->setText(QString::fromStdString(calendars.problem().value_or("")));
     calendarProblem_->setVisible(calendars.problem().has_value());
     // Connected as Settings → Calendars shows it, with the calendars ticked

@@ -1,4 +1,5 @@
 #include "Mirvak/onboarding-views/OnboardingSwitchStyle.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include <QCheckBox>
 #include <QPainter>
@@ -9,6 +10,7 @@ namespace mirvak {
 namespace {
 constexpr int trackWidth = 32;
 constexpr int trackHeight = 18;
+constexpr int ringMargin = 3; // the focus ring round the track
 } // namespace
 
 OnboardingSwitchStyle::OnboardingSwitchStyle() = default;
@@ -25,8 +27,9 @@ QCheckBox* OnboardingSwitchStyle::makeSwitch(const QString& accessibleName, QWid
 
 int OnboardingSwitchStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     switch (metric) {
-    case PM_IndicatorWidth: return trackWidth;
-    case PM_IndicatorHeight: return trackHeight;
+    // Room for the focus ring round the track.
+    case PM_IndicatorWidth: return trackWidth + 2 * ringMargin;
+    case PM_IndicatorHeight: return trackHeight + 2 * ringMargin;
     case PM_CheckBoxLabelSpacing: return 0;
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -40,8 +43,8 @@ void OnboardingSwitchStyle::drawPrimitive(PrimitiveElement element, const QStyle
     }
     const bool on = option->state & State_On;
     const bool enabled = option->state & State_Enabled;
-    const QRectF track(option->rect.x() + 0.5, option->rect.center().y() - trackHeight / 2.0 + 0.5, trackWidth - 1,
-                       trackHeight - 1);
+    const QRectF track(option->rect.x() + ringMargin + 0.5, option->rect.center().y() - trackHeight / 2.0 + 0.5,
+                       trackWidth - 1, trackHeight - 1);
     QColor fill = on ? option->palette.color(QPalette::Highlight) : option->palette.color(QPalette::WindowText);
     if (!on) {
         fill.setAlphaF(0.22);
@@ -59,12 +62,10 @@ void OnboardingSwitchStyle::drawPrimitive(PrimitiveElement element, const QStyle
     painter->setBrush(QColor(255, 255, 255, enabled ? 255 : 200));
     painter->setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter->drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (option->state & State_HasFocus) {
-        QColor ring = option->palette.color(QPalette::Highlight);
-        ring.setAlphaF(0.5);
-        painter->setPen(QPen(ring, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(track.adjusted(-2, -2, 2, 2), track.height() / 2 + 2, track.height() / 2 + 2);
+    // The shared ring around the track, a pixel of the window between: at
+    // half strength the highlight vanished beside a track filled with it.
+    if (FocusRing::shows(*option)) {
+        FocusRing::paint(*painter, option->palette, track.adjusted(-3, -3, 3, 3), track.height() / 2 + 3);
     }
     painter->restore();
 }

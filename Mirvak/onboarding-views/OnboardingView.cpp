@@ -13,15 +13,17 @@
 #include "Mirvak/onboarding-views/OnboardingWelcomeView.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/Announcement.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ScrollPane.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -93,6 +95,10 @@ OnboardingView::OnboardingView(RecorderStore& store, const Theme& theme, bool re
     for (QPushButton* button : {back_, primary_}) {
         button->setMinimumHeight(32);
     }
+    // Its sheet leaves the style's focus out: the ring lies on the accent in
+    // the title's colour.
+    FocusRing::install(primary_, 7, nullptr,
+                       [this](const QWidget&) -> std::optional<QColor> { return primaryTextColor(); });
     footerRow->addWidget(back_);
     footerRow->addWidget(notNow_);
     footerRow->addStretch(1);
@@ -173,14 +179,25 @@ void OnboardingView::refresh() {
     if (step != shownStep_) {
         shownStep_ = step;
         buildPage(!reduceMotion_ && isVisible());
-        // The new title takes the focus, so that a screen reader reads it.
-        title_->setFocus(Qt::OtherFocusReason);
-        QAccessibleEvent focus(title_, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
+        // The keys go on to the new step's first control, as after any
+        // button that moves on; a screen reader is told the step's title.
+        FocusRing::give(firstControl());
+        Announcement::announce(title_, title_->text());
     } else {
         refreshStep();
     }
     refreshFooter();
+}
+
+QWidget* OnboardingView::firstControl() const {
+    for (QWidget* control = title_->nextInFocusChain(); control && control != title_;
+         control = control->nextInFocusChain()) {
+        if (isAncestorOf(control) && control->isVisibleTo(this) && control->isEnabled() &&
+            (control->focusPolicy() & Qt::TabFocus) && !control->focusProxy()) {
+            return control;
+        }
+    }
+    return primary_;
 }
 
 void OnboardingView::buildPage(bool animated) {
@@ -208,6 +225,8 @@ void OnboardingView::buildPage(bool animated) {
     title_->setAlignment(Qt::AlignHCenter);
     title_->setFont(textFont(font(), TextStyle::largeTitle, QFont::DemiBold));
     title_->setFocusPolicy(Qt::TabFocus);
+    // A label draws no focus of its own.
+    FocusRing::install(title_, 6);
     title_->setAccessibleName(title_->text());
     header->addWidget(title_);
 
@@ -354,10 +373,15 @@ void OnboardingView::refreshFooter() {
     tintPrimary();
 }
 
-void OnboardingView::tintPrimary() {
+QColor OnboardingView::primaryTextColor() const {
     const QColor accent = Theme::toQColor(theme_.accent());
     // Text in white on a dark accent and in near black on a light one.
-    const QColor text = accent.lightnessF() > 0.6 ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
+    return accent.lightnessF() > 0.6 ? QColor(0x1C, 0x1C, 0x1E) : QColor(Qt::white);
+}
+
+void OnboardingView::tintPrimary() {
+    const QColor accent = Theme::toQColor(theme_.accent());
+    const QColor text = primaryTextColor();
     const QString sheet = QString("QPushButton { background: %1; color: %2; border: none; border-radius: 7px; "
                                   "padding: 6px 14px; font-weight: 600; }"
                                   "QPushButton:pressed { background: %3; }"

@@ -3,6 +3,7 @@
 #include "Mirvak/onboarding/OnboardingConfiguration.h"
 #include "Mirvak/ui/Theme.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -82,6 +83,11 @@ private:
     void buildPage(bool animated);
     void refreshFooter();
     void refreshStep();
+    // The first Tab stop after the step's heading: its content's first
+    // control, else the footer's first button that shows.
+    QWidget* firstControl() const;
+    // The primary button's title colour on the accent.
+    QColor primaryTextColor() const;
     void tintPrimary();
 
     RecorderStore& store_;

@@ -1,4 +1,5 @@
 #include "Mirvak/recording/RecordingSetupView.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/detection-views/RecordingSetupDetectionView.h"
@@ -157,10 +158,10 @@ protected:
         painter.setPen(border);
         painter.setBrush(roleColor(palette(), ColorRole::accent, 0.06));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (hasFocus()) {
-            painter.setPen(QPen(roleColor(palette(), ColorRole::accent, 0.7), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 10, 10);
+        // The shared ring: a thin line in the faded accent barely told the
+        // focused card from the unfocused one.
+        if (FocusRing::shows(*this)) {
+            FocusRing::paint(painter, palette(), QRectF(rect()).adjusted(1, 1, -1, -1), 11);
         }
         const QColor symbols = isEnabled() ? accent : roleColor(palette(), ColorRole::accent, 0.4);
         // The symbols' row, centred: the window, then change or add.

@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingStyle.h"
 
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/ui/TextStyle.h"
 
@@ -31,6 +32,12 @@ QColor RecordingStyle::onTint(const QColor& tint) {
 }
 
 void RecordingStyle::makeProminent(QPushButton* button, ThemedColor tint, bool large, std::string_view symbol) {
+    // The sheet leaves the style's focus out, and a ring in the highlight
+    // would vanish on an accent fill: the ring lies on the fill in the
+    // label's colour, read as it is drawn.
+    FocusRing::install(button, 6, nullptr, [tint](const QWidget& control) -> std::optional<QColor> {
+        return onTint(tint.of(surroundingPalette(&control)));
+    });
     followTheme(button, ThemedAspect::look, [button, tint = std::move(tint), large, symbol = std::string(symbol)](const Theme&) {
         const QColor fill = tint.of(surroundingPalette(button));
         const QColor label = onTint(fill);

@@ -1,4 +1,5 @@
 #include "Mirvak/recording/WindowPickerTile.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
@@ -95,10 +96,10 @@ void WindowPickerTile::paintEvent(QPaintEvent*) {
     painter.setBrush(isSelected_ ? roleColor(palette(), ColorRole::accent, 0.09) : QColor(Qt::transparent));
     painter.setPen(QPen(isSelected_ ? accent : roleColor(palette(), ColorRole::primaryText, 0.25 * 0.6), line));
     painter.drawRoundedRect(card, 12, 12);
-    if (hasFocus()) {
-        painter.setPen(QPen(roleColor(palette(), ColorRole::accent, 0.6), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card.adjusted(3, 3, -3, -3), 10, 10);
+    // The shared ring, inside the card's outline: a faint dotted line was
+    // all but invisible on the selected card's wash.
+    if (FocusRing::shows(*this)) {
+        FocusRing::paint(painter, palette(), card.adjusted(line, line, -line, -line), 10);
     }
 
     // The preview box.

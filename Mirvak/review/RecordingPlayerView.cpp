@@ -202,7 +202,45 @@ private:
     std::atomic<bool> repaintAsked_{false};
 };
 
+// Over the picture and the bar: the player's ring in the highlight with a
+// black ring inside it, so that it shows on a picture of any colour (the
+// highlight on the dark parts, the black on the light ones).
+class FocusRingLayer : public QWidget {
+public:
+    explicit FocusRingLayer(QWidget* player) : QWidget(player), player_(player) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!FocusRing::shows(*player_)) {
+            return;
+        }
+        QPainter painter(this);
+        FocusRing::paint(painter, player_->palette(), QRectF(rect()), 6);
+        FocusRing::paintOnFill(painter, Qt::black, QRectF(rect()), 6);
+    }
+
+private:
+    QWidget* player_;
+};
+
 } // namespace
+
+void RecordingPlayerView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (ringLayer_) {
+        ringLayer_->update();
+    }
+}
+
+void RecordingPlayerView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (ringLayer_) {
+        ringLayer_->update();
+    }
+}
 
 std::string RecordingPlayerView::timeText(double position, double duration) {
     return playbackTimestamp(position, false) + " / " + playbackTimestamp(duration, false);
@@ -385,6 +423,14 @@ void RecordingPlayerView::resizeEvent(QResizeEvent* event) {
     surface_->setGeometry(rect());
     controls_->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
     controls_->raise();
+    // Its keys (Space, the arrows) act on the whole player, and the picture
+    // and the bar cover it: the ring is drawn over both.
+    if (!ringLayer_) {
+        ringLayer_ = new FocusRingLayer(this);
+        ringLayer_->show();
+    }
+    ringLayer_->setGeometry(rect());
+    ringLayer_->raise();
 }
 
 void RecordingPlayerView::keyPressEvent(QKeyEvent* event) {

@@ -52,6 +52,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -70,6 +72,7 @@ private:
     QList<QMetaObject::Connection> connections_;
 
     QWidget* surface_ = nullptr; // the picture
+    QWidget* ringLayer_ = nullptr; // over everything, for the focus ring
 
     QWidget* controls_ = nullptr;
     QToolButton* playButton_ = nullptr;

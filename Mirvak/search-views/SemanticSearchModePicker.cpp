@@ -44,8 +44,9 @@ SemanticSearchModePicker::SemanticSearchModePicker(SemanticSearchModel& model, Q
                                    .arg(first ? "border-top-left-radius: 5px; border-bottom-left-radius: 5px;"
                                               : "border-left: none; border-top-right-radius: 5px;"
                                                 " border-bottom-right-radius: 5px;"));
-        // The sheet draws the segment without the style's focus.
-        FocusRing::install(segment, 5);
+        // The sheet draws the segment without the style's focus; chosen, it
+        // lies on the highlight.
+        FocusRing::install(segment, 5, nullptr, FocusRing::whileChecked());
         segments_->addButton(segment, static_cast<int>(mode));
         row->addWidget(segment);
     }

@@ -1,4 +1,5 @@
 #include "Mirvak/settings/AISettingsView.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/ui/TextStyle.h"
 
@@ -148,6 +149,8 @@ QWidget* AISettingsView::makeProviderGroup(QWidget* parent) {
     setLinkText(retentionLink_,
                 QStringLiteral("<a href=\"%1\">OpenAI API data retention</a>").arg(qt(ai_settings::dataRetentionAddress)));
     retentionLink_->setObjectName("dataRetentionLink");
+    // A label draws no focus of its own.
+    FocusRing::install(retentionLink_, 4);
     retentionLink_->setFont(textFont(retentionLink_->font(), TextStyle::caption));
     retentionLink_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(retentionLink_, &QLabel::linkActivated, this,

@@ -27,6 +27,7 @@
 #include "Mirvak/recording/indicator/RecordingIndicatorPanel.h"
 #include "Mirvak/recording/indicator/RecordingTrayIcon.h"
 #include "Mirvak/shell/UpdateAlerts.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -59,6 +60,29 @@ bool bringMainWindowToFront(const std::vector<QWidget*>& windows, const std::fun
     }
     return false;
 }
+
+namespace {
+
+// Setup hands over to the main window with the keys on its navigation (the
+// list of sections), when nothing there has them yet: a keyboard user who
+// pressed Get started would otherwise type into nothing.
+void focusMainNavigation(const std::vector<QWidget*>& windows) {
+    for (QWidget* window : windows) {
+        if (!window || !window->isWindow() || !window->objectName().startsWith("main") || !window->isVisible()) {
+            continue;
+        }
+        if (window->focusWidget()) {
+            return;
+        }
+        auto* navigation = window->findChild<QWidget*>("sidebar");
+        if (navigation && navigation->isVisibleTo(window) && navigation->isEnabled()) {
+            FocusRing::give(navigation);
+        }
+        return;
+    }
+}
+
+} // namespace
 
 // --- The standard wiring --------------------------------------------------------
 
@@ -506,6 +530,7 @@ void AppDelegate::makeOnboardingWindow(RecorderStore& store) {
         [self] {
             if (self) {
                 self->activateMainWindow();
+                focusMainNavigation(self->windows());
             }
         },
         theme(), reduceMotion());

@@ -21,6 +21,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/platform/ToolkitAccessibilityGuard.h"
 #include "Mirvak/ui/ApplicationAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/FocusedValues.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/settings/AISettingsModel.h"
@@ -103,6 +104,10 @@ MirvakApp::MirvakApp(Options options, QObject* parent) : QObject(parent), option
     options_.screens = options_.screens.completed();
     if (QApplication::windowIcon().isNull()) {
         QApplication::setWindowIcon(applicationIcon());
+    }
+    // Focus the program moves shows its ring after a key, not after a click.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        FocusRing::followInput(*application);
     }
     options_.delegate.arguments = options_.arguments;
     options_.delegate.runningTests = options_.runningTests;

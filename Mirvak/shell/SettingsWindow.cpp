@@ -1,4 +1,5 @@
 #include "Mirvak/shell/SettingsWindow.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/RecordingLibraryStartup.h"
@@ -177,6 +178,9 @@ void SettingsWindow::showTabs() {
     // arrows where nobody finds the last tabs, no shortened titles.
     tabs_->setUsesScrollButtons(false);
     tabs_->setElideMode(Qt::ElideNone);
+    // Fusion's focus on a document-mode tab is a shade of the tab's own
+    // colour: the shared ring goes round the bar, whose arrows move along it.
+    FocusRing::install(tabs_->tabBar(), 4);
     for (const SettingsTab& tab : settingsTabs(panes_, store.processing() != nullptr)) {
         QWidget* pane = tab.pane(store, tabs_);
         pane->setObjectName(QString::fromStdString("pane-" + tab.title));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
@@ -17,6 +18,11 @@ ApplicationStyle::ApplicationStyle() : QProxyStyle(QStyleFactory::create(QString
 void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const {
     if (element == PE_FrameFocusRect) {
+        // A push button drawn by this style gets its ring with the button
+        // itself (see drawControl).
+        if (qobject_cast<const QPushButton*>(widget) && widget->style() == this) {
+            return;
+        }
         // A focus frame's option need not carry the focus state itself:
         // the style is asked for it only where the focus is.
         if (painter && option->state.testFlag(State_KeyboardFocusChange)) {
@@ -56,9 +62,15 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* o
         return;
     }
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (button && button->features.testFlag(QStyleOptionButton::Flat) && FocusRing::shows(*option)) {
-        FocusRing::paint(*painter, option->palette, QRectF(option->rect), focusRadius);
+    if (!button || !FocusRing::shows(*option)) {
+        return;
     }
+    // Fusion draws no focus of its own on a flat button, and on a default
+    // button only the highlighted outline it always has; a framed button's
+    // ring lies inside that outline, on the button's own face.
+    const bool flat = button->features.testFlag(QStyleOptionButton::Flat);
+    const QRectF bounds = flat ? QRectF(option->rect) : QRectF(option->rect).adjusted(1, 1, -1, -1);
+    FocusRing::paint(*painter, option->palette, bounds, focusRadius);
 }
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

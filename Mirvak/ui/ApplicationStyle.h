@@ -14,7 +14,8 @@ namespace mirvak {
 // thread pool on every paint.
 //
 // Keyboard focus is the FocusRing everywhere: on the style's own focus
-// frame and on flat push buttons, for which Fusion draws none.
+// frame and on push buttons, around the whole button (Fusion draws none on
+// a flat one, and on a default one nothing but the outline it always has).
 class ApplicationStyle : public QProxyStyle {
 public:
     ApplicationStyle();

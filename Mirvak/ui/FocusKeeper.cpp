@@ -5,7 +5,8 @@
 
 namespace mirvak {
 
-FocusKeeper::FocusKeeper(QWidget* control, QWidget* handedTo) : QObject(control), handedTo_(handedTo) {}
+FocusKeeper::FocusKeeper(QWidget* control, QWidget* held, QWidget* handedTo)
+    : QObject(control), held_(held), handedTo_(handedTo) {}
 
 void FocusKeeper::setEnabled(QWidget* control, bool enabled) {
     if (!control || control->isEnabled() == enabled) {
@@ -13,10 +14,12 @@ void FocusKeeper::setEnabled(QWidget* control, bool enabled) {
     }
     auto* kept = control->findChild<FocusKeeper*>(QString(), Qt::FindDirectChildrenOnly);
     if (!enabled) {
-        const bool focused = control->hasFocus();
+        // The control itself or a control inside it (a whole page held off).
+        QWidget* held = QApplication::focusWidget();
+        const bool focused = held && (held == control || control->isAncestorOf(held));
         control->setEnabled(false);
         if (focused && !kept) {
-            new FocusKeeper(control, QApplication::focusWidget());
+            new FocusKeeper(control, held, QApplication::focusWidget());
         }
         return;
     }
@@ -25,8 +28,9 @@ void FocusKeeper::setEnabled(QWidget* control, bool enabled) {
         return;
     }
     QWidget* now = QApplication::focusWidget();
-    if (control->isVisible() && (!now || now == kept->handedTo_.data())) {
-        control->setFocus(Qt::OtherFocusReason);
+    QWidget* back = kept->held_ ? kept->held_.data() : control;
+    if (back->isVisible() && back->isEnabled() && (!now || now == kept->handedTo_.data())) {
+        back->setFocus(Qt::OtherFocusReason);
     }
     delete kept;
 }

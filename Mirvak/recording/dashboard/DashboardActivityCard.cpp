@@ -43,8 +43,9 @@ QWidget* metricSwitch(const Theme& theme, QAbstractButton** recordings, QAbstrac
         button->setStyleSheet(QString("QToolButton { color: %1; background: %4; border: 1px solid %2; padding: 2px "
                                       "10px; %5 } QToolButton:checked { background: %3; color: %6; border-color: %3; }")
                                   .arg(text, border, chosen, track, side, chosenText));
-        // The sheet draws the button without the style's focus.
-        FocusRing::install(button, 5);
+        // The sheet draws the button without the style's focus; chosen, it
+        // lies on the accent.
+        FocusRing::install(button, 5, nullptr, FocusRing::whileChecked());
         group->addButton(button);
         row->addWidget(button);
         return button;

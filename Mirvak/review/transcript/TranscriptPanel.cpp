@@ -1,4 +1,5 @@
 #include "Mirvak/review/transcript/TranscriptPanel.h"
+#include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/catalog/CollectionsViewRules.h"
@@ -334,6 +335,8 @@ void TranscriptPanel::build() {
     findField_->setAccessibleName("Find in transcript");
     findField_->setPlaceholderText("Find in transcript");
     findField_->setFrame(false);
+    // Without its frame the field draws no focus of its own.
+    FocusRing::install(findField_, 5);
     findField_->installEventFilter(this);
     // The field sits on the row's fill.
     QPalette fieldPalette = findField_->palette();
@@ -410,6 +413,8 @@ void TranscriptPanel::build() {
     column->addWidget(offerHost_);
 
     list_ = new TranscriptPassageList(find_, follow_, this);
+    // Its rows draw no focus: the ring goes round the list.
+    FocusRing::install(list_, 6, list_->viewport());
     list_->setFindLocale(TranscriptFindModel::userLocale());
     list_->setPlaybackClock([this]() -> double {
         const MediaPlayer* player = inputs_.playbackPlayer;

@@ -145,7 +145,9 @@ TEST_F(OnboardingWindowTest, FooterByStepReadinessBusyAndRecording) {
     }
 }
 
-TEST_F(OnboardingWindowTest, ReturnPressesThePrimaryButtonAndTheNewTitleTakesFocus) {
+// The keys go on to the new step's first control, as after any button
+// that moves on; the step's title is told to a screen reader instead.
+TEST_F(OnboardingWindowTest, ReturnPressesThePrimaryButtonAndTheNewStepsFirstControlTakesFocus) {
     makeStore();
     OnboardingWindowController& controller = makeWindow();
     onboarding().present();
@@ -155,7 +157,11 @@ TEST_F(OnboardingWindowTest, ReturnPressesThePrimaryButtonAndTheNewTitleTakesFoc
     ASSERT_TRUE(processEventsUntil([&] { return onboarding().currentStep() == OnboardingStep::preferences; }));
     ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::preferences; }));
     EXPECT_EQ(host().titleLabel()->text(), "Make Mirvak yours");
-    EXPECT_TRUE(host().titleLabel()->hasFocus());
+    EXPECT_FALSE(host().titleLabel()->hasFocus());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->accessibleName(), "Desktop meetings") << focused->metaObject()->className();
+    EXPECT_EQ(host().titleLabel()->accessibleName(), "Make Mirvak yours");
     EXPECT_FALSE(host().transitioning()) << "reduce motion changes steps without a transition";
     host().goBack();
     ASSERT_TRUE(processEventsUntil([&] { return host().shownStep() == OnboardingStep::welcome; }));

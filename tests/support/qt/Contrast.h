@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <ostream>
 
 namespace mirvak::test {
 
@@ -67,6 +69,57 @@ inline AreaContrast areaContrast(const QImage& picture, QRect area) {
         }
     }
     return result;
+}
+
+// What the keyboard's focus adds to a control's picture: the pixels that
+// differ by 3 : 1 or more between the control drawn without the focus and
+// with it (what can be told apart from what stood there before; a shade
+// of the same colour cannot). They show the focus when they close round
+// something: they take at least four fifths of the outline of the box they
+// span (a ring a pixel wide or more, its rounded corners cut off; a lone
+// line or a few dots do not), and the box is no speck.
+struct FocusChange {
+    int contrasting = 0; // pixels changed by 3 : 1 or more
+    int changed = 0;     // pixels changed at all
+    QRect spanned;       // the box the contrasting pixels span
+    double strongest = 1;
+    int outline() const { return spanned.isEmpty() ? 0 : 2 * (spanned.width() + spanned.height()) - 4; }
+    bool seen() const {
+        return spanned.width() >= 8 && spanned.height() >= 8 && contrasting * 5 >= outline() * 4;
+    }
+};
+
+inline FocusChange focusChange(const QImage& unfocused, const QImage& focused) {
+    FocusChange result;
+    if (unfocused.size() != focused.size() || unfocused.isNull()) {
+        return result;
+    }
+    const QImage before = unfocused.convertToFormat(QImage::Format_RGB32);
+    const QImage after = focused.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb was = before.pixel(x, y);
+            const QRgb is = after.pixel(x, y);
+            if (was == is) {
+                continue;
+            }
+            ++result.changed;
+            const double ratio = contrastRatio(QColor(was), QColor(is));
+            result.strongest = std::max(result.strongest, ratio);
+            if (ratio >= 3) {
+                ++result.contrasting;
+                result.spanned |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return result;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const FocusChange& change) {
+    return out << change.contrasting << " px changed by 3 : 1 or more (of " << change.changed
+               << " changed at all, the strongest by " << change.strongest << " : 1), spanning "
+               << change.spanned.width() << "x" << change.spanned.height() << " whose outline takes "
+               << change.outline();
 }
 
 } // namespace mirvak::test

@@ -4,6 +4,7 @@
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/Contrast.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -91,6 +92,36 @@ TEST_F(AppearanceSettingsViewTest, ShowsEveryWallpaperInOrderWithNoneSelectedAtF
     EXPECT_NEAR(ring.red(), 0x87, 40);
     EXPECT_LT(ring.blue(), 60);
     save(*view, "appearance-settings-light.png");
+}
+
+// Every swatch's name, chosen or not, reads at 4.5 : 1 or more where it is
+// drawn, in both schemes (measured from the drawn pixels: the most common
+// colour under the name against the name's strongest pixel).
+TEST_F(AppearanceSettingsViewTest, EveryNameReadsInBothSchemes) {
+    setting_->setWallpaper(Choice::clementine);
+    for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
+        const std::string schemeName = scheme == Theme::Scheme::dark ? "dark" : "light";
+        Theme theme;
+        theme.scheme = scheme;
+        setting_->setAppearance(theme, false);
+        auto view = pane(720);
+        view->setPalette(theme.windowPalette());
+        QApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        for (WallpaperSwatch* swatch : view->swatches()) {
+            const std::string title(AppWallpaper::title(swatch->wallpaper()));
+            SCOPED_TRACE(title + ", " + schemeName);
+            const QPoint origin = swatch->mapTo(view.get(), QPoint(0, WallpaperSwatch::previewHeight + 1));
+            const QRect name(QPoint(int(origin.x() * ratio), int(origin.y() * ratio)),
+                             QSize(int(swatch->width() * ratio),
+                                   int((swatch->height() - WallpaperSwatch::previewHeight - 1) * ratio)));
+            const test::AreaContrast contrast = test::areaContrast(image, name);
+            EXPECT_GE(contrast.ratio, 4.5) << contrast.ink.name().toStdString() << " on "
+                                           << contrast.background.name().toStdString();
+        }
+        save(*view, "appearance-settings-names-" + schemeName + ".png");
+    }
 }
 
 TEST_F(AppearanceSettingsViewTest, AClickStoresTheRawValueAndMovesTheRing) {

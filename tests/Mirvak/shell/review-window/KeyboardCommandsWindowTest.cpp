@@ -107,6 +107,26 @@ TEST_F(KeyboardCommandsWindowTest, CtrlDeleteTellsWhatItDidAndLeavesTheFocusOnTh
     screenshot("keyboard-trash-notice.png");
 }
 
+// With a search active the meeting leaves the search's results too: the
+// keys go back into the archive's section, not into the search field.
+TEST_F(KeyboardCommandsWindowTest, CtrlDeleteWithASearchLeavesTheFocusInTheSection) {
+    const std::string title = store->entries().front().meeting.title();
+    store->setSearch(title.substr(0, 5));
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(pressKeys("ctrl+Delete"));
+    ASSERT_TRUE(serveUntil([&] { return store->entries().empty() && !store->isTrashingMeeting(); }));
+    QWidget* section = nullptr;
+    EXPECT_TRUE(serveUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        section = window->findChild<QWidget*>("archiveBrowser");
+        return focused && focused->isVisible() && !review() && section && section->isAncestorOf(focused) &&
+               focused->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    },
+                           std::chrono::seconds(20)))
+        << described(QApplication::focusWidget());
+    screenshot("keyboard-trash-during-search.png");
+}
+
 TEST_F(KeyboardCommandsWindowTest, TheMenuKeyAndShiftF10OpenTheFocusedListsMenu) {
     ASSERT_NO_FATAL_FAILURE(openReview());
     ASSERT_TRUE(serveUntil([&] { return review()->transcriptPanel() && review()->transcriptPanel()->reading(); }));

@@ -1,7 +1,11 @@
 // The review and the archive of the real main window on the test X server,
 // used from the keyboard: each control that takes the focus looks
 // different while it has it (grabbed pixels of the control, focused
-// against unfocused, in the light and the dark scheme); ticking an action
+// against unfocused, in the light and the dark scheme), by a ring that can
+// be told from what stood there before, on every Tab stop of Browse
+// Meetings, the review, the export sheet, New Recording, the window
+// chooser and Settings; a sheet opened from the keyboard shows the ring on
+// the control it gives the focus to, one opened with a click not; ticking an action
 // item's done box leaves the focus on the box; Shift+F10 opens the focused
 // list's context menu; a transcript match found by the archive's search
 // opens with Return.
@@ -9,30 +13,46 @@
 #include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/meeting/MeetingExportView.h"
+#include "Mirvak/recording/RecordingSetupView.h"
+#include "Mirvak/recording/WindowPickerTile.h"
+#include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/review/ReviewColumnRows.h"
+#include "Mirvak/review/ReviewToolbarActions.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "Mirvak/shell/MainToolbar.h"
+#include "Mirvak/shell/SettingsWindow.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/artifacts/ActionItemArtifacts.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/KeyboardFocus.h"
+#include "tests/support/app/ScreenClicks.h"
+#include "tests/support/app/TestWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,35 +102,57 @@ protected:
         return rows.empty() ? nullptr : rows.front();
     }
 
-    // The focus given as a Tab press gives it: the window marks the change
-    // as the keyboard's, which is when the focus shows.
-    static void focusFromKeyboard(QWidget* control) {
-        control->setFocus(Qt::TabFocusReason);
-        control->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
-        QApplication::processEvents();
-    }
-
     static void press(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(control, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(control, &up);
-        QApplication::processEvents();
+        pressKey(control, key, modifiers);
     }
 
-    static QImage grabbed(QWidget* control) {
-        QApplication::processEvents();
-        return control->grab().toImage();
+    static QImage grabbed(QWidget* control) { return grabbedPixels(control); }
+
+    static std::string described(QWidget* widget) { return describedControl(widget); }
+
+    static std::string listed(const std::vector<std::string>& lines) { return listedLines(lines); }
+
+    // Looks for the shown top-level window of type `Window`.
+    template <typename Window>
+    static Window* shownWindow() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<Window*>(top); candidate && candidate->isVisible()) {
+                return candidate;
+            }
+        }
+        return nullptr;
     }
 
-    // The pixels of `control` unfocused and focused from the keyboard.
-    static std::pair<QImage, QImage> focusLooks(QWidget* control) {
-        control->clearFocus();
-        QApplication::processEvents();
-        const QImage unfocused = grabbed(control);
-        focusFromKeyboard(control);
-        const QImage focused = grabbed(control);
-        return {unfocused, focused};
+    MeetingExportView* openedExportSheet() {
+        return review() ? qobject_cast<MeetingExportView*>(review()->exportSheet()) : nullptr;
+    }
+
+    // The export sheet opened with the toolbar's Export Meeting… button,
+    // pressed with the keyboard's Space or with the pointer.
+    void openExportSheet(bool fromKeyboard) {
+        auto* toolbar = window->findChild<MainToolbar*>();
+        ASSERT_NE(toolbar, nullptr);
+        ASSERT_TRUE(serveUntil([&] { return toolbar->reviewActions() != nullptr; }));
+        QWidget* button = toolbar->reviewActions()->exportMeetingButton();
+        ASSERT_TRUE(serveUntil([&] { return button->isVisible() && button->isEnabled(); }));
+        if (fromKeyboard) {
+            focusFromKeyboard(button);
+            press(button, Qt::Key_Space);
+        } else {
+            window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            const QPointF at = QRectF(button->rect()).center();
+            QMouseEvent down(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(button, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+            QApplication::sendEvent(button, &up);
+        }
+        ASSERT_TRUE(serveUntil([&] {
+            MeetingExportView* sheet = openedExportSheet();
+            return sheet && sheet->isVisible() && sheet->firstControl() &&
+                   QApplication::focusWidget() == sheet->firstControl();
+        })) << described(QApplication::focusWidget());
     }
 };
 
@@ -140,7 +182,8 @@ TEST_P(KeyboardFocusWindowTest, EveryReviewControlShowsTheFocus) {
         const auto [unfocused, focused] = focusLooks(control);
         EXPECT_TRUE(control->hasFocus()) << name;
         EXPECT_EQ(unfocused.size(), focused.size()) << name;
-        EXPECT_NE(unfocused, focused) << name << " looks the same with and without the focus";
+        const FocusChange change = focusChange(unfocused, focused);
+        EXPECT_TRUE(change.seen()) << name << "'s focus cannot be seen: " << change;
     }
     screenshot(std::string("keyboard-focus-review-") + schemeName({GetParam(), 0}) + ".png");
 }
@@ -160,18 +203,137 @@ TEST_P(KeyboardFocusWindowTest, TheArchivesTogglesAndSegmentsShowTheFocus) {
         favorites = shownWidget<QToolButton>("favoritesToggle");
         return favorites != nullptr;
     }));
+    // The chosen segment of each group is the group's Tab stop, drawn on
+    // the highlight; the ring must show on that fill too.
+    auto* viewPicker = window->findChild<QWidget*>("archiveViewPicker");
+    ASSERT_NE(viewPicker, nullptr);
+    QToolButton* chosenView = nullptr;
+    for (QToolButton* segment : viewPicker->findChildren<QToolButton*>()) {
+        if (segment->isChecked()) {
+            chosenView = segment;
+        }
+    }
     const std::vector<std::pair<std::string, QWidget*>> controls = {
         {"Favorites", favorites},
         {"Review Later", shownWidget<QToolButton>("reviewLaterToggle")},
-        {"Exact", shownByAccessibleName(QStringLiteral("Exact"))},
+        {"Exact (chosen)", shownByAccessibleName(QStringLiteral("Exact"))},
         {"Meaning", shownByAccessibleName(QStringLiteral("Meaning"))},
+        {"the chosen view mode", chosenView},
     };
     for (const auto& [name, control] : controls) {
         ASSERT_NE(control, nullptr) << name;
         const auto [unfocused, focused] = focusLooks(control);
         EXPECT_TRUE(control->hasFocus()) << name;
-        EXPECT_NE(unfocused, focused) << name << " looks the same with and without the focus";
+        const FocusChange change = focusChange(unfocused, focused);
+        EXPECT_TRUE(change.seen()) << name << "'s focus cannot be seen: " << change;
     }
+    screenshot(std::string("keyboard-focus-archive-segment-") + schemeName({GetParam(), 0}) + ".png");
+}
+
+// Tab from the first stop of each screen round to it again: every stop
+// shows the focus.
+TEST_P(KeyboardFocusWindowTest, EveryTabStopOfBrowseMeetingsAndTheReviewShowsTheFocus) {
+    store->showArchive();
+    ASSERT_TRUE(serveUntil([&] { return shownWidget<QToolButton>("favoritesToggle") != nullptr; }));
+    focusFromKeyboard(shownByAccessibleName(QStringLiteral("Archive navigation")));
+    int stops = 0;
+    std::vector<std::string> unseen = unseenStops(window, &stops);
+    EXPECT_TRUE(unseen.empty()) << "Browse Meetings:" << listed(unseen);
+    EXPECT_GT(stops, 5) << "Browse Meetings";
+
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(serveUntil([&] { return review()->transcriptPanel() && review()->transcriptPanel()->reading(); }));
+    focusFromKeyboard(review()->transcriptPanel()->findField());
+    stops = 0;
+    unseen = unseenStops(window, &stops);
+    EXPECT_TRUE(unseen.empty()) << "the review:" << listed(unseen);
+    EXPECT_GT(stops, 5) << "the review";
+}
+
+TEST_P(KeyboardFocusWindowTest, TheExportSheetShowsTheFocusOnEveryStopAndWhenOpenedFromTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    // Opened with a click: the focus is placed, without the ring.
+    ASSERT_NO_FATAL_FAILURE(openExportSheet(false));
+    MeetingExportView* sheet = openedExportSheet();
+    EXPECT_FALSE(sheet->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "a sheet opened with a click shows the ring";
+    sheet->reject();
+    ASSERT_TRUE(serveUntil([&] { return !openedExportSheet() || !openedExportSheet()->isVisible(); }));
+
+    // Opened with a key: its first control shows the ring at once.
+    ASSERT_NO_FATAL_FAILURE(openExportSheet(true));
+    sheet = openedExportSheet();
+    QWidget* first = sheet->firstControl();
+    const QImage placed = grabbed(first);
+    first->clearFocus();
+    const QImage unfocused = grabbed(first);
+    const FocusChange change = focusChange(unfocused, placed);
+    EXPECT_TRUE(change.seen()) << described(first) << " was given the focus without a ring: " << change;
+    screenshot(std::string("keyboard-focus-export-") + schemeName({GetParam(), 0}) + ".png");
+
+    // Every stop of the sheet, its default Export… button among them.
+    focusFromKeyboard(first);
+    int stops = 0;
+    const std::vector<std::string> unseen = unseenStops(sheet, &stops);
+    EXPECT_TRUE(unseen.empty()) << "the export sheet:" << listed(unseen);
+    EXPECT_GT(stops, 3) << "the export sheet";
+    sheet->reject();
+}
+
+TEST_P(KeyboardFocusWindowTest, EveryTabStopOfNewRecordingAndTheWindowChooserShowsTheFocus) {
+    TestWindow::Options options;
+    options.width = 320;
+    options.height = 200;
+    options.picture = "color=c=red";
+    TestWindow meeting(options);
+    store->showNewRecording();
+    RecordingSetupView* setup = nullptr;
+    ASSERT_TRUE(serveUntil([&] { return (setup = shownWidget<RecordingSetupView>("recording-setup")) != nullptr; }));
+    ASSERT_TRUE(enterFromKeyboard(setup));
+    int stops = 0;
+    std::vector<std::string> unseen = unseenStops(setup, &stops);
+    EXPECT_TRUE(unseen.empty()) << "New Recording:" << listed(unseen);
+    EXPECT_GT(stops, 3) << "New Recording";
+
+    setup->chooseWindow();
+    ASSERT_TRUE(serveUntil([&] { return setup->windowPicker() && setup->windowPicker()->isVisible(); }));
+    WindowPickerView* picker = setup->windowPicker();
+    ASSERT_TRUE(serveUntil([&] { return !picker->tiles().empty(); }));
+    // Only the active window's controls have the focus.
+    picker->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return picker->isActiveWindow(); }));
+    focusFromKeyboard(picker->tiles().front());
+    press(picker->tiles().front(), Qt::Key_Space);
+    ASSERT_TRUE(serveUntil([&] { return picker->useButton()->isEnabled(); }));
+    ASSERT_TRUE(enterFromKeyboard(picker));
+    stops = 0;
+    unseen = unseenStops(picker, &stops);
+    EXPECT_TRUE(unseen.empty()) << "the window chooser:" << listed(unseen);
+    EXPECT_GT(stops, 2) << "the window chooser";
+    const FocusChange use = focusChangeOf(picker->useButton());
+    EXPECT_TRUE(use.seen()) << "Use Window: " << use;
+    screenshot(std::string("keyboard-focus-picker-") + schemeName({GetParam(), 0}) + ".png");
+    picker->reject();
+}
+
+TEST_P(KeyboardFocusWindowTest, EveryTabStopOfSettingsShowsTheFocus) {
+    window->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(pressKeys("ctrl+comma"));
+    SettingsWindow* settings = nullptr;
+    ASSERT_TRUE(serveUntil([&] { return (settings = shownWindow<SettingsWindow>()) && settings->tabs(); }));
+    QTabWidget* tabs = settings->tabs();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->tabText(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        focusFromKeyboard(tabs->tabBar());
+        int stops = 0;
+        const std::vector<std::string> unseen = unseenStops(settings, &stops);
+        EXPECT_TRUE(unseen.empty()) << tabs->tabText(tab).toStdString() << ":" << listed(unseen);
+        ASSERT_EQ(tabs->currentIndex(), tab) << "Tab changed the pane";
+    }
+    screenshot(std::string("keyboard-focus-settings-") + schemeName({GetParam(), 0}) + ".png");
+    settings->close();
 }
 
 TEST_P(KeyboardFocusWindowTest, TickingTheDoneBoxKeepsTheFocusOnIt) {

@@ -6,22 +6,28 @@
 // last window leaves no application running out of reach. The ten-second
 // test's controls come into view by themselves as they appear. A desktop
 // that turns dark mid-setup leaves the page as the user had it, in the new
-// colours.
+// colours. Every Tab stop of every step shows the keyboard's focus in both
+// schemes, and the focus goes where a keyboard user looks for it after
+// Continue, Connect System Calendar and Get started.
 #include "Mirvak/onboarding-views/OnboardingArtwork.h"
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
 #include "Mirvak/onboarding-views/OnboardingReviewStepView.h"
+#include "Mirvak/onboarding-views/OnboardingStepRules.h"
 #include "Mirvak/onboarding-views/OnboardingView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/shell/AppDelegate.h"
+#include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/AppearancePortal.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/PrivateBus.h"
@@ -108,6 +114,56 @@ protected:
     }
 
     OnboardingView& host() const { return setup->view(); }
+
+    // The application on a fresh home in `scheme`, setup at its welcome.
+    void startIn(Theme::Scheme scheme) {
+        defaults = std::make_shared<UserDefaults>(defaultsFile);
+        MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+        options.trayAvailable = false;
+        options.scheme = scheme;
+        ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
+        ASSERT_TRUE(serveUntil([&] { return host().shownStep() == OnboardingStep::welcome; }));
+        setup->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return setup->isActiveWindow(); }));
+    }
+
+    // Every step of setup in `scheme`, Tabbed through from its heading.
+    void expectEveryTabStopShowsTheFocus(Theme::Scheme scheme) {
+        const std::string schemeName = scheme == Theme::Scheme::dark ? "dark" : "light";
+        ASSERT_NO_FATAL_FAILURE(startIn(scheme));
+        for (const auto& [step, name] : {std::pair{OnboardingStep::welcome, "welcome"},
+                                         std::pair{OnboardingStep::preferences, "preferences"},
+                                         std::pair{OnboardingStep::permissions, "permissions"},
+                                         std::pair{OnboardingStep::review, "review"}}) {
+            SCOPED_TRACE(name);
+            if (step != OnboardingStep::welcome) {
+                ASSERT_NO_FATAL_FAILURE(showStep(step));
+            }
+            QWidget* title = host().findChild<QWidget*>("onboarding-title");
+            ASSERT_NE(title, nullptr);
+            focusFromKeyboard(title);
+            int stops = 0;
+            const std::vector<std::string> unseen = unseenStops(setup, &stops);
+            EXPECT_TRUE(unseen.empty()) << name << ":" << listedLines(unseen);
+            EXPECT_GE(stops, 2) << name;
+            const FocusChange primary = focusChangeOf(host().primaryButton());
+            EXPECT_TRUE(primary.seen()) << host().primaryButton()->text().toStdString() << ": " << primary;
+            screenshot("setup-focus-" + std::string(name) + "-" + schemeName + ".png");
+        }
+    }
+
+    // The first Tab stop of the step's own content, after its heading.
+    QWidget* firstControlOfPage() const {
+        QWidget* title = host().findChild<QWidget*>("onboarding-title");
+        for (QWidget* control = title ? title->nextInFocusChain() : nullptr; control && control != title;
+             control = control->nextInFocusChain()) {
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
+                !control->focusProxy() && setup->isAncestorOf(control)) {
+                return control;
+            }
+        }
+        return nullptr;
+    }
 
     void showStep(OnboardingStep step) {
         store->onboarding().goTo(step);
@@ -212,6 +268,83 @@ TEST_F(SetupWindowControlsTest, EveryControlOfEveryStepLiesWholeAndUncovered) {
 // scrolls nowhere: Record and then Play each come whole into the page's
 // viewport as they appear, clear of the footer, and a click where Play
 // shows plays the test.
+// Tab from each step's heading round to it again, in the light and the
+// dark scheme: every stop shows the focus, the heading and the primary
+// button on the accent among them.
+TEST_F(SetupWindowControlsTest, EveryTabStopOfEveryStepShowsTheFocusInTheLightScheme) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryTabStopShowsTheFocus(Theme::Scheme::light));
+}
+
+TEST_F(SetupWindowControlsTest, EveryTabStopOfEveryStepShowsTheFocusInTheDarkScheme) {
+    ASSERT_NO_FATAL_FAILURE(expectEveryTabStopShowsTheFocus(Theme::Scheme::dark));
+}
+
+// Pressed from the keyboard, each step's primary button opens the next
+// step with the focus on that step's first control, shown, not on its
+// heading nor nowhere.
+TEST_F(SetupWindowControlsTest, ContinueFromTheKeyboardLandsOnTheNextStepsFirstControl) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Theme::Scheme::light));
+    // from, to
+    const std::vector<std::pair<OnboardingStep, OnboardingStep>> steps = {
+        {OnboardingStep::welcome, OnboardingStep::preferences},
+        {OnboardingStep::preferences, OnboardingStep::permissions},
+        {OnboardingStep::permissions, OnboardingStep::review},
+    };
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(OnboardingStepRules::title(to));
+        ASSERT_TRUE(serveUntil([&] { return host().shownStep() == from && host().primaryButton()->isEnabled(); }));
+        QPushButton* primary = host().primaryButton();
+        focusFromKeyboard(primary);
+        pressKey(primary, Qt::Key_Space);
+        ASSERT_TRUE(serveUntil([&] { return host().shownStep() == to && !host().transitioning(); }));
+        QWidget* first = firstControlOfPage();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(serveUntil([&] { return QApplication::focusWidget() == first; }, std::chrono::seconds(10)))
+            << "the focus is on " << describedControl(QApplication::focusWidget()) << ", not on "
+            << describedControl(first);
+        EXPECT_TRUE(setup->testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus was moved without its ring";
+    }
+}
+
+// Connect System Calendar keeps the focus on its button however the
+// connection goes; it does not jump on to the audio section.
+TEST_F(SetupWindowControlsTest, ConnectingTheCalendarKeepsTheFocusOnItsButton) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Theme::Scheme::light));
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::preferences));
+    auto* connect = shownWidget<QPushButton>("onboarding-calendar");
+    ASSERT_NE(connect, nullptr);
+    host().scrollArea()->ensureWidgetVisible(connect);
+    focusFromKeyboard(connect);
+    pressKey(connect, Qt::Key_Space);
+    ASSERT_TRUE(serveUntil([&] { return !store->calendars().connecting() && connect->isEnabled(); }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), connect) << describedControl(QApplication::focusWidget());
+}
+
+// Get started from the keyboard hands over to the main window with its
+// navigation focused, so the keys go somewhere at once.
+TEST_F(SetupWindowControlsTest, GetStartedFromTheKeyboardLeavesTheFocusInTheMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(startIn(Theme::Scheme::light));
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+    ASSERT_TRUE(serveUntil([&] { return host().primaryButton()->isEnabled(); }));
+    QPushButton* primary = host().primaryButton();
+    focusFromKeyboard(primary);
+    pressKey(primary, Qt::Key_Space);
+    ASSERT_TRUE(serveUntil([&] {
+        return !setup->isVisible() && !app->mainWindows().empty() && app->mainWindows().front()->isVisible();
+    }));
+    MainWindow* main = app->mainWindows().front();
+    EXPECT_TRUE(serveUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->window() == main && focused->isVisible();
+    },
+                           std::chrono::seconds(20)))
+        << describedControl(QApplication::focusWidget());
+    screenshot("setup-get-started-focus.png");
+}
+
 TEST_F(SetupWindowControlsTest, TheTestsControlsComeIntoViewAsTheyAppear) {
     ASSERT_NO_FATAL_FAILURE(start(false));
     ASSERT_EQ(setup->size(), QSize(680, 700));

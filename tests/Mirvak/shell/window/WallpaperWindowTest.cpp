@@ -1,9 +1,11 @@
 // The wallpaper chosen in Settings → Appearance on the test X server, read
 // back from the screen behind the main window, with the desktop's
-// appearance served by a settings portal on a private bus.
+// appearance served by a settings portal on a private bus. Every swatch's
+// name reads at 4.5 : 1 or more on the screen in both schemes.
 #include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
+#include "Mirvak/settings/AppearanceSettingsView.h"
 #include "Mirvak/shell/SettingsWindow.h"
 #include "Mirvak/ui/SelectedWallpaperView.h"
 #include "Mirvak/ui/WallpaperSetting.h"
@@ -11,10 +13,12 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/AppearancePortal.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/qt/Contrast.h"
 #include "tests/support/qt/PrivateBus.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -65,6 +69,33 @@ protected:
         return std::abs(actual.red() - want.red()) <= tolerance &&
                std::abs(actual.green() - want.green()) <= tolerance &&
                std::abs(actual.blue() - want.blue()) <= tolerance;
+    }
+
+    // Settings open at its Appearance tab, its swatches shown.
+    SettingsWindow* openAppearance() {
+        if (!serveUntil([&] { return window->isActiveWindow(); }) || !pressKeys("ctrl+comma")) {
+            return nullptr;
+        }
+        SettingsWindow* settings = nullptr;
+        serveUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* candidate = qobject_cast<SettingsWindow*>(top);
+                if (candidate && candidate->isVisible() && candidate->tabs() && candidate->isActiveWindow()) {
+                    settings = candidate;
+                }
+            }
+            return settings != nullptr;
+        });
+        if (!settings) {
+            return nullptr;
+        }
+        QTabBar* tabBar = settings->tabs()->tabBar();
+        for (int i = 0; i < tabBar->count(); ++i) {
+            if (tabBar->tabText(i) == "Appearance") {
+                settings->tabs()->setCurrentIndex(i);
+            }
+        }
+        return serveUntil([&] { return shownByAccessibleName("Lagoon wallpaper") != nullptr; }) ? settings : nullptr;
     }
 
     bool stripBecomes(QRgb expected) {
@@ -132,6 +163,56 @@ TEST_F(WallpaperWindowTest, ASwatchInAppearancePaintsBehindTheMainWindow) {
     screenshot("real-wallpaper-high-contrast.png");
     // The choice itself is kept for when the contrast goes back.
     EXPECT_EQ(UserDefaults(folder.path() / "defaults.json").string(WallpaperSetting::key), "lagoon");
+}
+
+// Each swatch's name as the screen shows it, chosen or not, in the light
+// and then the dark scheme: the most common colour under the name against
+// its strongest pixel.
+TEST_F(WallpaperWindowTest, EverySwatchNameReadsOnScreenInBothSchemes) {
+    SettingsWindow* settings = openAppearance();
+    ASSERT_NE(settings, nullptr);
+    auto* pane = settings->findChild<AppearanceSettingsView*>();
+    ASSERT_NE(pane, nullptr);
+    for (const auto& [scheme, value] : {std::pair{"light", 0u}, std::pair{"dark", 1u}}) {
+        SCOPED_TRACE(scheme);
+        const QColor before = settings->palette().color(QPalette::Window);
+        announce("color-scheme", value);
+        ASSERT_TRUE(serveUntil([&] {
+            return (value == 1) == (settings->palette().color(QPalette::Window).lightness() < 128);
+        })) << before.name().toStdString();
+        for (int turn = 0; turn < 10; ++turn) {
+            QApplication::processEvents();
+        }
+        settings->repaint();
+        QGuiApplication::sync();
+        for (WallpaperSwatch* swatch : pane->swatches()) {
+            const std::string title(AppWallpaper::title(swatch->wallpaper()));
+            SCOPED_TRACE(title);
+            for (QScrollArea* scroll = nullptr; !scroll;) {
+                QWidget* holder = swatch->parentWidget();
+                while (holder && !qobject_cast<QScrollArea*>(holder)) {
+                    holder = holder->parentWidget();
+                }
+                scroll = qobject_cast<QScrollArea*>(holder);
+                if (!scroll) {
+                    break;
+                }
+                scroll->ensureWidgetVisible(swatch);
+            }
+            QApplication::processEvents();
+            settings->repaint();
+            QGuiApplication::sync();
+            const QPoint corner = swatch->mapToGlobal(QPoint(0, WallpaperSwatch::previewHeight + 1));
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, corner.x(), corner.y(), swatch->width(),
+                                                 swatch->height() - WallpaperSwatch::previewHeight - 1)
+                                    .toImage();
+            const AreaContrast contrast = areaContrast(shot, shot.rect());
+            EXPECT_GE(contrast.ratio, 4.5) << contrast.ink.name().toStdString() << " on "
+                                           << contrast.background.name().toStdString();
+        }
+        screenshot(std::string("real-appearance-names-") + scheme + ".png");
+    }
 }
 
 } // namespace
