@@ -1,5 +1,6 @@
 // A tab bar to assistive technologies: one focused node at a time.
 #include "Mirvak/ui/TabBarAccessible.h"
+#include "tests/support/qt/FocusedNodes.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -17,22 +18,7 @@
 namespace mirvak {
 namespace {
 
-// The nodes under `root` that read as focused, by name and role.
-std::vector<std::string> focusedNodes(QAccessibleInterface* root) {
-    std::vector<std::string> found;
-    if (!root) {
-        return found;
-    }
-    if (root->state().focused) {
-        found.push_back(root->text(QAccessible::Name).toStdString() + " (role " + std::to_string(root->role()) +
-                        ")");
-    }
-    for (int index = 0; index < root->childCount(); ++index) {
-        const std::vector<std::string> below = focusedNodes(root->child(index));
-        found.insert(found.end(), below.begin(), below.end());
-    }
-    return found;
-}
+using test::focusedNodes;
 
 // While the bar had the focus, the tab widget, the bar and the chosen tab
 // all read as focused.

@@ -87,6 +87,16 @@ TEST(AccessibilityThread, TasksRunUnconnectedWhenTheBusDoesNotAnswer) {
 }
 
 // Whether the thread has reached the bus, asked on the thread.
+// Points this process at `sessionBus` as the only place to look for the
+// accessibility bus: no address of it in the environment, no display whose
+// root window names one.
+void findTheBusOnTheSessionBusAlone(test::ScopedEnvironment& environment, const std::string& sessionBus) {
+    environment.unset("AT_SPI_BUS_ADDRESS");
+    environment.unset("AT_SPI_DISPLAY");
+    environment.unset("DISPLAY");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+}
+
 bool connectedOn(AccessibilityThread& thread) {
     auto connected = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = connected->get_future();
@@ -110,10 +120,7 @@ TEST(AccessibilityThread, JoinsABusWhoseLauncherStartsAnsweringLate) {
     test::FakeAccessibilityLauncher launcher(session, late);
     ASSERT_TRUE(launcher.registered());
     test::ScopedEnvironment environment;
-    environment.unset("AT_SPI_BUS_ADDRESS");
-    environment.unset("AT_SPI_DISPLAY");
-    environment.unset("DISPLAY");
-    environment.set("DBUS_SESSION_BUS_ADDRESS", session.address());
+    findTheBusOnTheSessionBusAlone(environment, session.address());
 
     std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
     ASSERT_TRUE(test::eventually([&] { return thread->bus() != AccessibilityThread::Bus::looking; }, 60s));
@@ -162,10 +169,7 @@ TEST(AccessibilityThread, JoinsTheNewBusOfALauncherWhoseBusWentAway) {
     test::FakeAccessibilityLauncher launcher(session, options);
     ASSERT_TRUE(launcher.registered());
     test::ScopedEnvironment environment;
-    environment.unset("AT_SPI_BUS_ADDRESS");
-    environment.unset("AT_SPI_DISPLAY");
-    environment.unset("DISPLAY");
-    environment.set("DBUS_SESSION_BUS_ADDRESS", session.address());
+    findTheBusOnTheSessionBusAlone(environment, session.address());
 
     std::shared_ptr<AccessibilityThread> thread = AccessibilityThread::shared();
     ASSERT_TRUE(test::eventually([&] { return thread->bus() == AccessibilityThread::Bus::connected; }, 60s))

@@ -82,6 +82,13 @@ protected:
         std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
         return text;
     }
+    // A calendar of one event from `start` to `end`, stamped at `start`.
+    static std::string oneEvent(const std::string& uid, double start, double end, const std::string& summary) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+               "\r\nDTSTAMP:" + icalendarTime(Date{start}) + "\r\nDTSTART:" + icalendarTime(Date{start}) +
+               "\r\nDTEND:" + icalendarTime(Date{end}) + "\r\nSUMMARY:" + summary +
+               "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    }
     // A finished meeting of `seconds` from `start` in the library, which a
     // first start of the application made; its folder.
     std::filesystem::path addFinishedMeeting(const std::string& title, double start, double seconds) const {
@@ -254,11 +261,7 @@ TEST_F(CalendarSettingsWindowTest, AFinishedMeetingIsLinkedToItsOverlappingEvent
     meeting.segments.push_back(segment);
     const std::filesystem::path folder = Archive(library).create(meeting);
     const std::string work = createCalendar("Work");
-    addEvents(work, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
-                    "UID:launch-review@example.com\r\nDTSTAMP:" +
-                        icalendarTime(Date{start}) + "\r\nDTSTART:" + icalendarTime(Date{start + 600}) +
-                        "\r\nDTEND:" + icalendarTime(Date{start + 1200}) +
-                        "\r\nSUMMARY:Launch review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    addEvents(work, oneEvent("launch-review@example.com", start + 600, start + 1200, "Launch review"));
     useSystemCalendar(work);
     registerLinks();
 
@@ -397,11 +400,7 @@ TEST_F(CalendarSettingsWindowTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileT
     }
     const double now = std::floor(Date::now().secondsSince1970);
     const std::string work = createCalendar("Work");
-    addEvents(work, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\nBEGIN:VEVENT\r\n"
-                    "UID:review@example.com\r\nDTSTAMP:" +
-                        icalendarTime(Date{now}) + "\r\nDTSTART:" + icalendarTime(Date{now + 600}) +
-                        "\r\nDTEND:" + icalendarTime(Date{now + 4200}) +
-                        "\r\nSUMMARY:Design review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    addEvents(work, oneEvent("review@example.com", now + 600, now + 4200, "Design review"));
     const std::string stalled = createCalendar("Stalled");
     const std::filesystem::path file = home.path() / ".local/share/evolution/calendar" / stalled / "calendar.ics";
     std::filesystem::create_directories(file.parent_path());

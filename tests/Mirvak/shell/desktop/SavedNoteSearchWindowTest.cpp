@@ -6,7 +6,7 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
-#include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/Mirvak/shell/desktop/NotedLibraryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SavedNoteSearchWindowTest : public test::DesktopApplicationFixture {
-protected:
-    fs::path library() const { return home.path() / "Videos/Mirvak"; }
-
-    void addMeeting(const std::string& title, double daysAgo, const std::vector<MomentMarker>& notes) {
-        Meeting meeting(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
-        meeting.startedAt = Date{Date::now().secondsSince1970 - daysAgo * 86'400.0};
-        meeting.state = SessionState::finalized;
-        const fs::path folder = Archive(library()).create(meeting);
-        if (!notes.empty()) {
-            MomentArtifacts::save(notes, folder, meeting.id());
-        }
-    }
-};
+class SavedNoteSearchWindowTest : public test::NotedLibraryFixture {};
 
 TEST_F(SavedNoteSearchWindowTest, TypingFindsSavedNotesAndAClickOpensTheNote) {
     if (anotherRecorderRuns()) {

@@ -263,6 +263,9 @@ TEST_P(KeyboardFocusWindowTest, TheExportSheetShowsTheFocusOnEveryStopAndWhenOpe
     ASSERT_NO_FATAL_FAILURE(openExportSheet(true));
     sheet = openedExportSheet();
     QWidget* first = sheet->firstControl();
+    // The sheet places its focus once it shows, which a loaded machine may
+    // not have come to yet.
+    ASSERT_TRUE(serveUntil([&] { return first->hasFocus(); })) << described(first) << " never took the focus";
     const QImage placed = grabbed(first);
     first->clearFocus();
     const QImage unfocused = grabbed(first);

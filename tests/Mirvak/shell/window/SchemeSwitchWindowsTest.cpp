@@ -32,6 +32,7 @@
 #include "Mirvak/shell/MainWindow.h"
 #include "Mirvak/shell/MirvakApp.h"
 #include "Mirvak/shell/SettingsWindow.h"
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/CircularProgressIndicator.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/LoadingSpinner.h"
@@ -208,6 +209,12 @@ std::vector<FaintText> faintTexts(QWidget* window, const QImage& picture, int* m
         }
     };
     for (QLabel* label : window->findChildren<QLabel*>()) {
+        // A notice's words for screen readers, over the widget that draws
+        // them, draw nothing themselves.
+        QWidget* holder = label->parentWidget();
+        if (holder && Announcement::node(holder->parentWidget()) == holder) {
+            continue;
+        }
         if (label->pixmap().isNull()) {
             read(label, label->text(), label->contentsRect());
         }

@@ -8,6 +8,7 @@
 // the application in a program of its own: this program again, running
 // its disabled case on an X server of that size with a window manager, with
 // the scale and font settings in its environment.
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/onboarding-views/OnboardingWindowController.h"
 #include "Mirvak/platform/X11Display.h"
@@ -227,6 +228,12 @@ void expectEverythingReachable(QWidget& window, const std::string& where) {
     std::vector<QWidget*> shown;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->window() != &window || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) {
+            continue;
+        }
+        // A notice's words for screen readers lie over the widget that
+        // draws them and draw nothing themselves.
+        QWidget* holder = widget->parentWidget();
+        if (holder && Announcement::node(holder->parentWidget()) == holder) {
             continue;
         }
         const auto* label = qobject_cast<QLabel*>(widget);
