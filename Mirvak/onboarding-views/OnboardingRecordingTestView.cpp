@@ -11,6 +11,7 @@
 #include "Mirvak/recording/WindowPickerView.h"
 #include "Mirvak/review/ReviewView.h"
 #include "Mirvak/ui/ClippedButtonAccessible.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ThemeFollower.h"
 
 #include <QApplication>
@@ -264,6 +265,27 @@ OnboardingRecordingTestView::OnboardingRecordingTestView(RecorderStore& store, Q
         ClippedButtonAccessible::install(button);
     }
 
+    // The keys stay with the test as its controls take each other's
+    // place: Record gives way to Stop as the test starts, Stop to Play Test
+    // Recording (or to Record, with nothing to play) as it ends. Qt hands
+    // the focus of a control that is disabled or hidden (by this view or by
+    // the page holding the test off while the recording starts) on to the
+    // next one that takes it, and that one may go the same way, until the
+    // page's heading or nothing has it. A move away from a control that
+    // still stands is the user's own, and ends the claim.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+        if (!old) {
+            return;
+        }
+        const bool testControl = old == record_ || old == stop_ || old == play_;
+        const bool standing = old->isEnabled() && old->isVisible();
+        if (testControl && !standing) {
+            keysWithTest_ = true;
+        } else if (!testControl && standing) {
+            keysWithTest_ = false;
+        }
+    });
+
     refresh();
 }
 
@@ -315,6 +337,16 @@ void OnboardingRecordingTestView::refresh() {
     }
     const bool played = store_.lastSetupTestID().has_value() && !recording;
     played_->setVisible(played);
+    if (keysWithTest_) {
+        QPushButton* standing = setupTest ? stop_ : played ? play_
+                                                           : record_;
+        if (standing->isVisibleTo(this) && standing->isEnabled() && isVisible()) {
+            keysWithTest_ = false;
+            if (!standing->hasFocus()) {
+                FocusRing::give(standing);
+            }
+        }
+    }
     if (played && !hadPlayed) {
         emit controlShown(played_);
     } else if (setupTest && (!wasRunning || levelRowBuilds_ != rowBuilds)) {

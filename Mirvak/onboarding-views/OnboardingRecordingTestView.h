@@ -96,6 +96,10 @@ private:
     QPointer<QDialog> chooser_;
     // The values the chooser's observers compare with their last reading.
     bool lastRecording_;
+    // Whether the keyboard's focus was on the test's controls when one of
+    // them went away, and is to come back to the one that stands for it
+    // now, unless the user took it elsewhere meanwhile.
+    bool keysWithTest_ = false;
     bool lastScreenReady_;
 
     QLabel* instruction_;

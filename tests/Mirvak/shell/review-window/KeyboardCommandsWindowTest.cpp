@@ -7,15 +7,20 @@
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/ui/SectionFocus.h"
+#include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 #include "Mirvak/review/transcript/TranscriptPassageList.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Uuid.h"
 #include "tests/Mirvak/shell/review-window/RecordedMeetingWindow.h"
 #include "tests/support/app/ApplicationOnScreen.h"
+#include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/ScreenClicks.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +130,67 @@ TEST_F(KeyboardCommandsWindowTest, CtrlDeleteWithASearchLeavesTheFocusInTheSecti
                            std::chrono::seconds(20)))
         << described(QApplication::focusWidget());
     screenshot("keyboard-trash-during-search.png");
+}
+
+// Two meetings of the same title, both found by a search of it.
+class KeyboardTrashInASearchWindowTest : public KeyboardCommandsWindowTest {
+protected:
+    void SetUp() override {
+        recordWithVoice(20);
+        ASSERT_FALSE(HasFatalFailure());
+        saveTwoVoices();
+        title = Archive::read(folder).title();
+        Meeting other(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        other.startedAt = Date{1709633707};
+        other.state = SessionState::finalized;
+        Archive(library).create(other);
+        ASSERT_NO_FATAL_FAILURE(launch(2));
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+
+    // The archive's list the keys go into, while it shows `meetings` of the
+    // search's results (a list may head its rows with their day).
+    QAbstractItemView* resultsList(std::size_t meetings) const {
+        auto* list = qobject_cast<QAbstractItemView*>(SectionFocus::target(window->findChild<QWidget*>("archiveBrowser")));
+        return list && !review() && store->entries().size() == meetings ? list : nullptr;
+    }
+
+    // Whether the list's current row is one of the meetings found.
+    bool onAMeeting(const QAbstractItemView* list) const {
+        const QModelIndex current = list->currentIndex();
+        return current.isValid() && current.data(Qt::DisplayRole).toString().contains(QString::fromStdString(title));
+    }
+
+    std::string title;
+};
+
+// A search's result opened from its list with the keys and moved to Trash
+// with Ctrl+Delete: the keys come back to the results, on the meeting that
+// is left, not into the search field.
+TEST_F(KeyboardTrashInASearchWindowTest, CtrlDeleteLeavesTheFocusOnTheResultsLeft) {
+    store->setSearch(title);
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(serveUntil([&] { return (list = resultsList(2)) != nullptr; })) << "both meetings found";
+    focusFromKeyboard(list);
+    ASSERT_TRUE(pressKeys("Down"));
+    ASSERT_TRUE(serveUntil([&] { return onAMeeting(list); })) << list->currentIndex().row();
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(serveUntil([&] {
+        return review() && review()->isVisible() && window->focusedValues()->value(ReviewKeys::meeting).has_value();
+    }));
+    const std::string trashed = review()->inputs().entry.id();
+    ASSERT_TRUE(pressKeys("ctrl+Delete"));
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1 && !store->isTrashingMeeting(); }));
+    EXPECT_NE(store->entries().front().id(), trashed);
+    EXPECT_TRUE(serveUntil([&] {
+        QAbstractItemView* left = resultsList(1);
+        return left && QApplication::focusWidget() == left && onAMeeting(left) &&
+               left->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    },
+                           std::chrono::seconds(20)))
+        << described(QApplication::focusWidget());
+    screenshot("keyboard-trash-search-results.png");
 }
 
 TEST_F(KeyboardCommandsWindowTest, TheMenuKeyAndShiftF10OpenTheFocusedListsMenu) {

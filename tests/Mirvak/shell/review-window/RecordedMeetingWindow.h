@@ -72,13 +72,14 @@ class RecordedMeetingWindow : public testing::Test {
 protected:
     void TearDown() override { app.reset(); }
 
-    // Starts the application on the library and waits for its one meeting.
-    void launch() {
+    // Starts the application on the library and waits for its meetings
+    // (the recorded one and any the test added).
+    void launch(std::size_t meetings = 1) {
         app = std::make_unique<MirvakApp>(libraryApplicationOptions(home, library, defaults));
         window = launchOnScreen(*app);
         ASSERT_TRUE(window);
         store = app->startup().store();
-        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == 1; }));
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == meetings; }));
         window->resize(1500, 950);
     }
 

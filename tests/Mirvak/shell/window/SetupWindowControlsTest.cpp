@@ -46,6 +46,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -321,6 +323,63 @@ TEST_F(SetupWindowControlsTest, ConnectingTheCalendarKeepsTheFocusOnItsButton) {
         QApplication::processEvents();
     }
     EXPECT_EQ(QApplication::focusWidget(), connect) << describedControl(QApplication::focusWidget());
+}
+
+// The ten-second test from the keyboard keeps the focus with the test as
+// its controls take each other's place: Record hands it to Stop as the
+// test starts, Stop to Play Test Recording as it ends; never to the
+// page's heading nor nowhere.
+TEST_F(SetupWindowControlsTest, TheTestFromTheKeyboardKeepsTheFocusOnItsControls) {
+    auto permissions = std::make_shared<ScriptedSetupPermissions>();
+    grantEverything(*permissions);
+    ScopedEnvironment variables;
+    variables.set("MIRVAK_FAKE_WORKER", "started,segment");
+    defaults = std::make_shared<UserDefaults>(defaultsFile);
+    MirvakApp::Options options = libraryApplicationOptions(folder, library, defaults, loginItem);
+    options.makeStore = storeGranting(permissions);
+    ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
+    setup->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return setup->isActiveWindow(); }));
+    ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
+    bool checked = false;
+    store->onboarding().checkAccess(true, [&] { checked = true; });
+    ASSERT_TRUE(serveUntil([&] { return checked; }));
+    OnboardingReviewStepView* review = host().review();
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(clickOn(review->testToggle()));
+    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
+    OnboardingRecordingTestView* test = review->testView();
+    test->chooseWindow(permissions->windows.front());
+    ASSERT_TRUE(serveUntil([&] { return test->recordButton()->isVisible() && test->recordButton()->isEnabled(); }));
+
+    // pressed, what the test does then, the control the focus goes on to
+    struct Handover {
+        const char* name;
+        QPushButton* pressed;
+        std::function<bool()> reached;
+        QPushButton* next;
+    };
+    const std::vector<Handover> handovers = {
+        {"Record", test->recordButton(), [&] { return store->isSetupTest() && store->isRecording(); },
+         test->stopButton()},
+        {"Stop", test->stopButton(), [&] { return !store->isRecording() && store->lastSetupTestID().has_value(); },
+         test->playButton()},
+    };
+    for (const Handover& handover : handovers) {
+        SCOPED_TRACE(handover.name);
+        // The test also ends by itself after its ten seconds, which a
+        // crowded machine may reach before Stop is pressed.
+        if (handover.pressed->isVisible() && handover.pressed->isEnabled()) {
+            focusFromKeyboard(handover.pressed);
+            pressKey(handover.pressed, Qt::Key_Space);
+        }
+        ASSERT_TRUE(serveUntil(handover.reached));
+        EXPECT_TRUE(serveUntil([&] { return QApplication::focusWidget() == handover.next; }, std::chrono::seconds(10)))
+            << "the focus is on " << describedControl(QApplication::focusWidget()) << ", not on "
+            << describedControl(handover.next);
+        EXPECT_TRUE(setup->testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus was moved without its ring";
+    }
+    screenshot("setup-test-focus-on-play.png");
 }
 
 // Get started from the keyboard hands over to the main window with its
