@@ -223,12 +223,18 @@ TEST_F(ArchiveBrowserViewTest, OneNodeOfTheMatchesReadsAsFocusedAsTheyChange) {
              bool done = false;
              store->moveToTrash(critique, nullptr, [&] { done = true; });
              ASSERT_TRUE(processEventsUntil([&] { return done && matches->count() == 1; }));
+             // The Trash searches again, over no index here: the matches
+             // that search would find are given as before.
+             ASSERT_TRUE(processEventsUntil([&] { return !store->transcriptSearchPending(); }));
+             store->setSearchHits({hitIn(budget, "the roadmap slips", 5)});
+             ASSERT_TRUE(processEventsUntil([&] { return matches->count() == 1 && matches->isVisible(); }));
          },
          {}},
         {"the remaining match",
          [&] {
              matches->setFocus();
              matches->setCurrentRow(0);
+             ASSERT_TRUE(processEventsUntil([&] { return matches->hasFocus(); }));
          },
          {test::focusedNode(matches->item(0)->data(Qt::AccessibleTextRole).toString(), QAccessible::ListItem)}},
         {"the focus moved on", [&] { elsewhere->setFocus(); }, {buttonNode}},

@@ -837,6 +837,12 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarTheServiceDoesNotAnswerIsNamedWhile
     std::filesystem::create_directories(file.parent_path());
     test::writeFile(file, calendarText({"UID:busy\nDTSTART:00010101T000000Z\nDURATION:PT1S\nSUMMARY:busy\n"
                                         "RRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\n"}));
+    // The source's registry hears of a new calendar on its own thread.
+    ASSERT_TRUE(test::eventually([&] {
+        const std::vector<CalendarSelection> known = bounded.calendars();
+        return std::any_of(known.begin(), known.end(),
+                           [&](const CalendarSelection& calendar) { return calendar.id == stalled; });
+    })) << "the source never listed the new calendar";
     // Watched from now on: a watch made sooner could have opened the
     // calendar before its file was written.
     bounded.observeChanges([] {});
