@@ -139,6 +139,16 @@ protected:
         }
         return testing::AssertionSuccess();
     }
+    // What is left of the log of an application that has ended.
+    static std::string restOfLog(ChildProcess& application) {
+        std::string buffer;
+        char chunk[4096];
+        ssize_t count = 0;
+        while ((count = ::read(application.standardErrorDescriptor(), chunk, sizeof chunk)) > 0) {
+            buffer.append(chunk, static_cast<std::size_t>(count));
+        }
+        return buffer;
+    }
     // Whether a copy of the recorder outside this test runs for this user
     // (the program run by hand on a developer's machine: CTest runs it in a
     // process namespace of its own, where this user's processes are the

@@ -58,7 +58,7 @@ TEST_F(InteractiveApplicationTest, StartsOnAnEmptyHomeWithOneWindowAndHandsASeco
     screenshot("desktop-main-window.png");
 
     auto second = startApplication();
-    EXPECT_EQ(second->wait().code, 0);
+    EXPECT_EQ(second->wait().code, 0) << "the second copy did not hand over:\n" << restOfLog(*second);
     EXPECT_EQ(windowsNamed("Meetings"), windows);
 
     endWith(*application, SIGTERM);
