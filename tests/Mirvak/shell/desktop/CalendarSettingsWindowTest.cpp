@@ -89,6 +89,15 @@ protected:
                "\r\nDTEND:" + icalendarTime(Date{end}) + "\r\nSUMMARY:" + summary +
                "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     }
+    // Settings → Calendars from the started application's main window, as
+    // the user opens it: Ctrl+comma, then the pane's tab.
+    void openCalendarsPane() {
+        const std::vector<std::string> main = waitForWindow("Meetings");
+        ASSERT_EQ(main.size(), 1u);
+        runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
+        ASSERT_EQ(waitForWindow("Settings").size(), 1u);
+        ASSERT_TRUE(click("page tab", "Calendars"));
+    }
     // A finished meeting of `seconds` from `start` in the library, which a
     // first start of the application made; its folder.
     std::filesystem::path addFinishedMeeting(const std::string& title, double start, double seconds) const {
@@ -194,12 +203,7 @@ TEST_F(CalendarSettingsWindowTest, TheSystemCalendarsAreChosenAndACancelledConne
     ASSERT_FALSE(team.empty());
 
     auto application = startApplication();
-    const std::vector<std::string> main = waitForWindow("Meetings");
-    ASSERT_EQ(main.size(), 1u);
-    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
-    const std::vector<std::string> settings = waitForWindow("Settings");
-    ASSERT_EQ(settings.size(), 1u);
-    ASSERT_TRUE(click("page tab", "Calendars"));
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
     ASSERT_TRUE(located("label", "Calendars on this computer", 30));
     screenshot("calendar-window-tab.png");
 
@@ -375,11 +379,7 @@ TEST_F(CalendarSettingsWindowTest, InvitationsThatNeverOccurAreNamedAndTheOtherE
     useSystemCalendar(work);
 
     auto application = startApplication();
-    const std::vector<std::string> main = waitForWindow("Meetings");
-    ASSERT_EQ(main.size(), 1u);
-    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
-    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
-    ASSERT_TRUE(click("page tab", "Calendars"));
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
     EXPECT_TRUE(located("label",
                         "The invitations \u201cMINUTELY on 30 February\u201d, \u201cSECONDLY on 30 February\u201d "
                         "were left out: their repeat rules name times that never occur.",
@@ -414,11 +414,7 @@ TEST_F(CalendarSettingsWindowTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileT
     writeFile(defaultsFile(), stored.dump(2));
 
     auto application = startApplication();
-    const std::vector<std::string> main = waitForWindow("Meetings");
-    ASSERT_EQ(main.size(), 1u);
-    runTool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+comma"});
-    ASSERT_EQ(waitForWindow("Settings").size(), 1u);
-    ASSERT_TRUE(click("page tab", "Calendars"));
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
     // The listing of the calendars and the read of their events each wait
     // for the bound once.
     const int bound = static_cast<int>(

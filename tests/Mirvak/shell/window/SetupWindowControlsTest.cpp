@@ -117,6 +117,23 @@ protected:
 
     OnboardingView& host() const { return setup->view(); }
 
+    // On the last step, once the access is checked (and the primary button
+    // reads `primary`, where given): "Try a 10-second recording" opened by
+    // a click and the first of `permissions`' windows chosen for it.
+    void openTheTest(const ScriptedSetupPermissions& permissions, OnboardingReviewStepView*& review,
+                     OnboardingRecordingTestView*& test, const QString& primary = {}) {
+        bool checked = false;
+        store->onboarding().checkAccess(true, [&] { checked = true; });
+        ASSERT_TRUE(serveUntil(
+            [&] { return checked && (primary.isEmpty() || host().primaryButton()->text() == primary); }));
+        review = host().review();
+        ASSERT_TRUE(review);
+        ASSERT_TRUE(clickOn(review->testToggle()));
+        ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
+        test = review->testView();
+        test->chooseWindow(permissions.windows.front());
+    }
+
     // The application on a fresh home in `scheme`, setup at its welcome.
     void startIn(Theme::Scheme scheme) {
         defaults = std::make_shared<UserDefaults>(defaultsFile);
@@ -341,15 +358,9 @@ TEST_F(SetupWindowControlsTest, TheTestFromTheKeyboardKeepsTheFocusOnItsControls
     setup->activateWindow();
     ASSERT_TRUE(serveUntil([&] { return setup->isActiveWindow(); }));
     ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
-    bool checked = false;
-    store->onboarding().checkAccess(true, [&] { checked = true; });
-    ASSERT_TRUE(serveUntil([&] { return checked; }));
-    OnboardingReviewStepView* review = host().review();
-    ASSERT_TRUE(review);
-    ASSERT_TRUE(clickOn(review->testToggle()));
-    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
-    OnboardingRecordingTestView* test = review->testView();
-    test->chooseWindow(permissions->windows.front());
+    OnboardingReviewStepView* review = nullptr;
+    OnboardingRecordingTestView* test = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTheTest(*permissions, review, test));
     ASSERT_TRUE(serveUntil([&] { return test->recordButton()->isVisible() && test->recordButton()->isEnabled(); }));
 
     // pressed, what the test does then, the control the focus goes on to
@@ -485,16 +496,9 @@ TEST_F(SetupWindowControlsTest, ARefusedTestIsToldInSetupAndNotAgainAfterGetStar
     options.makeStore = storeGranting(permissions);
     ASSERT_NO_FATAL_FAILURE(launchIntoSetup(std::move(options)));
     ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
-    bool checked = false;
-    store->onboarding().checkAccess(true, [&] { checked = true; });
-    ASSERT_TRUE(serveUntil([&] { return checked && host().primaryButton()->text() == "Get started"; }));
-
-    OnboardingReviewStepView* review = host().review();
-    ASSERT_TRUE(review);
-    ASSERT_TRUE(clickOn(review->testToggle()));
-    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
-    OnboardingRecordingTestView* test = review->testView();
-    test->chooseWindow(permissions->windows.front());
+    OnboardingReviewStepView* review = nullptr;
+    OnboardingRecordingTestView* test = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTheTest(*permissions, review, test, "Get started"));
     ASSERT_TRUE(serveUntil([&] { return test->recordButton()->isVisible() && test->recordButton()->isEnabled(); }));
     ASSERT_TRUE(clickOn(test->recordButton()));
     ASSERT_TRUE(serveUntil([&] { return store->setupTestRefusal().has_value() && !store->isRecording(); }));
@@ -642,15 +646,9 @@ TEST_F(SetupSchemeSwitchTest, TheOpenTestAndItsChooserSurviveALiveSwitch) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(paletteScheme(setup->palette()), Theme::Scheme::light);
     ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::review));
-    bool checked = false;
-    store->onboarding().checkAccess(true, [&] { checked = true; });
-    ASSERT_TRUE(serveUntil([&] { return checked; }));
-    OnboardingReviewStepView* review = host().review();
-    ASSERT_TRUE(review);
-    ASSERT_TRUE(clickOn(review->testToggle()));
-    ASSERT_TRUE(serveUntil([&] { return review->showingTest(); }));
-    OnboardingRecordingTestView* test = review->testView();
-    test->chooseWindow(permissions->windows.front());
+    OnboardingReviewStepView* review = nullptr;
+    OnboardingRecordingTestView* test = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openTheTest(*permissions, review, test));
     ASSERT_TRUE(serveUntil([&] { return test->windowButton()->isEnabled(); }));
     host().scrollArea()->ensureWidgetVisible(test->windowButton(), 0, 0);
     QApplication::processEvents();
