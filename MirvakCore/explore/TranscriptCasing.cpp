@@ -79,6 +79,46 @@ const Words predicateBefore{"am", "is", "are", "was", "were", "be", "been", "bei
                             "turned", "look", "looks", "looked", "sound", "sounds", "sounded", "remain",
                             "remains", "remained", "stay", "stays", "stayed", "have", "has", "had",
                             "having", "let's", "lets", "let"};
+// Numbers and quantifiers: what follows them is counted or measured, an
+// ordinary word and nobody ("two miles away", "many miles", "all hope").
+// "four" is also how the recogniser hears "for" before a number.
+const Words countBefore{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                        "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+                        "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                        "eighty", "ninety", "hundred", "hundreds", "thousand", "thousands", "million",
+                        "millions", "dozen", "dozens", "couple", "half", "many", "few", "several", "all",
+                        "more", "most", "fewer", "less", "much", "enough", "countless", "numerous"};
+// Subjects, and the words that may stand between a subject and its verb:
+// after "we all", "i really", "they both" a word that is also a verb is
+// the verb ("we all hope so", "they both mark it").
+const Words subjects{"i", "you", "we", "they", "he", "she", "it", "people", "everyone", "everybody"};
+const Words betweenSubjectAndVerb{"all", "both", "also", "still", "just", "really", "only", "never",
+                                  "always", "often", "sometimes", "usually", "truly", "certainly",
+                                  "definitely", "probably", "each", "already", "even", "actually",
+                                  "do", "did", "does"};
+// After "is" or "was" a word-name is somebody only where what follows
+// says where a person is or what a person does ("mark is here", "miles was
+// joining"); elsewhere it is said of something ("hope is not a plan").
+// Words that may come first are passed over.
+const Words afterIsPassed{"not", "still", "also", "just", "now", "really", "always", "never", "already",
+                          "probably", "definitely", "currently", "actually", "usually", "often"};
+const Words personState{"here", "there", "away", "out", "back", "late", "early", "busy", "sick",
+                        "ill", "off", "available", "free", "around", "online", "offline", "on",
+                        "in", "at", "with", "from", "right"};
+// Verbs of motion, after which a plural word is a distance ("we walked
+// miles to get there").
+const Words motionBefore{"walk", "walks", "walked", "walking", "drive", "drives", "drove", "driven",
+                         "driving", "run", "runs", "ran", "running", "ride", "rides", "rode", "riding",
+                         "cycle", "cycled", "cycling", "hike", "hiked", "hiking", "swim", "swam",
+                         "swimming", "fly", "flew", "flown", "flying", "travel", "travelled", "traveled",
+                         "travelling", "traveling", "jog", "jogged", "jogging", "went", "gone", "go",
+                         "goes", "going", "move", "moved", "commute", "commuted", "trek", "trekked",
+                         "sail", "sailed", "row", "rowed", "march", "marched", "stretch", "stretches",
+                         "stretched", "extend", "extends", "extended"};
+// Words after a plural that make it a distance or a measure ("miles away",
+// "miles apart", "miles an hour").
+const Words measureAfter{"away", "apart", "ahead", "behind", "long", "wide", "high", "deep",
+                         "further", "farther", "beyond", "per", "an", "a", "across", "along"};
 // Verbs whose "to" leads to somebody something goes to or is said to
 // ("send the notes to chase", "we talked to frank"): without one, "to"
 // before a word that is also a verb makes it the verb ("we need to chase
@@ -186,6 +226,19 @@ std::optional<std::string> properSpelling(const EnglishWordList::Spellings& list
         return listed.capitalized;
     }
     return listed.name;
+}
+
+// Whether `word` is the plural of a word the list holds in lower case, a
+// count or a measure where one is said ("miles" of "mile").
+bool isPluralOfWord(const EnglishWordList& words, std::string_view word) {
+    if (word.size() < 4 || !word.ends_with("s") || word.ends_with("'s") || word.ends_with("ss")) {
+        return false;
+    }
+    word.remove_suffix(1);
+    if (words.spellings(word).lowerCase) {
+        return true;
+    }
+    return word.ends_with("e") && words.spellings(word.substr(0, word.size() - 1)).lowerCase;
 }
 
 // "i", "i'm", "i'll", "i'd", "i've" …
@@ -383,7 +436,7 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                                   const std::vector<bool>& names, bool placeOrOrganization, bool unlisted,
-                                  bool proper, bool describes) {
+                                  bool proper, bool describes, bool measure) {
     const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
         const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
         if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
@@ -420,7 +473,44 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     const bool functionWord = isFunctionWord(base);
-    const bool plainName = unlisted || (known && !contains(ordinaryAfter, after));
+    // A word with an ordinary reading is that word where it is counted or
+    // measured ("two miles away", "many miles", "for miles", "walked miles",
+    // "miles apart") or is the verb of a subject ("we all hope so"); read
+    // so, the name said earlier, even by a number ("thanks to you two
+    // miles"), gives way to the far more common word.
+    if (!unlisted && !functionWord) {
+        if (contains(countBefore, before) || isDigits(before)) {
+            return false;
+        }
+        for (std::size_t back = 2; back <= 3 && back <= index; ++back) {
+            if (!contains(betweenSubjectAndVerb, words[index - back + 1])) {
+                break;
+            }
+            if (contains(subjects, words[index - back])) {
+                return false;
+            }
+        }
+        if (measure && (before == "for" || contains(motionBefore, before) || contains(measureAfter, after))) {
+            return false;
+        }
+    }
+    // Before "is" or "was", a word with an ordinary reading is somebody
+    // only where a place or a doing of a person follows ("mark is here",
+    // "miles was joining"); else it is what something is said of ("hope
+    // is not a plan").
+    bool saidOf = false;
+    if (!unlisted && (after == "is" || after == "was" || after == "isn't" || after == "wasn't")) {
+        std::size_t next = index + 2;
+        while (next < words.size() && contains(afterIsPassed, words[next])) {
+            ++next;
+        }
+        if (next < words.size()) {
+            const std::string_view state = words[next];
+            saidOf = !contains(personState, state) &&
+                     !(text::characterCount(state) > 4 && state.ends_with("ing"));
+        }
+    }
+    const bool plainName = unlisted || (known && !contains(ordinaryAfter, after) && !saidOf);
     if (!functionWord && inAddress(words, index, plainName || proper, !plainName, names)) {
         return true;
     }
@@ -433,6 +523,9 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         const bool predicate = after == "here" && !unlisted && contains(predicateBefore, before);
         if (contains(personBefore, before) || (contains(personAfter, after) && !predicate)) {
             return true;
+        }
+        if (saidOf) {
+            return false;
         }
         if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {
             return true;
@@ -533,7 +626,8 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         const std::optional<std::string> proper = properSpelling(listed);
         const bool nameBesideWord = proper && *proper == written[index] && !contains(months, lower[index]);
         if (nameBesideWord) {
-            result[index] = isNameHere(lower, index, false, names, false, false, true);
+            result[index] = isNameHere(lower, index, false, names, false, false, true, false,
+                                       isPluralOfWord(words, lower[index]));
         } else {
             result[index] = isNameHere(lower, index, false, names, false, true) &&
                             (nameBesideAcronym || isUnlisted(words, lower[index]));
@@ -563,6 +657,7 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
         bool unlisted = false; // the word list holds it in no form
         bool written = false;  // held a capital already
         bool proper = false;   // also held as an ordinary word and as a name
+        bool measure = false;  // the plural of an ordinary word ("miles")
         // The list's name beside the acronym `capital` ("Isis" beside
         // "ISIS"), written where the word stands as a name.
         std::optional<std::string> name;
@@ -626,6 +721,7 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
         if (reading.capital && reading.ordinary && !reading.known && allCapitals(*reading.capital)) {
             reading.capital.reset();
         }
+        reading.measure = reading.capital && reading.ordinary && isPluralOfWord(*words_, word);
         if (reading.capital && reading.ordinary && !reading.known) {
             reading.placeOrOrganization = analyser_->readsAsPlaceOrOrganization(
                 reading.capital->substr(0, reading.capital->size() - suffix.size()));
@@ -655,7 +751,7 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             const Reading& reading = readings[index];
             if (reading.capital && reading.ordinary && !reading.written) {
                 names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization,
-                                          reading.unlisted, reading.proper, describes[index]);
+                                          reading.unlisted, reading.proper, describes[index], reading.measure);
             }
         }
     }
@@ -793,7 +889,7 @@ bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vecto
                     analyser.emplace("en");
                 }
                 if (!isNameHere(lower, index, true, named, false, false, false,
-                                describesNext(*analyser, lower, index, named))) {
+                                describesNext(*analyser, lower, index, named), isPluralOfWord(words, lower[index]))) {
                     continue;
                 }
             }

@@ -67,12 +67,25 @@ public:
     // word only as a place or an organisation, such as "Google";
     // `unlisted`: the word has no ordinary reading, as one the word list
     // holds in no form, or only as an acronym and a name; `proper`: the
-    // list holds it as an ordinary word and as a name, "mark" and "Mark").
+    // list holds it as an ordinary word and as a name, "mark" and "Mark";
+    // `measure`: it is the plural of an ordinary word, "miles").
     // A place
     // or an organisation is a name unless a pronoun or a modal comes first
     // ("we google it"). Any other word, in this order:
     // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
     //    "we bill") it is the ordinary word;
+    // 1a. a word with an ordinary reading (not `unlisted`) that no greeting
+    //    or thanks comes before and that is no possessive is the ordinary
+    //    word after a number or a quantifier ("two miles", "four miles",
+    //    "many miles", "all hope"), after a subject and a word such as
+    //    "all", "really" or "both" ("we all hope so", "they both mark
+    //    it"), and, as a `measure`, after "for" or a verb of motion or
+    //    before "away", "apart" … ("for miles", "walked miles", "miles
+    //    away"); before "is" or "was" it is a name only where what follows
+    //    (past "not", "still" …) is a place or a state of a person or an
+    //    "-ing" form ("miles is here", "miles was joining"), else it is
+    //    what something is said of ("hope is not a plan") unless "ask",
+    //    "tell" … comes first;
     // 2. it is a name when it is said to or about somebody: after a
     //    greeting or thanks (SpokenAddress::greetings, "thank you": "thanks
     //    bob", "hi may"), where an address puts a name when it is no
@@ -106,7 +119,8 @@ public:
     // 4. else it is the ordinary word.
     static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                            const std::vector<bool>& names, bool placeOrOrganization = false,
-                           bool unlisted = false, bool proper = false, bool describes = false);
+                           bool unlisted = false, bool proper = false, bool describes = false,
+                           bool measure = false);
 
     // Whether the English word list holds `word` (lower case, perhaps with
     // a possessive "'s") in no form, neither itself nor its base, and it is

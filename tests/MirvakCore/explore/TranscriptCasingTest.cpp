@@ -615,6 +615,9 @@ TEST(TranscriptCasing, WritingNamesChangesOnlyTheirLowerCaseWords) {
         {"a name that is also a word, before this", {"Chase"}, "Send the notes to chase this afternoon.", "Send the notes to Chase this afternoon."},
         {"a name that is also a word, the verb", {"Chase"}, "Let's chase up the order.", "Let's chase up the order."},
         {"a name that is also a word, describing", {"Ginger"}, "We had ginger tea.", "We had ginger tea."},
+        {"a name that is also a word, its own mention only", {"Miles"}, "So miles said the office is two miles away.", "So Miles said the office is two miles away."},
+        {"a name that is also a word, a distance", {"Miles"}, "The offices miles away from the station.", "The offices miles away from the station."},
+        {"a name that is also a word, the verb and what is said of", {"Hope"}, "We all hope so but hope is not a plan, ask hope.", "We all hope so but hope is not a plan, ask Hope."},
         {"no names", {}, "We still stefano about it.", "We still stefano about it."},
     };
     for (const Case& c : cases) {
@@ -629,42 +632,50 @@ TEST(TranscriptCasing, WritingNamesChangesOnlyTheirLowerCaseWords) {
     }
 }
 
+// The passages of a meeting's microphone ("mic") and window audio ("app")
+// as the recogniser hears them, cased and saved track by track in `order`
+// in a new meeting of `archive`, then the names the transcripts read
+// written into both (the names copy of each track); the texts by source.
+std::map<std::string, std::vector<std::string>> transcribedTracks(const Archive& archive,
+                                                                  const std::map<std::string, std::vector<std::string>>& heard,
+                                                                  const std::vector<std::string>& order) {
+    const std::vector<Source> sources{{"mic", "Microphone", "microphone"}, {"app", "Zoom", "audio"}};
+    Meeting meeting("Review", 0, sources, "mic");
+    meeting.state = SessionState::finalized;
+    const fs::path directory = archive.create(meeting);
+    for (const std::string& source : order) {
+        std::vector<TranscriptUtterance> utterances;
+        for (const std::string& text : heard.at(source)) {
+            const auto at = static_cast<double>(utterances.size());
+            utterances.push_back(
+                {source + std::to_string(utterances.size()), at, at + 1, text, std::nullopt, std::nullopt});
+        }
+        TranscriptCasing::forMeeting(directory).apply(utterances);
+        TranscriptArtifacts::save(TranscriptDocument(Uuid::random().text(), meeting.id(), source,
+                                                     "pocketsphinx-en-us", "en", std::move(utterances)),
+                                  directory);
+    }
+    std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
+    const std::vector<std::string> names = TranscriptCasing::unlistedNamesRead(revisions);
+    std::map<std::string, std::vector<std::string>> texts;
+    for (TranscriptDocument& revision : revisions) {
+        TranscriptCasing::writeNames(EnglishWordList::system(), names, revision.utterances);
+        for (const TranscriptUtterance& utterance : revision.utterances) {
+            texts[revision.sourceID].push_back(utterance.text);
+        }
+    }
+    return texts;
+}
+
 // Two tracks of a meeting cased one after the other: the track cased
 // first, given the names the meeting's transcripts read once both are
 // saved, reads as it would had it been cased second.
 TEST(TranscriptCasing, TwoTracksReadTheSameInEitherOrder) {
     test::TemporaryFolder folder;
     const Archive archive(folder.path() / "Library");
-    const std::vector<Source> sources{{"mic", "Microphone", "microphone"}, {"app", "Zoom", "audio"}};
-    // The tracks' passages as the recogniser hears them, cased and saved
-    // in `order`, then the names written into both; the texts by source.
     const auto transcribe = [&](const std::map<std::string, std::vector<std::string>>& heard,
                                 const std::vector<std::string>& order) {
-        Meeting meeting("Review", 0, sources, "mic");
-        meeting.state = SessionState::finalized;
-        const fs::path directory = archive.create(meeting);
-        for (const std::string& source : order) {
-            std::vector<TranscriptUtterance> utterances;
-            for (const std::string& text : heard.at(source)) {
-                const auto at = static_cast<double>(utterances.size());
-                utterances.push_back({source + std::to_string(utterances.size()), at, at + 1, text, std::nullopt,
-                                      std::nullopt});
-            }
-            TranscriptCasing::forMeeting(directory).apply(utterances);
-            TranscriptArtifacts::save(TranscriptDocument(Uuid::random().text(), meeting.id(), source,
-                                                         "pocketsphinx-en-us", "en", std::move(utterances)),
-                                      directory);
-        }
-        std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
-        const std::vector<std::string> names = TranscriptCasing::unlistedNamesRead(revisions);
-        std::map<std::string, std::vector<std::string>> texts;
-        for (TranscriptDocument& revision : revisions) {
-            TranscriptCasing::writeNames(EnglishWordList::system(), names, revision.utterances);
-            for (const TranscriptUtterance& utterance : revision.utterances) {
-                texts[revision.sourceID].push_back(utterance.text);
-            }
-        }
-        return texts;
+        return transcribedTracks(archive, heard, order);
     };
     // Columns: what the row shows, the passages the recogniser hears on
     // the microphone and in the window audio, and how the tracks read in
@@ -712,6 +723,75 @@ TEST(TranscriptCasing, TwoTracksReadTheSameInEitherOrder) {
         const std::map<std::string, std::vector<std::string>> heard{{"mic", c.microphone}, {"app", c.window}};
         EXPECT_EQ(transcribe(heard, {"mic", "app"}), c.written);
         EXPECT_EQ(transcribe(heard, {"app", "mic"}), c.written);
+    }
+}
+
+// A name that is also a word, addressed on one track, stays the ordinary
+// word where it is counted or measured, is the verb of a subject or is
+// what "is" or "was" says something of, on the same track and on the
+// other, whichever is cased first (the other track cased knowing the name,
+// or cased before and then given its names copy); and it stays the name
+// where it stands as one. Columns: what the row shows, the passage that
+// addresses the name, the other passage as heard, and as written.
+TEST(TranscriptCasing, AnAddressedWordNameStaysTheWordWhereItIsCountedMeasuredOrAVerb) {
+    const char* const miles = "well miles can you check the route";
+    const char* const hope = "thanks hope can you send the notes";
+    const char* const mark = "so mark can you book the room";
+    const char* const grace = "well grace what do you think about the office";
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> rows{
+        // Counted or measured.
+        {"after a number", miles, "the office is two miles away", "The office is two miles away."},
+        {"after a number, misheard", miles, "the officers two miles away", "The officers two miles away."},
+        {"after for, heard as four", miles, "we drown four miles", "We drown four miles."},
+        {"after for", miles, "we drove for miles", "We drove for miles."},
+        {"after a quantifier", miles, "we walked many miles", "We walked many miles."},
+        {"after digits", miles, "it is 20 miles", "It is 20 miles."},
+        {"after a verb of motion", miles, "we walk miles to get there", "We walk miles to get there."},
+        {"a distance, its number unheard", miles, "the offices miles away from the station",
+         "The offices miles away from the station."},
+        {"after a number, another word-name", mark, "the essay got two marks", "The essay got two marks."},
+        {"after all", hope, "and all hope is gone", "And all hope is gone."},
+        // The verb of a subject.
+        {"after a subject and all", hope, "we all hope so", "We all hope so."},
+        {"after a subject and an adverb", hope, "i really hope it works", "I really hope it works."},
+        {"after a subject", mark, "they mark it as done", "They mark it as done."},
+        {"after a subject and both", mark, "they both mark it as done", "They both mark it as done."},
+        // Said of something by "is" or "was".
+        {"before is", hope, "we all hope so but hope is not apply", "We all hope so but hope is not apply."},
+        {"before was", hope, "and hope was never the plan", "And hope was never the plan."},
+        {"before is, another word-name", grace, "and grace is what we need", "And grace is what we need."},
+        // Where the name stands.
+        {"thanked", miles, "thanks miles", "Thanks Miles."},
+        {"said", miles, "then miles said no", "Then Miles said no."},
+        {"does something", miles, "then miles joined the call", "Then Miles joined the call."},
+        {"sent to", miles, "we sent it to miles", "We sent it to Miles."},
+        {"before is, where a person is", miles, "and miles is here today", "And Miles is here today."},
+        {"before was, doing something", miles, "and miles was joining late", "And Miles was joining late."},
+        {"before is not, where a person is", miles, "and miles is not here", "And Miles is not here."},
+        {"asked", hope, "we should ask hope", "We should ask Hope."},
+        {"possessive", hope, "these are hope's notes", "These are Hope's notes."},
+        {"joined to a name", hope, "we need hope and alice", "We need Hope and Alice."},
+    };
+    test::TemporaryFolder folder;
+    const Archive archive(folder.path() / "Library");
+    const TranscriptCasing casing(EnglishWordList::system(), {});
+    for (const auto& [name, address, heard, written] : rows) {
+        SCOPED_TRACE(name);
+        // On the same track.
+        std::vector<TranscriptUtterance> utterances{{"u1", 0, 1, address, std::nullopt, std::nullopt},
+                                                    {"u2", 1, 2, heard, std::nullopt, std::nullopt}};
+        casing.apply(utterances);
+        EXPECT_EQ(utterances[1].text, written);
+        std::vector<TranscriptUtterance> again = utterances;
+        casing.apply(again);
+        EXPECT_EQ(again, utterances);
+        // On the other track, in either order.
+        const std::map<std::string, std::vector<std::string>> tracks{{"mic", {address}}, {"app", {heard}}};
+        for (const std::vector<std::string>& order :
+             {std::vector<std::string>{"mic", "app"}, std::vector<std::string>{"app", "mic"}}) {
+            SCOPED_TRACE(order.front() + " first");
+            EXPECT_EQ(transcribedTracks(archive, tracks, order).at("app"), std::vector<std::string>{written});
+        }
     }
 }
 
