@@ -28,36 +28,51 @@ constexpr std::int64_t shortestSummaryKey = 3;
 constexpr double relatedOverlap = 0.25;
 constexpr double newTopicSeconds = 1'209'600;
 
-// The folded words of the names of the corpus's people: those its meetings
-// saw as persons, the speakers that name somebody and the attendees that are
-// no rooms. A topic is never one of them.
-std::unordered_set<std::string> personWords(const ExploreCorpus& corpus) {
-    std::unordered_set<std::string> words;
+// The folded words of the names of a meeting's people: those it saw as
+// persons, the speakers that name somebody and the attendees that are no
+// rooms.
+void addPersonWords(const ExploreMeeting& meeting, std::unordered_set<std::string>& words) {
     const auto add = [&](std::string_view name) {
         for (const std::string& word : ExploreLanguage::words(name)) {
             words.insert(word);
         }
     };
-    for (const auto& meeting : corpus.meetings()) {
-        for (const ExploreFeatures::Entity& entity : meeting->features.entities) {
-            if (entity.kind == ExploreEntityKind::person) {
-                add(entity.text);
-            }
-        }
-        std::unordered_set<std::string_view> speakers;
-        for (const ExploreUtterance& utterance : meeting->utterances) {
-            if (!utterance.isMine && speakers.insert(utterance.speaker).second &&
-                !ExploreCorpusLoader::isPlaceholderSpeaker(utterance.speaker)) {
-                add(utterance.speaker);
-            }
-        }
-        for (const CalendarAttendee& attendee : meeting->attendees) {
-            if (attendee.name && !PeopleDirectory::isResourceName(KeywordTrackers::fold(*attendee.name))) {
-                add(*attendee.name);
-            }
+    for (const ExploreFeatures::Entity& entity : meeting.features.entities) {
+        if (entity.kind == ExploreEntityKind::person) {
+            add(entity.text);
         }
     }
+    std::unordered_set<std::string_view> speakers;
+    for (const ExploreUtterance& utterance : meeting.utterances) {
+        if (!utterance.isMine && speakers.insert(utterance.speaker).second &&
+            !ExploreCorpusLoader::isPlaceholderSpeaker(utterance.speaker)) {
+            add(utterance.speaker);
+        }
+    }
+    for (const CalendarAttendee& attendee : meeting.attendees) {
+        if (attendee.name && !PeopleDirectory::isResourceName(KeywordTrackers::fold(*attendee.name))) {
+            add(*attendee.name);
+        }
+    }
+}
+
+// The person words of every meeting of the corpus: a topic key is never
+// one of them.
+std::unordered_set<std::string> personWords(const ExploreCorpus& corpus) {
+    std::unordered_set<std::string> words;
+    for (const auto& meeting : corpus.meetings()) {
+        addPersonWords(*meeting, words);
+    }
     return words;
+}
+
+// Whether a term's surface in a meeting is the name of one of that
+// meeting's people: the key is the lemma ("mile"), the surface what was
+// said ("miles"), and in a meeting where Miles is addressed the word is
+// his name far more often than a distance.
+bool surfaceNamesPerson(std::string_view surface, const std::unordered_set<std::string>& people) {
+    const std::vector<std::string> words = ExploreLanguage::words(surface);
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return people.contains(word); });
 }
 
 bool namesPerson(const std::string& key, const std::unordered_set<std::string>& people) {
@@ -371,7 +386,12 @@ std::vector<ExploreTopic> build(const ExploreCorpus& corpus, Date now, const Zon
             computed = mentions(meeting);
         }
         const std::vector<ExploreTopicMention>& keys = meeting.prepared.topics ? *meeting.prepared.topics : computed;
+        std::unordered_set<std::string> people;
+        addPersonWords(meeting, people);
         for (const ExploreTopicMention& mention : keys) {
+            if (!mention.fromSummary && !people.empty() && surfaceNamesPerson(mention.surface, people)) {
+                continue;
+            }
             auto [found, added] = accumulators.try_emplace(mention.key);
             Accumulator& accumulator = found->second;
             if (added) {

@@ -3,9 +3,11 @@
 // the trend rule and window, phrase dominance, ordering, related topics and
 // samples. Weeks are UTC weeks from Monday.
 #include "MirvakCore/explore/ExploreCorpus.h"
+#include "MirvakCore/explore/ExploreLanguage.h"
 #include "MirvakCore/explore/TopicTrends.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +132,55 @@ TEST_F(TopicTrendsTest, APersonsNameIsNeverATopic) {
     invited.attendees.push_back({std::string("Carol Diaz"), std::nullopt, false});
     invited.attendees.push_back({std::string("Room 4"), std::nullopt, false});
     EXPECT_EQ(termsOf(build({mentioned, spoken, invited})), (std::vector<std::string>{"budget", "room"}));
+}
+
+TEST_F(TopicTrendsTest, AWordSaidAsTheNameOfAPersonOfTheMeetingIsNoTopicThere) {
+    // The key is the word's lemma ("mile"), what was said its plural
+    // ("miles"): in the two meetings where Miles is a person the plural
+    // counts for nothing; in the two where nobody is called so it is a
+    // distance and counts.
+    const std::vector<Said> said{{"mile", 4, "miles"}, {"budget", 2}};
+    std::vector<ExploreMeeting> meetings;
+    for (int i = 0; i < 2; ++i) {
+        ExploreMeeting addressed = meeting("addressed" + std::to_string(i), i + 1, said);
+        addressed.features.entities.push_back({"Miles", ExploreEntityKind::person, 0});
+        meetings.push_back(std::move(addressed));
+    }
+    EXPECT_EQ(termsOf(build(meetings)), (std::vector<std::string>{"budget"}));
+
+    meetings.push_back(meeting("run0", 3, said));
+    meetings.push_back(meeting("run1", 4, said));
+    const std::vector<ExploreTopic> topics = build(meetings);
+    const ExploreTopic* mile = find(topics, "mile");
+    ASSERT_NE(mile, nullptr);
+    EXPECT_EQ(mile->mentions, 8);
+    EXPECT_THAT(mile->meetingIDs, testing::UnorderedElementsAre("run0", "run1"));
+}
+
+TEST_F(TopicTrendsTest, AnAddressedPersonsNameIsNoTopicOfTheirMeetingsAsExploreReadsThem) {
+    // Two meetings as the casing writes them, read by Explore's language
+    // features: Miles is addressed and spoken of, and the distance said
+    // once; the budget is the topic.
+    std::vector<ExploreMeeting> meetings;
+    for (int m = 0; m < 2; ++m) {
+        ExploreMeeting fields;
+        fields.id = "m" + std::to_string(m);
+        fields.title = "Planning";
+        fields.startedAt = Date{now.secondsSince1970 - (m + 1) * day};
+        int at = 0;
+        for (const char* text : {"Well Miles can you check the route?", "Thanks Miles that helps.",
+                                 "Miles said the office is two miles away.", "Then Miles joined the call.",
+                                 "The budget is ready.", "The budget is late."}) {
+            fields.utterances.push_back({"u" + std::to_string(at), "app", at * 10.0, at * 10.0 + 5, text, "Ana", false});
+            ++at;
+        }
+        const ExploreFeatures features = ExploreLanguage::features(fields.utterances);
+        ASSERT_TRUE(features.terms.contains("mile"));
+        meetings.push_back(ExploreMeeting::make(std::move(fields), features));
+    }
+    const std::vector<std::string> terms = termsOf(build(meetings));
+    EXPECT_THAT(terms, testing::Contains("budget"));
+    EXPECT_THAT(terms, testing::Not(testing::Contains("mile")));
 }
 
 TEST_F(TopicTrendsTest, SummaryTopicsGiveKeysOfThreeWords) {
