@@ -214,7 +214,11 @@ void EnglishWordList::addSpelling(const std::string& form, Spellings& into) cons
         into.lowerCase = true;
         return;
     }
-    if (!into.capitalized) {
+    // Of a name held both plain and with an inner capital ("Fitzgerald"
+    // and "FitzGerald"), the plain one is how it is mostly written; an
+    // acronym ("ISIS" beside "Isis") stays first.
+    if (!into.capitalized || (onlyFirstCapital(form) && !allCapitals(*into.capitalized) &&
+                              !onlyFirstCapital(*into.capitalized))) {
         into.capitalized = form;
     }
     if (!into.name && onlyFirstCapital(form)) {

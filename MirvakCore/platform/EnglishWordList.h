@@ -22,8 +22,10 @@ public:
     // How the list holds one word.
     struct Spellings {
         // The list's spelling of the word with a capital or other upper-case
-        // letter ("Alice's", "NASA", "McDonald"); of several, the first in
-        // dictionary order. None when it holds none.
+        // letter ("Alice's", "NASA", "McDonald"); of several, one whose only
+        // capital is the first letter before one with an inner capital
+        // ("Fitzgerald", not "FitzGerald"), else the first in dictionary
+        // order. None when it holds none.
         std::optional<std::string> capitalized;
         // Whether it also holds the word written all in lower case.
         bool lowerCase = false;

@@ -59,6 +59,7 @@ const std::vector<CasingCase> casingCases{
     {"person and place", "alice flew to berlin on monday", {}, "Alice flew to Berlin on Monday."},
     {"possessive and plural", "berlin's office hired two germans", {}, "Berlin's office hired two Germans."},
     {"acronym", "nasa uses the same tools", {}, "NASA uses the same tools."},
+    {"a name held plain and with an inner capital", "we met fitzgerald's team", {}, "We met Fitzgerald's team."},
     // A place or an organisation that is also an ordinary word.
     {"organisation", "we moved everything to google", {}, "We moved everything to Google."},
     {"organisation after a determiner", "the google contract is signed", {}, "The Google contract is signed."},

@@ -78,7 +78,12 @@ TEST(EnglishWordList, TheSystemList) {
         {"isis", "ISIS", false, "Isis"},
         {"eva", "EVA", false, "Eva"},
         {"nasa", "NASA", false},
-        {"tex", "TeX", false},
+        // Held as "TeX" and as the name "Tex": the plain capital wins, and
+        // beside no acronym it is no `name`.
+        {"tex", "Tex", false},
+        {"fitzgerald", "Fitzgerald", false},
+        {"fitzgerald's", "Fitzgerald's", false},
+        {"mcdonald", "McDonald", false},
     };
     for (const SpellingCase& item : cases) {
         SCOPED_TRACE(item.word);
