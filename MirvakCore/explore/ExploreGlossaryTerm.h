@@ -32,7 +32,9 @@ struct ExploreGlossaryTerm {
     Date lastSeen;
     // The first sentence found that defines the term.
     std::optional<ExploreMoment> definition;
-    // Newest meeting first, within a meeting latest first; at most 40.
+    // The passages of the usable occurrences, each once however often it
+    // says the term: newest meeting first, within a meeting latest first;
+    // at most 40.
     std::vector<ExploreMoment> occurrences;
     // The meeting start of every usable occurrence, oldest meeting first,
     // repeats kept.

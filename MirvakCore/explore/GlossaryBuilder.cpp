@@ -367,7 +367,13 @@ NewestFirst newestFirst(std::vector<Sighting>& sightings, const CorpusFacts& fac
     };
     const auto add = [&](const Sighting& sighting) {
         addMeeting(sighting.meeting);
-        if (result.newest.size() < occurrenceLimit) {
+        // A passage that says the term twice is one place where it was
+        // said: listed once, though both mentions count.
+        const auto samePassage = [&](const Sighting& kept) {
+            return kept.meeting == sighting.meeting && kept.utterance == sighting.utterance;
+        };
+        if (result.newest.size() < occurrenceLimit &&
+            std::none_of(result.newest.begin(), result.newest.end(), samePassage)) {
             result.newest.push_back(sighting);
         }
     };

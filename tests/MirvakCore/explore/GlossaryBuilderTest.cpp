@@ -134,6 +134,25 @@ TEST(GlossaryBuilder, CountsEveryMentionAndKeepsTheNewestForty) {
     EXPECT_EQ(acme.definition, std::nullopt);
 }
 
+TEST(GlossaryBuilder, APassageThatSaysATermTwiceIsListedOnceAndCountedTwice) {
+    ExploreMeeting older = meetingOf("older", 1000, {{"Acme", Kind::organization, "Acme and Acme again"}});
+    older.features.entities.push_back({"Acme", Kind::organization, 0});
+    older = ExploreMeeting::make(std::move(older), older.features);
+    const ExploreMeeting newer = meetingOf("newer", 2000, repeated("Acme", Kind::organization, 2));
+    const auto glossary = GlossaryBuilder::build(ExploreCorpus::of({newer, older}, {}), 300);
+    ASSERT_EQ(glossary.size(), 1u);
+    const ExploreGlossaryTerm& acme = glossary[0];
+    EXPECT_EQ(acme.mentions, 4);
+    EXPECT_EQ(acme.dates.size(), 4u);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const ExploreMoment& moment : acme.occurrences) {
+        listed.emplace_back(moment.meetingID, moment.text);
+    }
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"newer", "Acme came up again"},
+                                                                        {"newer", "Acme came up again"},
+                                                                        {"older", "Acme and Acme again"}}));
+}
+
 TEST(GlossaryBuilder, MeetingIdsFollowRunsOfTheSortedMoments) {
     // Two meetings that started together interleave by offset.
     ExploreMeeting a = meetingOf("A", 100, repeated("Acme", Kind::organization, 4));
@@ -269,11 +288,13 @@ std::vector<ExploreGlossaryTerm> plainGlossary(const ExploreCorpus& corpus, cons
             }
             return b.second->start < a.second->start;
         });
+        std::set<std::pair<const ExploreMeeting*, const ExploreUtterance*>> listed;
         for (const auto& [meeting, utterance] : sightings) {
             if (term.meetingIDs.empty() || term.meetingIDs.back() != meeting->id) {
                 term.meetingIDs.push_back(meeting->id);
             }
-            if (term.occurrences.size() < 40) {
+            // One moment per passage, however often it says the term.
+            if (term.occurrences.size() < 40 && listed.emplace(meeting, utterance).second) {
                 term.occurrences.push_back(ExploreMoment::of(*meeting, *utterance));
             }
         }
