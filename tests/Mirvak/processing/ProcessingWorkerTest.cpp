@@ -74,6 +74,16 @@ nlohmann::json whisperDocument(const std::string& language,
     return {{"result", {{"language", language}}}, {"transcription", transcription}};
 }
 
+// The latest revision of each source, as the transcript view, search,
+// Explore and the MCP tool show a track.
+std::map<std::string, TranscriptDocument> latestBySource(const fs::path& directory) {
+    std::map<std::string, TranscriptDocument> latest;
+    for (TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
+        latest.insert_or_assign(revision.sourceID, std::move(revision));
+    }
+    return latest;
+}
+
 class ProcessingWorkerTest : public ProcessingFixture {
 protected:
     // A meeting of flite speech in `count` segments (the budget sentence,
@@ -98,6 +108,71 @@ protected:
 
     static fs::path workFolder(const ProcessingJob& job) {
         return fs::path(job.request.directory) / "processing" / "work" / (job.id + "-" + *job.leaseToken);
+    }
+
+    // Spoken sentences of a track. Columns: the voice, the sentence, the
+    // passage the transcript holds.
+    using Spoken = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+    // A meeting whose microphone and window audio say `microphone` and
+    // `window` (flite speech), transcribed on the device one track after
+    // the other in both orders: each track's latest revision holds the
+    // passages expected, whichever finished first.
+    void expectTracksRead(const Spoken& microphone, const Spoken& window) {
+        const auto sounds = [&](const std::string& name, const Spoken& spoken) {
+            std::vector<fs::path> files;
+            for (const auto& [voice, sentence, written] : spoken) {
+                files.push_back(folder.path() / (name + "-" + std::to_string(files.size()) + ".wav"));
+                speakInto(sentence, voice, files.back());
+            }
+            return files;
+        };
+        const std::vector<fs::path> microphoneSounds = sounds("microphone", microphone);
+        const std::vector<fs::path> windowSounds = sounds("window", window);
+        // Columns: the case, the order in which the tracks' jobs finish.
+        const struct {
+            const char* name;
+            std::vector<std::string> order;
+        } rows[] = {
+            {"window audio first", {"application_audio", "microphone"}},
+            {"microphone first", {"microphone", "application_audio"}},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const fs::path directory =
+                meetingWith({Track{Source{"microphone", "Microphone", "microphone"}, microphoneSounds},
+                             Track{Source{"application_audio", "Meeting audio", "audio"}, windowSounds}},
+                            row.name);
+            const std::vector<std::string> ids = planOnDevice(directory);
+            ASSERT_EQ(ids.size(), 2u);
+            std::map<std::string, std::string> jobs; // source to job id
+            for (const std::string& id : ids) {
+                jobs[jobWithID(id).request.sourceID] = id;
+            }
+            for (const std::string& source : row.order) {
+                const auto job =
+                    catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{jobs[source]});
+                ASSERT_TRUE(job);
+                const Outcome outcome = runWorker(*job, onDevicePreferences());
+                ASSERT_EQ(outcome.status, 0) << outcome.log;
+            }
+            const auto latest = latestBySource(directory);
+            ASSERT_EQ(latest.size(), 2u);
+            // Columns: the track, what it says.
+            for (const auto& [source, spoken] :
+                 {std::pair{"microphone", &microphone}, std::pair{"application_audio", &window}}) {
+                SCOPED_TRACE(source);
+                std::vector<std::string> passages;
+                for (const TranscriptUtterance& utterance : latest.at(source).utterances) {
+                    passages.push_back(utterance.text);
+                }
+                std::vector<std::string> expected;
+                for (const auto& [voice, sentence, written] : *spoken) {
+                    expected.push_back(written);
+                }
+                EXPECT_EQ(passages, expected);
+            }
+        }
     }
 };
 
@@ -279,16 +354,6 @@ TEST_F(ProcessingWorkerTest, ARecordingStoppedMidSentenceEndsItsLastSentenceInOn
         << across->text;
     EXPECT_EQ(across, std::prev(revision->utterances.end())) << "nothing of the sentence is left for another passage";
     EXPECT_GT(across->end, end - 0.5);
-}
-
-// The latest revision of each source, as the transcript view, search,
-// Explore and the MCP tool show a track.
-std::map<std::string, TranscriptDocument> latestBySource(const fs::path& directory) {
-    std::map<std::string, TranscriptDocument> latest;
-    for (TranscriptDocument& revision : TranscriptArtifacts::loadAll(directory)) {
-        latest.insert_or_assign(revision.sourceID, std::move(revision));
-    }
-    return latest;
 }
 
 // Each track of a meeting is transcribed by its own job, in no fixed
@@ -634,68 +699,29 @@ TEST_F(ProcessingWorkerTest, AnEmployersBareMentionsAndWordsThatAreNamesInRecogn
 // track's ordinary use of the word stays the word. Real flite speech
 // through the on-device recogniser, as the worker runs it.
 TEST_F(ProcessingWorkerTest, AWordThatIsANameAddressedInOneTrackIsWrittenInTheOtherInRecognisedSpeech) {
-    // Columns: the voice, the sentence, the passage the transcript holds.
-    using Spoken = std::vector<std::tuple<std::string, std::string, std::string>>;
-    const Spoken microphone{
-        {"slt", "Well Chase can you send us the report from Denver today?",
-         "Well Chase can you send us the report from Denver today?"},
-    };
-    const Spoken window{
-        {"rms", "We sent the budget to Chase on Monday.", "We sent to the budget to Chase on Monday."},
-        {"rms", "We need to chase the supplier.", "We need to chase the supplier."},
-    };
-    const auto sounds = [&](const std::string& name, const Spoken& spoken) {
-        std::vector<fs::path> files;
-        for (const auto& [voice, sentence, written] : spoken) {
-            files.push_back(folder.path() / (name + "-" + std::to_string(files.size()) + ".wav"));
-            speakInto(sentence, voice, files.back());
-        }
-        return files;
-    };
-    const std::vector<fs::path> microphoneSounds = sounds("microphone", microphone);
-    const std::vector<fs::path> windowSounds = sounds("window", window);
-    // Columns: the case, the order in which the tracks' jobs finish.
-    const struct {
-        const char* name;
-        std::vector<std::string> order;
-    } rows[] = {
-        {"window audio first", {"application_audio", "microphone"}},
-        {"microphone first", {"microphone", "application_audio"}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const fs::path directory =
-            meetingWith({Track{Source{"microphone", "Microphone", "microphone"}, microphoneSounds},
-                         Track{Source{"application_audio", "Meeting audio", "audio"}, windowSounds}},
-                        row.name);
-        const std::vector<std::string> ids = planOnDevice(directory);
-        ASSERT_EQ(ids.size(), 2u);
-        std::map<std::string, std::string> jobs; // source to job id
-        for (const std::string& id : ids) {
-            jobs[jobWithID(id).request.sourceID] = id;
-        }
-        for (const std::string& source : row.order) {
-            const auto job = catalog->claimJob(Date::now().secondsSince1970, 60, std::set<std::string>{jobs[source]});
-            ASSERT_TRUE(job);
-            const Outcome outcome = runWorker(*job, onDevicePreferences());
-            ASSERT_EQ(outcome.status, 0) << outcome.log;
-        }
-        const auto latest = latestBySource(directory);
-        ASSERT_EQ(latest.size(), 2u);
-        // Columns: the track, what it says.
-        for (const auto& [source, spoken] : {std::pair{"microphone", &microphone}, std::pair{"application_audio", &window}}) {
-            SCOPED_TRACE(source);
-            std::vector<std::string> passages;
-            for (const TranscriptUtterance& utterance : latest.at(source).utterances) {
-                passages.push_back(utterance.text);
-            }
-            std::vector<std::string> expected;
-            for (const auto& [voice, sentence, written] : *spoken) {
-                expected.push_back(written);
-            }
-            EXPECT_EQ(passages, expected);
-        }
-    }
+    expectTracksRead(
+        {
+            {"slt", "Well Chase can you send us the report from Denver today?",
+             "Well Chase can you send us the report from Denver today?"},
+        },
+        {
+            {"rms", "We sent the budget to Chase on Monday.", "We sent to the budget to Chase on Monday."},
+            {"rms", "We need to chase the supplier.", "We need to chase the supplier."},
+        });
+}
+
+// "Miles" addressed on the microphone is the name there; the distance on
+// either track stays the word, whichever track finishes first.
+TEST_F(ProcessingWorkerTest, AnAddressedWordNameStaysTheWordWhereItIsADistanceInRecognisedSpeech) {
+    expectTracksRead(
+        {
+            {"slt", "Well Miles, can you check the route?", "Well Miles can you check their id?"},
+            {"slt", "The office is two miles away.", "The offices tier miles away."},
+        },
+        {
+            {"rms", "The office is two miles away.", "The officers two miles away."},
+            {"rms", "We walked miles to get there.", "We walked miles to get there."},
+        });
 }
 
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {
