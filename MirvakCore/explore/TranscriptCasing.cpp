@@ -106,19 +106,19 @@ const Words personState{"here", "there", "away", "out", "back", "late", "early",
                         "ill", "off", "available", "free", "around", "online", "offline", "on",
                         "in", "at", "with", "from", "right"};
 // Verbs of motion, after which a plural word is a distance ("we walked
-// miles to get there").
+// miles to get there", "we drove for miles"). Verbs that also carry
+// somebody ("move", "bring", "take") are not among them.
 const Words motionBefore{"walk", "walks", "walked", "walking", "drive", "drives", "drove", "driven",
                          "driving", "run", "runs", "ran", "running", "ride", "rides", "rode", "riding",
                          "cycle", "cycled", "cycling", "hike", "hiked", "hiking", "swim", "swam",
                          "swimming", "fly", "flew", "flown", "flying", "travel", "travelled", "traveled",
-                         "travelling", "traveling", "jog", "jogged", "jogging", "went", "gone", "go",
-                         "goes", "going", "move", "moved", "commute", "commuted", "trek", "trekked",
-                         "sail", "sailed", "row", "rowed", "march", "marched", "stretch", "stretches",
-                         "stretched", "extend", "extends", "extended"};
-// Words after a plural that make it a distance or a measure ("miles away",
-// "miles apart", "miles an hour").
+                         "travelling", "traveling", "jog", "jogged", "jogging", "went", "gone", "commute",
+                         "commuted", "trek", "trekked", "sail", "sailed", "row", "rowed", "march", "marched",
+                         "stretch", "stretches", "stretched"};
+// Words after a plural that make it a distance ("miles away", "miles
+// apart", "miles long").
 const Words measureAfter{"away", "apart", "ahead", "behind", "long", "wide", "high", "deep",
-                         "further", "farther", "beyond", "per", "an", "a", "across", "along"};
+                         "further", "farther", "beyond", "per"};
 // Verbs whose "to" leads to somebody something goes to or is said to
 // ("send the notes to chase", "we talked to frank"): without one, "to"
 // before a word that is also a verb makes it the verb ("we need to chase
@@ -473,27 +473,6 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     const bool functionWord = isFunctionWord(base);
-    // A word with an ordinary reading is that word where it is counted or
-    // measured ("two miles away", "many miles", "for miles", "walked miles",
-    // "miles apart") or is the verb of a subject ("we all hope so"); read
-    // so, the name said earlier, even by a number ("thanks to you two
-    // miles"), gives way to the far more common word.
-    if (!unlisted && !functionWord) {
-        if (contains(countBefore, before) || isDigits(before)) {
-            return false;
-        }
-        for (std::size_t back = 2; back <= 3 && back <= index; ++back) {
-            if (!contains(betweenSubjectAndVerb, words[index - back + 1])) {
-                break;
-            }
-            if (contains(subjects, words[index - back])) {
-                return false;
-            }
-        }
-        if (measure && (before == "for" || contains(motionBefore, before) || contains(measureAfter, after))) {
-            return false;
-        }
-    }
     // Before "is" or "was", a word with an ordinary reading is somebody
     // only where a place or a doing of a person follows ("mark is here",
     // "miles was joining"); else it is what something is said of ("hope
@@ -513,6 +492,45 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
     const bool plainName = unlisted || (known && !contains(ordinaryAfter, after) && !saidOf);
     if (!functionWord && inAddress(words, index, plainName || proper, !plainName, names)) {
         return true;
+    }
+    // A word with an ordinary reading is that word where it is counted or
+    // measured ("two miles away", "many miles", "for miles", "walked miles",
+    // "miles apart") or is the verb of a subject ("we all hope so"); read
+    // so, the name said earlier, even by a number ("thanks to you two
+    // miles"), gives way to the far more common word.
+    if (!unlisted && !functionWord) {
+        // "hi all" greets everyone; the word after it is somebody only
+        // where the speaker then asks them something ("hi all mark can
+        // you …", but "hi all hope you are well").
+        const bool greetedAll = before == "all" && (SpokenAddress::greetings().contains(at(-2)) ||
+                                                    (at(-2) == "you" && at(-3) == "thank"));
+        if (greetedAll) {
+            std::vector<std::string_view> rest;
+            for (std::size_t next = index + 1; next < words.size() && next <= index + 6; ++next) {
+                rest.emplace_back(words[next]);
+            }
+            if (SpokenAddress::speaksTo(rest, 0)) {
+                return true;
+            }
+        }
+        if (contains(countBefore, before) || isDigits(before)) {
+            return false;
+        }
+        for (std::size_t back = 2; back <= 3 && back <= index; ++back) {
+            if (!contains(betweenSubjectAndVerb, words[index - back + 1])) {
+                break;
+            }
+            if (contains(subjects, words[index - back])) {
+                return false;
+            }
+        }
+        // "for" makes a distance only after a verb of motion ("drove for
+        // miles"); after a noun it names who something is for ("a
+        // question for miles").
+        const bool motionFor = before == "for" && (contains(motionBefore, at(-2)) || contains(motionBefore, at(-3)));
+        if (measure && (motionFor || contains(motionBefore, before) || contains(measureAfter, after))) {
+            return false;
+        }
     }
     if (contains(months, base) && (contains(monthBefore, before) || contains(days, after) || isDigits(after))) {
         return true;

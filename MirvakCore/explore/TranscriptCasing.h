@@ -75,17 +75,19 @@ public:
     // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
     //    "we bill") it is the ordinary word;
     // 1a. a word with an ordinary reading (not `unlisted`) that no greeting
-    //    or thanks comes before and that is no possessive is the ordinary
-    //    word after a number or a quantifier ("two miles", "four miles",
-    //    "many miles", "all hope"), after a subject and a word such as
+    //    or thanks comes before, that is no possessive and that no address
+    //    below puts as a name is the ordinary word after a number or a
+    //    quantifier ("two miles", "four miles", "many miles", "all hope",
+    //    but "hi all mark can you …"), after a subject and a word such as
     //    "all", "really" or "both" ("we all hope so", "they both mark
-    //    it"), and, as a `measure`, after "for" or a verb of motion or
-    //    before "away", "apart" … ("for miles", "walked miles", "miles
-    //    away"); before "is" or "was" it is a name only where what follows
-    //    (past "not", "still" …) is a place or a state of a person or an
-    //    "-ing" form ("miles is here", "miles was joining"), else it is
-    //    what something is said of ("hope is not a plan") unless "ask",
-    //    "tell" … comes first;
+    //    it"), and, as a `measure`, after a verb of motion, with or
+    //    without "for", or before "away", "apart" … ("drove for miles",
+    //    "walked miles", "miles away", but "a question for miles"); before
+    //    "is" or "was" it is a name only where what follows (past "not",
+    //    "still" …) is a place or a state of a person or an "-ing" form
+    //    ("miles is here", "miles was joining"), else it is what something
+    //    is said of ("hope is not a plan") unless "ask", "tell" … comes
+    //    first;
     // 2. it is a name when it is said to or about somebody: after a
     //    greeting or thanks (SpokenAddress::greetings, "thank you": "thanks
     //    bob", "hi may"), where an address puts a name when it is no

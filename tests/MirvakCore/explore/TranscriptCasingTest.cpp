@@ -772,6 +772,11 @@ TEST(TranscriptCasing, AnAddressedWordNameStaysTheWordWhereItIsCountedMeasuredOr
         {"asked", hope, "we should ask hope", "We should ask Hope."},
         {"possessive", hope, "these are hope's notes", "These are Hope's notes."},
         {"joined to a name", hope, "we need hope and alice", "We need Hope and Alice."},
+        {"given something", miles, "we should give miles a call", "We should give Miles a call."},
+        {"who something is for", miles, "i have a question for miles", "I have a question for Miles."},
+        {"brought along", miles, "please bring miles along", "Please bring Miles along."},
+        {"addressed after hi all", mark, "hi all mark can you book the room", "Hi all Mark can you book the room."},
+        {"greeting all, then the verb", hope, "hi all hope you are well", "Hi all hope you are well."},
     };
     test::TemporaryFolder folder;
     const Archive archive(folder.path() / "Library");
