@@ -494,10 +494,10 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
         return true;
     }
     // A word with an ordinary reading is that word where it is counted or
-    // measured ("two miles away", "many miles", "for miles", "walked miles",
-    // "miles apart") or is the verb of a subject ("we all hope so"); read
-    // so, the name said earlier, even by a number ("thanks to you two
-    // miles"), gives way to the far more common word.
+    // measured ("two miles away", "many miles", "drove for miles", "walked
+    // miles", "miles apart") or is the verb of a subject ("we all hope
+    // so"); after a number even the rare name ("thanks to you two miles")
+    // gives way to the far more common word.
     if (!unlisted && !functionWord) {
         // "hi all" greets everyone; the word after it is somebody only
         // where the speaker then asks them something ("hi all mark can
