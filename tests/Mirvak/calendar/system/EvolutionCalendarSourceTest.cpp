@@ -879,6 +879,7 @@ TEST_F(EvolutionCalendarSourceTest, ChangesOfEventsAndCalendarsAreReported) {
         changed->open();
     });
     source.calendars(); // watching begins
+    source.events(windowStart, windowEnd, {work}); // and of this calendar's events, once read
     service.addEvents(work, calendarText({timed("new", "20250312T090000Z", "20250312T093000Z")}));
     EXPECT_TRUE(changed->wait());
 }
