@@ -791,8 +791,9 @@ TEST_F(EvolutionCalendarSourceTest, ARefreshOfFarPastRulesListsTheOtherMeetingsA
 
 // Invitations anyone can send, each of about 300 bytes: daily at 10:00
 // from 1900 until 2064, which a rule with COUNT must step through from its
-// start (46,000 steps each), read before or among the user's own weekly
-// and daily meetings, in the same calendar or in another. The refresh
+// start (46,000 steps each by January 2027, where the window is), read
+// before or among the user's own weekly and daily meetings, in the same
+// calendar or in another. The refresh
 // lists every own series whole, whatever the invitations cost; those it
 // leaves out are invitations only, and the note names them as such.
 // Columns: the name, how many invitations, whether their UIDs are random
@@ -812,6 +813,8 @@ TEST_F(EvolutionCalendarSourceTest, InvitationsOfCostlyRulesNeverCutTheUsersOwnS
         {"twenty-in-another-calendar", 20, true, true},
     };
     std::mt19937 random(20'250'309);
+    const Date from = at("2027-01-04T00:00:00Z");
+    const Date until = at("2027-01-21T00:00:00Z");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> invitations;
@@ -828,9 +831,9 @@ TEST_F(EvolutionCalendarSourceTest, InvitationsOfCostlyRulesNeverCutTheUsersOwnS
                                                                "ORGANIZER:mailto:someone@example.net\n"));
         }
         const std::vector<std::string> own{
-            timed("weekly-team-sync", "20240304T090000Z", "20240304T093000Z",
+            timed("weekly-team-sync", "20260105T090000Z", "20260105T093000Z",
                   "SUMMARY:Weekly team sync\nRRULE:FREQ=WEEKLY\n"),
-            timed("daily-stand-up", "20240311T093000Z", "20240311T094500Z",
+            timed("daily-stand-up", "20260105T093000Z", "20260105T094500Z",
                   "SUMMARY:Daily stand-up\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n"),
         };
         const std::string work = service.createCalendar(std::string("Work ") + row.name);
@@ -843,15 +846,16 @@ TEST_F(EvolutionCalendarSourceTest, InvitationsOfCostlyRulesNeverCutTheUsersOwnS
         }
         service.addEvents(work, calendarText(workEvents));
 
-        const std::vector<CalendarEvent> listed = source.events(windowStart, windowEnd, {invitationsCalendar, work});
+        const std::vector<CalendarEvent> listed = source.events(from, until, {invitationsCalendar, work});
         std::map<std::string, std::vector<Date>> starts;
         for (const CalendarEvent& event : listed) {
             starts[event.title].push_back(event.start);
         }
-        EXPECT_EQ(starts["Weekly team sync"], (std::vector<Date>{at("2025-03-10T09:00:00Z"), at("2025-03-17T09:00:00Z"),
-                                                                 at("2025-03-24T09:00:00Z")}));
-        ASSERT_EQ(starts["Daily stand-up"].size(), 12u);
-        EXPECT_EQ(starts["Daily stand-up"].front(), at("2025-03-10T09:30:00Z"));
+        EXPECT_EQ(starts["Weekly team sync"], (std::vector<Date>{at("2027-01-04T09:00:00Z"), at("2027-01-11T09:00:00Z"),
+                                                                 at("2027-01-18T09:00:00Z")}));
+        ASSERT_EQ(starts["Daily stand-up"].size(), 13u);
+        EXPECT_EQ(starts["Daily stand-up"].front(), at("2027-01-04T09:30:00Z"));
+        EXPECT_EQ(starts["Daily stand-up"].back(), at("2027-01-20T09:30:00Z"));
         std::size_t leftOut = 0;
         for (const std::string& summary : invited) {
             const auto found = starts.find(summary);
