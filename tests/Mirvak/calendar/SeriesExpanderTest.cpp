@@ -92,7 +92,7 @@ TEST(SeriesExpanderTest, SeriesBeyondTheirOwnStepsCutOnlyEachOther) {
         EXPECT_EQ(ownStandUp.found.size(), 17u);
         EXPECT_EQ(ownStandUp.found.begin()->first, at("2025-03-09T09:30:00Z"));
         if (invitations == 20u) {
-            EXPECT_EQ(calendar.sharedStepsLeft() < 46'000, true);
+            EXPECT_LT(calendar.sharedStepsLeft(), 46'000);
             // Beyond its own steps a series needs the shared ones, which
             // are spent: it is cut too.
             EXPECT_EQ(expanded(calendar, longCounted().get()).leftOut, Walk::givenUp);

@@ -754,8 +754,8 @@ TEST_F(EvolutionCalendarSourceTest, EachRuleListsItsOwnTimesOrIsNamed) {
 // One refresh of a calendar of five far-past invitations that are followed
 // from the window, five that must be stepped from the year 1 (COUNT), a
 // weekly meeting read after them all and a meeting without recurrences:
-// the steps of one refresh are bounded as a whole, yet each series may
-// take only its share, so the first five list their times, the weekly
+// the steps of the calendar's rules are bounded, and each series may take
+// at most its share, so the first five list their times, the weekly
 // meeting and the plain one are listed, and the five cut short are named
 // and list nothing.
 TEST_F(EvolutionCalendarSourceTest, ARefreshOfFarPastRulesListsTheOtherMeetingsAndNamesTheCutOnes) {
@@ -904,6 +904,13 @@ std::vector<pid_t> calendarServiceProcesses() {
     return found;
 }
 
+// Whether the process has ended (reaped or not).
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    return !stat || text.find(") Z") != std::string::npos;
+}
+
 // The calendar service ends (a crash, or an update that restarts it) while
 // the source holds its calendar open and watched, and a meeting is added
 // once it is back: the next refresh reads the calendar again, lists the
@@ -917,17 +924,12 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarIsReadAgainAfterTheServiceRestarts)
     auto changed = std::make_shared<test::Gate>();
     source.observeChanges([changed] { changed->open(); });
 
-    const std::vector<pid_t> ended = calendarServiceProcesses();
-    ASSERT_FALSE(ended.empty());
-    for (const pid_t pid : ended) {
+    const std::vector<pid_t> processes = calendarServiceProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const pid_t pid : processes) {
         ::kill(pid, SIGKILL);
     }
-    const auto gone = [](pid_t pid) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        return !stat || text.find(") Z") != std::string::npos; // ended, or ended and not yet reaped
-    };
-    ASSERT_TRUE(test::eventually([&] { return std::all_of(ended.begin(), ended.end(), gone); }))
+    ASSERT_TRUE(test::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); }))
         << "the calendar service did not end";
     // Adding starts the service anew.
     service.addEvents(work, calendarText({timed("meanwhile", "20250313T090000Z", "20250313T093000Z")}));
@@ -942,6 +944,49 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarIsReadAgainAfterTheServiceRestarts)
     source.observeChanges([changedAgain] { changedAgain->open(); });
     service.addEvents(work, calendarText({timed("later", "20250314T090000Z", "20250314T093000Z")}));
     EXPECT_TRUE(changedAgain->wait()) << "the calendar is not watched again";
+}
+
+// The calendar service stops answering (held stopped) while the source
+// holds its calendar open and watched, so that a refresh names the
+// calendar as not answering; then the service answers again, either let
+// go on or ended and started anew, and a meeting is added: a refresh
+// lists the calendar again, the meeting among its events, without a note.
+// Columns: the name, whether the service is ended while it is stopped.
+TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServiceIsBack) {
+    struct Row {
+        const char* name;
+        bool restarted;
+    };
+    for (const Row row : {Row{"let-go-on", false}, Row{"ended-and-started-anew", true}}) {
+        SCOPED_TRACE(row.name);
+        EvolutionCalendarSource bounded({.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(3)});
+        bounded.observeChanges([] {});
+        const std::string work = service.createCalendar(std::string("Work ") + row.name);
+        service.addEvents(work, calendarText({timed("before", "20250312T090000Z", "20250312T093000Z")}));
+        ASSERT_EQ(bounded.events(windowStart, windowEnd, {work}).size(), 1u);
+        {
+            const std::vector<pid_t> processes = calendarServiceProcesses();
+            ASSERT_FALSE(processes.empty());
+            std::vector<std::unique_ptr<test::StoppedProcess>> stopped;
+            for (const pid_t pid : processes) {
+                stopped.push_back(std::make_unique<test::StoppedProcess>(pid));
+            }
+            EXPECT_TRUE(bounded.events(windowStart, windowEnd, {work}).empty());
+            EXPECT_EQ(bounded.syncProblem(), "The system calendar \u201cWork " + std::string(row.name) +
+                                                 "\u201d does not answer.");
+            if (row.restarted) {
+                for (const pid_t pid : processes) {
+                    ::kill(pid, SIGKILL);
+                }
+                ASSERT_TRUE(test::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); }));
+            }
+        }
+        service.addEvents(work, calendarText({timed("meanwhile", "20250313T090000Z", "20250313T093000Z")}));
+        const auto events = byID(bounded.events(windowStart, windowEnd, {work}));
+        EXPECT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events.count("meanwhile"));
+        EXPECT_FALSE(bounded.syncProblem()) << *bounded.syncProblem();
+    }
 }
 
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
