@@ -1138,8 +1138,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         Zones zones(client.client, cancellable);
         // The steps of this calendar's rules are its own: another
         // calendar's series cannot spend them.
-        SeriesExpander expander([&zones](const icaltimetype& time, icalproperty* property) { return zones.of(time, property); },
-                                from, until, SeriesExpander::Bounds{}, [this] { throwIfCancelled(cancellable); });
+        SeriesExpander expander(
+            [&zones](const icaltimetype& time, icalproperty* property) { return zones.of(time, property); }, from,
+            until, SeriesExpander::Bounds{}, [this] { throwIfCancelled(cancellable); });
         const std::size_t calendar = collection.singles.size();
         std::vector<CalendarEvent>& singlesFound = collection.singles.emplace_back();
         auto make = [&](icalcomponent* component, std::int64_t start, std::int64_t duration,
@@ -1198,7 +1199,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 for (icalcomponent* component : entry.detached) {
                     icalproperty* property = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
                     const icaltimetype id = icalproperty_get_recurrenceid(property);
-                    const std::int64_t original = static_cast<std::int64_t>(icaltime_as_timet_with_zone(id, zones.of(id, property)));
+                    const auto original =
+                        static_cast<std::int64_t>(icaltime_as_timet_with_zone(id, zones.of(id, property)));
                     replaced.insert(original);
                     if (const auto times = expander.timing(component);
                         times && SeriesExpander::overlaps(times->startSeconds, times->duration, from, until)) {
@@ -1216,7 +1218,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         const char* summary = icalcomponent_get_summary(entry.main);
                         std::string title = summary && *summary ? summary : untitled;
                         boundEventTitle(title);
-                        (expansion.leftOut == SeriesExpander::Walk::neverOccurs ? collection.neverOccur : collection.notFollowed)
+                        (expansion.leftOut == SeriesExpander::Walk::neverOccurs ? collection.neverOccur
+                                                                                : collection.notFollowed)
                             .push_back(std::move(title));
                         continue; // a series left out lists none of its occurrences
                     }

@@ -70,7 +70,8 @@ TEST(SeriesExpanderTest, SeriesBeyondTheirOwnStepsCutOnlyEachOther) {
         std::size_t cut = 0;
         for (std::size_t index = 0; index < invitations; ++index) {
             SCOPED_TRACE(index);
-            const SeriesExpander::Expansion expansion = expanded(calendar, hostile("hostile-" + std::to_string(index)).get());
+            const Component invitation = hostile("hostile-" + std::to_string(index));
+            const SeriesExpander::Expansion expansion = expanded(calendar, invitation.get());
             if (expansion.leftOut == Walk::finished) {
                 EXPECT_EQ(cut, 0u) << "listed after one was cut: a cut one spent steps it did not use";
                 EXPECT_EQ(expansion.found.size(), 17u);

@@ -837,7 +837,8 @@ TEST_F(EvolutionCalendarSourceTest, InvitationsOfCostlyRulesNeverCutTheUsersOwnS
                   "SUMMARY:Daily stand-up\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n"),
         };
         const std::string work = service.createCalendar(std::string("Work ") + row.name);
-        const std::string invitationsCalendar = row.apart ? service.createCalendar(std::string("Invited ") + row.name) : work;
+        const std::string invitationsCalendar =
+            row.apart ? service.createCalendar(std::string("Invited ") + row.name) : work;
         std::vector<std::string> workEvents = own;
         if (!row.apart) {
             workEvents.insert(workEvents.begin(), invitations.begin(), invitations.end());
@@ -959,7 +960,8 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServ
     };
     for (const Row row : {Row{"let-go-on", false}, Row{"ended-and-started-anew", true}}) {
         SCOPED_TRACE(row.name);
-        EvolutionCalendarSource bounded({.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(3)});
+        EvolutionCalendarSource bounded(
+            {.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(3)});
         bounded.observeChanges([] {});
         const std::string work = service.createCalendar(std::string("Work ") + row.name);
         service.addEvents(work, calendarText({timed("before", "20250312T090000Z", "20250312T093000Z")}));
