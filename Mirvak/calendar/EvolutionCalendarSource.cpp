@@ -369,6 +369,10 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     std::map<std::string, Client> clients;
     std::map<std::string, ECalClientView*> views;
     bool watchingRegistry = false;
+    // The calendars whose watch was let go with a lost connection: what
+    // changed between the read that connected again and the new watch is
+    // told of once that watch is made.
+    std::set<std::string> unwatched;
     // The calendars that left a call unanswered since the last `events`
     // began; not watched until they answer.
     std::set<std::string> silent;
@@ -694,6 +698,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_signal_handlers_disconnect_by_data(view->second, this);
             g_object_unref(view->second);
             views.erase(view);
+            unwatched.insert(uid);
         }
         if (auto client = clients.find(uid); client != clients.end()) {
             g_signal_handlers_disconnect_by_data(client->second.client, this);
@@ -787,6 +792,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
         }
         GList* calendars = enabledCalendars();
+        bool watchedAgain = false;
         for (GList* item = calendars; item && !g_cancellable_is_cancelled(cancellable); item = item->next) {
             ESource* source = E_SOURCE(item->data);
             const std::string uid = e_source_get_uid(source);
@@ -817,6 +823,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     log().error("cannot watch calendar " + uid + ": " + takeMessage(error));
                 }
                 views.emplace(uid, view);
+                watchedAgain = unwatched.erase(uid) > 0 || watchedAgain;
             } catch (const CancellationError&) {
                 if (!bounded.bound.expired()) {
                     break;
@@ -828,6 +835,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
         }
         g_list_free_full(calendars, g_object_unref);
+        if (watchedAgain) {
+            notify(); // whatever changed before the new watch began
+        }
     }
 
     // The components of the calendar that `query` selects; the caller

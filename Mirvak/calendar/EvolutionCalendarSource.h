@@ -118,7 +118,9 @@ public:
 
     // `changed` is called on the source's thread after each change of an
     // event of an enabled calendar that `events` has read, or of the list
-    // of calendars, and when the service's process of a calendar has gone.
+    // of calendars, when the service's process of a calendar has gone, and
+    // once its calendar is watched again (what changed meanwhile may not
+    // have been read).
     // Watching begins with the first read of the calendars after access;
     // a calendar's events are watched once `events` has read it, so that
     // listing the calendars never waits for one that does not answer.

@@ -28,6 +28,10 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <vector>
+#include <iterator>
+#include <filesystem>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -427,6 +431,52 @@ TEST_F(CalendarSettingsWindowTest, CostlyInvitationsLeaveTheUsersOwnSeriesListed
                         60));
     EXPECT_TRUE(located("label", "Daily stand-up", 30));
     screenshot("calendar-window-costly-invitations.png");
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
+// The calendar service ends (a crash, or an update that restarts it) while
+// the application shows the Calendars tab, and a meeting sooner than the
+// next one is added once the service is back: the tab shows it as the next
+// meeting without a note, with no restart of the application.
+TEST_F(CalendarSettingsWindowTest, AMeetingAddedAfterTheCalendarServiceRestartsIsListed) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const double now = std::floor(Date::now().secondsSince1970);
+    const std::string work = createCalendar("Work");
+    addEvents(work, oneEvent("review@example.com", now + 3600, now + 7200, "Design review"));
+    useSystemCalendar(work);
+
+    auto application = startApplication();
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
+    ASSERT_TRUE(located("label", "Design review", 60));
+    // The factory of the calendars and the processes it started.
+    const pid_t factory = test::busNameOwner(test::PrivateCalendarService::calendarBusName, environment());
+    ASSERT_GT(factory, 0);
+    std::vector<pid_t> processes{factory};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int parent = 0;
+        if (stat.rfind(')') != std::string::npos &&
+            std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %*c %d", &parent) == 1 && parent == factory) {
+            processes.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    for (const pid_t pid : processes) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(test::eventually([&] { return test::busNameOwner(test::PrivateCalendarService::calendarBusName,
+                                                                 environment()) != factory; }));
+    // Adding starts the service anew.
+    addEvents(work, oneEvent("standup@example.com", now + 600, now + 1500, "Stand-up after the restart"));
+    EXPECT_TRUE(located("label", "Stand-up after the restart", 60));
+    EXPECT_FALSE(located("label", "The system calendar*", 1));
+    screenshot("calendar-window-after-service-restart.png");
     EXPECT_TRUE(endsAfterTerm(*application));
 }
 
