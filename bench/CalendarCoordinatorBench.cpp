@@ -22,7 +22,18 @@
 // days of three months, four seconds of one hour a rule), five more whose
 // rules have a COUNT of a million (stepped from the year 1 until the
 // refresh's bound cuts them), a weekly meeting and a single one. Goal:
-// under 2 s, since the bound holds for the whole refresh.
+// under 2 s, since each calendar's shared steps bound its refresh.
+// BM_SystemCalendarCostlyInvitations/N: a window of January 2027 of a
+// calendar holding N invitations that are daily at 10:00 from 1900 with a COUNT of
+// 60,000 (stepped from 1900: about 46,000 steps each), read before the
+// user's weekly meeting and daily stand-up. Reports how many invitations
+// are listed and how many are left out; both own series are always listed.
+// Goal: under 2 s for 13 and for 20, since beyond its own few steps a
+// series draws on the calendar's shared ones, which bound the refresh.
+// BM_SystemCalendarBesideASilentCalendar: listing the calendars and then
+// reading a healthy one and one that the calendar service keeps busy, with
+// an answer bound of 5 s, from a fresh source that watches them. Goal:
+// about one bound (5 s), not one for the listing and another for the read.
 
 #include "support/ProcessFigures.h"
 
@@ -34,12 +45,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -304,6 +317,88 @@ void BM_SystemCalendarFarPastRules(benchmark::State& state) {
     state.counters["peakRSS_MB"] = peakRssMegabytes();
 }
 BENCHMARK(BM_SystemCalendarFarPastRules)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SystemCalendarCostlyInvitations(benchmark::State& state) {
+    test::PrivateCalendarService service;
+    if (!service.started()) {
+        state.SkipWithError("no private bus");
+        return;
+    }
+    const auto invitations = static_cast<int>(state.range(0));
+    // A window of January 2027, when thirteen of them cost more than the
+    // 600,000 steps an earlier build gave a whole refresh.
+    const Date start = Date::parseISO8601("2027-01-04T00:00:00Z");
+    const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
+    const double yearBefore = start.secondsSince1970 - 365 * day + 9 * hour;
+    std::string text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak bench//EN\n";
+    for (int index = 0; index < invitations; ++index) {
+        text += "BEGIN:VEVENT\nUID:0-invitation-" + std::to_string(100 + index) +
+                "\nDTSTAMP:20250101T000000Z\nDTSTART:19000101T100000Z\nDURATION:PT30M\nSUMMARY:Invitation " +
+                std::to_string(index) + "\nRRULE:FREQ=DAILY;COUNT=60000\nEND:VEVENT\n";
+    }
+    text += "BEGIN:VEVENT\nUID:weekly-team-sync\nDTSTAMP:20250101T000000Z\nDTSTART:" + icalTime(yearBefore) +
+            "\nDURATION:PT30M\nSUMMARY:Weekly team sync\nRRULE:FREQ=WEEKLY\nEND:VEVENT\n";
+    text += "BEGIN:VEVENT\nUID:daily-stand-up\nDTSTAMP:20250101T000000Z\nDTSTART:" +
+            icalTime(yearBefore + 0.5 * hour) +
+            "\nDURATION:PT15M\nSUMMARY:Daily stand-up\nRRULE:FREQ=DAILY\nEND:VEVENT\n";
+    const std::string calendar = service.createCalendar("Invited");
+    service.addEvents(calendar, text + "END:VCALENDAR\n");
+    EvolutionCalendarSource source;
+    source.events(start, end, {calendar}); // opens the calendar
+    std::size_t listed = 0;
+    std::size_t own = 0;
+    for (auto _ : state) {
+        const std::vector<CalendarEvent> events = source.events(start, end, {calendar});
+        std::set<std::string> titles;
+        own = 0;
+        for (const CalendarEvent& event : events) {
+            titles.insert(event.title);
+            own += event.title == "Weekly team sync" || event.title == "Daily stand-up";
+        }
+        listed = titles.size() - (titles.count("Weekly team sync") + titles.count("Daily stand-up"));
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.counters["invitationsListed"] = static_cast<double>(listed);
+    state.counters["invitationsLeftOut"] = static_cast<double>(static_cast<std::size_t>(invitations) - listed);
+    state.counters["ownOccurrences"] = static_cast<double>(own);
+    state.counters["peakRSS_MB"] = peakRssMegabytes();
+}
+BENCHMARK(BM_SystemCalendarCostlyInvitations)->Arg(13)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SystemCalendarBesideASilentCalendar(benchmark::State& state) {
+    test::PrivateCalendarService service;
+    if (!service.started()) {
+        state.SkipWithError("no private bus");
+        return;
+    }
+    const std::string healthy = service.createCalendar("Work");
+    service.addEvents(healthy, "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak bench//EN\nBEGIN:VEVENT\nUID:plain\n"
+                               "DTSTAMP:20250101T000000Z\nDTSTART:" +
+                                   icalTime(yearStart + 65 * day) +
+                                   "\nDURATION:PT30M\nSUMMARY:plain\nEND:VEVENT\nEND:VCALENDAR\n");
+    // Written before the service opens it: a rule of two billion seconds
+    // from year 1, whose end the service works out as it loads the file.
+    const std::string silent = service.createCalendar("Stalled");
+    const std::filesystem::path file = service.home() / ".local/share/evolution/calendar" / silent / "calendar.ics";
+    std::filesystem::create_directories(file.parent_path());
+    test::writeFile(file, "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak bench//EN\nBEGIN:VEVENT\nUID:busy\n"
+                          "DTSTAMP:20250101T000000Z\nDTSTART:00010101T000000Z\nDURATION:PT1S\nSUMMARY:busy\n"
+                          "RRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\nEND:VEVENT\nEND:VCALENDAR\n");
+    const Date start{yearStart + 60 * day};
+    const Date end{start.secondsSince1970 + CalendarCoordinator::windowLength};
+    std::size_t count = 0;
+    for (auto _ : state) {
+        EvolutionCalendarSource source({.now = {}, .answerBound = std::chrono::seconds(5)});
+        source.observeChanges([] {});
+        source.calendars(); // as a refresh does first
+        const std::vector<CalendarEvent> events = source.events(start, end, {healthy, silent});
+        count = events.size();
+        benchmark::DoNotOptimize(events.data());
+        source.cancel();
+    }
+    state.counters["events"] = static_cast<double>(count);
+}
+BENCHMARK(BM_SystemCalendarBesideASilentCalendar)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace mirvak::bench

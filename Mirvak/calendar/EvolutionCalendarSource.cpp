@@ -1,5 +1,7 @@
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 
+#include "Mirvak/calendar/SeriesExpander.h"
+
 #include "MirvakCore/archive/library/manifest/CalendarTextBounds.h"
 #include "MirvakCore/calendar/CalendarMatcher.h"
 #include "MirvakCore/platform/Error.h"
@@ -261,9 +263,6 @@ std::optional<CalendarEvent> EvolutionCalendarSource::calendarEvent(icalcomponen
 
 namespace {
 
-// Cancellation is looked at every `stepsBetweenChecks` steps.
-constexpr std::int64_t stepsBetweenChecks = 4'096;
-
 void throwIfCancelled(GCancellable* cancellable) {
     if (g_cancellable_is_cancelled(cancellable)) {
         throw CancellationError();
@@ -279,54 +278,6 @@ std::string utcText(std::int64_t seconds) {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
     return text;
-}
-
-// How far one refresh follows repeat rules. Every rule without COUNT
-// starts at the refresh window, which any real meeting reaches in a few
-// steps; a rule with COUNT is stepped from its start (a daily one of thirty
-// years takes 11,000 steps). The steps of all rules of all series of one
-// refresh are drawn from `refreshSteps`, those of one series' rules from at
-// most `seriesSteps` of them, so that a few invitations of absurd rules
-// leave steps for the others and no refresh outlasts its bound; a series
-// whose rules need more is left out and named. A step is one interval of a
-// rule followed here, or one time libical hands out, counted as the days,
-// weeks, months or years (by its frequency) it moved on, since libical
-// looks at each of them on the way.
-constexpr std::int64_t refreshSteps = 600'000;
-constexpr std::int64_t seriesSteps = 50'000;
-
-class StepBudget {
-public:
-    StepBudget(std::int64_t refresh, std::int64_t series) : refreshLeft_(refresh), seriesShare_(series) {}
-
-    // Gives the next series its share of what is left.
-    void startSeries() { seriesLeft_ = std::min(seriesShare_, refreshLeft_); }
-
-    // Takes `steps`; false, taking none, when the series' share has not that
-    // many left. Throws `CancellationError` once `cancellable` is cancelled.
-    bool take(std::int64_t steps, GCancellable* cancellable) {
-        if (steps > seriesLeft_) {
-            return false;
-        }
-        seriesLeft_ -= steps;
-        refreshLeft_ -= steps;
-        sinceCheck_ += steps;
-        if (sinceCheck_ >= stepsBetweenChecks) {
-            sinceCheck_ = 0;
-            throwIfCancelled(cancellable);
-        }
-        return true;
-    }
-
-private:
-    std::int64_t refreshLeft_;
-    std::int64_t seriesShare_;
-    std::int64_t seriesLeft_ = 0;
-    std::int64_t sinceCheck_ = 0;
-};
-
-bool overlaps(std::int64_t start, std::int64_t duration, std::int64_t from, std::int64_t until) {
-    return start < until && start + duration > from;
 }
 
 // The zones of one calendar's times: UTC, a TZID the calendar (or the
@@ -368,875 +319,12 @@ public:
         return known_[tzid] = zone ? zone : floating_;
     }
 
-    std::int64_t seconds(icaltimetype time, icaltimezone* zone) const {
-        return static_cast<std::int64_t>(icaltime_as_timet_with_zone(time, zone));
-    }
-
 private:
     ECalClient* client_;
     GCancellable* cancellable_;
     icaltimezone* floating_ = machineZone();
     std::map<std::string, icaltimezone*, std::less<>> known_;
 };
-
-// A VEVENT's start with its zone set, and its length in seconds (DTEND or
-// DURATION; none is an instant).
-struct Timing {
-    icaltimetype start;
-    icaltimezone* zone;
-    std::int64_t startSeconds;
-    std::int64_t duration;
-};
-
-std::optional<Timing> timing(icalcomponent* component, Zones& zones) {
-    icaltimetype start = icalcomponent_get_dtstart(component);
-    if (icaltime_is_null_time(start) || start.is_date) {
-        return std::nullopt; // no start, or all-day: never listed
-    }
-    Timing result;
-    result.zone = zones.of(start, icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY));
-    start.zone = result.zone;
-    result.start = start;
-    result.startSeconds = zones.seconds(start, result.zone);
-    result.duration = 0;
-    if (icalproperty* property = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = icalproperty_get_dtend(property);
-        if (!icaltime_is_null_time(end)) {
-            result.duration = zones.seconds(end, zones.of(end, property)) - result.startSeconds;
-        }
-    } else if (icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
-        result.duration = icaldurationtype_as_int(icalcomponent_get_duration(component));
-    }
-    result.duration = std::max<std::int64_t>(result.duration, 0);
-    return result;
-}
-
-// What a series leaves out: its EXDATEs (a date leaves out the whole day in
-// the series' zone) and the starts of its EXRULEs.
-struct Exclusions {
-    std::set<std::int64_t> starts;
-    std::set<std::array<int, 3>> days;
-
-    bool excludes(std::int64_t start, icaltimezone* zone) const {
-        if (starts.count(start)) {
-            return true;
-        }
-        if (days.empty()) {
-            return false;
-        }
-        const icaltimetype local = icaltime_from_timet_with_zone(static_cast<time_t>(start), 0, zone);
-        return days.count({local.year, local.month, local.day}) > 0;
-    }
-};
-
-enum class Walk { finished,
-                  givenUp,
-                  neverOccurs };
-
-// The civil calendar by day numbers (days since 1970-01-01), proleptic
-// Gregorian, for the rule checks below that must not step through time.
-struct CivilDay {
-    int year;
-    int month;   // 1…12
-    int day;     // 1…31
-    int weekday; // 0 Sunday … 6 Saturday
-    int yearDay; // 1…366
-};
-
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146'097 + dayOfEra - 719'468;
-}
-
-CivilDay civilFromDays(std::int64_t days) {
-    const std::int64_t shifted = days + 719'468;
-    const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146'096) / 146'097;
-    const std::int64_t dayOfEra = shifted - era * 146'097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    CivilDay civil{};
-    civil.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    civil.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    civil.year = static_cast<int>(yearOfEra + era * 400 + (civil.month <= 2));
-    civil.weekday = static_cast<int>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
-    civil.yearDay = static_cast<int>(days - daysFromCivil(civil.year, 1, 1) + 1);
-    return civil;
-}
-
-bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int monthLength(int year, int month) {
-    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leapYear(year) ? 29 : lengths[static_cast<std::size_t>(month - 1)];
-}
-
-// The values of one BY part of a rule, up to its end mark.
-std::vector<int> partValues(const short* values, std::size_t size) {
-    std::vector<int> result;
-    for (std::size_t index = 0; index < size && values[index] != ICAL_RECURRENCE_ARRAY_MAX; ++index) {
-        result.push_back(values[index]);
-    }
-    return result;
-}
-
-// Leaves each value of one BY part of a rule once, in its first place.
-void dropRepeats(short* values, std::size_t size) {
-    std::size_t kept = 0;
-    std::size_t index = 0;
-    for (; index < size && values[index] != ICAL_RECURRENCE_ARRAY_MAX; ++index) {
-        if (std::find(values, values + kept, values[index]) == values + kept) {
-            values[kept++] = values[index];
-        }
-    }
-    std::fill(values + kept, values + index, static_cast<short>(ICAL_RECURRENCE_ARRAY_MAX));
-}
-
-// Whether `value` names `actual` of `count` (a negative one counts from
-// the end: -1 is the last).
-bool names(int value, int actual, int count) { return value == actual || value == actual - count - 1; }
-
-// The BY parts of a rule that select days and times of day, read once. A
-// part that is absent selects everything. The ordinal of a BYDAY weekday
-// ("2MO", "-1FR") counts within the month for a monthly rule and a yearly
-// one with BYMONTH, within the year for another yearly one, and is not
-// looked at otherwise (RFC 5545 allows it nowhere else), which selects no
-// fewer days than the rule does.
-struct RuleParts {
-    icalrecurrencetype_frequency frequency = ICAL_NO_RECURRENCE;
-    bool otherCalendar = false; // RSCALE: its months and days are not these
-    std::vector<int> months;
-    std::vector<int> monthDays;
-    std::vector<int> yearDays;
-    struct Weekday {
-        int weekday;  // 0 Sunday … 6 Saturday; outside that, none
-        int position; // 0 for every one
-    };
-    std::vector<Weekday> weekdays;
-    bool ordinals = false;
-    bool weekNumbers = false;
-    std::vector<int> hours;
-    std::vector<int> minutes;
-    std::vector<int> seconds;
-    std::vector<int> setPositions;
-
-    explicit RuleParts(const icalrecurrencetype& rule) : frequency(rule.freq) {
-        otherCalendar = rule.rscale && *rule.rscale && lowerASCII(rule.rscale) != "gregorian";
-        for (int month : partValues(rule.by_month, ICAL_BY_MONTH_SIZE)) {
-            months.push_back(icalrecurrencetype_month_month(static_cast<short>(month)));
-        }
-        monthDays = partValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-        yearDays = partValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
-        weekNumbers = !partValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE).empty();
-        ordinals = frequency == ICAL_MONTHLY_RECURRENCE || (frequency == ICAL_YEARLY_RECURRENCE && !weekNumbers);
-        for (int day : partValues(rule.by_day, ICAL_BY_DAY_SIZE)) {
-            weekdays.push_back({icalrecurrencetype_day_day_of_week(static_cast<short>(day)) - ICAL_SUNDAY_WEEKDAY,
-                                ordinals ? icalrecurrencetype_day_position(static_cast<short>(day)) : 0});
-        }
-        hours = partValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
-        minutes = partValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
-        seconds = partValues(rule.by_second, ICAL_BY_SECOND_SIZE);
-        std::sort(minutes.begin(), minutes.end());
-        std::sort(seconds.begin(), seconds.end());
-        setPositions = partValues(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
-    }
-
-    bool subDaily() const {
-        return frequency == ICAL_SECONDLY_RECURRENCE || frequency == ICAL_MINUTELY_RECURRENCE ||
-               frequency == ICAL_HOURLY_RECURRENCE;
-    }
-    bool selectsDays() const {
-        return !months.empty() || !monthDays.empty() || !yearDays.empty() || !weekdays.empty();
-    }
-
-    // Whether the day can hold an occurrence as far as the parts that
-    // limit or expand days go. BYMONTHDAY means nothing to a weekly rule,
-    // BYYEARDAY nothing to a daily, weekly or monthly one (RFC 5545's
-    // table); BYWEEKNO is not looked at.
-    bool admits(const CivilDay& civil) const {
-        if (!months.empty() && std::find(months.begin(), months.end(), civil.month) == months.end()) {
-            return false;
-        }
-        const int length = monthLength(civil.year, civil.month);
-        const int yearLength = leapYear(civil.year) ? 366 : 365;
-        if (!weekdays.empty()) {
-            // The day's place among the same weekdays of its month or year.
-            const bool inMonth = frequency == ICAL_MONTHLY_RECURRENCE || !months.empty();
-            const int day = inMonth ? civil.day : civil.yearDay;
-            const int count = inMonth ? length : yearLength;
-            const int fromStart = (day - 1) / 7 + 1;
-            const int fromEnd = -((count - day) / 7 + 1);
-            if (std::none_of(weekdays.begin(), weekdays.end(), [&](const Weekday& entry) {
-                    return entry.weekday == civil.weekday &&
-                           (entry.position == 0 || entry.position == fromStart || entry.position == fromEnd);
-                })) {
-                return false;
-            }
-        }
-        if (frequency != ICAL_WEEKLY_RECURRENCE && !monthDays.empty() &&
-            std::none_of(monthDays.begin(), monthDays.end(),
-                         [&](int value) { return names(value, civil.day, length); })) {
-            return false;
-        }
-        const bool yearDaysCount = subDaily() || frequency == ICAL_YEARLY_RECURRENCE;
-        if (yearDaysCount && !yearDays.empty() &&
-            std::none_of(yearDays.begin(), yearDays.end(),
-                         [&](int value) { return names(value, civil.yearDay, yearLength); })) {
-            return false;
-        }
-        return true;
-    }
-
-    // How many times one interval of the rule can hold at most, before
-    // BYSETPOS picks among them, when it holds at most `days` days.
-    std::size_t largestSet(std::size_t days) const {
-        const auto count = [](const std::vector<int>& values) { return std::max<std::size_t>(values.size(), 1); };
-        switch (frequency) {
-        case ICAL_SECONDLY_RECURRENCE:
-            return 1;
-        case ICAL_MINUTELY_RECURRENCE:
-            return count(seconds);
-        case ICAL_HOURLY_RECURRENCE:
-            return count(minutes) * count(seconds);
-        default:
-            return days * count(hours) * count(minutes) * count(seconds);
-        }
-    }
-};
-
-// Whether the rule can ever give a time: some day admits it (the Gregorian
-// calendar repeats every 400 years, 146,097 days, a whole number of weeks,
-// so one cycle holds every combination of month, day and weekday there
-// is), each time part names a time of day, and BYSETPOS names a place that
-// one interval can have. Only a rule that can never occur by this measure
-// is refused: the measure selects no fewer times than the rule. libical is
-// not asked first: for some such rules (a sixth Monday of a month) even
-// making its iterator takes long.
-bool canOccur(const RuleParts& parts) {
-    const auto within = [](const std::vector<int>& values, int lowest, int highest) {
-        return values.empty() ||
-               std::any_of(values.begin(), values.end(), [&](int value) { return value >= lowest && value <= highest; });
-    };
-    if (!within(parts.hours, 0, 23) || !within(parts.minutes, 0, 59) || !within(parts.seconds, 0, 60)) {
-        return false;
-    }
-    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(),
-                    [](const RuleParts::Weekday& entry) { return entry.weekday < 0 || entry.weekday > 6; })) {
-        return true; // a weekday libical does not know: its iterator refuses the rule
-    }
-    // The most days one interval of a weekly, monthly or yearly rule holds.
-    std::size_t perMonth = 0;
-    std::size_t perYear = 0;
-    bool admitted = !parts.selectsDays() || parts.otherCalendar;
-    if (!admitted || (!parts.setPositions.empty() && !parts.otherCalendar)) {
-        const std::int64_t first = daysFromCivil(2000, 1, 1);
-        std::size_t inMonth = 0;
-        std::size_t inYear = 0;
-        for (std::int64_t day = first; day < first + 146'097; ++day) {
-            const CivilDay civil = civilFromDays(day);
-            if (civil.day == 1) {
-                inMonth = 0;
-            }
-            if (civil.yearDay == 1) {
-                inYear = 0;
-            }
-            if (parts.admits(civil)) {
-                admitted = true;
-                if (parts.setPositions.empty()) {
-                    break;
-                }
-                perMonth = std::max(perMonth, ++inMonth);
-                perYear = std::max(perYear, ++inYear);
-            }
-        }
-    } else {
-        perMonth = 31;
-        perYear = 385; // the longest year of the calendars RSCALE may name
-    }
-    if (!admitted) {
-        return false;
-    }
-    if (parts.setPositions.empty()) {
-        return true;
-    }
-    const std::size_t days = parts.frequency == ICAL_WEEKLY_RECURRENCE    ? std::min<std::size_t>(perYear, 7)
-                             : parts.frequency == ICAL_MONTHLY_RECURRENCE ? perMonth
-                             : parts.frequency == ICAL_YEARLY_RECURRENCE  ? perYear
-                                                                          : 1;
-    const std::size_t largest = parts.largestSet(days);
-    return std::any_of(parts.setPositions.begin(), parts.setPositions.end(), [&](int position) {
-        return position != 0 && static_cast<std::size_t>(std::abs(position)) <= largest;
-    });
-}
-
-// A zone's local time of an instant, its offset looked up once per quarter
-// hour (no zone changes its offset within one).
-class LocalClock {
-public:
-    explicit LocalClock(icaltimezone* zone) : zone_(zone) {}
-
-    std::int64_t local(std::int64_t seconds) {
-        const std::int64_t slot = floorDivide(seconds, 900);
-        if (slot != slot_) {
-            slot_ = slot;
-            const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(slot * 900), 0, zone_);
-            offset_ = daysFromCivil(time.year, time.month, time.day) * 86'400 + time.hour * 3600 + time.minute * 60 +
-                      time.second - slot * 900;
-        }
-        return seconds + offset_;
-    }
-
-    // The instant the local day after `seconds`'s begins.
-    std::int64_t nextDay(std::int64_t seconds) {
-        const CivilDay next = civilFromDays(floorDivide(local(seconds), 86'400) + 1);
-        icaltimetype midnight = icaltime_null_time();
-        midnight.year = next.year;
-        midnight.month = next.month;
-        midnight.day = next.day;
-        midnight.zone = zone_;
-        return std::max<std::int64_t>(static_cast<std::int64_t>(icaltime_as_timet_with_zone(midnight, zone_)),
-                                      seconds + 1);
-    }
-
-    static std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-        return value / divisor - (value % divisor < 0 ? 1 : 0);
-    }
-
-private:
-    icaltimezone* zone_;
-    std::int64_t slot_ = std::numeric_limits<std::int64_t>::min();
-    std::int64_t offset_ = 0;
-};
-
-// Whether an interval of a rule that repeats within a day can begin at a
-// time of day that its BYHOUR, BYMINUTE and BYSECOND let through, as far as
-// they look at the interval's start (BYSECOND does not for MINUTELY, only
-// BYHOUR does for HOURLY). Intervals begin a whole step apart, so in UTC
-// their times of day are the start's plus multiples of the step's greatest
-// common divisor with a day, and in the zone each of them shifted by an
-// offset the zone has: those at the series' start, on each day of the
-// interval and through the year after it. A rule stepping a whole day from
-// 03:00 never begins an interval at 03:30.
-bool reachesItsTimesOfDay(const RuleParts& parts, std::int64_t step, const Timing& series, std::int64_t from,
-                          std::int64_t until) {
-    const bool secondly = parts.frequency == ICAL_SECONDLY_RECURRENCE;
-    const bool byMinute = parts.frequency != ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
-    const bool bySecond = secondly && !parts.seconds.empty();
-    if (parts.hours.empty() && !byMinute && !bySecond) {
-        return true;
-    }
-    constexpr std::int64_t day = 86'400;
-    const std::int64_t gap = std::gcd(step, day);
-    LocalClock clock(series.zone);
-    std::set<std::int64_t> offsets{clock.local(series.startSeconds) - series.startSeconds};
-    for (std::int64_t at = from, days = 0; at <= until && days < 400; at += day, ++days) {
-        offsets.insert(clock.local(at) - at);
-    }
-    for (int month = 0; month <= 12; ++month) {
-        const std::int64_t at = from + month * 30 * day;
-        offsets.insert(clock.local(at) - at);
-    }
-    const auto has = [](const std::vector<int>& values, int value) {
-        return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
-    };
-    for (const std::int64_t offset : offsets) {
-        const std::int64_t first = ((series.startSeconds + offset) % gap + gap) % gap;
-        for (std::int64_t ofDay = first; ofDay < day; ofDay += gap) {
-            if (has(parts.hours, static_cast<int>(ofDay / 3600)) &&
-                (!byMinute || has(parts.minutes, static_cast<int>(ofDay / 60 % 60))) &&
-                (!bySecond || has(parts.seconds, static_cast<int>(ofDay % 60)))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// Follows a rule that repeats within a day (SECONDLY, MINUTELY, HOURLY)
-// from `series.startSeconds` by whole intervals of elapsed time, itself
-// rather than through libical: libical looks for the next time second by
-// second, with no bound, and a rule whose days are rare (or never come)
-// keeps one call busy for as long as the process runs. Here a day, hour or
-// minute that the rule leaves out is jumped over whole, a rule without
-// COUNT starts at the interval, and every interval looked at counts as a
-// step. BYHOUR, BYMINUTE and BYSECOND limit or expand as RFC 5545 says;
-// BYSETPOS picks among one interval's times.
-Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, const Timing& series,
-                    std::optional<std::int64_t> untilSeconds, std::int64_t from, std::int64_t until,
-                    StepBudget& budget, GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
-    const std::int64_t unit = parts.frequency == ICAL_SECONDLY_RECURRENCE   ? 1
-                              : parts.frequency == ICAL_MINUTELY_RECURRENCE ? 60
-                                                                            : 3600;
-    const std::int64_t step = unit * std::max<std::int64_t>(rule.interval, 1);
-    // The times of one interval lie within its own minute (MINUTELY) or
-    // hour (HOURLY) of local time, the one its start falls in.
-    const bool expandsSeconds = parts.frequency != ICAL_SECONDLY_RECURRENCE && !parts.seconds.empty();
-    const bool expandsMinutes = parts.frequency == ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
-    const bool limitsMinutes = parts.frequency != ICAL_HOURLY_RECURRENCE && !parts.minutes.empty();
-    const bool limitsSeconds = parts.frequency == ICAL_SECONDLY_RECURRENCE && !parts.seconds.empty();
-    const bool local = parts.selectsDays() || !parts.hours.empty() || !parts.minutes.empty() || !parts.seconds.empty();
-    const auto contains = [](const std::vector<int>& values, int value) {
-        return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
-    };
-    LocalClock clock(series.zone);
-
-    // Without COUNT nothing before the interval matters: start one
-    // interval before its first. Each interval of a rule without BY parts
-    // that look at the clock holds one time, its start, so there the
-    // intervals jumped over are counted towards COUNT instead.
-    std::int64_t index = 0;
-    const std::int64_t earliest = from - series.duration - unit;
-    if ((rule.count == 0 || !local) && earliest > series.startSeconds) {
-        index = std::max<std::int64_t>((earliest - series.startSeconds) / step - 1, 0);
-    }
-    std::int64_t counted = local ? 0 : index;
-    std::vector<std::int64_t> times;
-    while (true) {
-        if (!budget.take(1, cancellable)) {
-            return Walk::givenUp;
-        }
-        // An interval's times may come before its start (up to the start
-        // of its minute or hour), never a whole unit before it.
-        const std::int64_t begin = series.startSeconds + index * step;
-        if (begin - unit >= until || (untilSeconds && begin - unit > *untilSeconds)) {
-            return Walk::finished;
-        }
-        times.clear();
-        std::int64_t skipTo = 0; // the next instant worth looking at, when the whole interval is left out
-        if (!local) {
-            times.push_back(begin);
-        } else {
-            const std::int64_t localBegin = clock.local(begin);
-            const std::int64_t dayNumber = LocalClock::floorDivide(localBegin, 86'400);
-            const std::int64_t ofDay = localBegin - dayNumber * 86'400;
-            const int hour = static_cast<int>(ofDay / 3600);
-            const int minute = static_cast<int>(ofDay / 60 % 60);
-            const int second = static_cast<int>(ofDay % 60);
-            if (!parts.admits(civilFromDays(dayNumber))) {
-                skipTo = clock.nextDay(begin);
-            } else if (!contains(parts.hours, hour)) {
-                skipTo = begin + 3600 - ofDay % 3600;
-            } else if (limitsMinutes && !contains(parts.minutes, minute)) {
-                skipTo = begin + 60 - second;
-            } else if (limitsSeconds && !contains(parts.seconds, second)) {
-                // stepped over one interval at a time
-            } else {
-                const std::int64_t hourStart = begin - ofDay % 3600;
-                const std::int64_t minuteStart = begin - second;
-                const std::vector<int> ownMinute{minute};
-                const std::vector<int> ownSecond{second};
-                const std::vector<int>& minutes = expandsMinutes ? parts.minutes : ownMinute;
-                const std::vector<int>& seconds = expandsSeconds ? parts.seconds : ownSecond;
-                for (int atMinute : minutes) {
-                    for (int atSecond : seconds) {
-                        if (atMinute < 0 || atMinute > 59 || atSecond < 0 || atSecond > 60) {
-                            continue;
-                        }
-                        times.push_back(parts.frequency == ICAL_HOURLY_RECURRENCE
-                                            ? hourStart + atMinute * 60 + atSecond
-                                            : minuteStart + atSecond);
-                    }
-                }
-            }
-        }
-        if (!parts.setPositions.empty() && !times.empty()) {
-            std::vector<std::int64_t> picked;
-            const auto size = static_cast<std::int64_t>(times.size());
-            for (int position : parts.setPositions) {
-                const std::int64_t at = position > 0 ? position - 1 : size + position;
-                if (position != 0 && at >= 0 && at < size) {
-                    picked.push_back(times[static_cast<std::size_t>(at)]);
-                }
-            }
-            std::sort(picked.begin(), picked.end());
-            picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-            times = std::move(picked);
-        }
-        for (const std::int64_t start : times) {
-            if (start < series.startSeconds) {
-                continue; // nothing of a series comes before its start
-            }
-            if (start >= until || (untilSeconds && start > *untilSeconds)) {
-                return Walk::finished;
-            }
-            if (rule.count > 0 && ++counted > rule.count) {
-                return Walk::finished;
-            }
-            if (start + series.duration > from && !take(start)) {
-                return Walk::finished;
-            }
-        }
-        std::int64_t next = index + 1;
-        if (skipTo > begin) {
-            next = std::max(next, (skipTo - series.startSeconds + step - 1) / step);
-        }
-        index = next;
-    }
-}
-
-// Sorts the values of one BY part of a rule in place, up to its end mark:
-// libical hands out an interval's times in the order the part gives them.
-void sortPart(short* values, std::size_t size) {
-    std::size_t length = 0;
-    while (length < size && values[length] != ICAL_RECURRENCE_ARRAY_MAX) {
-        ++length;
-    }
-    std::sort(values, values + length);
-}
-
-// The period of a daily or weekly rule that `seconds` falls in, as a number
-// that grows with time: its local day, or its week from the rule's first
-// day of the week (WKST, Monday unless given).
-std::int64_t periodOf(std::int64_t seconds, icalrecurrencetype_frequency frequency, int weekStart,
-                      LocalClock& clock) {
-    const std::int64_t day = LocalClock::floorDivide(clock.local(seconds), 86'400);
-    if (frequency != ICAL_WEEKLY_RECURRENCE) {
-        return day;
-    }
-    // Day 0, 1 January 1970, was a Thursday (weekday 4).
-    return LocalClock::floorDivide(day + 4 - weekStart, 7);
-}
-
-// The local midnight that a period of `periodOf` begins at.
-icaltimetype periodStart(std::int64_t period, icalrecurrencetype_frequency frequency, int weekStart,
-                         icaltimezone* zone) {
-    const CivilDay civil = civilFromDays(frequency == ICAL_WEEKLY_RECURRENCE ? period * 7 + weekStart - 4 : period);
-    icaltimetype midnight = icaltime_null_time();
-    midnight.year = civil.year;
-    midnight.month = civil.month;
-    midnight.day = civil.day;
-    midnight.zone = zone;
-    return midnight;
-}
-
-// Follows one RRULE or EXRULE of the series and hands `take` every start
-// whose occurrence overlaps [from, until), in order, until `take` answers
-// false. UNTIL as a date includes that whole day, as libecal reads it. A
-// rule that can never occur is not followed at all; one libical cannot
-// follow, or one that needs more steps than `budget` has left, is given up.
-Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std::int64_t until, StepBudget& budget,
-          GCancellable* cancellable, const std::function<bool(std::int64_t)>& take) {
-    std::optional<std::int64_t> untilSeconds;
-    if (!icaltime_is_null_time(rule.until)) {
-        if (!icaltime_is_utc(rule.until)) {
-            rule.until.zone = series.zone;
-        }
-        if (rule.until.is_date) {
-            icaltime_adjust(&rule.until, 1, 0, 0, 0);
-            rule.until.is_date = 0;
-            rule.until.hour = rule.until.minute = rule.until.second = 0;
-        }
-        const icaltimezone* zone = icaltime_is_utc(rule.until) ? icaltimezone_get_utc_timezone() : series.zone;
-        untilSeconds = static_cast<std::int64_t>(icaltime_as_timet_with_zone(rule.until, zone));
-        if (*untilSeconds + series.duration <= from) {
-            return Walk::finished; // ended before the interval
-        }
-    }
-    const RuleParts parts(rule);
-    if (!canOccur(parts)) {
-        return Walk::neverOccurs;
-    }
-    if (parts.subDaily()) {
-        const std::int64_t unit = parts.frequency == ICAL_SECONDLY_RECURRENCE   ? 1
-                                  : parts.frequency == ICAL_MINUTELY_RECURRENCE ? 60
-                                                                                : 3600;
-        if (!reachesItsTimesOfDay(parts, unit * std::max<std::int64_t>(rule.interval, 1), series, from, until)) {
-            return Walk::neverOccurs;
-        }
-    }
-    // libical matches a daily rule's BYMONTHDAY only as a day from the
-    // start of the month: one counted from the end ("-1") it never finds,
-    // and it looks for it as far as its calendar goes within one call.
-    // Every day (INTERVAL=1) with no weekday ordinals, the monthly rule of
-    // the same parts names the same days, which libical follows (BYSETPOS
-    // still picks within each day, below); any other such rule is not
-    // followed and is named.
-    if (parts.frequency == ICAL_DAILY_RECURRENCE &&
-        std::any_of(parts.monthDays.begin(), parts.monthDays.end(), [](int value) { return value < 0; })) {
-        const std::vector<int> days = partValues(rule.by_day, ICAL_BY_DAY_SIZE);
-        if (rule.interval > 1 || std::any_of(days.begin(), days.end(), [](int day) {
-                return icalrecurrencetype_day_position(static_cast<short>(day)) != 0;
-            })) {
-            return Walk::givenUp;
-        }
-        rule.freq = ICAL_MONTHLY_RECURRENCE;
-    }
-    // A value given twice in a BY part gives libical's iterator the same
-    // time twice, which would read as the end of the rule below.
-    dropRepeats(rule.by_second, ICAL_BY_SECOND_SIZE);
-    dropRepeats(rule.by_minute, ICAL_BY_MINUTE_SIZE);
-    dropRepeats(rule.by_hour, ICAL_BY_HOUR_SIZE);
-    dropRepeats(rule.by_day, ICAL_BY_DAY_SIZE);
-    dropRepeats(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
-    dropRepeats(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
-    dropRepeats(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
-    dropRepeats(rule.by_month, ICAL_BY_MONTH_SIZE);
-    dropRepeats(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
-    sortPart(rule.by_second, ICAL_BY_SECOND_SIZE);
-    sortPart(rule.by_minute, ICAL_BY_MINUTE_SIZE);
-    sortPart(rule.by_hour, ICAL_BY_HOUR_SIZE);
-    if (parts.subDaily()) {
-        if (parts.otherCalendar && parts.selectsDays()) {
-            return Walk::givenUp; // its days are another calendar's: not bounded here
-        }
-        const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> check(
-            icalrecur_iterator_new(rule, series.start), icalrecur_iterator_free);
-        if (!check) {
-            return Walk::givenUp; // a rule libical refuses is no rule to follow
-        }
-        return walkWithinDays(rule, parts, series, untilSeconds, from, until, budget, cancellable, take);
-    }
-
-    // libical ignores BYSETPOS in a daily or weekly rule: there the rule's
-    // times of each day or week are gathered, and picked among, here, and
-    // COUNT, which counts the times picked, is counted here too.
-    const bool picksHere = !parts.setPositions.empty() &&
-                           (parts.frequency == ICAL_DAILY_RECURRENCE || parts.frequency == ICAL_WEEKLY_RECURRENCE);
-    const int count = rule.count;
-    if (picksHere) {
-        rule.by_set_pos[0] = ICAL_RECURRENCE_ARRAY_MAX;
-        rule.count = 0;
-    }
-    const int weekStart =
-        (rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : rule.week_start) - ICAL_SUNDAY_WEEKDAY;
-    LocalClock clock(series.zone);
-    icaltimetype first = series.start;
-    if (picksHere) {
-        // libical hands out no time before DTSTART, yet BYSETPOS picks among
-        // the times of the whole day or week that DTSTART falls in: the
-        // iterator starts where that period begins, with the parts DTSTART
-        // stood for written out, and the times before DTSTART are left out
-        // below.
-        const auto fill = [](short* values, int value) {
-            if (values[0] == ICAL_RECURRENCE_ARRAY_MAX) {
-                values[0] = static_cast<short>(value);
-                values[1] = ICAL_RECURRENCE_ARRAY_MAX;
-            }
-        };
-        fill(rule.by_hour, series.start.hour);
-        fill(rule.by_minute, series.start.minute);
-        fill(rule.by_second, series.start.second);
-        if (parts.frequency == ICAL_WEEKLY_RECURRENCE) {
-            fill(rule.by_day, icaltime_day_of_week(series.start));
-        }
-        first = periodStart(periodOf(series.startSeconds, parts.frequency, weekStart, clock), parts.frequency,
-                            weekStart, series.zone);
-    }
-    const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
-        icalrecur_iterator_new(rule, first), icalrecur_iterator_free);
-    if (!iterator) {
-        return Walk::givenUp; // a rule libical refuses is no rule to follow
-    }
-
-    // Without COUNT nothing before the interval matters: the iterator
-    // starts there (libical keeps the rule's intervals where DTSTART puts
-    // them), at the start of its day or week where times are picked here.
-    std::int64_t previous = series.startSeconds;
-    if (count == 0) {
-        icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(from - series.duration), 0,
-                                                            series.zone);
-        if (picksHere) {
-            target = periodStart(periodOf(from - series.duration, parts.frequency, weekStart, clock), parts.frequency,
-                                 weekStart, series.zone);
-        }
-        const auto targetSeconds = static_cast<std::int64_t>(icaltime_as_timet_with_zone(target, series.zone));
-        if (targetSeconds > series.startSeconds && icalrecur_iterator_set_start(iterator.get(), target)) {
-            previous = targetSeconds;
-        }
-    }
-    const std::int64_t unitSeconds = rule.freq == ICAL_DAILY_RECURRENCE     ? 86'400
-                                     : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7 * 86'400
-                                     : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28 * 86'400
-                                                                            : 365 * 86'400;
-    std::int64_t counted = 0;
-    // Hands one start on; false once the rule has ended for this walk.
-    const auto offer = [&](std::int64_t start) {
-        if (start < series.startSeconds) {
-            return true; // nothing of a series comes before its start
-        }
-        if (start >= until || (picksHere && count > 0 && ++counted > count)) {
-            return false;
-        }
-        return start + series.duration <= from || take(start);
-    };
-    std::vector<std::int64_t> period;
-    std::int64_t periodKey = 0;
-    // The times of the period gathered, picked by BYSETPOS and handed on.
-    const auto offerPeriod = [&] {
-        std::sort(period.begin(), period.end());
-        const auto size = static_cast<std::int64_t>(period.size());
-        std::vector<std::int64_t> picked;
-        for (int position : parts.setPositions) {
-            const std::int64_t at = position > 0 ? position - 1 : size + position;
-            if (position != 0 && at >= 0 && at < size) {
-                picked.push_back(period[static_cast<std::size_t>(at)]);
-            }
-        }
-        std::sort(picked.begin(), picked.end());
-        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-        period.clear();
-        return std::all_of(picked.begin(), picked.end(), offer);
-    };
-    icaltimetype last = icaltime_null_time();
-    while (true) {
-        const icaltimetype next = icalrecur_iterator_next(iterator.get());
-        // libical repeats its last time when a rule cannot go on.
-        if (icaltime_is_null_time(next) || (!icaltime_is_null_time(last) && icaltime_compare(next, last) == 0)) {
-            if (picksHere && !period.empty()) {
-                offerPeriod();
-            }
-            return Walk::finished;
-        }
-        last = next;
-        const std::int64_t start = static_cast<std::int64_t>(icaltime_as_timet_with_zone(next, series.zone));
-        if (!picksHere) {
-            if (!offer(start)) {
-                return Walk::finished;
-            }
-        } else {
-            const std::int64_t key = periodOf(start, parts.frequency, weekStart, clock);
-            if (!period.empty() && key != periodKey && !offerPeriod()) {
-                return Walk::finished;
-            }
-            if (period.empty() && start >= until) {
-                return Walk::finished;
-            }
-            periodKey = key;
-            period.push_back(start);
-        }
-        if (!budget.take(std::max<std::int64_t>((start - previous) / unitSeconds, 1), cancellable)) {
-            return Walk::givenUp;
-        }
-        previous = start;
-    }
-}
-
-// A series' own occurrences that overlap [from, until), at most `limit`,
-// the earliest: DTSTART, its RRULEs and RDATEs, less its EXDATEs and
-// EXRULEs and the starts in `replaced` (which detached occurrences stand
-// in for). `found` maps start → duration. `leftOut` tells of a series that
-// is left out whole, `found` then empty: an RRULE that never occurs, or an
-// RRULE or EXRULE that could not be followed to the end (without its
-// exclusions the series would list times it does not have): the first
-// such rule ends the expansion. The steps of all its rules come from
-// `budget`.
-struct Expansion {
-    std::map<std::int64_t, std::int64_t> found;
-    Walk leftOut = Walk::finished;
-};
-
-Expansion expand(icalcomponent* component, const Timing& series, Zones& zones, std::int64_t from, std::int64_t until,
-                 std::size_t limit, const std::set<std::int64_t>& replaced, StepBudget& budget,
-                 GCancellable* cancellable) {
-    const char* uid = icalcomponent_get_uid(component);
-    Expansion result;
-    budget.startSeries();
-    auto leftOut = [&](const char* what, Walk walked) {
-        if (walked == Walk::finished) {
-            return;
-        }
-        if (walked == Walk::neverOccurs) {
-            log().error(std::string("left out the ") + what + " of the series " + (uid ? uid : "") +
-                        ": it names times that never occur");
-        } else {
-            log().error(std::string("stopped following the ") + what + " of the series " + (uid ? uid : "") +
-                        ": libical cannot follow it, or it needs more steps than the refresh has left for it");
-        }
-        // An exclusion that never occurs leaves nothing out.
-        if (std::string_view(what) != "EXRULE" || walked != Walk::neverOccurs) {
-            result.leftOut = walked;
-        }
-    };
-    Exclusions exclusions;
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype time = icalproperty_get_exdate(property);
-        if (icaltime_is_null_time(time)) {
-            continue;
-        }
-        if (time.is_date) {
-            exclusions.days.insert({time.year, time.month, time.day});
-        } else {
-            exclusions.starts.insert(zones.seconds(time, zones.of(time, property)));
-        }
-    }
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_EXRULE_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_EXRULE_PROPERTY)) {
-        const Walk walked = walk(icalproperty_get_exrule(property), series, from, until, budget, cancellable,
-                                 [&](std::int64_t start) {
-                                     exclusions.starts.insert(start);
-                                     return true;
-                                 });
-        leftOut("EXRULE", walked);
-    }
-    if (result.leftOut != Walk::finished) {
-        return result;
-    }
-    auto wanted = [&](std::int64_t start) {
-        return !replaced.count(start) && !exclusions.excludes(start, series.zone);
-    };
-
-    std::map<std::int64_t, std::int64_t>& found = result.found;
-    if (overlaps(series.startSeconds, series.duration, from, until) && wanted(series.startSeconds)) {
-        found.emplace(series.startSeconds, series.duration);
-    }
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
-        // The earliest `limit` of all rules together are among each rule's
-        // earliest `limit`.
-        std::size_t taken = 0;
-        const Walk walked = walk(icalproperty_get_rrule(property), series, from, until, budget, cancellable,
-                                 [&](std::int64_t start) {
-                                     if (!wanted(start)) {
-                                         return true;
-                                     }
-                                     found.emplace(start, series.duration);
-                                     return ++taken < limit;
-                                 });
-        leftOut("RRULE", walked);
-        if (result.leftOut != Walk::finished) {
-            found.clear();
-            return result;
-        }
-    }
-    for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); property;
-         property = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype date = icalproperty_get_rdate(property);
-        icaltimetype time = date.time;
-        std::int64_t duration = series.duration;
-        if (icaltime_is_null_time(time)) {
-            time = date.period.start;
-            if (icaltime_is_null_time(time)) {
-                continue;
-            }
-            if (!icaltime_is_null_time(date.period.end)) {
-                duration = zones.seconds(date.period.end, zones.of(date.period.end, property)) -
-                           zones.seconds(time, zones.of(time, property));
-            } else if (!icaldurationtype_is_null_duration(date.period.duration)) {
-                duration = icaldurationtype_as_int(date.period.duration);
-            }
-        }
-        if (time.is_date) {
-            continue; // a day within a timed series: no time to begin at
-        }
-        // A time without a zone of its own is in the series' zone.
-        icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-        icaltimezone* zone = icaltime_is_utc(time) || tzid ? zones.of(time, property) : series.zone;
-        const std::int64_t start = zones.seconds(time, zone);
-        duration = std::max<std::int64_t>(duration, 0);
-        if (overlaps(start, duration, from, until) && wanted(start)) {
-            found.emplace(start, duration);
-        }
-    }
-    while (found.size() > limit) {
-        found.erase(std::prev(found.end()));
-    }
-    return result;
-}
 
 // A component of the service's list, held until the list is freed.
 icalcomponent* native(gpointer item) {
@@ -1274,10 +362,17 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     struct Client {
         ECalClient* client = nullptr;
         std::set<std::string> addresses;
+        // The service's process that served it has gone (it crashed, or
+        // was restarted by an update): every call would fail from now on.
+        bool lost = false;
     };
     std::map<std::string, Client> clients;
     std::map<std::string, ECalClientView*> views;
     bool watchingRegistry = false;
+    // The calendars whose watch was let go with a lost connection: what
+    // changed between the read that connected again and the new watch is
+    // told of once that watch is made.
+    std::set<std::string> unwatched;
     // The calendars that left a call unanswered since the last `events`
     // began; not watched until they answer.
     std::set<std::string> silent;
@@ -1512,6 +607,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         }
         views.clear();
         for (auto& [uid, client] : clients) {
+            g_signal_handlers_disconnect_by_data(client.client, this);
             g_object_unref(client.client);
         }
         clients.clear();
@@ -1595,10 +691,42 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         return addresses;
     }
 
+    // Lets go of a calendar's connection and its watch: the next read
+    // connects again, which starts the service anew where it has gone.
+    void forget(const std::string& uid) {
+        if (auto view = views.find(uid); view != views.end()) {
+            g_signal_handlers_disconnect_by_data(view->second, this);
+            g_object_unref(view->second);
+            views.erase(view);
+            unwatched.insert(uid);
+        }
+        if (auto client = clients.find(uid); client != clients.end()) {
+            g_signal_handlers_disconnect_by_data(client->second.client, this);
+            g_object_unref(client->second.client);
+            clients.erase(client);
+        }
+    }
+
+    // The calendar's process has gone: its connection is made anew at the
+    // next read, which the observer is told to make.
+    static void backendDied(EClient* client, gpointer self) {
+        auto* service = static_cast<Service*>(self);
+        for (auto& [uid, entry] : service->clients) {
+            if (E_CLIENT(entry.client) == client) {
+                log().error("the calendar service's process for calendar " + uid + " has gone; connecting again");
+                entry.lost = true;
+            }
+        }
+        service->notify();
+    }
+
     Client& clientFor(ESource* source) {
         const std::string uid = e_source_get_uid(source);
         if (auto found = clients.find(uid); found != clients.end()) {
-            return found->second;
+            if (!found->second.lost) {
+                return found->second;
+            }
+            forget(uid);
         }
         const Waiting waiting(answering);
         GError* error = nullptr;
@@ -1638,6 +766,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_object_unref(client);
             throw CancellationError();
         }
+        g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), this);
         return clients.emplace(uid, std::move(entry)).first->second;
     }
 
@@ -1649,8 +778,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
 
     static void objectsSignal(ECalClientView*, gpointer, gpointer self) { static_cast<Service*>(self)->notify(); }
 
-    // Watches the list of calendars and every enabled calendar's events
-    // once a caller observes.
+    // Watches the list of calendars and the events of every enabled
+    // calendar that has been read, once a caller observes.
     void watchCalendars() {
         if (!observing() || !registry || g_cancellable_is_cancelled(cancellable)) {
             return;
@@ -1663,10 +792,15 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
         }
         GList* calendars = enabledCalendars();
+        bool watchedAgain = false;
         for (GList* item = calendars; item && !g_cancellable_is_cancelled(cancellable); item = item->next) {
             ESource* source = E_SOURCE(item->data);
             const std::string uid = e_source_get_uid(source);
-            if (views.count(uid) || silent.count(uid)) {
+            // Only calendars that have been read, whose connection is
+            // open: listing the calendars must not wait for one that does
+            // not answer.
+            const auto known = clients.find(uid);
+            if (views.count(uid) || silent.count(uid) || known == clients.end() || known->second.lost) {
                 continue;
             }
             Bounded bounded(*this);
@@ -1689,6 +823,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     log().error("cannot watch calendar " + uid + ": " + takeMessage(error));
                 }
                 views.emplace(uid, view);
+                watchedAgain = unwatched.erase(uid) > 0 || watchedAgain;
             } catch (const CancellationError&) {
                 if (!bounded.bound.expired()) {
                     break;
@@ -1700,6 +835,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
         }
         g_list_free_full(calendars, g_object_unref);
+        if (watchedAgain) {
+            notify(); // whatever changed before the new watch began
+        }
     }
 
     // The components of the calendar that `query` selects; the caller
@@ -1772,8 +910,6 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         std::vector<std::string> notFollowed;
         // The titles of the calendars that did not answer, for the note.
         std::vector<std::string> notAnswering;
-        // The steps the call's repeat rules may take, all series together.
-        StepBudget steps{refreshSteps, seriesSteps};
 
         // How many of its places a series still read can bring into the
         // cut: none beyond the top's place.
@@ -1804,6 +940,27 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 entry.model.reset();
                 entry.detached = {};
             }
+        }
+
+        // How far the collection had come before a calendar was read.
+        struct Mark {
+            std::size_t singles = 0;
+            std::size_t series = 0;
+            std::size_t neverOccur = 0;
+            std::size_t notFollowed = 0;
+        };
+        Mark mark() const { return {singles.size(), series.size(), neverOccur.size(), notFollowed.size()}; }
+
+        // Forgets all that was collected since `mark`, to read the calendar
+        // again. The places of other calendars that its places pushed out of
+        // the cut stay out.
+        void rewind(const Mark& mark) {
+            singles.resize(mark.singles);
+            std::erase_if(kept, [&](const Place& place) { return place.series >= mark.series; });
+            std::make_heap(kept.begin(), kept.end(), Place::before);
+            series.resize(mark.series);
+            neverOccur.resize(mark.neverOccur);
+            notFollowed.resize(mark.notFollowed);
         }
 
         // Leaves out all that was collected of one calendar. The places of
@@ -1989,6 +1146,11 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         Collection& collection) {
         Client& client = clientFor(source);
         Zones zones(client.client, cancellable);
+        // The steps of this calendar's rules are its own: another
+        // calendar's series cannot spend them.
+        SeriesExpander expander(
+            [&zones](const icaltimetype& time, icalproperty* property) { return zones.of(time, property); }, from,
+            until, SeriesExpander::Bounds{}, [this] { throwIfCancelled(cancellable); });
         const std::size_t calendar = collection.singles.size();
         std::vector<CalendarEvent>& singlesFound = collection.singles.emplace_back();
         auto make = [&](icalcomponent* component, std::int64_t start, std::int64_t duration,
@@ -2009,8 +1171,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             if (!component || icalcomponent_isa(component) != ICAL_VEVENT_COMPONENT) {
                 continue;
             }
-            if (const auto times = timing(component, zones);
-                times && overlaps(times->startSeconds, times->duration, from, until)) {
+            if (const auto times = expander.timing(component);
+                times && SeriesExpander::overlaps(times->startSeconds, times->duration, from, until)) {
                 if (auto event = make(component, times->startSeconds, times->duration, std::nullopt)) {
                     singlesFound.push_back(std::move(*event));
                 }
@@ -2047,10 +1209,11 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 for (icalcomponent* component : entry.detached) {
                     icalproperty* property = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
                     const icaltimetype id = icalproperty_get_recurrenceid(property);
-                    const std::int64_t original = zones.seconds(id, zones.of(id, property));
+                    const auto original =
+                        static_cast<std::int64_t>(icaltime_as_timet_with_zone(id, zones.of(id, property)));
                     replaced.insert(original);
-                    if (const auto times = timing(component, zones);
-                        times && overlaps(times->startSeconds, times->duration, from, until)) {
+                    if (const auto times = expander.timing(component);
+                        times && SeriesExpander::overlaps(times->startSeconds, times->duration, from, until)) {
                         if (auto event = make(component, times->startSeconds, times->duration, utcText(original))) {
                             found.push_back({times->startSeconds, times->duration,
                                              static_cast<std::int32_t>(collected.detached.size())});
@@ -2058,15 +1221,15 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         }
                     }
                 }
-                const auto times = entry.main ? timing(entry.main, zones) : std::nullopt;
+                const auto times = entry.main ? expander.timing(entry.main) : std::nullopt;
                 if (times) {
-                    const Expansion expansion =
-                        expand(entry.main, *times, zones, from, until, useful, replaced, collection.steps, cancellable);
-                    if (expansion.leftOut != Walk::finished) {
+                    const SeriesExpander::Expansion expansion = expander.expand(entry.main, *times, useful, replaced);
+                    if (expansion.leftOut != SeriesExpander::Walk::finished) {
                         const char* summary = icalcomponent_get_summary(entry.main);
                         std::string title = summary && *summary ? summary : untitled;
                         boundEventTitle(title);
-                        (expansion.leftOut == Walk::neverOccurs ? collection.neverOccur : collection.notFollowed)
+                        (expansion.leftOut == SeriesExpander::Walk::neverOccurs ? collection.neverOccur
+                                                                                : collection.notFollowed)
                             .push_back(std::move(title));
                         continue; // a series left out lists none of its occurrences
                     }
@@ -2173,22 +1336,39 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     context.calendarID = e_source_get_uid(source);
                     context.userAddresses = identities;
                     const std::size_t calendar = collection.singles.size();
-                    Bounded bounded(*this);
-                    try {
-                        const std::set<std::string>& own = clientFor(source).addresses;
-                        context.userAddresses.insert(own.begin(), own.end());
-                        calendarEvents(source, context, static_cast<std::int64_t>(start.secondsSince1970),
-                                       static_cast<std::int64_t>(end.secondsSince1970), collection);
-                    } catch (const CancellationError&) {
-                        if (!bounded.bound.expired()) {
-                            throw;
+                    const Collection::Mark mark = collection.mark();
+                    // A connection of an earlier call may have outlived the
+                    // service's process that served it (a crash, an update):
+                    // then the calendar is read once more through a new one.
+                    for (bool again = clients.count(context.calendarID) > 0;;) {
+                        Bounded bounded(*this);
+                        try {
+                            Context read = context;
+                            const std::set<std::string>& own = clientFor(source).addresses;
+                            read.userAddresses.insert(own.begin(), own.end());
+                            calendarEvents(source, read, static_cast<std::int64_t>(start.secondsSince1970),
+                                           static_cast<std::int64_t>(end.secondsSince1970), collection);
+                        } catch (const CancellationError&) {
+                            if (!bounded.bound.expired()) {
+                                throw;
+                            }
+                            collection.drop(calendar);
+                            const char* title = e_source_get_display_name(source);
+                            collection.notAnswering.emplace_back(title && *title ? title : context.calendarID);
+                            silent.insert(context.calendarID);
+                            log().error("calendar " + context.calendarID + " did not answer within " +
+                                        std::to_string(answerBound.count()) + " ms; left out");
+                        } catch (const Error& failure) {
+                            if (!std::exchange(again, false)) {
+                                throw;
+                            }
+                            log().info("calendar " + context.calendarID + " could not be read through its " +
+                                       "connection (" + failure.what() + "); connecting again");
+                            collection.rewind(mark);
+                            forget(context.calendarID);
+                            continue;
                         }
-                        collection.drop(calendar);
-                        const char* title = e_source_get_display_name(source);
-                        collection.notAnswering.emplace_back(title && *title ? title : context.calendarID);
-                        silent.insert(context.calendarID);
-                        log().error("calendar " + context.calendarID + " did not answer within " +
-                                    std::to_string(answerBound.count()) + " ms; left out");
+                        break;
                     }
                 }
             }

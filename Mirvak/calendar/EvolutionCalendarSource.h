@@ -26,17 +26,13 @@ namespace mirvak {
 // `restricted` when it cannot; `requestAccess()` starts it and reads the
 // state again. Without access the lists are empty.
 //
-// Series are expanded here, not by the service or libecal: both collect
-// every occurrence of a rule before handing out the first, which for a rule
-// that repeats every second takes minutes and far more memory than any
-// calendar view needs. A rule that can never occur (BYMONTH=2 with
-// BYMONTHDAY=30) is not followed at all, and rules that repeat within a day
-// are followed here, not by libical, which looks for their next time one
-// second at a time without end. A rule without COUNT is followed from the
-// interval, not from its start, and the steps of all rules of one call are
-// bounded together, each series taking at most a share of them, so that
-// every call costs a bounded time; a series whose rules need more, or that
-// libical cannot follow, is left out whole. The service is asked for the
+// Series are expanded here (SeriesExpander), not by the service or libecal,
+// one calendar at a time: the steps its rules take are bounded per series
+// and per calendar such that every call costs a bounded time, yet a series
+// that needs more than its own few can only cut itself and other such
+// series, never the ordinary ones nor another calendar's; a series whose
+// rules need more, or that libical cannot follow, is left out whole and
+// named. The service is asked for the
 // events without recurrences that occur in the interval and, apart, for the
 // UIDs of the series (which asks it to expand nothing), then for each
 // series with its detached occurrences on its own, so that neither the
@@ -61,7 +57,9 @@ namespace mirvak {
 // `CancellationError`. A calendar whose service leaves one call unanswered
 // for `answerBound` is left out of that call's list and named in its note,
 // while the other calendars are listed; the service's own work for it goes
-// on. The destructor gives the thread
+// on. A calendar whose connection has outlived the service's process that
+// served it (a crash, an update) is connected again, which starts the
+// service anew, and read in the same call. The destructor gives the thread
 // `shutdownGraceMilliseconds` to close the service's objects; a thread still
 // held by a service that does not answer is left to end with the process,
 // so that no owner waits for the service.
@@ -119,8 +117,13 @@ public:
     std::optional<std::string> syncProblem() override;
 
     // `changed` is called on the source's thread after each change of an
-    // event of an enabled calendar or of the list of calendars. Watching
-    // begins with the first read of the calendars after access.
+    // event of an enabled calendar that `events` has read, or of the list
+    // of calendars, when the service's process of a calendar has gone, and
+    // once its calendar is watched again (what changed meanwhile may not
+    // have been read).
+    // Watching begins with the first read of the calendars after access;
+    // a calendar's events are watched once `events` has read it, so that
+    // listing the calendars never waits for one that does not answer.
     void observeChanges(std::function<void()> changed);
 
     // What `calendarEvent` needs to know beyond the component.

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace mirvak::test {
 namespace {
@@ -99,6 +103,76 @@ TEST_F(RecorderSystemCalendar, WithEventTitlesTheRecordingTakesTheEventsTitle) {
     ASSERT_TRUE(stored.calendarEvent);
     EXPECT_EQ(stored.title(), "Quarterly planning");
     EXPECT_EQ(store->entries()[0].meeting.title(), "Quarterly planning");
+}
+
+// Thirteen invitations anyone can send, daily from 1900 with a COUNT of
+// 60,000 (stepped from 1900, they cost the refresh more than the steps an
+// earlier build gave all series together), whose UIDs come before the
+// user's own weekly meeting and daily stand-up, in the user's calendar or
+// in another chosen one: a recording made during the stand-up still takes
+// its title once stopped. Columns: the name, whether the invitations are in
+// a calendar of their own.
+TEST_F(RecorderSystemCalendar, ARecordingDuringTheStandUpTakesItsTitleBesideCostlyInvitations) {
+    ASSERT_TRUE(service.started());
+    behave("started");
+    struct Row {
+        const char* name;
+        bool apart;
+    };
+    for (const Row row : {Row{"in-the-same-calendar", false}, Row{"in-another-calendar", true}}) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = addRecordingMeeting();
+        const double started = Archive::read(folder).startedAt.secondsSince1970;
+        constexpr double day = 86'400;
+        constexpr double nineteenHundred = -2'208'988'800; // 1900-01-01T00:00:00Z
+        auto event = [&](const std::string& uid, const std::string& summary, double start, double length,
+                         const std::string& rule) {
+            return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20250301T000000Z\nSUMMARY:" + summary +
+                   "\nDTSTART:" + icalTime(Date{start}) + "\nDTEND:" + icalTime(Date{start + length}) +
+                   "\nRRULE:" + rule + "\nEND:VEVENT\n";
+        };
+        const std::string header = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Mirvak tests//EN\n";
+        std::string invitations;
+        // Six hours away from the recording, every day.
+        const double invitationStart = nineteenHundred + std::fmod(started + 6 * 3600, day);
+        for (int index = 0; index < 13; ++index) {
+            invitations += event("0-invitation-" + std::to_string(100 + index), "Invitation " + std::to_string(index),
+                                 invitationStart, 1800, "FREQ=DAILY;COUNT=60000");
+        }
+        const std::string own =
+            event("weekly-team-sync", "Weekly team sync", started - 365 * day + 3 * 3600, 1800, "FREQ=WEEKLY") +
+            event("daily-stand-up", "Daily stand-up", started - 365 * day - 300, 3600, "FREQ=DAILY");
+        calendarUID = service.createCalendar(std::string("Work ") + row.name);
+        std::vector<std::string> selection{calendarUID};
+        if (row.apart) {
+            selection.insert(selection.begin(), service.createCalendar(std::string("Invited ") + row.name));
+            service.addEvents(selection.front(), header + invitations + "END:VCALENDAR\n");
+            service.addEvents(calendarUID, header + own + "END:VCALENDAR\n");
+        } else {
+            service.addEvents(calendarUID, header + invitations + own + "END:VCALENDAR\n");
+        }
+        defaults->setBoolean("calendar.apple.enabled", true);
+        defaults->setStringArray("calendar.apple.selection", selection);
+        auto store = makeWorkerStore();
+
+        launch(*store, folder);
+        ASSERT_TRUE(serveUntil([&] { return store->phase() == "Recording · verifying"; }));
+        const auto stopped = std::chrono::steady_clock::now();
+        store->requestStop(false, "user");
+        ASSERT_TRUE(waitForExit(*store));
+        ASSERT_TRUE(serveUntil([&] {
+            return !store->entries().empty() && store->entries()[0].meeting.calendarEvent.has_value();
+        })) << "the recording was never linked to an event";
+        RecordProperty(std::string("linkedAfterStopMilliseconds-") + row.name,
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - stopped)
+                                            .count()));
+        const Meeting stored = Archive::read(folder);
+        ASSERT_TRUE(stored.calendarEvent);
+        EXPECT_EQ(stored.calendarEvent->title, "Daily stand-up");
+        EXPECT_EQ(stored.title(), "Daily stand-up");
+        EXPECT_FALSE(coordinator->problem()) << *coordinator->problem();
+    }
 }
 
 } // namespace

@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <map>
 #include <memory>
@@ -72,6 +76,26 @@ protected:
         ASSERT_TRUE(test::eventually(listed)) << "the source never listed the new calendar";
         service.disable(calendar);
         ASSERT_TRUE(test::eventually([&] { return !listed(); })) << "the source still lists the disabled calendar";
+    }
+
+    // A calendar the service keeps busy once it is opened: its file,
+    // written before the service opens it, holds a rule of two billion
+    // seconds from year 1, whose end the service works out as it loads the
+    // calendar. Its UID once `reader` lists it; empty if it never does.
+    std::string stalledCalendar(EvolutionCalendarSource& reader) {
+        const std::string stalled = service.createCalendar("Stalled");
+        const std::filesystem::path file =
+            service.home() / ".local/share/evolution/calendar" / stalled / "calendar.ics";
+        std::filesystem::create_directories(file.parent_path());
+        test::writeFile(file, calendarText({"UID:busy\nDTSTART:00010101T000000Z\nDURATION:PT1S\nSUMMARY:busy\n"
+                                            "RRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\n"}));
+        // The source's registry hears of a new calendar on its own thread.
+        const bool listed = test::eventually([&] {
+            const std::vector<CalendarSelection> known = reader.calendars();
+            return std::any_of(known.begin(), known.end(),
+                               [&](const CalendarSelection& calendar) { return calendar.id == stalled; });
+        });
+        return listed ? stalled : std::string();
     }
 
     const Date windowStart = at("2025-03-09T00:00:00Z");
@@ -730,8 +754,8 @@ TEST_F(EvolutionCalendarSourceTest, EachRuleListsItsOwnTimesOrIsNamed) {
 // One refresh of a calendar of five far-past invitations that are followed
 // from the window, five that must be stepped from the year 1 (COUNT), a
 // weekly meeting read after them all and a meeting without recurrences:
-// the steps of one refresh are bounded as a whole, yet each series may
-// take only its share, so the first five list their times, the weekly
+// the steps of the calendar's rules are bounded, and each series may take
+// at most its share, so the first five list their times, the weekly
 // meeting and the plain one are listed, and the five cut short are named
 // and list nothing.
 TEST_F(EvolutionCalendarSourceTest, ARefreshOfFarPastRulesListsTheOtherMeetingsAndNamesTheCutOnes) {
@@ -763,6 +787,208 @@ TEST_F(EvolutionCalendarSourceTest, ARefreshOfFarPastRulesListsTheOtherMeetingsA
     EXPECT_EQ(source.syncProblem(), "The invitations \u201ccounted-0\u201d, \u201ccounted-1\u201d, "
                                     "\u201ccounted-2\u201d and 2 more were left out: their repeat rules could not "
                                     "be followed to these days.");
+}
+
+// Invitations anyone can send, each of about 300 bytes: daily at 10:00
+// from 1900 until 2064, which a rule with COUNT must step through from its
+// start (46,000 steps each by January 2027, where the window is), read
+// before or among the user's own weekly and daily meetings, in the same
+// calendar or in another. The refresh
+// lists every own series whole, whatever the invitations cost; those it
+// leaves out are invitations only, and the note names them as such.
+// Columns: the name, how many invitations, whether their UIDs are random
+// (else they sort before the user's), whether they are in a calendar of
+// their own.
+TEST_F(EvolutionCalendarSourceTest, InvitationsOfCostlyRulesNeverCutTheUsersOwnSeries) {
+    struct Row {
+        const char* name;
+        int invitations;
+        bool randomUIDs;
+        bool apart;
+    };
+    const Row rows[] = {
+        {"thirteen-read-first", 13, false, false},
+        {"twenty-of-random-uids", 20, true, false},
+        {"thirteen-in-another-calendar", 13, false, true},
+        {"twenty-in-another-calendar", 20, true, true},
+    };
+    std::mt19937 random(20'250'309);
+    const Date from = at("2027-01-04T00:00:00Z");
+    const Date until = at("2027-01-21T00:00:00Z");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> invitations;
+        std::set<std::string> invited;
+        for (int index = 0; index < row.invitations; ++index) {
+            std::string uid = "0-invitation-" + std::to_string(100 + index);
+            if (row.randomUIDs) {
+                uid = std::to_string(random()) + "@example.net";
+            }
+            const std::string summary = "Invitation " + std::to_string(index);
+            invited.insert(summary);
+            invitations.push_back(timed(uid, "19000101T100000Z", "19000101T103000Z",
+                                        "SUMMARY:" + summary + "\nRRULE:FREQ=DAILY;COUNT=60000\n"
+                                                               "ORGANIZER:mailto:someone@example.net\n"));
+        }
+        const std::vector<std::string> own{
+            timed("weekly-team-sync", "20260105T090000Z", "20260105T093000Z",
+                  "SUMMARY:Weekly team sync\nRRULE:FREQ=WEEKLY\n"),
+            timed("daily-stand-up", "20260105T093000Z", "20260105T094500Z",
+                  "SUMMARY:Daily stand-up\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\n"),
+        };
+        const std::string work = service.createCalendar(std::string("Work ") + row.name);
+        const std::string invitationsCalendar =
+            row.apart ? service.createCalendar(std::string("Invited ") + row.name) : work;
+        std::vector<std::string> workEvents = own;
+        if (!row.apart) {
+            workEvents.insert(workEvents.begin(), invitations.begin(), invitations.end());
+        } else {
+            service.addEvents(invitationsCalendar, calendarText(invitations));
+        }
+        service.addEvents(work, calendarText(workEvents));
+
+        const std::vector<CalendarEvent> listed = source.events(from, until, {invitationsCalendar, work});
+        std::map<std::string, std::vector<Date>> starts;
+        for (const CalendarEvent& event : listed) {
+            starts[event.title].push_back(event.start);
+        }
+        EXPECT_EQ(starts["Weekly team sync"], (std::vector<Date>{at("2027-01-04T09:00:00Z"), at("2027-01-11T09:00:00Z"),
+                                                                 at("2027-01-18T09:00:00Z")}));
+        ASSERT_EQ(starts["Daily stand-up"].size(), 13u);
+        EXPECT_EQ(starts["Daily stand-up"].front(), at("2027-01-04T09:30:00Z"));
+        EXPECT_EQ(starts["Daily stand-up"].back(), at("2027-01-20T09:30:00Z"));
+        std::size_t leftOut = 0;
+        for (const std::string& summary : invited) {
+            const auto found = starts.find(summary);
+            leftOut += found == starts.end();
+            if (found != starts.end()) {
+                EXPECT_EQ(found->second.size(), 17u) << summary << " is listed, but not whole";
+            }
+        }
+        const std::optional<std::string> note = source.syncProblem();
+        EXPECT_EQ(leftOut > 0, row.invitations > 13) << "the calendar's shared steps hold thirteen";
+        EXPECT_EQ(note.has_value(), leftOut > 0);
+        if (note) {
+            EXPECT_NE(note->find("could not be followed to these days."), std::string::npos) << *note;
+            EXPECT_EQ(note->find("Weekly team sync"), std::string::npos) << *note;
+            EXPECT_EQ(note->find("Daily stand-up"), std::string::npos) << *note;
+            EXPECT_NE(note->find("\u201cInvitation "), std::string::npos) << *note;
+        }
+    }
+}
+
+// The processes of the calendar service on this test's bus: the factory
+// that owns the calendars' bus name and the processes it started.
+std::vector<pid_t> calendarServiceProcesses() {
+    const pid_t factory = test::busNameOwner(test::PrivateCalendarService::calendarBusName);
+    if (factory <= 0) {
+        return {};
+    }
+    std::vector<pid_t> found{factory};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // "pid (comm) state ppid …"; the command may hold spaces.
+        std::ifstream file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 && parent == factory) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+// Whether the process has ended (reaped or not).
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    return !stat || text.find(") Z") != std::string::npos;
+}
+
+// The calendar service ends (a crash, or an update that restarts it) while
+// the source holds its calendar open and watched, and a meeting is added
+// once it is back: the next refresh reads the calendar again, lists the
+// meeting and has no note, and the source tells its observer that the
+// calendar's service went away.
+TEST_F(EvolutionCalendarSourceTest, ACalendarIsReadAgainAfterTheServiceRestarts) {
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("before", "20250312T090000Z", "20250312T093000Z")}));
+    source.observeChanges([] {});
+    ASSERT_EQ(source.events(windowStart, windowEnd, {work}).size(), 1u); // connected and watching
+    auto changed = std::make_shared<test::Gate>();
+    source.observeChanges([changed] { changed->open(); });
+
+    const std::vector<pid_t> processes = calendarServiceProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const pid_t pid : processes) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(test::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); }))
+        << "the calendar service did not end";
+    // Adding starts the service anew.
+    service.addEvents(work, calendarText({timed("meanwhile", "20250313T090000Z", "20250313T093000Z")}));
+    EXPECT_TRUE(changed->wait()) << "the observer was not told";
+
+    const auto events = byID(source.events(windowStart, windowEnd, {work}));
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events.count("meanwhile"));
+    EXPECT_FALSE(source.syncProblem()) << *source.syncProblem();
+    // Watched again: a change after the restart is told too.
+    auto changedAgain = std::make_shared<test::Gate>();
+    source.observeChanges([changedAgain] { changedAgain->open(); });
+    service.addEvents(work, calendarText({timed("later", "20250314T090000Z", "20250314T093000Z")}));
+    EXPECT_TRUE(changedAgain->wait()) << "the calendar is not watched again";
+}
+
+// The calendar service stops answering (held stopped) while the source
+// holds its calendar open and watched, so that a refresh names the
+// calendar as not answering; then the service answers again, either let
+// go on or ended and started anew, and a meeting is added: a refresh
+// lists the calendar again, the meeting among its events, without a note.
+// Columns: the name, whether the service is ended while it is stopped.
+TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServiceIsBack) {
+    struct Row {
+        const char* name;
+        bool restarted;
+    };
+    for (const Row row : {Row{"let-go-on", false}, Row{"ended-and-started-anew", true}}) {
+        SCOPED_TRACE(row.name);
+        EvolutionCalendarSource bounded(
+            {.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(3)});
+        bounded.observeChanges([] {});
+        const std::string work = service.createCalendar(std::string("Work ") + row.name);
+        service.addEvents(work, calendarText({timed("before", "20250312T090000Z", "20250312T093000Z")}));
+        ASSERT_EQ(bounded.events(windowStart, windowEnd, {work}).size(), 1u);
+        {
+            const std::vector<pid_t> processes = calendarServiceProcesses();
+            ASSERT_FALSE(processes.empty());
+            std::vector<std::unique_ptr<test::StoppedProcess>> stopped;
+            for (const pid_t pid : processes) {
+                stopped.push_back(std::make_unique<test::StoppedProcess>(pid));
+            }
+            EXPECT_TRUE(bounded.events(windowStart, windowEnd, {work}).empty());
+            EXPECT_EQ(bounded.syncProblem(), "The system calendar \u201cWork " + std::string(row.name) +
+                                                 "\u201d does not answer.");
+            if (row.restarted) {
+                for (const pid_t pid : processes) {
+                    ::kill(pid, SIGKILL);
+                }
+                ASSERT_TRUE(test::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); }));
+            }
+        }
+        service.addEvents(work, calendarText({timed("meanwhile", "20250313T090000Z", "20250313T093000Z")}));
+        const auto events = byID(bounded.events(windowStart, windowEnd, {work}));
+        EXPECT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events.count("meanwhile"));
+        EXPECT_FALSE(bounded.syncProblem()) << *bounded.syncProblem();
+    }
 }
 
 // What a series leaves out and adds: an EXDATE, an RDATE, an occurrence
@@ -832,17 +1058,8 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarTheServiceDoesNotAnswerIsNamedWhile
     ASSERT_EQ(bounded.events(windowStart, windowEnd, {work}).size(), 1u); // connected
     EXPECT_FALSE(bounded.syncProblem());
 
-    const std::string stalled = service.createCalendar("Stalled");
-    const std::filesystem::path file = service.home() / ".local/share/evolution/calendar" / stalled / "calendar.ics";
-    std::filesystem::create_directories(file.parent_path());
-    test::writeFile(file, calendarText({"UID:busy\nDTSTART:00010101T000000Z\nDURATION:PT1S\nSUMMARY:busy\n"
-                                        "RRULE:FREQ=SECONDLY;COUNT=2000000000;BYMONTH=2;BYMONTHDAY=29\n"}));
-    // The source's registry hears of a new calendar on its own thread.
-    ASSERT_TRUE(test::eventually([&] {
-        const std::vector<CalendarSelection> known = bounded.calendars();
-        return std::any_of(known.begin(), known.end(),
-                           [&](const CalendarSelection& calendar) { return calendar.id == stalled; });
-    })) << "the source never listed the new calendar";
+    const std::string stalled = stalledCalendar(bounded);
+    ASSERT_FALSE(stalled.empty());
     // Watched from now on: a watch made sooner could have opened the
     // calendar before its file was written.
     bounded.observeChanges([] {});
@@ -857,6 +1074,31 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarTheServiceDoesNotAnswerIsNamedWhile
     EXPECT_TRUE(std::any_of(calendars.begin(), calendars.end(),
                             [&](const CalendarSelection& calendar) { return calendar.id == stalled; }))
         << "a calendar that does not answer is still one of the calendars";
+}
+
+// Listing the calendars, which a refresh does before it reads their
+// events, never waits for a calendar's service: with a calendar the service
+// keeps busy (and a bound far longer than the test may take) the list
+// comes at once, watched or not, and a refresh waits for that calendar
+// only while it reads it.
+TEST_F(EvolutionCalendarSourceTest, ListingTheCalendarsDoesNotWaitForOneThatDoesNotAnswer) {
+    auto patient = std::make_shared<EvolutionCalendarSource>(
+        EvolutionCalendarSource::Options{.now = [this] { return windowStart; }, .answerBound = std::chrono::hours(1)});
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    ASSERT_EQ(patient->events(windowStart, windowEnd, {work}).size(), 1u);
+    const std::string stalled = stalledCalendar(*patient);
+    ASSERT_FALSE(stalled.empty());
+    patient->observeChanges([] {});
+    auto listing = std::async(std::launch::async, [patient] { return patient->calendars(); });
+    // Ends a listing that waits, so that the test's end does not wait too.
+    const std::unique_ptr<EvolutionCalendarSource, void (*)(EvolutionCalendarSource*)> cancelAtEnd(
+        patient.get(), [](EvolutionCalendarSource* waiting) { waiting->cancel(); });
+    ASSERT_EQ(listing.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "listing the calendars waits for the busy one";
+    const std::vector<CalendarSelection> calendars = listing.get();
+    EXPECT_TRUE(std::any_of(calendars.begin(), calendars.end(),
+                            [&](const CalendarSelection& calendar) { return calendar.id == stalled; }));
 }
 
 TEST_F(EvolutionCalendarSourceTest, NoOrUnknownCalendarsGiveNoEvents) {
@@ -879,6 +1121,7 @@ TEST_F(EvolutionCalendarSourceTest, ChangesOfEventsAndCalendarsAreReported) {
         changed->open();
     });
     source.calendars(); // watching begins
+    source.events(windowStart, windowEnd, {work}); // and of this calendar's events, once read
     service.addEvents(work, calendarText({timed("new", "20250312T090000Z", "20250312T093000Z")}));
     EXPECT_TRUE(changed->wait());
 }

@@ -28,6 +28,10 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <vector>
+#include <iterator>
+#include <filesystem>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -390,6 +394,92 @@ TEST_F(CalendarSettingsWindowTest, InvitationsThatNeverOccurAreNamedAndTheOtherE
     EXPECT_TRUE(endsAfterTerm(*application));
 }
 
+// Twenty invitations anyone can send, daily from 1900 with a COUNT of
+// 60,000 (stepped from 1900: 46,000 steps each), whose UIDs come before the
+// user's own weekly meeting and daily stand-up: the Calendars tab shows the
+// stand-up as the next meeting and names only invitations as left out,
+// those that came after the calendar's shared steps ran out.
+TEST_F(CalendarSettingsWindowTest, CostlyInvitationsLeaveTheUsersOwnSeriesListed) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const double now = std::floor(Date::now().secondsSince1970);
+    constexpr double day = 86'400;
+    const std::string work = createCalendar("Work");
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mirvak tests//EN\r\n";
+    auto add = [&](const std::string& uid, const std::string& summary, double start, const std::string& rule) {
+        text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:" + icalendarTime(Date{now}) +
+                "\r\nDTSTART:" + icalendarTime(Date{start}) + "\r\nDTEND:" + icalendarTime(Date{start + 900}) +
+                "\r\nSUMMARY:" + summary + "\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    };
+    // Six hours from now each day; 1900-01-01T00:00:00Z is -2,208,988,800.
+    const double invitationStart = -2'208'988'800 + std::fmod(now + 6 * 3600, day);
+    for (int index = 0; index < 20; ++index) {
+        add("0-invitation-" + std::to_string(100 + index), "Invitation " + std::to_string(index), invitationStart,
+            "FREQ=DAILY;COUNT=60000");
+    }
+    add("weekly-team-sync", "Weekly team sync", now - 365 * day + 3 * 3600, "FREQ=WEEKLY");
+    add("daily-stand-up", "Daily stand-up", now - 365 * day + 600, "FREQ=DAILY");
+    addEvents(work, text + "END:VCALENDAR\r\n");
+    useSystemCalendar(work);
+
+    auto application = startApplication();
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
+    EXPECT_TRUE(located("label",
+                        "The invitations \u201cInvitation 13\u201d, \u201cInvitation 14\u201d, "
+                        "\u201cInvitation 15\u201d and *",
+                        60));
+    EXPECT_TRUE(located("label", "Daily stand-up", 30));
+    screenshot("calendar-window-costly-invitations.png");
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
+// The calendar service ends (a crash, or an update that restarts it) while
+// the application shows the Calendars tab, and a meeting sooner than the
+// next one is added once the service is back: the tab shows it as the next
+// meeting without a note, with no restart of the application.
+TEST_F(CalendarSettingsWindowTest, AMeetingAddedAfterTheCalendarServiceRestartsIsListed) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    const double now = std::floor(Date::now().secondsSince1970);
+    const std::string work = createCalendar("Work");
+    addEvents(work, oneEvent("review@example.com", now + 3600, now + 7200, "Design review"));
+    useSystemCalendar(work);
+
+    auto application = startApplication();
+    ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
+    ASSERT_TRUE(located("label", "Design review", 60));
+    // The factory of the calendars and the processes it started.
+    const pid_t factory = test::busNameOwner(test::PrivateCalendarService::calendarBusName, environment());
+    ASSERT_GT(factory, 0);
+    std::vector<pid_t> processes{factory};
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int parent = 0;
+        if (stat.rfind(')') != std::string::npos &&
+            std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %*c %d", &parent) == 1 && parent == factory) {
+            processes.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    for (const pid_t pid : processes) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(test::eventually([&] { return test::busNameOwner(test::PrivateCalendarService::calendarBusName,
+                                                                 environment()) != factory; }));
+    // Adding starts the service anew.
+    addEvents(work, oneEvent("standup@example.com", now + 600, now + 1500, "Stand-up after the restart"));
+    EXPECT_TRUE(located("label", "Stand-up after the restart", 60));
+    EXPECT_FALSE(located("label", "The system calendar*", 1));
+    screenshot("calendar-window-after-service-restart.png");
+    EXPECT_TRUE(endsAfterTerm(*application));
+}
+
 // Two chosen calendars, one of which the calendar service keeps busy (its
 // file, written before the service opens it, holds a rule of two billion
 // seconds from year 1): once the source's bound has passed, the Calendars
@@ -415,11 +505,11 @@ TEST_F(CalendarSettingsWindowTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileT
 
     auto application = startApplication();
     ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
-    // The listing of the calendars and the read of their events each wait
-    // for the bound once.
+    // Only the read of the calendars' events waits for the bound, once:
+    // listing them does not.
     const int bound = static_cast<int>(
         std::chrono::duration_cast<std::chrono::seconds>(EvolutionCalendarSource::defaultAnswerBound).count());
-    EXPECT_TRUE(located("label", "The system calendar \u201cStalled\u201d does not answer.", 2 * bound + 60));
+    EXPECT_TRUE(located("label", "The system calendar \u201cStalled\u201d does not answer.", bound + 25));
     EXPECT_TRUE(located("label", "Design review", 30));
     screenshot("calendar-window-calendar-not-answering.png");
     EXPECT_TRUE(endsAfterTerm(*application));
