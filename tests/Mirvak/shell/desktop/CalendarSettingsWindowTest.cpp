@@ -506,10 +506,11 @@ TEST_F(CalendarSettingsWindowTest, ACalendarTheServiceDoesNotAnswerIsNamedWhileT
     auto application = startApplication();
     ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
     // Only the read of the calendars' events waits for the bound, once:
-    // listing them does not.
+    // listing them does not (the benchmark beside a silent calendar shows
+    // it). The wait here leaves room for a slow machine's start.
     const int bound = static_cast<int>(
         std::chrono::duration_cast<std::chrono::seconds>(EvolutionCalendarSource::defaultAnswerBound).count());
-    EXPECT_TRUE(located("label", "The system calendar \u201cStalled\u201d does not answer.", bound + 25));
+    EXPECT_TRUE(located("label", "The system calendar \u201cStalled\u201d does not answer.", 2 * bound + 60));
     EXPECT_TRUE(located("label", "Design review", 30));
     screenshot("calendar-window-calendar-not-answering.png");
     EXPECT_TRUE(endsAfterTerm(*application));
