@@ -235,13 +235,20 @@ void ContentView::refresh() {
     if (sectionFocusPending_) {
         sectionFocusPending_ = false;
         // On a later turn: the layout shows a new section's view then, and
-        // the view has filled itself in.
+        // the view has filled itself in. Asked while a review still shows
+        // (a meeting moved to the Trash is told before the review has
+        // closed), the focus waits for the refresh that shows the list.
         QPointer<ContentView> self(this);
         QMetaObject::invokeMethod(
             this, [self] {
-                if (self && self->sectionView_ && self->mode_.archiveVisible &&
+                if (!self) {
+                    return;
+                }
+                if (self->sectionView_ && self->mode_.archiveVisible &&
                     self->mode_.meetingLayer == MainWindowMode::MeetingLayer::none) {
                     SectionFocus::enter(self->sectionView_);
+                } else {
+                    self->sectionFocusPending_ = true;
                 }
             },
             Qt::QueuedConnection);

@@ -64,8 +64,11 @@ public:
 
     // Flips "review.showsTranscript".
     void toggleTranscript();
-    // Starts the move of the reviewed meeting to the Trash.
+    // Starts the move of the reviewed meeting to the Trash; once it has
+    // moved, `meetingTrashed` is told (the window tells the user and puts
+    // the keyboard on the list, as for the Meeting menu's command).
     void moveToTrash();
+    std::function<void(const ArchiveEntry& trashed)> meetingTrashed;
     // Leaves the review or the archive for the new-recording screen.
     void newRecording();
 

@@ -2,11 +2,12 @@
 // keyboard as a user's keys (xdotool): a section chosen by its shortcut
 // takes the focus into its list; Ctrl+Delete in a review moves the meeting
 // to Trash, says so in the window's notice and leaves the focus on the
-// archive's list; the Menu key and Shift+F10 open the focused list's menu;
+// archive's list, as the toolbar's Move to Trash does; the Menu key and Shift+F10 open the focused list's menu;
 // the export sheet opens with the focus on its first real control.
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/ui/SectionFocus.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
@@ -130,6 +131,75 @@ TEST_F(KeyboardCommandsWindowTest, CtrlDeleteWithASearchLeavesTheFocusInTheSecti
                            std::chrono::seconds(20)))
         << described(QApplication::focusWidget());
     screenshot("keyboard-trash-during-search.png");
+}
+
+// Three meetings, so that one is left in the list after two have been
+// moved to the Trash from their reviews.
+class TrashFromTheReviewWindowTest : public KeyboardCommandsWindowTest {
+protected:
+    void SetUp() override {
+        recordWithVoice(20);
+        ASSERT_FALSE(HasFatalFailure());
+        saveTwoVoices();
+        for (const char* title : {"Hiring panel", "Budget review"}) {
+            Meeting other(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+            other.startedAt = Date{1709633707};
+            other.state = SessionState::finalized;
+            Archive(library).create(other);
+        }
+        ASSERT_NO_FATAL_FAILURE(launch(3));
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+};
+
+// However the meeting under review is moved to the Trash, the window says
+// so in its notice and the keyboard goes to the list it left (not to the
+// toolbar, where Qt hands the focus of a review that closes).
+TEST_F(TrashFromTheReviewWindowTest, EachMoveToTrashTellsWhatItDidAndPutsTheFocusOnTheList) {
+    // Columns: the case, the keys that move it (none: the toolbar's Move to
+    // Trash clicked).
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"the toolbar's Move to Trash", nullptr},
+        {"Ctrl+Delete", "ctrl+Delete"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = store->entries().size();
+        // (The meetings written here have no media to play.)
+        const std::string title = store->entries().front().meeting.title();
+        store->openReview(store->entries().front());
+        ASSERT_TRUE(serveUntil([&] { return review() && review()->isVisible(); }));
+        if (row.keys) {
+            ASSERT_TRUE(pressKeys(row.keys));
+        } else {
+            QWidget* button = window->toolbar()->widgetForAction(window->toolbar()->trashAction());
+            ASSERT_TRUE(serveUntil([&] { return button && button->isVisible() && button->isEnabled(); }));
+            ASSERT_TRUE(clickOn(button));
+        }
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == before - 1 && !store->isTrashingMeeting(); }));
+        DeepLinkNoticeBanner* banner = window->noticeBanner();
+        ASSERT_NE(banner, nullptr);
+        const QString told = QString::fromStdString("\u201C" + title + "\u201D was moved to Trash.");
+        EXPECT_TRUE(serveUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == told; }))
+            << banner->messageLabel()->text().toStdString();
+        QWidget* list = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            list = SectionFocus::target(window->findChild<QWidget*>("archiveBrowser"));
+            QWidget* focused = QApplication::focusWidget();
+            return list && !review() && focused && focused->isVisible() && (focused == list || list->isAncestorOf(focused));
+        },
+                               std::chrono::seconds(20)))
+            << described(QApplication::focusWidget());
+        if (QWidget* focused = QApplication::focusWidget()) {
+            EXPECT_FALSE(focused->accessibleName().isEmpty()) << described(focused);
+        }
+        banner->dismissButton()->click();
+    }
+    screenshot("keyboard-trash-from-the-toolbar.png");
 }
 
 // Two meetings of the same title, both found by a search of it.
