@@ -25,11 +25,13 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/SectionFocus.h"
 #include "Mirvak/ui/SelectedWallpaperView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/ui/WallpaperBackground.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,10 +255,28 @@ void ContentView::refresh() {
             },
             Qt::QueuedConnection);
     }
+    if (recordingFocusPending_ && mode_.meetingLayer == MainWindowMode::MeetingLayer::recording && meetingLayer_) {
+        recordingFocusPending_ = false;
+        // On a later turn, once the screen is laid out; the ring shows as
+        // the user's last input (a key or a click) calls for.
+        QPointer<QWidget> layer = meetingLayer_;
+        QMetaObject::invokeMethod(
+            this, [layer] {
+                if (layer && layer->isVisible() && !layer->isAncestorOf(QApplication::focusWidget())) {
+                    FocusRing::give(SectionFocus::target(layer));
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ContentView::focusSectionWhenShown() {
     sectionFocusPending_ = true;
+    scheduleRefresh();
+}
+
+void ContentView::focusRecordingWhenShown() {
+    recordingFocusPending_ = true;
     scheduleRefresh();
 }
 

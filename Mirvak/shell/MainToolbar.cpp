@@ -275,6 +275,9 @@ void MainToolbar::newRecording() {
     store_.setSelection(std::nullopt);
     store_.setArchivePresented(false);
     store_.onboarding().dismiss();
+    if (newRecordingChosen) {
+        newRecordingChosen();
+    }
 }
 
 } // namespace mirvak

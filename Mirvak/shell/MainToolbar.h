@@ -69,8 +69,11 @@ public:
     // the keyboard on the list, as for the Meeting menu's command).
     void moveToTrash();
     std::function<void(const ArchiveEntry& trashed)> meetingTrashed;
-    // Leaves the review or the archive for the new-recording screen.
+    // Leaves the review or the archive for the new-recording screen, then
+    // tells `newRecordingChosen` (the window puts the keyboard on that
+    // screen: the button pressed goes away with the page it stood on).
     void newRecording();
+    std::function<void()> newRecordingChosen;
 
 private:
     std::optional<ArchiveEntry> reviewedEntry() const;

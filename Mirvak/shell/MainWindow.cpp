@@ -126,6 +126,11 @@ void MainWindow::showContent() {
     toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
     toolbar_->meetingTrashed = [this](const ArchiveEntry& trashed) { meetingTrashed(trashed); };
+    toolbar_->newRecordingChosen = [this] {
+        if (content_) {
+            content_->focusRecordingWhenShown();
+        }
+    };
     ReviewToolbarPreference* reviewToolbar = content_->reviewToolbar();
     connect(reviewToolbar, &ReviewToolbarPreference::changed, toolbar_,
             [this, reviewToolbar] { toolbar_->setReviewToolbarContext(reviewToolbar->value()); });

@@ -6,6 +6,7 @@
 // the export sheet opens with the focus on its first real control.
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/ui/SectionFocus.h"
@@ -21,6 +22,7 @@
 #include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/ScreenClicks.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -283,6 +285,53 @@ TEST_F(KeyboardCommandsWindowTest, TheMenuKeyAndShiftF10OpenTheFocusedListsMenu)
             opened->close();
             ASSERT_TRUE(serveUntil([&] { return !QApplication::activePopupWidget(); }));
         }
+    }
+}
+
+// New Recording in the toolbar leaves the page its button stood on: the
+// keyboard goes to the recording screen's first control, which names
+// itself, whether the button was pressed with Space or clicked.
+TEST_F(KeyboardCommandsWindowTest, NewRecordingPutsTheFocusOnTheRecordingScreen) {
+    // Columns: the case, whether the button is pressed from the keyboard.
+    const struct {
+        const char* name;
+        bool fromKeyboard;
+    } cases[] = {
+        {"Space on the button", true},
+        {"a click", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(openReview());
+        QWidget* button = window->toolbar()->widgetForAction(window->toolbar()->newRecordingAction());
+        ASSERT_TRUE(serveUntil([&] { return button && button->isVisible() && button->isEnabled(); }));
+        if (row.fromKeyboard) {
+            focusFromKeyboard(button);
+            ASSERT_TRUE(pressKeys("space"));
+        } else {
+            ASSERT_TRUE(clickOn(button));
+        }
+        QWidget* focused = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            QWidget* layer = window->content()->meetingLayer();
+            focused = QApplication::focusWidget();
+            return layer && !review() && focused && focused->isVisible() && layer->isAncestorOf(focused);
+        },
+                               std::chrono::seconds(20)))
+            << described(QApplication::focusWidget());
+        if (focused) {
+            QString name = focused->accessibleName();
+            if (auto* pressable = qobject_cast<QAbstractButton*>(focused); pressable && name.isEmpty()) {
+                name = pressable->text();
+            }
+            EXPECT_FALSE(name.isEmpty()) << described(focused);
+            if (row.fromKeyboard) {
+                EXPECT_TRUE(focused->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "the ring shows";
+            }
+        }
+        screenshot(std::string("keyboard-new-recording-") + (row.fromKeyboard ? "space" : "click") + ".png");
+        store->setArchivePresented(true);
+        ASSERT_TRUE(serveUntil([&] { return !window->content()->meetingLayer(); }));
     }
 }
 
