@@ -42,6 +42,16 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     undo->setObjectName("undo");
     undo->setShortcut(QKeySequence::Undo);
     edit->addAction(undo);
+    // What was undone is told: the focus stays where it was and nothing
+    // else says it. Its name is read before the undo, which drops the step.
+    disconnect(undo, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    connect(undo, &QAction::triggered, this, [this] {
+        const QString undone = undoStack_->undoText();
+        undoStack_->undo();
+        if (router_ && !undone.isEmpty()) {
+            router_->showNotice("\u201C" + undone.toStdString() + "\u201D was undone.");
+        }
+    });
     QAction* redo = undoStack_->createRedoAction(this, "Redo");
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(redo);

@@ -157,7 +157,8 @@ protected:
 
 // However the meeting under review is moved to the Trash, the window says
 // so in its notice and the keyboard goes to the list it left (not to the
-// toolbar, where Qt hands the focus of a review that closes).
+// toolbar, where Qt hands the focus of a review that closes); Undo says
+// what it undid.
 TEST_F(TrashFromTheReviewWindowTest, EachMoveToTrashTellsWhatItDidAndPutsTheFocusOnTheList) {
     // Columns: the case, the keys that move it (none: the toolbar's Move to
     // Trash clicked).
@@ -202,6 +203,17 @@ TEST_F(TrashFromTheReviewWindowTest, EachMoveToTrashTellsWhatItDidAndPutsTheFocu
         banner->dismissButton()->click();
     }
     screenshot("keyboard-trash-from-the-toolbar.png");
+
+    // Undo brings the last one back and says what it undid.
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    const std::size_t left = store->entries().size();
+    ASSERT_TRUE(pressKeys("ctrl+z"));
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == left + 1; }));
+    DeepLinkNoticeBanner* banner = window->noticeBanner();
+    const QString told = QString::fromStdString("\u201CMove to Trash\u201D was undone.");
+    EXPECT_TRUE(serveUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == told; }))
+        << banner->messageLabel()->text().toStdString();
+    EXPECT_EQ(banner->messageLabel()->accessibleName(), told);
 }
 
 // Two meetings of the same title, both found by a search of it.
