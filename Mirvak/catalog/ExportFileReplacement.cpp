@@ -41,13 +41,15 @@ private:
 // The content must be on the device before it replaces a file the user
 // already had; otherwise a crash right after the rename could leave an
 // empty file where their earlier export was.
-void synchronizeFile(const std::filesystem::path& path) {
+// A failure names `shownAs`, the file the user chose, rather than the
+// hidden temporary one they never saw.
+void synchronizeFile(const std::filesystem::path& path, const std::filesystem::path& shownAs) {
     FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (descriptor.get() < 0) {
-        throw PosixError(knownErrno(errno), path.string(), "Open the export");
+        throw PosixError(knownErrno(errno), shownAs.string(), "Open the export");
     }
     if (::fsync(descriptor.get()) != 0) {
-        throw PosixError(knownErrno(errno), path.string(), "Synchronize the export");
+        throw PosixError(knownErrno(errno), shownAs.string(), "Synchronize the export");
     }
 }
 
@@ -72,12 +74,13 @@ mode_t currentUmask() {
 // The export is written while only its owner can read it; once whole it
 // takes the mode the user's other files get (the umask's), or the mode of
 // the file it replaces, so replacing an export never changes who may read it.
-void publishMode(const std::filesystem::path& temporary, const std::optional<ExportFileIdentity>& replaced) {
+void publishMode(const std::filesystem::path& temporary, const std::filesystem::path& shownAs,
+                 const std::optional<ExportFileIdentity>& replaced) {
     const mode_t mode = replaced && S_ISREG(replaced->mode) ? static_cast<mode_t>(replaced->mode & 07777)
                                                             : static_cast<mode_t>(0666 & ~currentUmask());
     FileDescriptor descriptor(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (descriptor.get() < 0 || ::fchmod(descriptor.get(), mode) != 0) {
-        throw PosixError(knownErrno(errno), temporary.string(), "Set the export's permissions");
+        throw PosixError(knownErrno(errno), shownAs.string(), "Set the export's permissions");
     }
 }
 
@@ -98,13 +101,22 @@ void replace(const std::filesystem::path& destination, const ExportValidation& v
         const FileDescriptor created(
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!created) {
-            throw PosixError(knownErrno(errno), temporary.string(), "Create the export file");
+            // Named after the file chosen: the temporary one is hidden and
+            // the user never saw its name.
+            throw PosixError(knownErrno(errno), destination.string(), "Create the export file");
         }
     }
     TemporaryFileGuard guard(temporary);
 
-    fill(temporary);
-    synchronizeFile(temporary);
+    try {
+        fill(temporary);
+    } catch (const PosixError& error) {
+        if (error.path() != temporary.string()) {
+            throw;
+        }
+        throw PosixError(error.code(), destination.string(), "Write the export");
+    }
+    synchronizeFile(temporary, destination);
 
     checkCancellation(stop);
     if (validate) {
@@ -115,7 +127,7 @@ void replace(const std::filesystem::path& destination, const ExportValidation& v
         throw CatalogError::invalid(exportDestinationChangedMessage);
     }
     checkCancellation(stop);
-    publishMode(temporary, before);
+    publishMode(temporary, destination, before);
 
     if (before) {
         if (::rename(temporary.c_str(), destination.c_str()) != 0) {
@@ -158,14 +170,14 @@ void replaceExportFile(const std::filesystem::path& destination, const ExportVal
                        std::string_view data, std::stop_token stop) {
     replace(
         destination, validate,
-        [data](const std::filesystem::path& temporary) {
+        [data, &destination](const std::filesystem::path& temporary) {
             // The file was just created empty by this call; O_NOFOLLOW keeps
             // a link swapped in under its name from redirecting the bytes.
             FileDescriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
             if (descriptor.get() < 0) {
-                throw PosixError(knownErrno(errno), temporary.string(), "Open the export file");
+                throw PosixError(knownErrno(errno), destination.string(), "Open the export file");
             }
-            writeAllToDescriptor(descriptor.get(), data, temporary.string(), "Write the export");
+            writeAllToDescriptor(descriptor.get(), data, destination.string(), "Write the export");
         },
         stop);
 }

@@ -494,6 +494,10 @@ void SpeakerReviewSection::showChipMenu(QWidget* chip, const std::string& profil
     }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Named after the speaker it acts on, as a screen reader reads it.
+    if (auto* speaker = dynamic_cast<SpeakerChip*>(chip)) {
+        menu->setAccessibleName(speaker->name());
+    }
     menu->addAction(Rules::editTitle, this, [this, profileID] { editProfile(profileID); });
     chipMenu_ = menu;
     menu->popup(chip->mapToGlobal(at));

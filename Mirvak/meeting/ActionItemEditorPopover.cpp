@@ -2,6 +2,7 @@
 
 #include "Mirvak/ui/TextStyle.h"
 
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Text.h"
 
@@ -10,14 +11,18 @@
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mirvak {
@@ -37,11 +42,87 @@ QFont caption(const QFont& base) {
     return font;
 }
 
+// How the pop-up's own parts are told to assistive technologies, where
+// Qt's description of them would differ.
+enum class Part {
+    // A widget whose focus lies with a part of its own (the calendar with
+    // its day grid, a text area's viewport): Qt reports it focused beside
+    // that part, so a screen reader would find two or three nodes focused.
+    // It keeps its place in the tree, never focused itself.
+    focusHeldInside,
+    // The calendar's day grid: one table named with the day chosen
+    // ("Due date, Thursday, March 7, 2024"), which changes as the arrow
+    // keys move the day, rather than a grid of nameless cells of which
+    // the current one reports the focus beside the grid.
+    dayGrid,
+};
+
+QHash<QObject*, Part>& parts() {
+    static QHash<QObject*, Part> described;
+    return described;
+}
+
+class FocusHeldInsideAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        return state;
+    }
+};
+
+class DayGridAccessible : public QAccessibleWidget {
+public:
+    DayGridAccessible(QWidget* grid, QCalendarWidget* calendar)
+        : QAccessibleWidget(grid, QAccessible::Table), calendar_(calendar) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name || !calendar_) {
+            return QAccessibleWidget::text(kind);
+        }
+        return calendar_->accessibleName() + ", " + calendar_->locale().toString(calendar_->selectedDate(), QLocale::LongFormat);
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+private:
+    QPointer<QCalendarWidget> calendar_;
+};
+
+void describe(QObject* object, Part part) {
+    if (!object) {
+        return;
+    }
+    parts().insert(object, part);
+    QObject::connect(object, &QObject::destroyed, [object] { parts().remove(object); });
+}
+
 // The pop-up to assistive technologies: a dialog named after what it
-// edits, rather than a nameless filler.
+// edits, rather than a nameless filler; its parts as `Part` says.
 QAccessibleInterface* popoverAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("mirvak::ActionItemEditorPopover") && object && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    if (!object || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("mirvak::ActionItemEditorPopover")) {
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    }
+    const auto found = parts().constFind(object);
+    if (found == parts().constEnd()) {
+        return nullptr;
+    }
+    switch (*found) {
+    case Part::focusHeldInside:
+        return new FocusHeldInsideAccessible(widget);
+    case Part::dayGrid: {
+        QCalendarWidget* calendar = nullptr;
+        for (QWidget* at = widget->parentWidget(); at && !calendar; at = at->parentWidget()) {
+            calendar = qobject_cast<QCalendarWidget*>(at);
+        }
+        return new DayGridAccessible(widget, calendar);
+    }
     }
     return nullptr;
 }
@@ -127,11 +208,30 @@ QWidget* ActionItemEditorPopover::buttonRow(QWidget* leading, const QString& sav
 void ActionItemEditorPopover::buildDueDate(const ActionItem& item, Date now) {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     calendar_ = new QCalendarWidget(content_);
+    // Before anything asks for its description (a change of name does).
+    describe(calendar_, Part::focusHeldInside);
     calendar_->setAccessibleName(tr("Due date"));
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setGridVisible(false);
     if (const auto fields = zoned_.fields(dueDateSeed(item, zoned_, now))) {
         calendar_->setSelectedDate(QDate(fields->year, fields->month, fields->day));
+    }
+    // The calendar's own arrows carry only a picture.
+    if (auto* previous = calendar_->findChild<QToolButton*>("qt_calendar_prevmonth")) {
+        previous->setAccessibleName(tr("Previous month"));
+    }
+    if (auto* next = calendar_->findChild<QToolButton*>("qt_calendar_nextmonth")) {
+        next->setAccessibleName(tr("Next month"));
+    }
+    if (auto* grid = calendar_->findChild<QTableView*>("qt_calendar_calendarview")) {
+        describe(grid, Part::dayGrid);
+        // The day chosen is drawn as chosen with or without the focus: the
+        // ring round the grid shows that the arrow keys move it.
+        FocusRing::install(grid, 4, grid->viewport());
+        connect(calendar_, &QCalendarWidget::selectionChanged, grid, [grid] {
+            QAccessibleEvent renamed(grid, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        });
     }
     column->addWidget(calendar_);
     column->addWidget(problem_);
@@ -182,6 +282,11 @@ void ActionItemEditorPopover::buildNotes(const ActionItem& item) {
     notes_->setFrameShape(QFrame::Box);
     notes_->setLineWidth(1);
     notes_->setPlainText(QString::fromStdString(item.notes.value_or("")));
+    // A boxed text area gets no focus frame from the style: the shared ring
+    // is drawn inside its viewport. The viewport reports no focus of its
+    // own beside the text area's.
+    FocusRing::install(notes_, 2, notes_->viewport());
+    describe(notes_->viewport(), Part::focusHeldInside);
     column->addWidget(notes_);
     column->addWidget(problem_);
     counter_ = new QLabel(content_);

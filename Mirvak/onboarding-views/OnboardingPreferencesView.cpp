@@ -11,6 +11,7 @@
 #include "Mirvak/onboarding/OnboardingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/MicrophonePicker.h"
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/FocusKeeper.h"
 
 #include <QCheckBox>
@@ -97,6 +98,7 @@ OnboardingPreferencesView::OnboardingPreferencesView(RecorderStore& store, const
     calendarState_->setSymbolColor(ColorRole::success);
     calendarLayout->addWidget(calendarState_);
     calendarProblem_ = OnboardingLooks::wrappingLabel(QString(), calendars);
+    calendarProblem_->setObjectName("onboarding-calendar-problem");
     calendarProblem_->setFont(textFont(font(), TextStyle::caption));
     setTextColor(calendarProblem_, ColorRole::concern);
     calendarLayout->addWidget(calendarProblem_);
@@ -194,7 +196,11 @@ void OnboardingPreferencesView::refresh() {
     CalendarCoordinator& calendars = store_.calendars();
     calendar_->setText(QString::fromStdString(
         OnboardingStepRules::calendarButtonTitle(calendars.appleEnabled(), calendars.problem().has_value())));
-    FocusKeeper::setEnabled(calendar_, !calendars.connecting());
+    // The button the keyboard is on stays enabled while the connection
+    // runs (a press meanwhile does nothing): disabled, it would hand the
+    // focus on to the next control, which a screen reader then reads out
+    // before the focus comes back.
+    FocusKeeper::setEnabled(calendar_, !calendars.connecting() || calendar_->hasFocus());
     calendarProblem_->setText(QString::fromStdString(calendars.problem().value_or("")));
     calendarProblem_->setVisible(calendars.problem().has_value());
     // Connected as Settings → Calendars shows it, with the calendars ticked
@@ -212,6 +218,15 @@ void OnboardingPreferencesView::refresh() {
         OnboardingStepRules::calendarState(calendars.appleEnabled(), calendars.problem().has_value(), chosen);
     calendarState_->setText(QString::fromStdString(state.value_or("")));
     calendarState_->setVisible(state.has_value());
+    // The outcome shows below the button the focus stays on: it is told.
+    if (calendarConnecting_ && !calendars.connecting()) {
+        if (calendars.problem()) {
+            Announcement::announce(calendarProblem_, calendarProblem_->text());
+        } else if (state) {
+            Announcement::announce(calendarState_, calendarState_->text());
+        }
+    }
+    calendarConnecting_ = calendars.connecting();
 
     microphone_->redraw();
     microphoneExplanation_->setText(QString::fromStdString(
@@ -279,6 +294,9 @@ void OnboardingPreferencesView::chooseMode(int index) {
 
 void OnboardingPreferencesView::connectCalendar() {
     CalendarCoordinator& calendars = store_.calendars();
+    if (calendars.connecting()) {
+        return;
+    }
     calendars.enableAppleCalendar();
     refresh();
 }

@@ -58,6 +58,9 @@ private:
     QPushButton* calendar_ = nullptr;
     QLabel* calendarProblem_ = nullptr;
     OnboardingSymbolLabel* calendarState_ = nullptr;
+    // Whether a connection was running at the last refresh, so that its
+    // outcome is told once.
+    bool calendarConnecting_ = false;
     MicrophonePicker* microphone_ = nullptr;
     QLabel* microphoneExplanation_ = nullptr;
     QComboBox* mode_ = nullptr;

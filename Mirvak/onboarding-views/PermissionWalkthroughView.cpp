@@ -1,5 +1,7 @@
 #include "Mirvak/onboarding-views/PermissionWalkthroughView.h"
 
+#include "Mirvak/ui/FocusRing.h"
+
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
@@ -14,6 +16,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -83,6 +86,11 @@ void PermissionWalkthroughView::refresh() {
 void PermissionWalkthroughView::rebuild() {
     using Rules = PermissionWalkthroughRules;
     const Rules::Facts& facts = *shown_;
+    // The keyboard on the old content (Continue pressed with Space) goes to
+    // the new content's own button: hidden, the old content would hand it
+    // on to the next control, where another Space would do something else.
+    QWidget* focused = QApplication::focusWidget();
+    const bool keyboardInside = content_ && focused && content_->isAncestorOf(focused);
     // The old content may hold the button whose click led here.
     if (content_) {
         content_->hide();
@@ -231,6 +239,9 @@ void PermissionWalkthroughView::rebuild() {
     column->addWidget(back_, 0, Qt::AlignLeft);
     column->addStretch();
     content_->setEnabled(!facts.recording);
+    if (keyboardInside) {
+        FocusRing::give(primary_->isEnabled() ? primary_ : back_);
+    }
 }
 
 void PermissionWalkthroughView::addDisclosures(QVBoxLayout* column) {

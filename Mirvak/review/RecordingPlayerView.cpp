@@ -84,7 +84,10 @@ QToolButton* controlButton(QWidget* parent, const char* name, const QString& acc
     button->setIconSize(QSize(20, 20));
     button->setFocusPolicy(Qt::TabFocus);
     // The bar's style sheet draws the buttons without the style's focus.
-    FocusRing::install(button, 6);
+    // The bar lies dimmed over the picture, which may be light or dark and
+    // is neither of the window's colours: the ring is drawn as the bar's
+    // own text is, in white, which reads on the bar over any picture.
+    FocusRing::install(button, 6, nullptr, [](const QWidget&) -> std::optional<QColor> { return QColor(Qt::white); });
     return button;
 }
 

@@ -58,8 +58,11 @@ ReviewPlaybackSpeedControls::ReviewPlaybackSpeedControls(ReviewPlaybackModel& pl
     time_ = new QLabel(this);
     time_->setObjectName("timeSaved");
     time_->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(time_);
-    row->addStretch(1);
+    // Wrapped, so that a long line ("Skip silence needs a transcript") at a
+    // large text size takes more lines rather than widening the column
+    // past its window.
+    time_->setWordWrap(true);
+    row->addWidget(time_, 1);
 
     connect(&playback, &ReviewPlaybackModel::changed, this, &ReviewPlaybackSpeedControls::playbackChanged);
     connect(silence_, &SilenceSkipController::changed, this, &ReviewPlaybackSpeedControls::refresh);

@@ -25,11 +25,13 @@
 #include "Mirvak/catalog/CollectionsView.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/SectionFocus.h"
 #include "Mirvak/ui/SelectedWallpaperView.h"
 #include "Mirvak/ui/SidebarUpdateButton.h"
 #include "Mirvak/ui/WallpaperBackground.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -235,13 +237,33 @@ void ContentView::refresh() {
     if (sectionFocusPending_) {
         sectionFocusPending_ = false;
         // On a later turn: the layout shows a new section's view then, and
-        // the view has filled itself in.
+        // the view has filled itself in. Asked while a review still shows
+        // (a meeting moved to the Trash is told before the review has
+        // closed), the focus waits for the refresh that shows the list.
         QPointer<ContentView> self(this);
         QMetaObject::invokeMethod(
             this, [self] {
-                if (self && self->sectionView_ && self->mode_.archiveVisible &&
+                if (!self) {
+                    return;
+                }
+                if (self->sectionView_ && self->mode_.archiveVisible &&
                     self->mode_.meetingLayer == MainWindowMode::MeetingLayer::none) {
                     SectionFocus::enter(self->sectionView_);
+                } else {
+                    self->sectionFocusPending_ = true;
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    if (recordingFocusPending_ && mode_.meetingLayer == MainWindowMode::MeetingLayer::recording && meetingLayer_) {
+        recordingFocusPending_ = false;
+        // On a later turn, once the screen is laid out; the ring shows as
+        // the user's last input (a key or a click) calls for.
+        QPointer<QWidget> layer = meetingLayer_;
+        QMetaObject::invokeMethod(
+            this, [layer] {
+                if (layer && layer->isVisible() && !layer->isAncestorOf(QApplication::focusWidget())) {
+                    FocusRing::give(SectionFocus::target(layer));
                 }
             },
             Qt::QueuedConnection);
@@ -250,6 +272,11 @@ void ContentView::refresh() {
 
 void ContentView::focusSectionWhenShown() {
     sectionFocusPending_ = true;
+    scheduleRefresh();
+}
+
+void ContentView::focusRecordingWhenShown() {
+    recordingFocusPending_ = true;
     scheduleRefresh();
 }
 

@@ -61,6 +61,10 @@ public:
     // Once the archive's section shows again (after the next refresh),
     // the focus goes into it, as to a screen a command opened.
     void focusSectionWhenShown();
+    // Once the recording screen shows (New Recording from the toolbar, whose
+    // button goes away with the page it stood on), the focus goes to its
+    // first control, so that the keyboard is not left nowhere.
+    void focusRecordingWhenShown();
 
 signals:
     void titleChanged(const QString& title, const QString& subtitle);
@@ -109,6 +113,7 @@ private:
     std::string meetingLayerKey_;
     bool refreshScheduled_ = false;
     bool sectionFocusPending_ = false;
+    bool recordingFocusPending_ = false;
 };
 
 } // namespace mirvak

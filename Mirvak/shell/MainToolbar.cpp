@@ -260,7 +260,12 @@ void MainToolbar::moveToTrash() {
     }
     // The registrar outlives this toolbar until the move has ended.
     std::shared_ptr<UndoStackRegistrar> undo = undo_;
-    store_.moveToTrash(*entry, undo.get(), [undo] {});
+    QPointer<MainToolbar> self(this);
+    store_.moveToTrash(
+        *entry, undo.get(), [undo] {}, [self](const ArchiveEntry& trashed) {
+        if (self && self->meetingTrashed) {
+            self->meetingTrashed(trashed);
+        } });
 }
 
 void MainToolbar::newRecording() {
@@ -270,6 +275,9 @@ void MainToolbar::newRecording() {
     store_.setSelection(std::nullopt);
     store_.setArchivePresented(false);
     store_.onboarding().dismiss();
+    if (newRecordingChosen) {
+        newRecordingChosen();
+    }
 }
 
 } // namespace mirvak

@@ -64,10 +64,16 @@ public:
 
     // Flips "review.showsTranscript".
     void toggleTranscript();
-    // Starts the move of the reviewed meeting to the Trash.
+    // Starts the move of the reviewed meeting to the Trash; once it has
+    // moved, `meetingTrashed` is told (the window tells the user and puts
+    // the keyboard on the list, as for the Meeting menu's command).
     void moveToTrash();
-    // Leaves the review or the archive for the new-recording screen.
+    std::function<void(const ArchiveEntry& trashed)> meetingTrashed;
+    // Leaves the review or the archive for the new-recording screen, then
+    // tells `newRecordingChosen` (the window puts the keyboard on that
+    // screen: the button pressed goes away with the page it stood on).
     void newRecording();
+    std::function<void()> newRecordingChosen;
 
 private:
     std::optional<ArchiveEntry> reviewedEntry() const;

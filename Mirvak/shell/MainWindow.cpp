@@ -42,6 +42,16 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
     undo->setObjectName("undo");
     undo->setShortcut(QKeySequence::Undo);
     edit->addAction(undo);
+    // What was undone is told: the focus stays where it was and nothing
+    // else says it. Its name is read before the undo, which drops the step.
+    disconnect(undo, &QAction::triggered, undoStack_, &QUndoStack::undo);
+    connect(undo, &QAction::triggered, this, [this] {
+        const QString undone = undoStack_->undoText();
+        undoStack_->undo();
+        if (router_ && !undone.isEmpty()) {
+            router_->showNotice("\u201C" + undone.toStdString() + "\u201D was undone.");
+        }
+    });
     QAction* redo = undoStack_->createRedoAction(this, "Redo");
     redo->setShortcut(QKeySequence::Redo);
     edit->addAction(redo);
@@ -69,16 +79,7 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
             content_->focusSectionWhenShown();
         }
     };
-    // The review the command was given in has gone: the user is told what
-    // happened, and the keyboard is put on the list the meeting left.
-    hooks.meetingTrashed = [this](const ArchiveEntry& trashed) {
-        if (router_) {
-            router_->showNotice("\u201C" + trashed.meeting.title() + "\u201D was moved to Trash.");
-        }
-        if (content_) {
-            content_->focusSectionWhenShown();
-        }
-    };
+    hooks.meetingTrashed = [this](const ArchiveEntry& trashed) { meetingTrashed(trashed); };
     commands_ = new ApplicationCommands(*menuBar(), *edit, linkSection, startup_, *focusedValues_, std::move(hooks),
                                         this);
     // The application's other windows; Help stays last.
@@ -106,6 +107,17 @@ MainWindow::MainWindow(RecordingLibraryStartup& startup, MainWindowSlots screens
 
 MainWindow::~MainWindow() = default;
 
+// The review the command was given in has gone: the user is told what
+// happened, and the keyboard is put on the list the meeting left.
+void MainWindow::meetingTrashed(const ArchiveEntry& trashed) {
+    if (router_) {
+        router_->showNotice("\u201C" + trashed.meeting.title() + "\u201D was moved to Trash.");
+    }
+    if (content_) {
+        content_->focusSectionWhenShown();
+    }
+}
+
 PaletteReviewContext MainWindow::paletteReviewContext() const {
     PaletteReviewContext review;
     review.transcript = focusedValues_->value(ReviewKeys::transcript);
@@ -123,6 +135,12 @@ void MainWindow::showContent() {
     startupView_ = nullptr;
     toolbar_ = new MainToolbar(*startup_.store(), undoStack_, this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
+    toolbar_->meetingTrashed = [this](const ArchiveEntry& trashed) { meetingTrashed(trashed); };
+    toolbar_->newRecordingChosen = [this] {
+        if (content_) {
+            content_->focusRecordingWhenShown();
+        }
+    };
     ReviewToolbarPreference* reviewToolbar = content_->reviewToolbar();
     connect(reviewToolbar, &ReviewToolbarPreference::changed, toolbar_,
             [this, reviewToolbar] { toolbar_->setReviewToolbarContext(reviewToolbar->value()); });

@@ -13,6 +13,7 @@ class QUndoStack;
 namespace mirvak {
 
 class ApplicationCommands;
+struct ArchiveEntry;
 class ContentView;
 class DeepLinkNoticeBanner;
 class DeepLinkRouter;
@@ -61,6 +62,7 @@ public:
 
 private:
     void showContent();
+    void meetingTrashed(const ArchiveEntry& trashed);
 
     RecordingLibraryStartup& startup_;
     MainWindowSlots screens_;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -36,6 +37,32 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// Keeps a told text from being told again: once the widget that showed it
+// hides (its row closed, its page left), the node hides for good, so that
+// the widget showing again later does not make the old text showing anew
+// (a screen reader would speak it as news). A text told while the widget
+// was hidden is still waiting, and becomes showing with it.
+class NodeKeeper : public QObject {
+public:
+    NodeKeeper(QWidget* shownIn, QWidget* notice) : QObject(notice), notice_(notice) {
+        shownIn->installEventFilter(this);
+    }
+
+    bool waiting = false;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            waiting = false;
+        } else if (event->type() == QEvent::Hide && !waiting) {
+            notice_->hide();
+        }
+        return false;
+    }
+
+private:
+    QWidget* notice_;
+};
+
 } // namespace
 
 QWidget* Announcement::node(QWidget* shownIn) {
@@ -61,6 +88,7 @@ void Announcement::announce(QWidget* shownIn, const QString& text) {
         notice->setFocusPolicy(Qt::NoFocus);
         words = new UnpaintedLabel(notice);
         words->setAttribute(Qt::WA_TransparentForMouseEvents);
+        new NodeKeeper(shownIn, notice);
     } else {
         words = static_cast<UnpaintedLabel*>(notice->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
     }
@@ -72,6 +100,9 @@ void Announcement::announce(QWidget* shownIn, const QString& text) {
     // under a hidden widget it becomes showing with it.
     notice->hide();
     notice->show();
+    if (auto* keeper = notice->findChild<NodeKeeper*>(QString(), Qt::FindDirectChildrenOnly)) {
+        keeper->waiting = !shownIn->isVisible();
+    }
 }
 
 } // namespace mirvak

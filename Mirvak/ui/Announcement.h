@@ -12,7 +12,8 @@ namespace mirvak {
 // text, becomes showing, which is what screen readers speak unprompted
 // (Qt's bridge forwards no alert or announcement events). Told again for
 // every call, also when the text repeats the last one; a call while the
-// widget is hidden is told as it shows.
+// widget is hidden is told as it shows. A text told is told once: the
+// widget hidden and shown again later does not tell it anew.
 //
 // GUI thread only.
 struct Announcement {

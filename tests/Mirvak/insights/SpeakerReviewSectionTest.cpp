@@ -264,6 +264,11 @@ TEST_F(SpeakerReviewSectionTest, AChipsContextMenuEditsItsNameAndAvatar) {
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions().front()->text().toStdString(), SpeakerReviewRules::editTitle);
+        // Named after the chip's speaker, as a screen reader reads it.
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->text(QAccessible::Name), chip->toolTip());
+        EXPECT_FALSE(told->text(QAccessible::Name).isEmpty());
         menu->actions().front()->trigger();
         menu->close();
         if (!c.selectedAlready) {

@@ -10,12 +10,16 @@
 #include "tests/Mirvak/meeting/ActionItemFixture.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/qt/Contrast.h"
+#include "tests/support/qt/FocusedNodes.h"
+#include "tests/support/app/KeyboardFocus.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -282,6 +286,62 @@ TEST_F(ActionItemRowTest, EachEditorsPopUpIsANamedDialog) {
         EXPECT_EQ(described->role(), QAccessible::Dialog);
         EXPECT_EQ(described->text(QAccessible::Name).toStdString(), c.title);
         shown.popover()->close();
+    }
+}
+
+// The buttons and other nodes under `node` that a screen reader would
+// read without a name, as "role N".
+void collectUnnamed(QAccessibleInterface* node, std::vector<std::string>& unnamed) {
+    if (!node || !node->isValid() || node->state().invisible) {
+        return;
+    }
+    const QAccessible::Role role = node->role();
+    if ((role == QAccessible::Button || role == QAccessible::PushButton || role == QAccessible::ButtonMenu ||
+         role == QAccessible::ButtonDropDown || role == QAccessible::SpinBox || role == QAccessible::EditableText ||
+         role == QAccessible::Table) &&
+        node->text(QAccessible::Name).trimmed().isEmpty()) {
+        QString object = node->object() ? node->object()->objectName() : QString();
+        unnamed.push_back("role " + std::to_string(role) + " " + object.toStdString());
+    }
+    for (int index = 0; index < node->childCount(); ++index) {
+        collectUnnamed(node->child(index), unnamed);
+    }
+}
+
+// Each pop-up, as the keyboard meets it: one node reports the focus (the
+// control that has it), each control is named, and the control with the
+// focus shows a ring (changed pixels of 3 : 1 or more round it).
+TEST_F(ActionItemRowTest, EachEditorsPopUpHasOneFocusedNodeAndNamedControls) {
+    // Columns: case, the menu entry that opens it, the focused node.
+    struct Case {
+        const char* name;
+        const char* entry;
+        std::string focused;
+    };
+    const Case cases[] = {
+        // (the day grid, named with the day chosen: tomorrow)
+        {"due date", "Set Due Date\u2026",
+         focusedNode("Due date, " + QLocale().toString(QDate(2024, 3, 10), QLocale::LongFormat), QAccessible::Table)},
+        {"owner", "Assign Owner\u2026", focusedNode("Name", QAccessible::EditableText)},
+        {"notes", "Add Notes\u2026", focusedNode("Action item notes", QAccessible::EditableText)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionItemRow& shown = make(extractedItem("A", "Book the room"));
+        entry(shown.moreMenu(), c.entry)->trigger();
+        ActionItemEditorPopover* popover = shown.popover();
+        ASSERT_NE(popover, nullptr);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && popover->isAncestorOf(focused));
+        QAccessibleInterface* described = QAccessible::queryAccessibleInterface(popover);
+        EXPECT_EQ(focusedNodes(described), std::vector<std::string>{c.focused});
+        std::vector<std::string> unnamed;
+        collectUnnamed(described, unnamed);
+        EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
+        const FocusChange change = focusChangeOf(focused);
+        EXPECT_TRUE(change.seen()) << describedControl(focused) << "'s focus cannot be seen: " << change;
+        popover->close();
     }
 }
 

@@ -233,6 +233,26 @@ TEST_F(PermissionWalkthroughTest, ReturnToSetupShowsOnlyWhenEveryPermissionIsVer
     EXPECT_EQ(activations, 1);
 }
 
+// Continue pressed from the keyboard on a verified permission leaves the
+// keyboard on the next permission's own button, not on Back to Mirvak,
+// where a second Space would end the guide.
+TEST_F(PermissionWalkthroughTest, ContinueFromTheKeyboardLeavesTheFocusOnTheNextPermissionsButton) {
+    makeStore(everythingRequired());
+    verifyAccess();
+    onboarding().showPermissionGuide(SetupPermission::microphone);
+    auto view = makeWalkthrough();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_EQ(view->primaryButton()->text(), "Continue");
+    view->primaryButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->primaryButton(), Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(onboarding().guidedPermission(), SetupPermission::accessibility);
+    EXPECT_EQ(QApplication::focusWidget(), view->primaryButton())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(view->primaryButton()->text(), "Continue to Accessibility");
+}
+
 TEST_F(PermissionWalkthroughTest, BackToMirvakEndsTheGuideEvenBeforeThePermissionIsVerified) {
     makeStore(everythingRequired());
     verifyAccess();

@@ -34,12 +34,21 @@ inline void pressKey(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifi
     QApplication::processEvents();
 }
 
-// The control's pixels as they show on its window's colour: where it
-// paints no background of its own (a list over the wallpaper) the grab is
-// transparent, which would read as black.
+// The control's pixels as they show on what lies under it: the nearest
+// of its parents that paints a background of its own (the player's bar
+// behind its buttons), drawn with it, on the window's colour. Where
+// nothing under it paints a background (a list over the wallpaper) the
+// grab is transparent, which would read as black.
 inline QImage grabbedPixels(QWidget* control) {
     QApplication::processEvents();
-    const QImage grab = control->grab().toImage();
+    QWidget* under = control;
+    while (under->parentWidget() && !under->isWindow() && !under->autoFillBackground() &&
+           !under->testAttribute(Qt::WA_StyledBackground)) {
+        under = under->parentWidget();
+    }
+    const QImage grab =
+        under == control ? control->grab().toImage()
+                         : under->grab(QRect(control->mapTo(under, QPoint(0, 0)), control->size())).toImage();
     QImage shown(grab.size(), QImage::Format_RGB32);
     shown.setDevicePixelRatio(grab.devicePixelRatio());
     // The window's own colour: a control over the wallpaper may carry a

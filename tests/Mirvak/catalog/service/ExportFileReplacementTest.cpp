@@ -222,6 +222,36 @@ TEST_F(ExportFileReplacementTest, AMissingFolderFailsWithTheSystemError) {
     EXPECT_TRUE(entries(folder.path()).empty());
 }
 
+// The user chose one file and never sees the temporary one beside it: a
+// failure on the way names the file chosen.
+TEST_F(ExportFileReplacementTest, AFailureNamesTheChosenFileNotTheTemporaryOne) {
+    // Columns: the case, the file chosen, the writer (none: the text form).
+    const struct {
+        const char* name;
+        fs::path chosen;
+        ExportWriter write;
+    } cases[] = {
+        {"the folder is gone", folder.path() / "missing" / "notes.md", {}},
+        {"the writer fails on the temporary file", destination(),
+         [](const fs::path& temporary) { throw PosixError(ENOSPC, temporary.string(), "Write the export"); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            if (row.write) {
+                replaceExportFile(row.chosen, {}, row.write);
+            } else {
+                replaceExportFile(row.chosen, {}, std::string_view("x"));
+            }
+            ADD_FAILURE() << "the export succeeded";
+        } catch (const PosixError& error) {
+            EXPECT_EQ(error.path(), row.chosen.string());
+            EXPECT_NE(error.description().find(row.chosen.string()), std::string::npos) << error.description();
+            EXPECT_EQ(error.description().find(".mirvak-export-"), std::string::npos) << error.description();
+        }
+    }
+}
+
 TEST_F(ExportFileReplacementTest, ASymbolicLinkIsReplacedItselfNeverFollowed) {
     const fs::path target = folder.path() / "target.md";
     writeFile(target, "target");

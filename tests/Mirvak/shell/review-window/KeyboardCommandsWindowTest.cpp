@@ -2,11 +2,13 @@
 // keyboard as a user's keys (xdotool): a section chosen by its shortcut
 // takes the focus into its list; Ctrl+Delete in a review moves the meeting
 // to Trash, says so in the window's notice and leaves the focus on the
-// archive's list; the Menu key and Shift+F10 open the focused list's menu;
+// archive's list, as the toolbar's Move to Trash does; the Menu key and Shift+F10 open the focused list's menu;
 // the export sheet opens with the focus on its first real control.
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/shell/ContentView.h"
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
+#include "Mirvak/shell/MainToolbar.h"
 #include "Mirvak/ui/SectionFocus.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
@@ -20,6 +22,7 @@
 #include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/ScreenClicks.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -132,6 +135,87 @@ TEST_F(KeyboardCommandsWindowTest, CtrlDeleteWithASearchLeavesTheFocusInTheSecti
     screenshot("keyboard-trash-during-search.png");
 }
 
+// Three meetings, so that one is left in the list after two have been
+// moved to the Trash from their reviews.
+class TrashFromTheReviewWindowTest : public KeyboardCommandsWindowTest {
+protected:
+    void SetUp() override {
+        recordWithVoice(20);
+        ASSERT_FALSE(HasFatalFailure());
+        saveTwoVoices();
+        for (const char* title : {"Hiring panel", "Budget review"}) {
+            Meeting other(title, 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+            other.startedAt = Date{1709633707};
+            other.state = SessionState::finalized;
+            Archive(library).create(other);
+        }
+        ASSERT_NO_FATAL_FAILURE(launch(3));
+        window->activateWindow();
+        ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    }
+};
+
+// However the meeting under review is moved to the Trash, the window says
+// so in its notice and the keyboard goes to the list it left (not to the
+// toolbar, where Qt hands the focus of a review that closes); Undo says
+// what it undid.
+TEST_F(TrashFromTheReviewWindowTest, EachMoveToTrashTellsWhatItDidAndPutsTheFocusOnTheList) {
+    // Columns: the case, the keys that move it (none: the toolbar's Move to
+    // Trash clicked).
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {
+        {"the toolbar's Move to Trash", nullptr},
+        {"Ctrl+Delete", "ctrl+Delete"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = store->entries().size();
+        // (The meetings written here have no media to play.)
+        const std::string title = store->entries().front().meeting.title();
+        store->openReview(store->entries().front());
+        ASSERT_TRUE(serveUntil([&] { return review() && review()->isVisible(); }));
+        if (row.keys) {
+            ASSERT_TRUE(pressKeys(row.keys));
+        } else {
+            QWidget* button = window->toolbar()->widgetForAction(window->toolbar()->trashAction());
+            ASSERT_TRUE(serveUntil([&] { return button && button->isVisible() && button->isEnabled(); }));
+            ASSERT_TRUE(clickOn(button));
+        }
+        ASSERT_TRUE(serveUntil([&] { return store->entries().size() == before - 1 && !store->isTrashingMeeting(); }));
+        DeepLinkNoticeBanner* banner = window->noticeBanner();
+        ASSERT_NE(banner, nullptr);
+        const QString told = QString::fromStdString("\u201C" + title + "\u201D was moved to Trash.");
+        EXPECT_TRUE(serveUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == told; }))
+            << banner->messageLabel()->text().toStdString();
+        QWidget* list = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            list = SectionFocus::target(window->findChild<QWidget*>("archiveBrowser"));
+            QWidget* focused = QApplication::focusWidget();
+            return list && !review() && focused && focused->isVisible() && (focused == list || list->isAncestorOf(focused));
+        },
+                               std::chrono::seconds(20)))
+            << described(QApplication::focusWidget());
+        if (QWidget* focused = QApplication::focusWidget()) {
+            EXPECT_FALSE(focused->accessibleName().isEmpty()) << described(focused);
+        }
+        banner->dismissButton()->click();
+    }
+    screenshot("keyboard-trash-from-the-toolbar.png");
+
+    // Undo brings the last one back and says what it undid.
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
+    const std::size_t left = store->entries().size();
+    ASSERT_TRUE(pressKeys("ctrl+z"));
+    ASSERT_TRUE(serveUntil([&] { return store->entries().size() == left + 1; }));
+    DeepLinkNoticeBanner* banner = window->noticeBanner();
+    const QString told = QString::fromStdString("\u201CMove to Trash\u201D was undone.");
+    EXPECT_TRUE(serveUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == told; }))
+        << banner->messageLabel()->text().toStdString();
+    EXPECT_EQ(banner->messageLabel()->accessibleName(), told);
+}
+
 // Two meetings of the same title, both found by a search of it.
 class KeyboardTrashInASearchWindowTest : public KeyboardCommandsWindowTest {
 protected:
@@ -213,6 +297,53 @@ TEST_F(KeyboardCommandsWindowTest, TheMenuKeyAndShiftF10OpenTheFocusedListsMenu)
             opened->close();
             ASSERT_TRUE(serveUntil([&] { return !QApplication::activePopupWidget(); }));
         }
+    }
+}
+
+// New Recording in the toolbar leaves the page its button stood on: the
+// keyboard goes to the recording screen's first control, which names
+// itself, whether the button was pressed with Space or clicked.
+TEST_F(KeyboardCommandsWindowTest, NewRecordingPutsTheFocusOnTheRecordingScreen) {
+    // Columns: the case, whether the button is pressed from the keyboard.
+    const struct {
+        const char* name;
+        bool fromKeyboard;
+    } cases[] = {
+        {"Space on the button", true},
+        {"a click", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(openReview());
+        QWidget* button = window->toolbar()->widgetForAction(window->toolbar()->newRecordingAction());
+        ASSERT_TRUE(serveUntil([&] { return button && button->isVisible() && button->isEnabled(); }));
+        if (row.fromKeyboard) {
+            focusFromKeyboard(button);
+            ASSERT_TRUE(pressKeys("space"));
+        } else {
+            ASSERT_TRUE(clickOn(button));
+        }
+        QWidget* focused = nullptr;
+        EXPECT_TRUE(serveUntil([&] {
+            QWidget* layer = window->content()->meetingLayer();
+            focused = QApplication::focusWidget();
+            return layer && !review() && focused && focused->isVisible() && layer->isAncestorOf(focused);
+        },
+                               std::chrono::seconds(20)))
+            << described(QApplication::focusWidget());
+        if (focused) {
+            QString name = focused->accessibleName();
+            if (auto* pressable = qobject_cast<QAbstractButton*>(focused); pressable && name.isEmpty()) {
+                name = pressable->text();
+            }
+            EXPECT_FALSE(name.isEmpty()) << described(focused);
+            if (row.fromKeyboard) {
+                EXPECT_TRUE(focused->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "the ring shows";
+            }
+        }
+        screenshot(std::string("keyboard-new-recording-") + (row.fromKeyboard ? "space" : "click") + ".png");
+        store->setArchivePresented(true);
+        ASSERT_TRUE(serveUntil([&] { return !window->content()->meetingLayer(); }));
     }
 }
 

@@ -188,6 +188,49 @@ TEST_P(KeyboardFocusWindowTest, EveryReviewControlShowsTheFocus) {
     screenshot(std::string("keyboard-focus-review-") + schemeName({GetParam(), 0}) + ".png");
 }
 
+// The player's buttons lie on its bar, which dims the picture under it:
+// their ring shows against the bar over the lightest picture (white) and
+// the darkest (black), whatever the window's scheme.
+TEST_P(KeyboardFocusWindowTest, ThePlayersButtonsShowTheRingOverAnyPicture) {
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    // The bar's fill over white and over black (the style sheet's black at
+    // 150 of 255).
+    const struct {
+        const char* picture;
+        QColor under;
+    } pictures[] = {{"white", composited(QColor(0, 0, 0, 150), Qt::white)}, {"black", QColor(Qt::black)}};
+    // What the button draws itself, over `under`.
+    auto drawnOver = [](QWidget* control, const QColor& under) {
+        QApplication::processEvents();
+        const qreal ratio = control->devicePixelRatioF();
+        QImage image(control->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(under);
+        control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    int buttons = 0;
+    for (const char* name : {"playerPlayPause", "playerSpeed", "playerFullScreen"}) {
+        auto* button = shownWidget<QToolButton>(name);
+        if (!button) {
+            continue; // Full Screen shows only beside a picture
+        }
+        ++buttons;
+        for (const auto& [picture, under] : pictures) {
+            SCOPED_TRACE(std::string(name) + " over " + picture);
+            button->clearFocus();
+            const QImage unfocused = drawnOver(button, under);
+            focusFromKeyboard(button);
+            ASSERT_TRUE(button->hasFocus());
+            const QImage focused = drawnOver(button, under);
+            const FocusChange change = focusChange(unfocused, focused);
+            EXPECT_TRUE(change.seen()) << "the focus cannot be seen: " << change;
+        }
+    }
+    EXPECT_GE(buttons, 2);
+    screenshot(std::string("keyboard-focus-player-") + schemeName({GetParam(), 0}) + ".png");
+}
+
 TEST_P(KeyboardFocusWindowTest, TheSidebarShowsWhichRowHasTheFocus) {
     auto* sidebar = shownByAccessibleName(QStringLiteral("Archive navigation"));
     ASSERT_NE(sidebar, nullptr);

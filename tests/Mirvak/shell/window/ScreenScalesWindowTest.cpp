@@ -21,6 +21,8 @@
 #include "Mirvak/shell/DeepLinkNoticeBanner.h"
 #include "Mirvak/shell/DeepLinkRouter.h"
 #include "Mirvak/shell/SettingsWindow.h"
+#include "MirvakCore/archive/library/manifest/SessionState.h"
+#include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "tests/Mirvak/shell/window/LibraryWindowFixture.h"
 #include "tests/support/CompletedSetup.h"
@@ -221,10 +223,11 @@ QRect largestShowable(const QWidget* widget) {
     return largest;
 }
 
-// Every control and label `window` shows lies whole inside it once
-// scrolled to, and no label's text is cut.
-void expectEverythingReachable(QWidget& window, const std::string& where) {
-    SCOPED_TRACE(where);
+// What keeps a control or label `window` shows from lying whole inside
+// it once scrolled to, or a label's text from showing whole; empty when
+// nothing does.
+std::vector<std::string> unreachable(QWidget& window) {
+    std::vector<std::string> faults;
     std::vector<QWidget*> shown;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->window() != &window || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) {
@@ -243,7 +246,9 @@ void expectEverythingReachable(QWidget& window, const std::string& where) {
             shown.push_back(widget);
         }
     }
-    ASSERT_FALSE(shown.empty());
+    if (shown.empty()) {
+        faults.push_back("the window shows no control or label");
+    }
     for (QWidget* widget : shown) {
         // A control the last scroll hid (a page of a stack that changed).
         if (!widget->isVisible()) {
@@ -251,32 +256,55 @@ void expectEverythingReachable(QWidget& window, const std::string& where) {
         }
         std::string why;
         if (!scrollTo(widget, why)) {
-            ADD_FAILURE() << nameOf(widget) << " cannot be reached: " << why;
+            faults.push_back(nameOf(widget) + " cannot be reached: " + why);
             continue;
         }
         if (scrolledOutOfAView(widget)) {
             continue;
         }
         const QRect part = showingPart(widget);
-        EXPECT_EQ(part, widget->rect().intersected(largestShowable(widget))) << nameOf(widget) << " shows only " << text(part) << " of "
-                                                                             << text(widget->rect()) << " at "
-                                                                             << text(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()))
-                                                                             << " in a window of " << window.width() << "x" << window.height();
+        if (part != widget->rect().intersected(largestShowable(widget))) {
+            faults.push_back(nameOf(widget) + " shows only " + text(part) + " of " + text(widget->rect()) + " at " +
+                             text(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())) + " in a window of " +
+                             std::to_string(window.width()) + "x" + std::to_string(window.height()));
+        }
         if (const auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
             if (label->maximumHeight() < QWIDGETSIZE_MAX) {
                 // Held to a number of lines on purpose.
             } else if (label->wordWrap()) {
-                EXPECT_LE(label->heightForWidth(label->width()), label->height())
-                    << nameOf(widget) << " wraps to more lines than it shows";
-            } else {
-                EXPECT_LE(label->sizeHint().width(), label->width()) << nameOf(widget) << " is cut";
+                if (label->heightForWidth(label->width()) > label->height()) {
+                    faults.push_back(nameOf(widget) + " wraps to more lines than it shows");
+                }
+            } else if (label->sizeHint().width() > label->width()) {
+                faults.push_back(nameOf(widget) + " is cut");
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
                    button && !button->text().isEmpty() && !qobject_cast<QLineEdit*>(button->parentWidget())) {
             // (A line edit's own clear button is drawn at the size the
             // field gives it.)
-            EXPECT_LE(button->minimumSizeHint().width(), button->width()) << nameOf(widget) << " is cut";
+            if (button->minimumSizeHint().width() > button->width()) {
+                faults.push_back(nameOf(widget) + " is cut");
+            }
         }
+    }
+    return faults;
+}
+
+// Every control and label `window` shows lies whole inside it once
+// scrolled to, and no label's text is cut, once the window has settled:
+// sections that arrive after the window shows (the speakers a review
+// reads beside its transcript) are laid out in later turns of the event
+// loop, so what is measured before then is asked again, within a bound.
+void expectEverythingReachable(QWidget& window, const std::string& where) {
+    SCOPED_TRACE(where);
+    std::vector<std::string> faults;
+    serveUntil([&] {
+        faults = unreachable(window);
+        return faults.empty();
+    },
+               std::chrono::seconds(20));
+    for (const std::string& fault : faults) {
+        ADD_FAILURE() << fault;
     }
 }
 
@@ -319,6 +347,11 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
     // A meeting beside it, so that the review offers the next and the
     // previous meeting too.
     addTranscribedMeeting("Weekly planning", Date{fixedStart + 86'400}, {"The budget is settled."});
+    // A meeting as a new recording leaves it: finalized, no transcript yet.
+    Meeting untranscribed("Budget review", 10, {{"microphone", "Microphone", "microphone"}}, "microphone");
+    untranscribed.startedAt = Date{fixedStart + 2 * 86'400};
+    untranscribed.state = SessionState::finalized;
+    const std::string untranscribedID = Archive::read(Archive(library).create(untranscribed)).id();
     seedCompletedSetup(defaultsFile);
     defaults = std::make_shared<UserDefaults>(defaultsFile);
     app = std::make_unique<MirvakApp>(libraryApplicationOptions(folder, library, defaults, loginItem));
@@ -329,7 +362,7 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
                 window = candidate;
             }
         }
-        return window && app->startup().store() && app->startup().store()->entries().size() == 2;
+        return window && app->startup().store() && app->startup().store()->entries().size() == 3;
     })) << "the main window lists the meetings";
     store = app->startup().store();
     std::cout << "screen " << screenName() << ": " << text(QGuiApplication::primaryScreen()->availableGeometry())
@@ -374,6 +407,24 @@ TEST_F(ScreenScalesOneScreen, DISABLED_EveryWindowOnThisScreen) {
         return passages && passages->isVisible() && passages->model() && passages->model()->rowCount() > 0;
     })) << "the review shows its transcript";
     ASSERT_NO_FATAL_FAILURE(expectFits(*window, "review"));
+
+    // The review of the meeting without a transcript, which offers to
+    // transcribe it where the transcript would be.
+    const auto bare = std::find_if(listed.begin(), listed.end(),
+                                   [&](const ArchiveEntry& entry) { return entry.id() == untranscribedID; });
+    ASSERT_NE(bare, listed.end());
+    store->openReview(*bare, listed);
+    ReviewView* bareReview = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        bareReview = window->findChild<ReviewView*>();
+        return bareReview && bareReview->isVisible() && bareReview->inputs().entry.id() == untranscribedID;
+    })) << "the review of the meeting without a transcript shows";
+    ASSERT_NO_FATAL_FAILURE(expectFits(*window, "review-untranscribed"));
+    store->openReview(*opened, listed);
+    ASSERT_TRUE(serveUntil([&] {
+        review = window->findChild<ReviewView*>();
+        return review && review->isVisible() && review->inputs().entry.id() == meeting.id;
+    }));
 
     review->setShowsExport(true);
     ASSERT_TRUE(serveUntil([&] { return review->exportSheet() && review->exportSheet()->isVisible(); }));
@@ -427,9 +478,12 @@ TEST(ScreenScalesWindowTest, EveryWindowAndSheetLiesInsideTheScreen) {
     } rows[] = {
         {"200-on-1920x1080", {1920, 1080}, "2", nullptr},
         {"150-on-1280x720", {1280, 720}, "1.5", nullptr},
+        {"175-on-1600x900", {1600, 900}, "1.75", nullptr},
         {"200-with-120-dpi-font", {1920, 1080}, "2", "120"},
+        {"250-on-2560x1440", {2560, 1440}, "2.5", nullptr},
         {"100-on-1280x720", {1280, 720}, "1", nullptr},
         {"144-dpi-font-on-1920x1080", {1920, 1080}, "1", "144"},
+        {"192-dpi-font-on-1920x1080", {1920, 1080}, "1", "192"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

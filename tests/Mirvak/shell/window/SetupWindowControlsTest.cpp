@@ -9,6 +9,7 @@
 // colours. Every Tab stop of every step shows the keyboard's focus in both
 // schemes, and the focus goes where a keyboard user looks for it after
 // Continue, Connect System Calendar and Get started.
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/onboarding-views/OnboardingArtwork.h"
 #include "Mirvak/onboarding-views/OnboardingDisclosure.h"
 #include "Mirvak/onboarding-views/OnboardingRecordingTestView.h"
@@ -326,7 +327,9 @@ TEST_F(SetupWindowControlsTest, ContinueFromTheKeyboardLandsOnTheNextStepsFirstC
 }
 
 // Connect System Calendar keeps the focus on its button however the
-// connection goes; it does not jump on to the audio section.
+// connection goes, all the while: it does not pass through the audio
+// section (where a screen reader would read the microphone's picker out),
+// and the outcome shown below the button is told.
 TEST_F(SetupWindowControlsTest, ConnectingTheCalendarKeepsTheFocusOnItsButton) {
     ASSERT_NO_FATAL_FAILURE(startIn(Theme::Scheme::light));
     ASSERT_NO_FATAL_FAILURE(showStep(OnboardingStep::preferences));
@@ -334,12 +337,30 @@ TEST_F(SetupWindowControlsTest, ConnectingTheCalendarKeepsTheFocusOnItsButton) {
     ASSERT_NE(connect, nullptr);
     host().scrollArea()->ensureWidgetVisible(connect);
     focusFromKeyboard(connect);
+    std::vector<std::string> passedThrough;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now != connect) {
+                passedThrough.push_back(describedControl(now));
+            }
+        });
     pressKey(connect, Qt::Key_Space);
     ASSERT_TRUE(serveUntil([&] { return !store->calendars().connecting() && connect->isEnabled(); }));
     for (int turn = 0; turn < 5; ++turn) {
         QApplication::processEvents();
     }
+    QObject::disconnect(watch);
     EXPECT_EQ(QApplication::focusWidget(), connect) << describedControl(QApplication::focusWidget());
+    EXPECT_TRUE(passedThrough.empty()) << "the focus passed through" << listedLines(passedThrough);
+    // The outcome, a problem or the connected calendars, is told as shown.
+    const bool failed = store->calendars().problem().has_value();
+    QWidget* outcome = shownWidget<QWidget>(failed ? "onboarding-calendar-problem" : "onboarding-calendar-state");
+    ASSERT_NE(outcome, nullptr) << (failed ? "the problem" : "the state") << " shows";
+    QWidget* told = Announcement::node(outcome);
+    ASSERT_NE(told, nullptr) << "the outcome is not told";
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_FALSE(told->accessibleName().isEmpty());
+    EXPECT_EQ(told->accessibleName(), outcome->accessibleName());
 }
 
 // The ten-second test from the keyboard keeps the focus with the test as
