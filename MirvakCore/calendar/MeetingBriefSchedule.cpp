@@ -74,25 +74,39 @@ bool inWindow(const CalendarEvent& event, Date now, double horizon) {
     return event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon;
 }
 
+std::int64_t wholeSecondsOf(Date date) { return static_cast<std::int64_t>(std::trunc(date.secondsSince1970)); }
+
 // Sorted by start, accepted copies first, then identity; the first event
-// of each dedupe key stays.
-std::vector<const CalendarEvent*> orderedUnique(const std::vector<const CalendarEvent*>& events) {
-    std::vector<std::pair<std::string, const CalendarEvent*>> keyed;
-    keyed.reserve(events.size());
-    for (const CalendarEvent* event : events) {
-        keyed.emplace_back(event->identity(), event);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        const int order = orderBeforeIdentity(*a.second, *b.second);
-        return order != 0 ? order < 0 : a.first < b.first;
+// of each dedupe key stays. Identities are made only for events that tie
+// on the rest, and dedupe keys only among events that start in the same
+// whole second (no others can share one), so that a calendar of thousands
+// of events costs a sort of pointers: the tray and the brief beside a
+// recording ask on every change of the recorder.
+std::vector<const CalendarEvent*> orderedUnique(std::vector<const CalendarEvent*> events) {
+    std::stable_sort(events.begin(), events.end(), [](const CalendarEvent* a, const CalendarEvent* b) {
+        const int order = orderBeforeIdentity(*a, *b);
+        return order != 0 ? order < 0 : a->identity() < b->identity();
     });
     std::vector<const CalendarEvent*> result;
-    result.reserve(keyed.size());
+    result.reserve(events.size());
     std::unordered_set<std::string> seen;
-    for (const auto& [identity, event] : keyed) {
-        if (seen.insert(MeetingBriefSchedule::dedupeKey(*event)).second) {
-            result.push_back(event);
+    for (std::size_t begin = 0; begin < events.size();) {
+        const std::int64_t second = wholeSecondsOf(events[begin]->start);
+        std::size_t end = begin + 1;
+        while (end < events.size() && wholeSecondsOf(events[end]->start) == second) {
+            ++end;
         }
+        if (end - begin == 1) {
+            result.push_back(events[begin]);
+        } else {
+            seen.clear();
+            for (std::size_t index = begin; index < end; ++index) {
+                if (seen.insert(MeetingBriefSchedule::dedupeKey(*events[index])).second) {
+                    result.push_back(events[index]);
+                }
+            }
+        }
+        begin = end;
     }
     return result;
 }
@@ -234,9 +248,7 @@ std::vector<const CalendarEvent*> ranked(const std::vector<CalendarEvent>& event
     return crowdedSeriesLast(orderedUnique(kept), now);
 }
 
-std::string wholeSeconds(Date date) {
-    return std::to_string(static_cast<std::int64_t>(std::trunc(date.secondsSince1970)));
-}
+std::string wholeSeconds(Date date) { return std::to_string(wholeSecondsOf(date)); }
 
 std::string asciiLowercased(std::string value) {
     std::transform(value.begin(), value.end(), value.begin(),
