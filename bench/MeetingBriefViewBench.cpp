@@ -9,7 +9,8 @@
 // calendar coordinator holding 5,000 events, the upcoming list unchanged
 // (its rows are kept). Goal: under 16 ms.
 // BM_WindowMinuteTickListChanged: the same tick when the list did change
-// (the clock moved by a day), so that every row is built again. Reported.
+// (the clock moved by a day), so that a day of rows leaves the list and
+// another comes. Reported.
 #include "bench/OffscreenApplication.h"
 #include "bench/support/QuietEnvironment.h"
 
@@ -22,10 +23,10 @@
 #include "MirvakCore/calendar/CalendarSource.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/support/app/InertCalendarAccounts.h"
+#include "tests/support/qt/ModelChanges.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QScrollArea>
 
 #include <benchmark/benchmark.h>
@@ -256,17 +257,17 @@ void BM_WindowMinuteTick(benchmark::State& state) {
     w.now = base;
     w.window->tick();
     QApplication::processEvents();
-    QListWidgetItem* first = w.window->list()->item(0);
+    const test::ModelChanges changes(*w.window->rows());
     for (auto _ : state) {
         // The clock stays inside the minute, so no event leaves the list.
         w.now = base + (w.now == base ? 1 : 0);
         w.window->tick();
         QApplication::processEvents();
     }
-    if (w.window->list()->item(0) != first) {
-        state.SkipWithError("the unchanged list was built again");
+    if (!changes.told().empty()) {
+        state.SkipWithError("the unchanged list was changed");
     }
-    state.counters["rows"] = w.window->list()->count();
+    state.counters["rows"] = w.window->rows()->rowCount();
 }
 BENCHMARK(BM_WindowMinuteTick)->Unit(benchmark::kMillisecond);
 
@@ -277,7 +278,7 @@ void BM_WindowMinuteTickListChanged(benchmark::State& state) {
         w.window->tick();
         QApplication::processEvents();
     }
-    state.counters["rows"] = w.window->list()->count();
+    state.counters["rows"] = w.window->rows()->rowCount();
     w.now = base;
 }
 BENCHMARK(BM_WindowMinuteTickListChanged)->Unit(benchmark::kMillisecond);

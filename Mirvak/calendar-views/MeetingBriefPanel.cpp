@@ -1,6 +1,7 @@
 #include "Mirvak/calendar-views/MeetingBriefPanel.h"
 
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/ui/SkeletonDateFormatter.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -57,7 +58,10 @@ MeetingBriefPanel::MeetingBriefPanel(RecorderStore& store, ArchiveEntry entry, Q
     row->addWidget(menuButton_);
     column->addLayout(row);
     connect(toggle_, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
-    connect(&store_, &RecorderStore::changed, this, &MeetingBriefPanel::tick);
+    // The event follows the calendar's events and the minute, not every
+    // change of the recorder: a running recording changes it several times
+    // a second, and each tick is a pass over every calendar event.
+    connect(&store_.calendars(), &CalendarCoordinator::changed, this, &MeetingBriefPanel::tick);
     auto* timer = new QTimer(this);
     timer->setInterval(minuteMilliseconds);
     connect(timer, &QTimer::timeout, this, &MeetingBriefPanel::tick);
@@ -144,6 +148,10 @@ void MeetingBriefPanel::redraw() {
     menuButton_->setVisible(menuTitle.has_value());
     if (menuTitle) {
         menuButton_->setText(literalMnemonicText(*menuTitle));
+    }
+    // The menu is made again only for other candidates.
+    if (menuTitle && candidates_ != menuCandidates_) {
+        menuCandidates_ = candidates_;
         menu_->clear();
         const ZonedCalendar calendar = ZonedCalendar::current();
         const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());

@@ -65,6 +65,8 @@ private:
     bool expanded_ = true;
     std::optional<CalendarEvent> event_;
     std::vector<CalendarEvent> candidates_;
+    // The candidates the menu lists.
+    std::vector<CalendarEvent> menuCandidates_;
     QToolButton* toggle_ = nullptr;
     QLabel* plainTitle_ = nullptr;
     QToolButton* menuButton_ = nullptr;

@@ -1,7 +1,7 @@
 #include "Mirvak/calendar-views/MeetingBriefWindow.h"
 
 #include "Mirvak/ui/ScreenFit.h"
-#include "Mirvak/ui/ThemeFollower.h"
+#include "Mirvak/calendar-views/MeetingBriefList.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
 #include "Mirvak/calendar-views/MeetingBriefWindowRules.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
@@ -12,15 +12,19 @@
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/platform/ZonedCalendar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace mirvak {
@@ -37,47 +41,80 @@ constexpr int detailPadding = 24;
 constexpr int footPadding = 10;
 constexpr int minuteMilliseconds = 60'000;
 constexpr int emptySymbolSide = 48;
-constexpr int identityRole = Qt::UserRole;
+constexpr int rowHorizontalPadding = 6;
+constexpr int rowVerticalPadding = 4;
+constexpr int rowLineSpacing = 2;
 
-// Colours the texts of a meeting's row for the list's selection: on the
-// accent the selection is filled with, both read in the colour for text on
-// the accent; elsewhere the title is primary and the start secondary.
-void paintRowText(QWidget* row, bool selected) {
-    QLabel* title = row->findChild<QLabel*>("brief-row-title");
-    QLabel* when = row->findChild<QLabel*>("brief-row-start");
-    setTextColor(title, selected ? ThemedColor(QPalette::HighlightedText) : ThemedColor(ColorRole::primaryText));
-    setTextColor(when, selected ? ThemedColor(QPalette::HighlightedText) : ThemedColor(ColorRole::secondaryText));
+// The fonts of a meeting's row: its title in the list's font, its start in
+// the caption style.
+QFont startFont(const QStyleOptionViewItem& option) { return textFont(option.font, TextStyle::caption); }
+
+// The hint of the empty list: callout text in the secondary colour,
+// wrapped as the list wraps it.
+QStyleOptionViewItem hintOption(const QStyleOptionViewItem& option) {
+    QStyleOptionViewItem hint = option;
+    hint.font = textFont(option.font, TextStyle::callout);
+    hint.palette.setColor(QPalette::Text, roleColor(option.palette, ColorRole::secondaryText));
+    return hint;
 }
 
-// One meeting of the list: its title on one line, its start below.
-QWidget* rowWidget(const CalendarEvent& event, const QString& start) {
-    auto* row = new QWidget;
-    auto* stack = new QVBoxLayout(row);
-    stack->setContentsMargins(6, 4, 6, 4);
-    stack->setSpacing(2);
-    auto* title = new QLabel(QString::fromStdString(event.title), row);
-    title->setObjectName("brief-row-title");
-    stack->addWidget(title);
-    auto* when = new QLabel(start, row);
-    when->setObjectName("brief-row-start");
-    setTextStyle(when, TextStyle::caption);
-    stack->addWidget(when);
-    paintRowText(row, false);
-    return row;
-}
+// One meeting of the list: its title on one line, its start below, each
+// cut with an ellipsis where the column ends. On the list's selection both
+// read in the colour for text on the accent it is filled with; elsewhere
+// the title is primary and the start secondary. Colours are read from the
+// palette as each row is drawn, so they follow the desktop's scheme.
+class MeetingRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-bool sameList(const std::vector<CalendarEvent>& left, const std::vector<CalendarEvent>& right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < left.size(); ++index) {
-        if (left[index].identity() != right[index].identity() || left[index].title != right[index].title ||
-            left[index].start != right[index].start) {
-            return false;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(MeetingBriefList::identityRole).isValid()) {
+            return QStyledItemDelegate::sizeHint(hintOption(option), index);
         }
+        // No width of its own: the row spans the column, and a long title
+        // is cut rather than widening the list.
+        return {0, 2 * rowVerticalPadding + QFontMetrics(option.font).height() + rowLineSpacing +
+                       QFontMetrics(startFont(option)).height()};
     }
-    return true;
-}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!index.data(MeetingBriefList::identityRole).isValid()) {
+            QStyledItemDelegate::paint(painter, hintOption(option), index);
+            return;
+        }
+        // The item's own look (selection, hover, focus) without its text.
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : option.state & QStyle::State_Active   ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        const QColor onSelection = option.palette.color(group, QPalette::HighlightedText);
+        const QRect box = option.rect.adjusted(rowHorizontalPadding, rowVerticalPadding, -rowHorizontalPadding,
+                                               -rowVerticalPadding);
+        const QFontMetrics titleMetrics(option.font);
+        const QFont caption = startFont(option);
+        const QFontMetrics captionMetrics(caption);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(selected ? onSelection : roleColor(option.palette, ColorRole::primaryText));
+        painter->drawText(QRect(box.left(), box.top(), box.width(), titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, box.width()));
+        painter->setFont(caption);
+        painter->setPen(selected ? onSelection : roleColor(option.palette, ColorRole::secondaryText));
+        painter->drawText(
+            QRect(box.left(), box.top() + titleMetrics.height() + rowLineSpacing, box.width(), captionMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            captionMetrics.elidedText(index.data(MeetingBriefList::startRole).toString(), Qt::ElideRight, box.width()));
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -100,17 +137,13 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     auto* side = new QVBoxLayout(sidebar);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    list_ = new QListWidget(sidebar);
+    rows_ = new MeetingBriefList(this);
+    list_ = new QListView(sidebar);
     list_->setObjectName("brief-meetings");
     list_->setAccessibleName("Upcoming meetings");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The empty list's hint is an item, whose colour the list's palette
-    // does not reach: it is coloured again when the colours change.
-    followTheme(list_, ThemedAspect::look, [this](const Theme&) {
-        if (upcoming_.empty() && list_->count() == 1) {
-            list_->item(0)->setForeground(roleColor(list_->palette(), ColorRole::secondaryText));
-        }
-    });
+    list_->setItemDelegate(new MeetingRowDelegate(list_));
+    list_->setModel(rows_);
     side->addWidget(list_, 1);
     settings_ = new MeetingBriefNotificationSettings(store_.briefs(), services_.notifications, sidebar);
     auto* foot = new QHBoxLayout;
@@ -149,23 +182,13 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarIdeal, defaultWidth - sidebarIdeal});
 
-    connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
-        if (syncing_ || !current) {
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (syncing_ || !current.isValid()) {
             return;
         }
-        const QVariant identity = current->data(identityRole);
+        const QVariant identity = current.data(MeetingBriefList::identityRole);
         if (identity.isValid()) {
             store_.briefs().setSelectedEventIdentity(identity.toString().toStdString());
-        }
-    });
-    // The rows are widgets of their own over the list's selection: they
-    // take the colours for text on it while they are selected.
-    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-        for (int row = 0; row < list_->count(); ++row) {
-            QListWidgetItem* item = list_->item(row);
-            if (QWidget* shown = list_->itemWidget(item)) {
-                paintRowText(shown, item->isSelected());
-            }
         }
     });
     connect(&store_.calendars(), &CalendarCoordinator::changed, this, &MeetingBriefWindow::refresh);
@@ -176,6 +199,8 @@ MeetingBriefWindow::MeetingBriefWindow(RecorderStore& store, Services services, 
     timer->start();
     refresh();
 }
+
+MeetingBriefWindow::~MeetingBriefWindow() = default;
 
 void MeetingBriefWindow::tick() {
     refresh();
@@ -197,66 +222,84 @@ void MeetingBriefWindow::showEvent(QShowEvent* event) {
 
 void MeetingBriefWindow::refresh() {
     const CalendarCoordinator& calendars = store_.calendars();
-    std::vector<CalendarEvent> upcoming = MeetingBriefWindowRules::upcoming(calendars.events(), services_.now());
+    upcoming_ = MeetingBriefWindowRules::upcoming(calendars.events(), services_.now());
     const bool connected = calendars.appleEnabled() || !calendars.accounts().empty();
-    // The rows stay as they are while the list did not change.
-    if (!listed_ || !sameList(upcoming, upcoming_) || (upcoming.empty() && list_->count() == 1 && list_->item(0)->text().toStdString() != MeetingBriefWindowRules::emptyListText(connected))) {
-        listed_ = true;
-        upcoming_ = std::move(upcoming);
-        syncing_ = true;
-        list_->clear();
-        if (upcoming_.empty()) {
-            auto* item = new QListWidgetItem(QString::fromStdString(MeetingBriefWindowRules::emptyListText(connected)));
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setForeground(roleColor(palette(), ColorRole::secondaryText));
-            QFont font = item->font();
-            item->setFont(textFont(font, TextStyle::callout));
-            list_->addItem(item);
-            list_->setWordWrap(true);
-            // The hint reads as a note in the empty list, not as a row:
-            // room around it, and no focus to mark it as the current row.
-            list_->setSpacing(8);
-            list_->setFocusPolicy(Qt::NoFocus);
-            list_->setCurrentItem(nullptr);
-        } else {
-            list_->setSpacing(0);
-            list_->setFocusPolicy(Qt::StrongFocus);
-            const ZonedCalendar calendar = ZonedCalendar::current();
-            const SkeletonDateFormatter dates(calendar.localeName(), calendar.timeZoneID());
-            for (const CalendarEvent& event : upcoming_) {
-                auto* item = new QListWidgetItem;
-                item->setData(identityRole, QString::fromStdString(event.identity()));
-                const QString start =
-                    QString::fromStdString(dates.format(MeetingBriefWindowRules::rowSkeleton, event.start));
-                // The row is drawn by its widget; screen readers read the item.
-                item->setData(Qt::AccessibleTextRole, QString::fromStdString(event.title) + ", " + start);
-                QWidget* row = rowWidget(event, start);
-                item->setSizeHint(row->sizeHint());
-                list_->addItem(item);
-                list_->setItemWidget(item, row);
+    // The rows change in place: an unchanged list keeps them all, and the
+    // view and the screen reader hear only of the rows that came or went.
+    syncing_ = true;
+    if (upcoming_.empty()) {
+        rows_->setHint(QString::fromStdString(MeetingBriefWindowRules::emptyListText(connected)));
+        // The hint reads as a note in the empty list, not as a row: room
+        // around it, wrapped, and no focus to mark it as the current row.
+        setListLook(true);
+        list_->setCurrentIndex({});
+    } else {
+        setListLook(false);
+        rows_->setRows(listRows());
+    }
+    syncing_ = false;
+    showSelection();
+}
+
+std::vector<MeetingBriefList::Row> MeetingBriefWindow::listRows() {
+    const ZonedCalendar calendar = ZonedCalendar::current();
+    // The starts as shown, kept from one change to the next while the
+    // locale and the time zone stay: most rows of a change are those of the
+    // one before.
+    if (calendar.localeName() != startsLocale_ || calendar.timeZoneID() != startsZone_) {
+        startsLocale_ = calendar.localeName();
+        startsZone_ = calendar.timeZoneID();
+        starts_.clear();
+        dates_.reset();
+    }
+    std::unordered_map<std::int64_t, QString> shown;
+    std::vector<MeetingBriefList::Row> rows;
+    rows.reserve(upcoming_.size());
+    for (const CalendarEvent& event : upcoming_) {
+        const auto second = static_cast<std::int64_t>(std::floor(event.start.secondsSince1970));
+        auto found = shown.find(second);
+        if (found == shown.end()) {
+            const auto known = starts_.find(second);
+            if (known != starts_.end()) {
+                found = shown.emplace(second, known->second).first;
+            } else {
+                if (!dates_) {
+                    dates_ = std::make_unique<SkeletonDateFormatter>(startsLocale_, startsZone_);
+                }
+                found = shown
+                            .emplace(second, QString::fromStdString(
+                                                 dates_->format(MeetingBriefWindowRules::rowSkeleton, event.start)))
+                            .first;
             }
         }
-        syncing_ = false;
+        rows.push_back({event.identity(), QString::fromStdString(event.title), found->second});
     }
-    showSelection();
+    starts_ = std::move(shown);
+    return rows;
+}
+
+void MeetingBriefWindow::setListLook(bool hint) {
+    if (list_->wordWrap() == hint && list_->uniformItemSizes() == !hint) {
+        return;
+    }
+    list_->setWordWrap(hint);
+    list_->setSpacing(hint ? 8 : 0);
+    list_->setFocusPolicy(hint ? Qt::NoFocus : Qt::StrongFocus);
+    // Every meeting's row is as high as the next, so the view measures one
+    // of them, not each.
+    list_->setUniformItemSizes(!hint);
 }
 
 void MeetingBriefWindow::showSelection() {
     const std::optional<std::string>& selected = store_.briefs().selectedEventIdentity();
     // The list highlights the selection only when it is listed.
     syncing_ = true;
-    QListWidgetItem* highlighted = nullptr;
-    for (int row = 0; row < list_->count(); ++row) {
-        QListWidgetItem* item = list_->item(row);
-        if (selected && item->data(identityRole).toString().toStdString() == *selected) {
-            highlighted = item;
-        }
-    }
-    if (highlighted) {
-        list_->setCurrentItem(highlighted);
+    const int row = selected && !rows_->hint() ? rows_->rowOf(*selected) : -1;
+    if (row >= 0) {
+        list_->setCurrentIndex(rows_->index(row));
     } else {
         list_->clearSelection();
-        list_->setCurrentItem(nullptr);
+        list_->setCurrentIndex({});
     }
     syncing_ = false;
 

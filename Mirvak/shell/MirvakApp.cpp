@@ -78,6 +78,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvak {
 
@@ -559,6 +560,10 @@ void MirvakApp::updateTrayMenu() {
         if (DetectionCoordinator* detection = store->detection()) {
             connect(detection, &DetectionCoordinator::changed, this, &MirvakApp::updateTrayMenu);
         }
+        trayBrief_ = {};
+        // The brief is worked out again for the new events (first, so the
+        // menu built next sees them).
+        connect(&store->calendars(), &CalendarCoordinator::changed, this, [this] { trayBrief_ = {}; });
         connect(&store->calendars(), &CalendarCoordinator::changed, this, &MirvakApp::updateTrayMenu);
     }
 }
@@ -596,8 +601,11 @@ TrayMenu::Services MirvakApp::trayServices(RecorderStore& store) {
     services.showLiveInsights = [](RecorderStore& recorder) {
         LiveInsightsWindow::shared().show(recorder.liveInsights());
     };
-    services.nextEvent = [&store](Date now, double horizon) {
-        return MeetingBriefSchedule::next(store.calendars().events(), now, horizon);
+    services.nextEvent = [self, &store](Date now, double horizon) -> std::optional<CalendarEvent> {
+        if (!self) {
+            return MeetingBriefSchedule::next(store.calendars().events(), now, horizon);
+        }
+        return self->trayBrief(store, now, horizon);
     };
     services.openBrief = [self, &store](const CalendarEvent& event) {
         if (self) {
@@ -606,6 +614,14 @@ TrayMenu::Services MirvakApp::trayServices(RecorderStore& store) {
         }
     };
     return services;
+}
+
+std::optional<CalendarEvent> MirvakApp::trayBrief(RecorderStore& store, Date now, double horizon) {
+    const auto minute = static_cast<std::int64_t>(std::floor(now.secondsSince1970 / 60));
+    if (trayBrief_.store != &store || trayBrief_.minute != minute || trayBrief_.horizon != horizon) {
+        trayBrief_ = {&store, minute, horizon, MeetingBriefSchedule::next(store.calendars().events(), now, horizon)};
+    }
+    return trayBrief_.next;
 }
 
 PossibleCallSource* MirvakApp::trayCallSource(RecorderStore& store) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,12 @@ private:
     void checkWindowsLeft(bool confirming);
     void updateTrayMenu();
     TrayMenu::Services trayServices(RecorderStore& store);
+    // The meeting the tray's brief names. The menu is built again on every
+    // change of the recorder (a running recording changes it several times
+    // a second), and the nearest meeting is a pass over every calendar
+    // event: it is worked out again only when the calendar changed, the
+    // minute turned or the horizon differs.
+    std::optional<CalendarEvent> trayBrief(RecorderStore& store, Date now, double horizon);
     PossibleCallSource* trayCallSource(RecorderStore& store);
     void followDesktopAppearance();
     void applyTheme();
@@ -152,6 +159,13 @@ private:
     QMetaObject::Connection storeFollowing_;
     const RecorderStore* trayCallsStore_ = nullptr;
     PossibleCallSource* trayCalls_ = nullptr;
+    struct TrayBrief {
+        const RecorderStore* store = nullptr; // none: nothing known
+        std::int64_t minute = 0;
+        double horizon = 0;
+        std::optional<CalendarEvent> next;
+    };
+    TrayBrief trayBrief_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<MeetingBriefWindow> briefWindow_;
     CommandPalettePresenter* palette_ = nullptr;

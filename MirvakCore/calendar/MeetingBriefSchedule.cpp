@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace mirvak {
@@ -73,32 +74,181 @@ bool inWindow(const CalendarEvent& event, Date now, double horizon) {
     return event.end > now && event.start.secondsSince1970 < now.secondsSince1970 + horizon;
 }
 
+std::int64_t wholeSecondsOf(Date date) { return static_cast<std::int64_t>(std::trunc(date.secondsSince1970)); }
+
 // Sorted by start, accepted copies first, then identity; the first event
-// of each dedupe key stays.
-std::vector<CalendarEvent> orderedUnique(std::vector<CalendarEvent> events) {
-    std::vector<std::pair<std::string, CalendarEvent>> keyed;
-    keyed.reserve(events.size());
-    for (CalendarEvent& event : events) {
-        std::string identity = event.identity();
-        keyed.emplace_back(std::move(identity), std::move(event));
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        const int order = orderBeforeIdentity(a.second, b.second);
-        return order != 0 ? order < 0 : a.first < b.first;
+// of each dedupe key stays. Identities are made only for events that tie
+// on the rest, and dedupe keys only among events that start in the same
+// whole second (no others can share one), so that a calendar of thousands
+// of events costs a sort of pointers: the tray and the brief beside a
+// recording ask on every change of the recorder.
+std::vector<const CalendarEvent*> orderedUnique(std::vector<const CalendarEvent*> events) {
+    std::stable_sort(events.begin(), events.end(), [](const CalendarEvent* a, const CalendarEvent* b) {
+        const int order = orderBeforeIdentity(*a, *b);
+        return order != 0 ? order < 0 : a->identity() < b->identity();
     });
-    std::vector<CalendarEvent> result;
+    std::vector<const CalendarEvent*> result;
+    result.reserve(events.size());
     std::unordered_set<std::string> seen;
-    for (auto& [identity, event] : keyed) {
-        if (seen.insert(MeetingBriefSchedule::dedupeKey(event)).second) {
-            result.push_back(std::move(event));
+    for (std::size_t begin = 0; begin < events.size();) {
+        const std::int64_t second = wholeSecondsOf(events[begin]->start);
+        std::size_t end = begin + 1;
+        while (end < events.size() && wholeSecondsOf(events[end]->start) == second) {
+            ++end;
+        }
+        if (end - begin == 1) {
+            result.push_back(events[begin]);
+        } else {
+            seen.clear();
+            for (std::size_t index = begin; index < end; ++index) {
+                if (seen.insert(MeetingBriefSchedule::dedupeKey(*events[index])).second) {
+                    result.push_back(events[index]);
+                }
+            }
+        }
+        begin = end;
+    }
+    return result;
+}
+
+std::vector<CalendarEvent> copied(const std::vector<const CalendarEvent*>& events) {
+    std::vector<CalendarEvent> result;
+    result.reserve(events.size());
+    for (const CalendarEvent* event : events) {
+        result.push_back(*event);
+    }
+    return result;
+}
+
+// The people of an event as one number, equal for equal lists; worked out
+// once per list the events share, so that the occurrences of a series of a
+// thousand invitees cost one pass over them.
+class PeopleFingerprint {
+public:
+    std::size_t operator()(const CalendarEvent& event) {
+        const std::vector<CalendarAttendee>& people = event.attendees.list();
+        const auto found = known_.find(&people);
+        if (found != known_.end()) {
+            return found->second;
+        }
+        std::size_t value = people.size();
+        const std::hash<std::string> hash;
+        for (const CalendarAttendee& person : people) {
+            value = value * 31 + hash(person.email.value_or("")) * 7 + hash(person.name.value_or(""));
+        }
+        known_.emplace(&people, value);
+        return value;
+    }
+
+private:
+    std::unordered_map<const void*, std::size_t> known_;
+};
+
+// What the occurrences of one series share, whatever calendar service
+// named them: the calendar, title, length, join link, organiser and people.
+// Two meetings that share all of it are the same meeting held again.
+struct SeriesKey {
+    CalendarProvider provider = CalendarProvider::apple;
+    std::string_view calendarID;
+    std::string_view title;
+    std::int64_t length = 0;
+    std::string_view joinURL;
+    std::string_view organizer;
+    std::size_t people = 0;
+
+    auto operator<=>(const SeriesKey&) const = default;
+};
+
+SeriesKey seriesKey(const CalendarEvent& event, PeopleFingerprint& people) {
+    const std::optional<CalendarAttendee>& organizer = event.organizer;
+    std::string_view organizerKey;
+    if (organizer) {
+        organizerKey = organizer->email  ? std::string_view(*organizer->email)
+                       : organizer->name ? std::string_view(*organizer->name)
+                                         : std::string_view();
+    }
+    return {event.provider,
+            event.calendarID,
+            event.title,
+            static_cast<std::int64_t>(std::llround(event.end.secondsSince1970 - event.start.secondsSince1970)),
+            event.joinURL ? std::string_view(*event.joinURL) : std::string_view(),
+            organizerKey,
+            people(event)};
+}
+
+// Whether a series' occurrences, in order of start, crowd one another: most
+// of them, and at least two, begin before the one before them has ended (a
+// rule that repeats faster than its meetings last, which nobody attends
+// occurrence by occurrence). One occurrence moved onto the next does not
+// make a series so.
+bool crowdsItself(const std::vector<const CalendarEvent*>& ordered, const std::vector<std::size_t>& group) {
+    std::size_t overlapping = 0;
+    for (std::size_t index = 1; index < group.size(); ++index) {
+        if (ordered[group[index]]->start < ordered[group[index - 1]]->end) {
+            ++overlapping;
+        }
+    }
+    return overlapping >= 2 && 2 * overlapping >= group.size() - 1;
+}
+
+// `ordered` ranked for the briefs: the events of series that crowd
+// themselves come after all others, and each such series keeps one event,
+// its first that has not started (else its last), so that however many
+// such series run now, the meeting the user is about to attend leads and no
+// series fills the list.
+std::vector<const CalendarEvent*> crowdedSeriesLast(const std::vector<const CalendarEvent*>& ordered, Date now) {
+    PeopleFingerprint people;
+    std::map<SeriesKey, std::vector<std::size_t>> series;
+    for (std::size_t index = 0; index < ordered.size(); ++index) {
+        series[seriesKey(*ordered[index], people)].push_back(index);
+    }
+    enum class Place : std::uint8_t { ordinary,
+                                      crowded,
+                                      dropped };
+    std::vector<Place> places(ordered.size(), Place::ordinary);
+    bool anyCrowded = false;
+    for (const auto& [key, group] : series) {
+        if (group.size() < 3 || !crowdsItself(ordered, group)) {
+            continue;
+        }
+        anyCrowded = true;
+        auto kept = std::find_if(group.begin(), group.end(),
+                                 [&](std::size_t index) { return !(ordered[index]->start < now); });
+        if (kept == group.end()) {
+            --kept;
+        }
+        for (const std::size_t index : group) {
+            places[index] = index == *kept ? Place::crowded : Place::dropped;
+        }
+    }
+    if (!anyCrowded) {
+        return ordered;
+    }
+    std::vector<const CalendarEvent*> result;
+    for (const Place wanted : {Place::ordinary, Place::crowded}) {
+        for (std::size_t index = 0; index < ordered.size(); ++index) {
+            if (places[index] == wanted) {
+                result.push_back(ordered[index]);
+            }
         }
     }
     return result;
 }
 
-std::string wholeSeconds(Date date) {
-    return std::to_string(static_cast<std::int64_t>(std::trunc(date.secondsSince1970)));
+// The eligible events still on that start within `horizon`, ranked as
+// `upcoming` gives them.
+std::vector<const CalendarEvent*> ranked(const std::vector<CalendarEvent>& events, Date now, double horizon) {
+    std::vector<const CalendarEvent*> kept;
+    Eligibility eligible;
+    for (const CalendarEvent& event : events) {
+        if (inWindow(event, now, horizon) && eligible(event)) {
+            kept.push_back(&event);
+        }
+    }
+    return crowdedSeriesLast(orderedUnique(kept), now);
 }
+
+std::string wholeSeconds(Date date) { return std::to_string(wholeSecondsOf(date)); }
 
 std::string asciiLowercased(std::string value) {
     std::transform(value.begin(), value.end(), value.begin(),
@@ -120,32 +270,13 @@ std::string MeetingBriefSchedule::dedupeKey(const CalendarEvent& event) {
 
 std::vector<CalendarEvent> MeetingBriefSchedule::upcoming(const std::vector<CalendarEvent>& events, Date now,
                                                           double horizon) {
-    std::vector<CalendarEvent> kept;
-    Eligibility eligible;
-    for (const CalendarEvent& event : events) {
-        if (inWindow(event, now, horizon) && eligible(event)) {
-            kept.push_back(event);
-        }
-    }
-    return orderedUnique(std::move(kept));
+    return copied(ranked(events, now, horizon));
 }
 
 std::optional<CalendarEvent> MeetingBriefSchedule::next(const std::vector<CalendarEvent>& events, Date now,
                                                         double horizon) {
-    // The first in order of every upcoming event is the first of its
-    // dedupe key too, so no key is needed.
-    const CalendarEvent* first = nullptr;
-    Eligibility eligible;
-    for (const CalendarEvent& event : events) {
-        if (!inWindow(event, now, horizon)) {
-            continue;
-        }
-        const int order = first ? orderBeforeIdentity(event, *first) : -1;
-        if ((order < 0 || (order == 0 && event.identity() < first->identity())) && eligible(event)) {
-            first = &event;
-        }
-    }
-    return first ? std::optional<CalendarEvent>(*first) : std::nullopt;
+    const std::vector<const CalendarEvent*> found = ranked(events, now, horizon);
+    return found.empty() ? std::nullopt : std::optional<CalendarEvent>(*found.front());
 }
 
 std::vector<CalendarEvent> MeetingBriefSchedule::dueForNotification(const std::vector<CalendarEvent>& events,
@@ -163,7 +294,7 @@ std::vector<CalendarEvent> MeetingBriefSchedule::dueForNotification(const std::v
 std::vector<CalendarEvent> MeetingBriefSchedule::liveCandidates(const std::vector<CalendarEvent>& events, Date now,
                                                                 const std::optional<MeetingProvider>& provider,
                                                                 const std::optional<std::string>& meetingID) {
-    std::vector<CalendarEvent> kept;
+    std::vector<const CalendarEvent*> kept;
     Eligibility eligible;
     for (const CalendarEvent& event : events) {
         if (event.start.secondsSince1970 - earlyStart > now.secondsSince1970 || !(event.end > now) ||
@@ -175,9 +306,9 @@ std::vector<CalendarEvent> MeetingBriefSchedule::liveCandidates(const std::vecto
                 continue;
             }
         }
-        kept.push_back(event);
+        kept.push_back(&event);
     }
-    std::vector<CalendarEvent> candidates = orderedUnique(std::move(kept));
+    std::vector<CalendarEvent> candidates = copied(orderedUnique(kept));
     if (!provider || !meetingID || meetingID->empty() || meetingID->starts_with("local-")) {
         return candidates;
     }

@@ -36,10 +36,17 @@ struct MeetingBriefSchedule {
 
     // Eligible events not yet over whose start is before now + horizon,
     // ordered by start (accepted copies first, then by identity), one per
-    // dedupe key.
+    // dedupe key. A series that crowds itself (most of its occurrences, and
+    // at least two, begin before the one before them ends: a rule that
+    // repeats faster than its meetings last) keeps one event, its first not
+    // yet started, else its last, and these come after all other events:
+    // however many such series run now, they neither push the meeting about
+    // to start from the top nor fill the list. The occurrences of a series
+    // are the events that share calendar, title, length, join link,
+    // organiser and people.
     static std::vector<CalendarEvent> upcoming(const std::vector<CalendarEvent>& events, Date now, double horizon);
-    // The first of `upcoming`, found in one pass without ordering the rest
-    // (the tray offers the brief of the nearest meeting only).
+    // The first of `upcoming` (the tray offers the brief of that meeting
+    // only).
     static std::optional<CalendarEvent> next(const std::vector<CalendarEvent>& events, Date now, double horizon);
 
     // The upcoming events within `lead` that have not started and were not

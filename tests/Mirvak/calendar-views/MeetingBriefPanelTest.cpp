@@ -2,6 +2,7 @@
 // scripted events.
 #include "Mirvak/calendar-views/MeetingBriefPanel.h"
 #include "Mirvak/calendar-views/MeetingBriefPanelContent.h"
+#include "Mirvak/calendar/CalendarCoordinator.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,33 @@ TEST_F(MeetingBriefPanelTest, TheUserPicksAmongSeveralCandidates) {
     now = Date{base + 20 * minute};
     panel.tick();
     EXPECT_NE(panel.event(), second);
+}
+
+// A running recording changes the recorder several times a second: the
+// panel's candidates (a pass over every calendar event) and its menu follow
+// the calendar's changes and the minute instead, and a change of the
+// recorder leaves the menu's items as they are.
+TEST_F(MeetingBriefPanelTest, TheCandidatesFollowTheCalendarNotEachChangeOfTheRecorder) {
+    const CalendarEvent first = briefEvent("a", "Design review", -5 * minute, 3600);
+    const CalendarEvent second = briefEvent("b", "Standup", -3 * minute, 10 * minute);
+    auto store = makeStore({first, second});
+    MeetingBriefPanel panel(*store, recording(-4 * minute));
+    panel.setClock([] { return Date{base}; });
+    const QList<QAction*> items = panel.eventMenuButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+
+    bool madeAgain = false;
+    QObject::connect(items[0], &QObject::destroyed, &panel, [&] { madeAgain = true; });
+    emit store->changed();
+    emit store->changed();
+    EXPECT_FALSE(madeAgain) << "the menu was made again";
+
+    const CalendarEvent third = briefEvent("c", "Retro", 5 * minute, 30 * minute);
+    system->set({{"work", "Work"}}, {first, second, third});
+    const std::shared_future<void> refreshed = store->calendars().refresh();
+    ASSERT_TRUE(serveUntil([&] { return refreshed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(serveUntil([&] { return panel.eventMenuButton()->menu()->actions().size() == 3; }))
+        << "the calendar's new candidate is not offered";
 }
 
 } // namespace

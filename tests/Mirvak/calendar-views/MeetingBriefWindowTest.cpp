@@ -9,11 +9,12 @@
 #include "tests/Mirvak/calendar-views/BriefStoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/qt/ModelChanges.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -42,6 +43,12 @@ bool showsLabel(const QWidget& widget, const std::string& text) {
         }
     }
     return false;
+}
+
+int rowCount(const MeetingBriefWindow& window) { return window.list()->model()->rowCount(); }
+
+std::string rowText(const MeetingBriefWindow& window, int row, int role = Qt::DisplayRole) {
+    return window.list()->model()->index(row, 0).data(role).toString().toStdString();
 }
 
 bool choosing(const MeetingBriefWindow& window) {
@@ -96,8 +103,8 @@ TEST_F(MeetingBriefWindowTest, WithoutACalendarItAsksForOne) {
     auto store = makeStore({}, false);
     MeetingBriefWindow window(*store, services());
     window.show();
-    ASSERT_EQ(window.list()->count(), 1);
-    EXPECT_EQ(window.list()->item(0)->text().toStdString(),
+    ASSERT_EQ(rowCount(window), 1);
+    EXPECT_EQ(rowText(window, 0),
               "Connect a calendar in Settings \u2192 Calendars to see briefs for upcoming meetings.");
     EXPECT_TRUE(choosing(window));
     EXPECT_TRUE(showsLabel(window, "Choose a Meeting"));
@@ -117,8 +124,8 @@ TEST_F(MeetingBriefWindowTest, IneligibleEventsAreNotListed) {
     auto store = makeStore({alone, declined, allDay});
     MeetingBriefWindow window(*store, services());
     window.show();
-    ASSERT_EQ(window.list()->count(), 1);
-    EXPECT_EQ(window.list()->item(0)->text().toStdString(),
+    ASSERT_EQ(rowCount(window), 1);
+    EXPECT_EQ(rowText(window, 0),
               "No upcoming meetings with other attendees in the next 7 days.");
     EXPECT_FALSE(store->briefs().selectedEventIdentity());
 }
@@ -129,9 +136,9 @@ TEST_F(MeetingBriefWindowTest, TheFirstMeetingIsSelectedAndItsBriefShown) {
     auto store = makeStore(events);
     MeetingBriefWindow window(*store, services());
     window.show();
-    ASSERT_EQ(window.list()->count(), 3);
+    ASSERT_EQ(rowCount(window), 3);
     EXPECT_EQ(store->briefs().selectedEventIdentity(), events[0].identity());
-    EXPECT_EQ(window.list()->currentRow(), 0);
+    EXPECT_EQ(window.list()->currentIndex().row(), 0);
     ASSERT_NE(window.content(), nullptr);
     ASSERT_TRUE(serveUntil([&] { return showsLabel(window, "Who\u2019s on the call"); }));
     EXPECT_TRUE(showsLabel(window, "Ana Lima"));
@@ -142,14 +149,47 @@ TEST_F(MeetingBriefWindowTest, TheFirstMeetingIsSelectedAndItsBriefShown) {
     savePicture(window, "meeting-brief-window.png");
 
     // Choosing another row selects it in the model.
-    window.list()->setCurrentRow(2);
+    window.list()->setCurrentIndex(window.list()->model()->index(2, 0));
     EXPECT_EQ(store->briefs().selectedEventIdentity(), events[2].identity());
     EXPECT_EQ(window.content()->event(), events[2]);
 
     // The rows stay when the minute passes and nothing changed.
-    QListWidgetItem* row = window.list()->item(0);
+    const ModelChanges changes(*window.list()->model());
     window.tick();
-    EXPECT_EQ(window.list()->item(0), row);
+    EXPECT_EQ(changes.told(), "");
+}
+
+// The minute that ends the first meeting and brings a meeting into the
+// seven days changes those two rows only: the chosen meeting stays chosen
+// and its brief stays up, and each row reads as it is drawn.
+TEST_F(MeetingBriefWindowTest, AMinuteChangesTheRowsThatLeftAndCame) {
+    const std::vector<CalendarEvent> events{briefEvent("a", "Standup", hour), briefEvent("b", "Review", 3 * hour),
+                                            briefEvent("c", "Retro", 7 * day + hour)};
+    auto store = makeStore(events);
+    double now = base;
+    MeetingBriefWindow::Services timed;
+    timed.now = [&now] { return Date{now}; };
+    store->briefs().setSelectedEventIdentity(events[1].identity());
+    MeetingBriefWindow window(*store, timed);
+    window.show();
+    ASSERT_EQ(rowCount(window), 2);
+    EXPECT_EQ(window.list()->currentIndex().row(), 1);
+    ASSERT_NE(window.content(), nullptr);
+    MeetingBriefPanelContent* shown = window.content();
+    const std::string review = rowText(window, 1, Qt::AccessibleTextRole);
+    EXPECT_TRUE(review.starts_with("Review, ")) << review;
+
+    const ModelChanges changes(*window.list()->model());
+    now = base + 2 * hour;
+    window.tick();
+    EXPECT_EQ(changes.told(), "-0..0 +1..1");
+    ASSERT_EQ(rowCount(window), 2);
+    EXPECT_EQ(rowText(window, 0), "Review");
+    EXPECT_EQ(rowText(window, 1), "Retro");
+    EXPECT_EQ(rowText(window, 0, Qt::AccessibleTextRole), review);
+    EXPECT_EQ(window.list()->currentIndex().row(), 0) << "the chosen meeting stays chosen";
+    EXPECT_EQ(store->briefs().selectedEventIdentity(), events[1].identity());
+    EXPECT_EQ(window.content(), shown) << "its brief is not built again";
 }
 
 TEST_F(MeetingBriefWindowTest, ASelectionOutsideTheListStillShowsItsBrief) {
@@ -158,8 +198,8 @@ TEST_F(MeetingBriefWindowTest, ASelectionOutsideTheListStillShowsItsBrief) {
     store->briefs().setSelectedEventIdentity(past.identity());
     MeetingBriefWindow window(*store, services());
     window.show();
-    EXPECT_EQ(window.list()->count(), 1);
-    EXPECT_EQ(window.list()->currentItem(), nullptr) << "no row is highlighted";
+    EXPECT_EQ(rowCount(window), 1);
+    EXPECT_FALSE(window.list()->currentIndex().isValid()) << "no row is highlighted";
     ASSERT_NE(window.content(), nullptr);
     EXPECT_EQ(window.content()->event(), past);
     EXPECT_FALSE(choosing(window));

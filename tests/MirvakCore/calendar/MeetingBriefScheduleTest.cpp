@@ -41,6 +41,34 @@ std::vector<std::string> identity(const std::optional<CalendarEvent>& e) {
     return e ? std::vector<std::string>{e->identity()} : std::vector<std::string>{};
 }
 
+// The occurrences of one series every `every` seconds from `from` to
+// before `to` seconds after now, `length` seconds long, sharing one list of
+// people as the calendars' occurrences do; ids are the title, "@" and the
+// offset.
+std::vector<CalendarEvent> series(const std::string& title, double every, double from, double to, double length,
+                                  std::vector<CalendarAttendee> people = {{"Jane Doe", "jane@acme.com", false}}) {
+    std::vector<CalendarEvent> result;
+    const CalendarEvent first = CalendarEvent::make(title, CalendarProvider::google, "cal", title, Date{now + from},
+                                                    Date{now + from + length}, std::move(people), std::nullopt,
+                                                    std::nullopt, std::nullopt, false, false, false);
+    for (double start = from; start < to; start += every) {
+        CalendarEvent occurrence = first;
+        occurrence.id = title + "@" + std::to_string(static_cast<long long>(start));
+        occurrence.start = Date{now + start};
+        occurrence.end = Date{now + start + length};
+        result.push_back(std::move(occurrence));
+    }
+    return result;
+}
+
+std::vector<CalendarEvent> joined(std::vector<std::vector<CalendarEvent>> parts) {
+    std::vector<CalendarEvent> result;
+    for (std::vector<CalendarEvent>& part : parts) {
+        result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+}
+
 const std::string zoom = "https://zoom.us/j/123456789";
 const std::string teams = "https://teams.microsoft.com/l/meetup-join/19%3ameeting_A1%40thread.v2/0";
 const std::string meet = "https://meet.google.com/abc-defg-hij";
@@ -127,6 +155,58 @@ TEST(MeetingBriefSchedule, TheRulesAsOneTable) {
         {"ordered by start",
          [&] { return upcoming({event("later", 1200, 3600), event("sooner", 60, 3600)}, 3600); },
          {"google:cal:sooner", "google:cal:later"}},
+        {"series of every minute or five, half an hour long, beside a meeting in 20 minutes: the meeting leads, "
+         "then each series' next occurrence",
+         [&] {
+             std::vector<CalendarEvent> events{event("mine", 20 * minute, 50 * minute)};
+             for (int index = 0; index < 200; ++index) {
+                 const double every = (1 + index % 5) * minute;
+                 const std::vector<CalendarEvent> occurrences =
+                     series("Spam " + std::to_string(index), every, -30 * minute + every / 2 + index, 60 * minute,
+                            30 * minute, {{"Person " + std::to_string(index), "p@spam.example", false}});
+                 events.insert(events.end(), occurrences.begin(), occurrences.end());
+             }
+             const std::vector<std::string> found = upcoming(events, 43'200);
+             // Only the head and how many: the series' order among
+             // themselves is their next starts'.
+             return std::vector<std::string>{found.empty() ? "" : found.front(), std::to_string(found.size())};
+         },
+         {"google:cal:mine", "201"}},
+        {"a crowding series keeps its next occurrence, after the ordinary meetings that start later",
+         [&] {
+             return upcoming(joined({series("Spam", minute, -10 * minute, 10 * minute, 30 * minute),
+                                     {event("later", 2 * 3600, 3 * 3600)}}),
+                             43'200);
+         },
+         {"google:cal:later", "google:cal:Spam@0"}},
+        {"a crowding series all of whose occurrences have started keeps its last",
+         [&] { return upcoming(series("Spam", minute, -10 * minute, 0, 30 * minute), 43'200); },
+         {"google:cal:Spam@-60"}},
+        {"back-to-back occurrences do not crowd",
+         [&] { return upcoming(series("Office hours", 30 * minute, -10 * minute, 80 * minute, 30 * minute), 43'200); },
+         {"google:cal:Office hours@-600", "google:cal:Office hours@1200", "google:cal:Office hours@3000"}},
+        {"one occurrence moved onto the next does not make a daily series crowd",
+         [&] {
+             std::vector<CalendarEvent> daily = series("Standup", 86'400, 3600, 5 * 86'400, 3600);
+             daily[1].start = Date{daily[2].start.secondsSince1970 - 1800};
+             daily[1].end = Date{daily[1].start.secondsSince1970 + 3600};
+             return identities(Schedule::upcoming(daily, Date{now}, 7 * 86'400));
+         },
+         {"google:cal:Standup@3600", "google:cal:Standup@90000", "google:cal:Standup@176400",
+          "google:cal:Standup@262800", "google:cal:Standup@349200"}},
+        {"overlapping meetings that differ in people, length or link are no series",
+         [&] {
+             const auto sync = [](std::string id, double from, double length) {
+                 return event(std::move(id), from, from + length, std::nullopt, CalendarProvider::google, false, "Sync");
+             };
+             return upcoming({sync("a", 600, 5400), with(sync("b", 1200, 5400), [](auto& e) { e.attendees = {{"Bob Roe", "bob@acme.com", false}}; }),
+                              sync("c", 1800, 5000), with(sync("d", 2400, 5400), [](auto& e) { e.joinURL = zoom; })},
+                             3600);
+         },
+         {"google:cal:a", "google:cal:b", "google:cal:c", "google:cal:d"}},
+        {"due: a crowding series is announced by its next occurrence only",
+         [&] { return due(series("Spam", minute, -5 * minute + 30, 8 * minute, 30 * minute)); },
+         {"google:cal:Spam@30"}},
         {"due: 9 minutes yes, 11 no, started no",
          [&] { return due({event("nine", 9 * minute, 3600), event("eleven", 11 * minute, 3600), event("started", -60, 3600)}); },
          {"google:cal:nine"}},

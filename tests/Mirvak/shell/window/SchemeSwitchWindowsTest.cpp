@@ -57,7 +57,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -367,12 +367,12 @@ protected:
         return std::make_unique<RecorderStore>(Archive(root), environment, nullptr, loginItem);
     }
 
-    // The brief's list holds the one meeting, chosen: its row drawn by a
-    // widget over the list's selection.
+    // The brief's list holds the one meeting, chosen: its row drawn over
+    // the list's selection.
     void expectBriefChoosesTheMeeting() const {
         ASSERT_TRUE(serveUntil([&] {
-            QListWidget* list = brief->list();
-            return list->count() == 1 && list->item(0)->isSelected() && list->itemWidget(list->item(0));
+            QListView* list = brief->list();
+            return list->model()->rowCount() == 1 && list->selectionModel()->isSelected(list->model()->index(0, 0));
         })) << "the brief's chosen meeting";
     }
 
