@@ -1,11 +1,11 @@
 #include "Mirvak/onboarding/ScreenSourceProbe.h"
 
+#include "Mirvak/platform/CaptureStartError.h"
 #include "MirvakCore/detection/DetectionInputError.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -76,32 +76,42 @@ void ScreenSourceProbe::run(Completion completion) {
     state_->waiting = std::move(completion);
 
     std::shared_ptr<State> state = state_;
-    std::thread([state, id] {
-        std::unique_lock lock(state->mutex);
-        if (!state->cancelled.wait_for(lock, state->timeout, [&] { return state->finished >= id; })) {
-            lock.unlock();
-            state->post([state, id] {
-                state->finish(id, std::make_exception_ptr(DetectionInputError::invalid(timedOutMessage)));
+    try {
+        detachCaptureThread("the window list's time limit", [state, id] {
+            std::unique_lock lock(state->mutex);
+            if (!state->cancelled.wait_for(lock, state->timeout, [&] { return state->finished >= id; })) {
+                lock.unlock();
+                state->post([state, id] {
+                    state->finish(id, std::make_exception_ptr(DetectionInputError::invalid(timedOutMessage)));
+                });
+            }
+        });
+        detachCaptureThread("the window list", [state, id] {
+            Result result;
+            try {
+                result = choices(state->lister(), state->ownProcessID);
+            } catch (...) {
+                result = std::current_exception();
+            }
+            state->post([state, id, result = std::move(result)]() mutable {
+                // The server answered: the probe is free again, even when the
+                // timeout already answered the caller.
+                if (id == state->request) {
+                    state->pending = false;
+                }
+                state->finish(id, std::move(result));
             });
-        }
-    }).detach();
-
-    std::thread([state, id] {
-        Result result;
-        try {
-            result = choices(state->lister(), state->ownProcessID);
-        } catch (...) {
-            result = std::current_exception();
-        }
-        state->post([state, id, result = std::move(result)]() mutable {
-            // The server answered: the probe is free again, even when the
-            // timeout already answered the caller.
+        });
+    } catch (const CaptureStartError&) {
+        // Told as the answer, later, as an answer would come; a time limit
+        // already running answers nothing more once this one is told.
+        state->post([state, id, failure = std::current_exception()] {
             if (id == state->request) {
                 state->pending = false;
             }
-            state->finish(id, std::move(result));
+            state->finish(id, failure);
         });
-    }).detach();
+    }
 }
 
 std::vector<WindowChoice> ScreenSourceProbe::choices(const std::vector<CapturableWindow>& windows,

@@ -38,6 +38,11 @@ public:
     // The connected audio inputs, and the system default among them.
     virtual std::vector<MicrophoneChoice> availableMicrophones() const = 0;
     virtual std::optional<std::string> systemMicrophoneID() const = 0;
+    // Why the last measurements could not all be made: this process could
+    // not make a thread or the sound server's client (a CaptureStartError's
+    // text). The reads above then answer from older measurements or none,
+    // which says nothing about the desktop's access.
+    virtual std::optional<std::string> startFailure() const { return std::nullopt; }
 
     // Measures everything the reads above answer from, then calls `done`.
     virtual void refreshScreenAccess(std::function<void()> done) = 0;

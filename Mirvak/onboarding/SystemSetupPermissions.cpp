@@ -1,6 +1,7 @@
 #include "Mirvak/onboarding/SystemSetupPermissions.h"
 
 #include "Mirvak/platform/AccessibilityBusStatus.h"
+#include "Mirvak/platform/CaptureStartError.h"
 #include "MirvakCore/platform/ApplicationBundle.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-
-#include <thread>
 
 #include <unistd.h>
 
@@ -109,17 +108,42 @@ std::vector<MicrophoneChoice> SystemSetupPermissions::availableMicrophones() con
 }
 
 template <class T>
-void SystemSetupPermissions::offThread(std::function<T()> work, std::function<void(T)> then) {
+void SystemSetupPermissions::offThread(std::optional<std::string> SystemSetupPermissions::*failure,
+                                       std::function<T()> work, std::function<void(T)> then,
+                                       std::function<void()> done) {
     // The thread owns copies only; the answer is applied on the GUI thread
     // and only while this checker still exists.
-    std::thread([alive = alive_, work = std::move(work), then = std::move(then)]() mutable {
-        T result = work();
-        onGuiThread([alive, result = std::move(result), then = std::move(then)]() mutable {
+    try {
+        detachCaptureThread("the desktop's access check",
+                            [this, failure, alive = alive_, work = std::move(work), then = std::move(then),
+                             done]() mutable {
+                                T result = work();
+                                onGuiThread([this, failure, alive, result = std::move(result),
+                                             then = std::move(then), done = std::move(done)]() mutable {
+                                    if (*alive) {
+                                        this->*failure = std::nullopt;
+                                        then(std::move(result));
+                                        done();
+                                    }
+                                });
+                            });
+    } catch (const CaptureStartError& refused) {
+        this->*failure = refused.description();
+        onGuiThread([alive = alive_, done = std::move(done)] {
             if (*alive) {
-                then(std::move(result));
+                done();
             }
         });
-    }).detach();
+    }
+}
+
+std::optional<std::string> SystemSetupPermissions::startFailure() const {
+    for (const std::optional<std::string>* failure : {&soundServerFailure_, &screenGrantFailure_, &accessibilityFailure_}) {
+        if (*failure) {
+            return *failure;
+        }
+    }
+    return std::nullopt;
 }
 
 void SystemSetupPermissions::refreshScreenAccess(std::function<void()> done) {
@@ -135,6 +159,7 @@ void SystemSetupPermissions::refreshScreenGrant(std::function<void()> done) {
         bool inProcess = false;
     };
     offThread<Answer>(
+        &SystemSetupPermissions::screenGrantFailure_,
         [executable = options_.executable, bound = options_.childBound, check = options_.inProcessScreenCheck] {
             Answer answer;
             if (!executable.empty()) {
@@ -143,7 +168,7 @@ void SystemSetupPermissions::refreshScreenGrant(std::function<void()> done) {
             answer.inProcess = check();
             return answer;
         },
-        [this, done = std::move(done)](Answer answer) {
+        [this](Answer answer) {
             inProcessScreenGrant_ = answer.inProcess;
             if (answer.child == ScreenPermissionAnswer::granted) {
                 observedScreenGrant_ = true;
@@ -153,8 +178,8 @@ void SystemSetupPermissions::refreshScreenGrant(std::function<void()> done) {
                 // No child, or one that gave no answer.
                 observedScreenGrant_ = answer.inProcess;
             }
-            done();
-        });
+        },
+        std::move(done));
 }
 
 void SystemSetupPermissions::refreshAccessibility(std::function<void()> done) {
@@ -167,17 +192,24 @@ void SystemSetupPermissions::refreshAccessibility(std::function<void()> done) {
         });
         return;
     }
-    offThread<bool>(options_.accessibility, [this, done = std::move(done)](bool enabled) {
-        accessibilityTrusted_ = enabled;
-        done();
-    });
+    offThread<bool>(
+        &SystemSetupPermissions::accessibilityFailure_, options_.accessibility,
+        [this](bool enabled) { accessibilityTrusted_ = enabled; }, std::move(done));
 }
 
 void SystemSetupPermissions::refreshSoundServer(std::function<void()> done) {
-    offThread<DesktopAccess>(options_.soundServer, [this, done = std::move(done)](DesktopAccess measured) {
-        sound_ = std::move(measured);
-        done();
-    });
+    offThread<DesktopAccess>(
+        &SystemSetupPermissions::soundServerFailure_, options_.soundServer,
+        [this](DesktopAccess measured) {
+            // A server that could not even be asked keeps what was known
+            // of it: its access is not what failed.
+            if (measured.startFailure) {
+                soundServerFailure_ = measured.startFailure;
+                return;
+            }
+            sound_ = std::move(measured);
+        },
+        std::move(done));
 }
 
 void SystemSetupPermissions::request(SetupPermission permission, std::function<void()> done) {

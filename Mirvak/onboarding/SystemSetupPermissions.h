@@ -84,6 +84,7 @@ public:
     int microphoneStatus() const override { return sound_.soundServer ? 3 : 2; }
     std::vector<MicrophoneChoice> availableMicrophones() const override;
     std::optional<std::string> systemMicrophoneID() const override { return sound_.defaultMicrophoneID; }
+    std::optional<std::string> startFailure() const override;
 
     // Measures the screen grant, the accessibility switch and the sound
     // server at once; `done` runs when all three have answered.
@@ -103,10 +104,13 @@ public:
 
 private:
     struct Join;
-    // Runs `work` on a thread of its own and `then` with its result on the
-    // GUI thread, while this object exists.
+    // Runs `work` on a thread of its own, then on the GUI thread and while
+    // this object exists `then` with its result and `done`. Where no
+    // thread can be made, `failure` takes the reason and only `done` runs
+    // (later, on the GUI thread); a measurement made clears it.
     template <class T>
-    void offThread(std::function<T()> work, std::function<void(T)> then);
+    void offThread(std::optional<std::string> SystemSetupPermissions::*failure, std::function<T()> work,
+                   std::function<void(T)> then, std::function<void()> done);
     void refreshScreenGrant(std::function<void()> done);
     void refreshAccessibility(std::function<void()> done);
     void refreshSoundServer(std::function<void()> done);
@@ -118,6 +122,10 @@ private:
     bool inProcessScreenGrant_ = false;
     bool accessibilityTrusted_ = false;
     DesktopAccess sound_;
+    // Per measurement, why its last run could not be made.
+    std::optional<std::string> screenGrantFailure_;
+    std::optional<std::string> accessibilityFailure_;
+    std::optional<std::string> soundServerFailure_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

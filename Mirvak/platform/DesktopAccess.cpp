@@ -38,6 +38,7 @@ bool displayOffersComposite() {
 struct ServerDefaults {
     bool answered = false;
     std::optional<std::string> defaultSource;
+    std::optional<std::string> startFailure;
 };
 
 ServerDefaults soundServerDefaults() {
@@ -63,6 +64,8 @@ ServerDefaults soundServerDefaults() {
         if (connection.await(operation)) {
             result.defaultSource = reply.source;
         }
+    } catch (const PulseConnection::StartFailure& failure) {
+        result.startFailure = failure.description();
     } catch (const std::exception&) {
         // No server: no microphone access, no default.
     }
@@ -92,6 +95,7 @@ DesktopAccess DesktopAccess::probeSoundServer() {
     DesktopAccess access;
     const ServerDefaults server = soundServerDefaults();
     access.soundServer = server.answered;
+    access.startFailure = server.startFailure;
     if (access.soundServer) {
         access.microphones = MicrophoneDeviceMonitor::available();
     }

@@ -23,6 +23,10 @@ struct DesktopAccess {
     std::vector<MicrophoneDevice> microphones;
     // The server's default input, when it is a microphone.
     std::optional<std::string> defaultMicrophoneID;
+    // Why the sound server could not even be asked: this process could not
+    // make the client or its thread (a CaptureStartError's text). Not the
+    // server's absence, so no reason to tell of missing access.
+    std::optional<std::string> startFailure;
 
     // Measures everything afresh; never fails. Connects to the display and
     // the sound server once each and closes both before returning.

@@ -1,11 +1,18 @@
 #include "Mirvak/platform/PulseConnection.h"
 
+#include "Mirvak/platform/CaptureStartError.h"
 #include "Mirvak/platform/X11Display.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace mirvak {
@@ -17,12 +24,27 @@ DomainError connectionError(int code, const std::string& what) {
                          fmt::format("{}: {}", what, pa_strerror(code)));
 }
 
+// Set by the event thread's first pass: whether that thread runs at all.
+struct LoopRunning {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false;
+};
+
+// The wait for the event thread's first pass, which comes at once when the
+// thread exists: the bound only keeps a thread that was never made from
+// hanging the caller, never a claim about speed.
+constexpr std::chrono::seconds loopStartBound{10};
+
 } // namespace
+
+PulseConnection::StartFailure::StartFailure(const std::string& what)
+    : DomainError(PulseConnection::errorDomain, PA_ERR_INTERNAL, CaptureStartError(what).description()) {}
 
 PulseConnection::PulseConnection(const std::string& clientName, const std::string& threadName) {
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr) {
-        throw connectionError(PA_ERR_INTERNAL, "Cannot create the sound server event loop");
+        throw StartFailure("the sound server's event loop could not be made");
     }
     pa_threaded_mainloop_set_name(loop_, threadName.c_str());
     {
@@ -33,7 +55,7 @@ PulseConnection::PulseConnection(const std::string& clientName, const std::strin
     }
     if (context_ == nullptr) {
         pa_threaded_mainloop_free(loop_);
-        throw connectionError(PA_ERR_INTERNAL, "Cannot create a sound server client");
+        throw StartFailure("the sound server's client could not be made");
     }
     pa_context_set_state_callback(context_, &PulseConnection::contextStateChanged, this);
     // Never start a server of our own: capture only makes sense against
@@ -44,10 +66,40 @@ PulseConnection::PulseConnection(const std::string& clientName, const std::strin
         pa_threaded_mainloop_free(loop_);
         throw connectionError(code, "Cannot connect to the sound server");
     }
-    if (pa_threaded_mainloop_start(loop_) < 0) {
+    // libpulse does not tell a thread the system refused to make (it
+    // answers the start as done), and the waits below would then never
+    // end: the thread's first pass, asked for before it starts, tells.
+    auto running = std::make_shared<LoopRunning>();
+    pa_mainloop_api_once(
+        pa_threaded_mainloop_get_api(loop_),
+        [](pa_mainloop_api*, void* opaque) {
+            std::unique_ptr<std::shared_ptr<LoopRunning>> held(static_cast<std::shared_ptr<LoopRunning>*>(opaque));
+            {
+                const std::lock_guard lock((*held)->mutex);
+                (*held)->running = true;
+            }
+            (*held)->changed.notify_all();
+        },
+        new std::shared_ptr<LoopRunning>(running));
+    errno = 0;
+    const bool started = pa_threaded_mainloop_start(loop_) >= 0;
+    const int startErrno = errno;
+    bool runs = false;
+    if (started) {
+        std::unique_lock lock(running->mutex);
+        runs = running->changed.wait_for(lock, loopStartBound, [&] { return running->running; });
+    }
+    if (!started) {
         pa_context_unref(context_);
         pa_threaded_mainloop_free(loop_);
-        throw connectionError(PA_ERR_INTERNAL, "Cannot start the sound server event loop");
+        throw StartFailure("the sound server's event thread could not be started");
+    }
+    if (!runs) {
+        // The loop holds a thread handle that names no thread: freeing it
+        // would join that handle. Left as it is, a few bytes at a time when
+        // the process has run out of threads or memory anyway.
+        throw StartFailure(fmt::format("the sound server's event thread could not be started ({})",
+                                       std::strerror(startErrno != 0 ? startErrno : EAGAIN)));
     }
     pa_threaded_mainloop_lock(loop_);
     for (;;) {

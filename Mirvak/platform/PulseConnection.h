@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MirvakCore/platform/DomainError.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <cstdint>
@@ -22,9 +24,18 @@ public:
     // that capture journals classify failures alike whatever the backend.
     static constexpr const char* errorDomain = "AVFoundationErrorDomain";
 
+    // This process could not make the client or its event thread (memory
+    // or a process limit ran out): no answer about the server at all. Its
+    // description is a CaptureStartError's, naming `what` failed.
+    class StartFailure : public DomainError {
+    public:
+        explicit StartFailure(const std::string& what);
+    };
+
     // Connects and waits until the server accepts the client. Throws a
-    // `DomainError` (of `errorDomain`) when no server answers. The
-    // event thread is named `threadName` for debuggers and `ps`.
+    // `DomainError` (of `errorDomain`) when no server answers, and a
+    // `StartFailure` when the client or its event thread cannot be made.
+    // The event thread is named `threadName` for debuggers and `ps`.
     PulseConnection(const std::string& clientName, const std::string& threadName);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;

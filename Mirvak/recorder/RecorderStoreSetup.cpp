@@ -70,6 +70,11 @@ std::optional<std::string> RecorderStore::recordingSetupProblem(const RecordingO
     if (auto invalid = options.validationMessage()) {
         return invalid;
     }
+    // Access measured by a check that could not run tells nothing of the
+    // desktop: what failed is told instead of a permission to grant.
+    if (auto failed = onboarding_->permissions().startFailure()) {
+        return failed;
+    }
     const SetupAccess& access = onboarding_->access();
     if (options.requiresWindow() && !(access.screenCapture() && access.sourcesVerified())) {
         return "Verify screen recording and system audio in Recording permissions.";

@@ -1,5 +1,6 @@
 #include "Mirvak/recorder/WorkerSupervision.h"
 
+#include "Mirvak/platform/CaptureStartError.h"
 #include "MirvakCore/archive/library/capture/MessageDecoder.h"
 #include "MirvakCore/platform/SystemLog.h"
 
@@ -56,10 +57,11 @@ ReadResult readOnce(int descriptor, MessageDecoder& decoder, const WorkerSupervi
 std::shared_ptr<WorkerSupervision> WorkerSupervision::start(std::shared_ptr<ChildProcess> process,
                                                             MessageHandler onMessage, ExitHandler onExit) {
     std::shared_ptr<WorkerSupervision> supervision(new WorkerSupervision());
-    std::thread([supervision, process = std::move(process), onMessage = std::move(onMessage),
-                 onExit = std::move(onExit)]() mutable {
-        supervision->run(std::move(process), std::move(onMessage), std::move(onExit));
-    }).detach();
+    detachCaptureThread("the capture worker's supervision",
+                        [supervision, process = std::move(process), onMessage = std::move(onMessage),
+                         onExit = std::move(onExit)]() mutable {
+                            supervision->run(std::move(process), std::move(onMessage), std::move(onExit));
+                        });
     return supervision;
 }
 

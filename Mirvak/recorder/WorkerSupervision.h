@@ -30,6 +30,8 @@ public:
     using ExitHandler = std::function<void(ExitStatus)>;
 
     // Starts watching `process`, whose standard output must be a pipe.
+    // Throws a CaptureStartError when no thread can be made to watch it;
+    // the caller then still holds the process and must end it.
     static std::shared_ptr<WorkerSupervision> start(std::shared_ptr<ChildProcess> process, MessageHandler onMessage,
                                                     ExitHandler onExit);
 

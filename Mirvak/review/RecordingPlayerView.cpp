@@ -164,6 +164,8 @@ public:
         update();
     }
 
+    QSize frameSize() const { return renderer_ && drawsPicture ? renderer_->frame().size() : QSize(); }
+
     // The picture as painted, at the widget's size in pixels.
     QImage picture() const {
         QImage image(pixelSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -420,6 +422,8 @@ void RecordingPlayerView::detach() {
 QImage RecordingPlayerView::grabPicture() {
     return static_cast<VideoSurface*>(surface_)->picture();
 }
+
+QSize RecordingPlayerView::frameSize() const { return static_cast<const VideoSurface*>(surface_)->frameSize(); }
 
 void RecordingPlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -49,6 +49,10 @@ public:
     QSize sizeHint() const override;
     // The picture as drawn (black before the first frame).
     QImage grabPicture();
+    // The size in pixels of the newest frame the renderer made (empty
+    // before the first): until it has caught up with a resize, the picture
+    // is an older frame stretched over the new size.
+    QSize frameSize() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,7 +4,7 @@
 //   catalog_queue_client [--wait] <catalog> claim <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
-//   catalog_queue_client [--wait|--wait-to-open] <catalog> open
+//   catalog_queue_client [--wait|--wait-to-open|--ended] <catalog> open
 //   catalog_queue_client [--wait|--ending|--ending-later] <catalog> index <meeting folder>
 //   catalog_queue_client <catalog> lock <meeting folder>
 //
@@ -15,8 +15,9 @@
 // close as they run once the application is ending; --ending-later runs
 // the operation as the application does before it ends, writes its
 // result, and once a line arrives on standard input ends as the
-// application does, then closes the catalog. "open" only opens it and writes
-// "opened". "index" writes the meeting's row and indexes every revision of
+// application does, then closes the catalog; --ended opens the catalog once
+// the application is ending already, and writes "cancelled" when the
+// opening gave up for it. "open" only opens it and writes "opened". "index" writes the meeting's row and indexes every revision of
 // the folder in lineage order, as a worker publishing its work does, and
 // writes "indexed". "lock" takes the meeting's transcript write lock,
 // writes "locked" and holds it until a line arrives on standard input
@@ -42,7 +43,7 @@ namespace {
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 int usage() {
-    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending|--ending-later] <catalog> "
+    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending|--ending-later|--ended] <catalog> "
                  "open|index|claim|renew|fail …\n";
     return 64;
 }
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     if (!mode.empty()) {
         arguments.erase(arguments.begin());
     }
-    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending" && mode != "--ending-later") ||
+    if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending" && mode != "--ending-later" &&
+         mode != "--ended") ||
         arguments.size() < 2) {
         return usage();
     }
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     try {
         if (mode == "--wait-to-open") {
             waitForGo();
+        } else if (mode == "--ended") {
+            mirvak::Catalog::applicationEnds();
         }
         mirvak::Catalog catalog(arguments[0]);
         if (mode == "--wait") {
@@ -110,6 +114,9 @@ int main(int argc, char** argv) {
     } catch (const mirvak::Error& error) {
         std::cout << "error: " << error.description() << std::endl;
         return 1;
+    } catch (const mirvak::CancellationError&) {
+        std::cout << "cancelled" << std::endl;
+        return 0;
     }
     return 0;
 }

@@ -222,6 +222,12 @@ void RecordingAutomation::start(std::optional<std::string> title, std::optional<
                 done(refusal("A recording started while sources were being checked."));
                 return;
             }
+            // Windows and microphones listed by a check that could not run
+            // are no answer: what failed is.
+            if (const auto failed = store->onboarding().permissions().startFailure()) {
+                done(std::make_exception_ptr(CatalogError::invalid(*failed)));
+                return;
+            }
             if (microphone) {
                 // The reserved words come first: a device called "off" cannot
                 // be chosen by its id.

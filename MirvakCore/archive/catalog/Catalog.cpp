@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <set>
 #include <system_error>
@@ -190,6 +191,74 @@ bool applicationEnding() {
     ProcessEnd& end = processEnd();
     std::lock_guard ending(end.lock);
     return end.ending;
+}
+
+// How often a wait that the application's end cuts short looks at it.
+constexpr auto kEndingStep = std::chrono::milliseconds(10);
+
+// Whether the log beside `file` is long enough that reading it whole takes
+// a while: its pages counted by the page size its header gives.
+bool longLogBeside(const std::filesystem::path& file) {
+    const std::filesystem::path log = file.string() + "-wal";
+    std::ifstream header(log, std::ios::binary);
+    unsigned char bytes[12] = {};
+    if (!header.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+        return false;
+    }
+    const std::uint32_t pageSize = (std::uint32_t{bytes[8]} << 24) | (std::uint32_t{bytes[9]} << 16) |
+                                   (std::uint32_t{bytes[10]} << 8) | std::uint32_t{bytes[11]};
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(log, error);
+    constexpr std::uintmax_t kLogHeader = 32;
+    constexpr std::uintmax_t kFrameHeader = 24;
+    return !error && pageSize != 0 && size > kLogHeader + kPagesBeforeCheckpoint * (pageSize + kFrameHeader);
+}
+
+// The first connection to open a file whose log an earlier process left
+// reads that log whole to index it again (SQLite does so whenever no other
+// process has the file open), which no interrupt stops: seconds for the
+// log of a large library's first catalogue. A quit right after the start
+// waited for that reading. Here a connection of its own does it, on a
+// thread that the application's end does not wait for, and the opening
+// waits for it only until then: an end throws CancellationError. A reading
+// cut off by the process's end leaves nothing to mend; the next opening
+// reads the log again. Where no thread can be made, the opening reads the
+// log itself.
+void awaitLogIndexed(const std::filesystem::path& file) {
+    if (!longLogBeside(file)) {
+        return;
+    }
+    if (applicationEnding()) {
+        throw CancellationError();
+    }
+    struct Reading {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    try {
+        std::thread([file, reading] {
+            try {
+                copyingConnection(file);
+            } catch (const std::exception&) {
+                // The opening meets the same failure and reports it.
+            }
+            {
+                std::lock_guard guard(reading->lock);
+                reading->done = true;
+            }
+            reading->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;
+    }
+    std::unique_lock guard(reading->lock);
+    while (!reading->ended.wait_for(guard, kEndingStep, [&] { return reading->done; })) {
+        if (applicationEnding()) {
+            throw CancellationError();
+        }
+    }
 }
 
 } // namespace
@@ -372,6 +441,7 @@ Catalog::Catalog(const std::filesystem::path& file)
             throw PosixError(error.value(), folder.string(), "Creating the catalog folder failed");
         }
     }
+    awaitLogIndexed(file);
     // A link in the catalog's place is never followed: the catalog (every
     // transcript's text) would be written wherever it points, and a foreign
     // database there would get the catalog's tables.

@@ -220,12 +220,20 @@ TEST_F(ArchiveBrowserViewTest, OneNodeOfTheMatchesReadsAsFocusedAsTheyChange) {
         // the matches are made anew.
         {"its meeting moved to the Trash",
          [&] {
+             // The listing after the Trash refreshes the catalog, which
+             // searches again once it has ended: hits given before that
+             // search would be cleared by it (the list hidden, the focus
+             // moved on), however late a busy machine lets it come.
+             bool refreshed = false;
+             QObject watching;
+             QObject::connect(store.get(), &RecorderStore::searchScheduled, &watching,
+                              [&refreshed](bool refreshingSavedNotes) { refreshed = refreshed || !refreshingSavedNotes; });
              bool done = false;
              store->moveToTrash(critique, nullptr, [&] { done = true; });
              ASSERT_TRUE(processEventsUntil([&] { return done && matches->count() == 1; }));
              // The Trash searches again, over no index here: the matches
              // that search would find are given as before.
-             ASSERT_TRUE(processEventsUntil([&] { return !store->transcriptSearchPending(); }));
+             ASSERT_TRUE(processEventsUntil([&] { return refreshed && !store->transcriptSearchPending(); }));
              store->setSearchHits({hitIn(budget, "the roadmap slips", 5)});
              ASSERT_TRUE(processEventsUntil([&] { return matches->count() == 1 && matches->isVisible(); }));
          },

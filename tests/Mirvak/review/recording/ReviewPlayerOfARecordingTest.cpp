@@ -138,6 +138,25 @@ int saturatedSamples(const QImage& picture) {
     return saturated;
 }
 
+// Serves the event loop until the view shows the test picture (more than
+// `saturatedAtLeast` saturated samples) from a frame the renderer drew at
+// the view's own size. On a busy machine the render context, the video's
+// selection and each frame come late; the bound is a fault's, not a speed.
+bool showsPictureAtItsSize(RecordingPlayerView& view, int saturatedAtLeast) {
+    return processEventsUntil(
+        [&] {
+            const QImage picture = view.grabPicture();
+            return view.frameSize() == picture.size() && saturatedSamples(picture) > saturatedAtLeast;
+        },
+        60s);
+}
+
+// Serves the event loop until the player has played past `time`: a fixed
+// wait would hear less of it on a busy machine.
+bool playedPast(ReviewPlaybackModel& model, double time) {
+    return processEventsUntil([&] { return model.player().currentTime() > time; }, 30s);
+}
+
 class Review {
 public:
     explicit Review(const ArchiveEntry& entry, const fs::path& fillers)
@@ -216,7 +235,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 2), true);
         ASSERT_TRUE(review.settled());
         EXPECT_TRUE(review.model().isPlaying());
-        serve(2500ms);
+        ASSERT_TRUE(playedPast(review.model(), 4.5));
         const std::vector<float> heard = recorder.last(1.5);
         ASSERT_GT(heard.size(), static_cast<std::size_t>(rate));
         EXPECT_GT(amplitude(heard, 440), 0.02);
@@ -274,7 +293,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         ASSERT_TRUE(processEventsUntil([&] { return recorder.has(0.2); }));
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, boundary + 2 * stepSeconds + 0.1), true);
         ASSERT_TRUE(review.settled());
-        serve(800ms);
+        ASSERT_TRUE(playedPast(review.model(), boundary + 2 * stepSeconds + 0.9));
         const std::vector<float> heard = recorder.last(0.5);
         const double third = amplitude(heard, steps[2]);
         EXPECT_GT(third, 0.05);
@@ -323,7 +342,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         view.show();
         review.model().handle(PlaybackRequest::make(entry.id(), microphone, 4), false);
         ASSERT_TRUE(review.settled());
-        serve(1500ms);
+        EXPECT_TRUE(showsPictureAtItsSize(view, 200));
         const QImage picture = view.grabPicture();
         // The view as a person sees it: the picture with the controls over it.
         view.grab().save(QString::fromStdString(testArtifact("review-player-video.png").string()));
@@ -351,7 +370,7 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         ASSERT_TRUE(processEventsUntil([&] { return !model.isLoading(); }, 60s));
         model.handle(PlaybackRequest::make(entry.id(), microphone, 4), false);
         ASSERT_TRUE(processEventsUntil([&] { return !model.isLoading(); }, 60s));
-        serve(1500ms);
+        EXPECT_TRUE(showsPictureAtItsSize(view, 200));
         const QImage picture = view.grabPicture();
         const int saturated = saturatedSamples(picture);
         EXPECT_GT(saturated, 200);
@@ -390,12 +409,14 @@ TEST(ReviewPlayerOfARecordingTest, PlaysTheMeetingsSegmentsThroughLibmpv) {
         const int siblingBefore = siblingPaints.paints;
         const int backgroundBefore = backgroundPaints.paints;
         review.model().player().play();
-        serve(1500ms);
+        ASSERT_TRUE(playedPast(review.model(), 2.5));
         review.model().player().pause();
         EXPECT_EQ(siblingPaints.paints, siblingBefore);
         EXPECT_EQ(backgroundPaints.paints, backgroundBefore);
         view->resize(480, 330);
-        serve(500ms);
+        // The paused frame drawn again at the new size, not the older one
+        // stretched over it.
+        EXPECT_TRUE(showsPictureAtItsSize(*view, 100));
         const QImage picture = view->grabPicture();
         EXPECT_EQ(picture.size(), QSize(480, 330));
         const int saturated = saturatedSamples(picture);

@@ -184,8 +184,29 @@ TEST_F(RealWindowFlowsTest, SettingsWindowSwitches) {
 
 TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedMainWindow) {
     const std::string id = std::to_string(window->winId());
-    ASSERT_TRUE(runXdotool({"windowminimize", "--sync", id}));
-    ASSERT_TRUE(serveUntil([&] { return window->isMinimized(); }));
+    ChildProcess::Options active;
+    active.executable = "xdotool";
+    active.arguments = {"getactivewindow"};
+    std::string named;
+    // The window manager has made the window active by its own account
+    // before it is asked to minimise it: an activation it handles after
+    // the minimise would show the window again.
+    ASSERT_TRUE(serveUntil([&] { return (named = ChildProcess::run(active).standardOutput) == id + "\n"; }))
+        << "the active window is " << named;
+    // Asked again while the window still shows, as the launch asks again
+    // for the focus: a manager busy with the window may pass over one
+    // request.
+    auto asked = std::chrono::steady_clock::time_point{};
+    ASSERT_TRUE(serveUntil([&] {
+        if (window->isMinimized()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(5)) {
+            asked = std::chrono::steady_clock::now();
+            runXdotool({"windowminimize", id});
+        }
+        return false;
+    }));
 
     int opened = 0;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
@@ -194,10 +215,6 @@ TEST_F(RealWindowFlowsTest, NewRecordingFromTheLauncherMenuRestoresTheMinimisedM
     // it names the window active on the root window after the focus moved,
     // so the test reads that name until it is set.
     ASSERT_TRUE(serveUntil([&] { return !window->isMinimized() && window->isActiveWindow(); }));
-    ChildProcess::Options active;
-    active.executable = "xdotool";
-    active.arguments = {"getactivewindow"};
-    std::string named;
     EXPECT_TRUE(serveUntil([&] { return (named = ChildProcess::run(active).standardOutput) == id + "\n"; },
                            std::chrono::seconds(10)))
         << "the active window is " << named;

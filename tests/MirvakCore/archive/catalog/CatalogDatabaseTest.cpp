@@ -227,6 +227,65 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
     }
 }
 
+// The first opening after a process left a long log reads that log whole
+// (SQLite indexes it again), which nothing interrupts: a start quit at once
+// waited for it. An opening once the application is ending gives up
+// instead of waiting for that reading, a short log is opened as before,
+// and the next opening finds every row.
+TEST_F(CatalogDatabase, AnOpeningOnceTheApplicationEndsWaitsForNoReadingOfALongLog) {
+    namespace fs = std::filesystem;
+    catalog.reset();
+    raw.reset();
+    const fs::path log = file.string() + "-wal";
+    // name, meetings committed into the log with no copy back, what the
+    // opening of a process already ending answers
+    struct Case {
+        const char* name;
+        std::int64_t meetings;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"a long log", 4000, "cancelled"},
+        {"a short log", 10, "opened"},
+    };
+    std::int64_t committed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Catalog emptied(file);
+        }
+        ASSERT_EQ(logSize(log), 0u);
+        {
+            SQLiteDatabase writer(file, SQLITE_OPEN_READWRITE);
+            sqlite3_db_config(writer.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            writer.execute("PRAGMA wal_autocheckpoint=0");
+            writer.execute("BEGIN IMMEDIATE");
+            for (std::int64_t index = 0; index < c.meetings; ++index, ++committed) {
+                SQLiteStatement insert =
+                    writer.prepare("INSERT INTO meetings(id,title,directory,started,provider,state) "
+                                   "VALUES(?,?,'/library/meeting',?,NULL,'finalized')");
+                insert.bindText(1, "M" + std::to_string(committed));
+                insert.bindText(2, std::string(4000, static_cast<char>('a' + committed % 26)));
+                insert.bindDouble(3, static_cast<double>(committed));
+                insert.step();
+            }
+            writer.execute("COMMIT");
+        }
+        ChildProcess::Options options;
+        options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
+        options.arguments = {"--ended", file.string(), "open"};
+        ChildProcess ended(options);
+        EXPECT_EQ(ended.readLine().value_or(""), c.answer);
+        ASSERT_TRUE(ended.wait().succeeded());
+
+        Catalog reopened(file);
+        SQLiteDatabase reader(file, SQLITE_OPEN_READONLY);
+        SQLiteStatement count = reader.prepare("SELECT COUNT(*) FROM meetings");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.columnInt64(0), committed);
+    }
+}
+
 // A long log an earlier process left (its quit copies none back) is copied
 // back by the next opening on the catalog's own thread: the opening returns
 // before the copy is done, the catalog is used meanwhile, and the log file
