@@ -320,6 +320,33 @@ TEST_F(AccessibilityMeetingObserverTest, DesktopApplicationsOffIgnoresTheWindowA
     EXPECT_TRUE(eventually([&] { return lastStatus() == "Ready · waiting for Zoom, Teams or a Google Meet tab"; }));
 }
 
+// The accessibility bus goes away under an observer that reports a call
+// (its daemon is killed, as in a crash) while the meeting application
+// keeps running, and a new launcher names a new bus: a meeting window
+// shown on the new bus is reported once the bus is joined, though that
+// bus gives its clients the names the first one gave (it numbers them
+// from the start again), and its events ask for scans as before.
+TEST_F(AccessibilityMeetingObserverTest, AMeetingWindowOnTheBusThatReplacedALostOneIsReported) {
+    auto first = openMeetingWindow();
+    ASSERT_TRUE(first->send("joined"));
+    makeObserver()->start();
+    ASSERT_TRUE(reaches(first->processID(), MeetingSignal::joined)) << lastDiagnostic();
+
+    ASSERT_TRUE(killAccessibilityBus());
+    accessibilityAddress = launcherAddress();
+    ASSERT_FALSE(accessibilityAddress.empty()) << "no new launcher started";
+    environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
+    auto second = openMeetingWindow();
+    const std::int32_t pid = second->processID();
+    ASSERT_TRUE(eventually([&] { return reaches(pid, MeetingSignal::candidate); }, std::chrono::seconds(60)))
+        << "the window on the new bus was never reported: " << lastDiagnostic();
+    // Its controls change: the event asks for the scan (the next timed one
+    // is seconds away).
+    ASSERT_TRUE(second->send("joined"));
+    ASSERT_TRUE(reaches(pid, MeetingSignal::joined)) << lastDiagnostic();
+    EXPECT_EQ(latest(pid)->channelID, "native:" + std::to_string(pid) + ":" + std::to_string(*x11Window(pid)));
+}
+
 // Chromium on the test display, its pages on this test's accessibility
 // bus, showing the Meet call that the test's HTTPS server answers for.
 class MeetTabTest : public AccessibilityMeetingObserverTest {
