@@ -94,7 +94,8 @@ std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
 
 } // namespace
 
-AtspiDesktop::AtspiDesktop(std::shared_ptr<AccessibilityThread> thread) : thread_(std::move(thread)) {}
+AtspiDesktop::AtspiDesktop(std::shared_ptr<AccessibilityThread> thread, std::int32_t ownProcess)
+    : thread_(std::move(thread)), ownProcess_(ownProcess > 0 ? ownProcess : static_cast<std::int32_t>(::getpid())) {}
 
 AtspiDesktop::~AtspiDesktop() { unsubscribe(); }
 
@@ -229,7 +230,7 @@ void AtspiDesktop::onEvent(DBusMessage* message) {
     const std::int32_t pid = processOf(sender);
     // This process's own tree changes with every page and list row it
     // shows, and is never a meeting.
-    if (pid <= 0 || pid == static_cast<std::int32_t>(::getpid())) {
+    if (pid <= 0 || pid == ownProcess_) {
         return;
     }
     Event kind = Event::tree;

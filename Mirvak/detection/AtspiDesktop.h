@@ -45,7 +45,9 @@ namespace mirvak {
 // Everything on the AccessibilityThread it is given.
 class AtspiDesktop : public AccessibilityDesktop {
 public:
-    explicit AtspiDesktop(std::shared_ptr<AccessibilityThread> thread);
+    // `ownProcess` is the process whose events are dropped: this one, unless
+    // told otherwise.
+    explicit AtspiDesktop(std::shared_ptr<AccessibilityThread> thread, std::int32_t ownProcess = 0);
     ~AtspiDesktop() override;
     AtspiDesktop(const AtspiDesktop&) = delete;
     AtspiDesktop& operator=(const AtspiDesktop&) = delete;
@@ -70,6 +72,7 @@ private:
     bool isWindow(const std::string& busName, const std::string& path);
 
     std::shared_ptr<AccessibilityThread> thread_;
+    std::int32_t ownProcess_;
     Listener listener_;
     // The connection whose events are heard (referenced), once listened to.
     DBusConnection* events_ = nullptr;
