@@ -62,7 +62,7 @@ public:
     bool isCurrent() const;
     // Waits until every task posted before has run. Never from this thread.
     void flush();
-    // Whether libatspi reached the accessibility bus. On this thread only.
+    // Whether the accessibility bus is reached. On this thread only.
     bool connected() const { return connecting_->connected; }
     // How many times the bus was joined. What was asked for on a bus left
     // since (event subscriptions) is asked for again, and what was learnt
@@ -92,7 +92,7 @@ private:
     // go while connecting outlives this object.
     struct Connecting {
         std::mutex mutex;
-        // A connection is being made on the thread (libatspi's own search
+        // A connection is being made on the thread (its search
         // and registration, which have no bound of ours).
         bool attempting = true;
         std::atomic<bool> connected{false};
