@@ -1,7 +1,6 @@
 #include "Mirvak/platform/AccessibilityThread.h"
 
 #include "Mirvak/platform/AccessibilityBusStatus.h"
-#include "Mirvak/platform/X11Display.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
@@ -121,12 +120,9 @@ void AccessibilityThread::initialise(GMainContext* context, Connecting& connecti
         dbus_connection_unref(joined);
         joined = nullptr;
     }
-    // The address where libatspi would look for it; the X display's
-    // property is read under the program's one lock for X connections.
-    const std::optional<std::string> address = [] {
-        const auto opening = X11Display::opening();
-        return AccessibilityBusStatus::address(connectionBound);
-    }();
+    // The address where libatspi would look for it (the X display's
+    // property read on a connection of the program's own).
+    const std::optional<std::string> address = AccessibilityBusStatus::address(connectionBound);
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* bus = address ? dbus_connection_open_private(address->c_str(), &error) : nullptr;
