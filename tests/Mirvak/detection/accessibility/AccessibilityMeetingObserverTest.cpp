@@ -343,8 +343,13 @@ TEST_F(AccessibilityMeetingObserverTest, AMeetingWindowOnTheBusThatReplacedALost
     for (const char* round : {"second bus", "third bus"}) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(killAccessibilityBus());
-        accessibilityAddress = launcherAddress();
-        ASSERT_FALSE(accessibilityAddress.empty()) << "no new launcher started";
+        // The launcher ends with its bus, not at once: until then it names
+        // the bus gone, or nothing.
+        const std::string gone = accessibilityAddress;
+        ASSERT_TRUE(eventually([&] {
+            accessibilityAddress = launcherAddress();
+            return !accessibilityAddress.empty() && accessibilityAddress != gone;
+        })) << "no new launcher started";
         environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
         windows.push_back(openMeetingWindow());
         test::FakeMeetingWindow& window = *windows.back();

@@ -233,8 +233,13 @@ TEST_F(AtspiWindowWalkTest, AWindowOnTheBusThatReplacedALostOneIsRead) {
         dbus_connection_unref(client);
     }
 
-    accessibilityAddress = launcherAddress();
-    ASSERT_FALSE(accessibilityAddress.empty()) << "no new launcher started";
+    // The launcher ends with its bus, not at once: until then it names the
+    // bus gone, or nothing.
+    const std::string gone = accessibilityAddress;
+    ASSERT_TRUE(eventually([&] {
+        accessibilityAddress = launcherAddress();
+        return !accessibilityAddress.empty() && accessibilityAddress != gone;
+    })) << "no new launcher started";
     environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
     auto second = openMeetingWindow({"--title", "Zoom Meeting"});
     const std::int32_t pid = second->processID();
