@@ -279,8 +279,12 @@ void AtspiDesktop::listenToBus() {
     dbus_connection_add_filter(events_, reinterpret_cast<DBusHandleMessageFunction>(&AtspiDesktop::onMessage), this,
                                nullptr);
     for (const Subscription& subscription : subscriptions) {
-        // Without an error to fill the rule is sent and not waited for.
-        dbus_bus_add_match(events_, subscription.rule, nullptr);
+        // Waited for (the bus daemon answers at once): every event sent
+        // once this returns is heard.
+        DBusError error;
+        dbus_error_init(&error);
+        dbus_bus_add_match(events_, subscription.rule, &error);
+        dbus_error_free(&error);
     }
     if (listening[events_]++ == 0) {
         for (const Subscription& subscription : subscriptions) {

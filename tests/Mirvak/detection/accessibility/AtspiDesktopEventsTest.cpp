@@ -160,6 +160,7 @@ TEST_F(AtspiDesktopEventsTest, AFloodOfTreeEventsIsHeardWithoutACallAndNotAtAllF
     sendEvent(sender, "org.a11y.atspi.Event.Window", "Activate", "", "/org/a11y/atspi/accessible/window");
     dbus_connection_flush(sender);
     ASSERT_TRUE(eventually([&] { return witnessed > 0; })) << "the witness heard nothing";
+    ASSERT_EQ(witnessed, 1);
 
     // row | the process the desktop counts as its own | whether the flood
     // is heard
