@@ -1,11 +1,12 @@
 #include "Mirvak/detection/AtspiDesktop.h"
 
-#include "Mirvak/detection/AtspiElement.h"
+#include "Mirvak/detection/AtspiBusElement.h"
 #include "Mirvak/platform/X11Display.h"
 
-#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -15,14 +16,70 @@
 namespace mirvak {
 namespace {
 
-constexpr const char* eventNames[] = {
-    "window:create",
-    "window:destroy",
-    "window:activate",
-    "object:property-change:accessible-name",
-    "object:children-changed",
-    "object:state-changed:defunct",
+constexpr const char* registryName = "org.a11y.atspi.Registry";
+constexpr const char* registryPath = "/org/a11y/atspi/registry";
+// The desktop's path at the registry, and an application's root.
+constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+constexpr const char* windowEvents = "org.a11y.atspi.Event.Window";
+constexpr const char* objectEvents = "org.a11y.atspi.Event.Object";
+// Calls to the bus daemon itself, which answers at once.
+constexpr int daemonTimeoutMilliseconds = 1000;
+// How often the thread's joins are looked at while subscribed (no call).
+constexpr std::chrono::seconds joinCheckInterval{1};
+// Sources whose role is remembered before the memory starts afresh.
+constexpr std::size_t rememberedSources = 8192;
+
+// What is listened to: the registry is told the event names (toolkits send
+// only what somebody listens to), and the bus is asked for the signals.
+struct Subscription {
+    const char* event;
+    const char* rule;
 };
+constexpr Subscription subscriptions[] = {
+    {"window:create", "type='signal',interface='org.a11y.atspi.Event.Window',member='Create'"},
+    {"window:destroy", "type='signal',interface='org.a11y.atspi.Event.Window',member='Destroy'"},
+    {"window:activate", "type='signal',interface='org.a11y.atspi.Event.Window',member='Activate'"},
+    {"object:property-change:accessible-name",
+     "type='signal',interface='org.a11y.atspi.Event.Object',member='PropertyChange',arg0='accessible-name'"},
+    {"object:children-changed", "type='signal',interface='org.a11y.atspi.Event.Object',member='ChildrenChanged'"},
+    {"object:state-changed:defunct",
+     "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='defunct'"},
+};
+
+// How many desktops of this process listen on a connection. The registry
+// keeps one registration per client and event, and a deregistration ends
+// it for every listener of that client: the last one to go tells it. On
+// the accessibility thread.
+std::map<DBusConnection*, int> listening;
+
+// Tells the registry, without waiting for its answer.
+void tellRegistry(DBusConnection* bus, const char* method, const char* event) {
+    DBusMessage* message = dbus_message_new_method_call(registryName, registryPath, registryName, method);
+    if (message == nullptr) {
+        return;
+    }
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &event, DBUS_TYPE_INVALID);
+    dbus_message_set_no_reply(message, TRUE);
+    dbus_connection_send(bus, message, nullptr);
+    dbus_message_unref(message);
+}
+
+// A call to the bus daemon with one string argument; its reply, or none.
+DBusMessage* askDaemon(DBusConnection* bus, const char* method, const std::string& argument) {
+    DBusMessage* message =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
+    if (message == nullptr) {
+        return nullptr;
+    }
+    const char* text = argument.c_str();
+    dbus_message_append_args(message, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, message, daemonTimeoutMilliseconds, &error);
+    dbus_message_unref(message);
+    dbus_error_free(&error);
+    return reply;
+}
 
 std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -35,25 +92,53 @@ std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
-bool isWindow(AtspiRole role) {
-    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
-}
-
 } // namespace
 
-AtspiDesktop::AtspiDesktop(std::shared_ptr<AccessibilityThread> thread) : thread_(std::move(thread)) {}
+AtspiDesktop::AtspiDesktop(std::shared_ptr<AccessibilityThread> thread, std::int32_t ownProcess)
+    : thread_(std::move(thread)), ownProcess_(ownProcess > 0 ? ownProcess : static_cast<std::int32_t>(::getpid())) {}
 
 AtspiDesktop::~AtspiDesktop() { unsubscribe(); }
 
-std::int32_t AtspiDesktop::processOf(const std::string& busName, const std::function<std::int32_t()>& ask) {
+std::int32_t AtspiDesktop::processOf(const std::string& busName) {
     if (const auto found = processes_.find(busName); found != processes_.end()) {
         return found->second;
     }
-    const std::int32_t pid = ask();
-    if (pid > 0) {
-        processes_[busName] = pid;
+    DBusConnection* bus = AccessibilityThread::joinedBus();
+    if (bus == nullptr || busName.empty()) {
+        return 0;
     }
+    std::int32_t pid = 0;
+    if (DBusMessage* reply = askDaemon(bus, "GetConnectionUnixProcessID", busName)) {
+        dbus_uint32_t value = 0;
+        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID)) {
+            pid = static_cast<std::int32_t>(value);
+        }
+        dbus_message_unref(reply);
+    }
+    // A name is never given twice on one bus: one that has no process
+    // (gone already) has none later either.
+    processes_[busName] = pid;
     return pid;
+}
+
+bool AtspiDesktop::isWindow(const std::string& busName, const std::string& path) {
+    const auto key = std::make_pair(busName, path);
+    if (const auto found = windows_.find(key); found != windows_.end()) {
+        return found->second;
+    }
+    const AccessibilityElement::Read role = AtspiBusElement(busName, path).attribute("AXRole");
+    if (role.error == axerror::cannotComplete) {
+        // Asked again next time.
+        return false;
+    }
+    if (windows_.size() >= rememberedSources) {
+        windows_.clear();
+    }
+    const bool window = role.value && std::holds_alternative<std::string>(*role.value) &&
+                        std::get<std::string>(*role.value) == "AXWindow";
+    windows_.emplace(key, window);
+    return window;
 }
 
 std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
@@ -63,43 +148,18 @@ std::vector<AccessibilityDesktop::Application> AtspiDesktop::applications() {
     }
     // A bus reached after the subscription, or joined again.
     listenToBus();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (desktop == nullptr) {
+    // The registry's own list, read each time.
+    const AccessibilityElement::Read children = AtspiBusElement::children(registryName, rootPath);
+    if (!children.value || !std::holds_alternative<std::vector<AccessibilityElementRef>>(*children.value)) {
         return result;
     }
-    // The registry's own list, not the one remembered from its events.
-    atspi_accessible_clear_cache(desktop);
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, &error);
-    if (error != nullptr) {
-        g_error_free(error);
-        g_object_unref(desktop);
-        return result;
-    }
-    for (gint index = 0; index < count; ++index) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
-        if (application != nullptr && AccessibilityThread::renew(application)) {
-            // Known from a bus left since, under the name it has here: what
-            // was read of it before is gone, and it is found afresh.
-            g_object_unref(application);
-            application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
-        }
-        if (application == nullptr) {
-            continue;
-        }
-        // Values read by an earlier scan may be stale: events tell only
-        // part of what changed.
-        atspi_accessible_clear_cache(application);
-        std::shared_ptr<AtspiElement> element = AtspiElement::wrap(application);
-        const AtspiObject* object = ATSPI_OBJECT(application);
-        const std::string bus = object->app != nullptr && object->app->bus_name != nullptr ? object->app->bus_name : "";
-        const std::int32_t pid = processOf(bus, [&] { return element->processID(); });
-        g_object_unref(application);
+    for (const AccessibilityElementRef& child : std::get<std::vector<AccessibilityElementRef>>(*children.value)) {
+        const auto& application = static_cast<const AtspiBusElement&>(*child);
+        const std::int32_t pid = processOf(application.busName());
         if (pid > 0) {
-            result.push_back(Application{pid, std::move(element)});
+            result.push_back(Application{pid, child});
         }
     }
-    g_object_unref(desktop);
     return result;
 }
 
@@ -115,52 +175,89 @@ void AtspiDesktop::onSleep(GDBusConnection*, const char*, const char*, const cha
     }
 }
 
-void AtspiDesktop::onEvent(AtspiEvent* event, void* delivery) {
-    auto* desktop = static_cast<Delivery*>(delivery)->desktop;
-    if (desktop != nullptr && desktop->listener_ && event->source != nullptr && event->type != nullptr) {
-        const std::string_view type = event->type;
-        const AtspiObject* object = ATSPI_OBJECT(event->source);
-        GError* error = nullptr;
-        const AtspiRole role = atspi_accessible_get_role(event->source, &error);
-        if (error != nullptr) {
-            g_error_free(error);
+unsigned AtspiDesktop::onMessage(DBusConnection*, DBusMessage* message, void* self) {
+    if (dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_SIGNAL &&
+        (dbus_message_has_interface(message, windowEvents) || dbus_message_has_interface(message, objectEvents))) {
+        static_cast<AtspiDesktop*>(self)->onEvent(message);
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+void AtspiDesktop::onEvent(DBusMessage* message) {
+    const char* sender = dbus_message_get_sender(message);
+    const char* path = dbus_message_get_path(message);
+    const char* member = dbus_message_get_member(message);
+    if (!listener_ || sender == nullptr || path == nullptr || member == nullptr) {
+        return;
+    }
+    const std::string_view signal = member;
+    const bool window = dbus_message_has_interface(message, windowEvents);
+    // Only the kinds subscribed to; another listener of this connection
+    // may have asked the bus for more.
+    if (window ? signal != "Create" && signal != "Destroy" && signal != "Activate"
+               : signal != "ChildrenChanged" && signal != "PropertyChange" && signal != "StateChanged") {
+        return;
+    }
+    if (signal == "PropertyChange" || signal == "StateChanged") {
+        const char* kind = nullptr;
+        DBusMessageIter iter;
+        if (dbus_message_iter_init(message, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRING) {
+            dbus_message_iter_get_basic(&iter, &kind);
         }
-        if (role == ATSPI_ROLE_DESKTOP_FRAME) {
-            if (type.starts_with("object:children-changed")) {
-                desktop->listener_(0, Event::workspace);
-            }
-        } else {
-            const std::string bus =
-                object->app != nullptr && object->app->bus_name != nullptr ? object->app->bus_name : "";
-            AtspiAccessible* source = event->source;
-            const std::int32_t pid = desktop->processOf(bus, [source] {
-                GError* failed = nullptr;
-                const guint value = atspi_accessible_get_process_id(source, &failed);
-                if (failed != nullptr) {
-                    g_error_free(failed);
-                    return 0;
-                }
-                return static_cast<std::int32_t>(value);
-            });
-            Event kind = Event::tree;
-            if (type.starts_with("window:")) {
-                kind = Event::window;
-            } else if (type.starts_with("object:state-changed")) {
-                kind = Event::destroyed;
-            } else if (type.starts_with("object:property-change") && isWindow(role)) {
-                kind = Event::title;
-            }
-            if (pid > 0) {
-                desktop->listener_(pid, kind);
-            }
+        if (kind == nullptr ||
+            std::string_view(kind) != (signal == "PropertyChange" ? "accessible-name" : "defunct")) {
+            return;
         }
     }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
+    if (std::strcmp(path, rootPath) == 0 && signal == "ChildrenChanged") {
+        if (registry_.empty()) {
+            if (DBusMessage* reply = askDaemon(events_, "GetNameOwner", registryName)) {
+                const char* owner = nullptr;
+                if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                    dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) &&
+                    owner != nullptr) {
+                    registry_ = owner;
+                }
+                dbus_message_unref(reply);
+            }
+        }
+        if (registry_ == sender) {
+            // An application came or went.
+            listener_(0, Event::workspace);
+            return;
+        }
+    }
+    const std::int32_t pid = processOf(sender);
+    // This process's own tree changes with every page and list row it
+    // shows, and is never a meeting.
+    if (pid <= 0 || pid == ownProcess_) {
+        return;
+    }
+    Event kind = Event::tree;
+    if (window) {
+        kind = Event::window;
+    } else if (signal == "StateChanged") {
+        kind = Event::destroyed;
+    } else if (signal == "PropertyChange" && isWindow(sender, path)) {
+        kind = Event::title;
+    }
+    listener_(pid, kind);
 }
 
 void AtspiDesktop::subscribe(Listener listener) {
     listener_ = std::move(listener);
     listenToBus();
+    if (joinCheck_ == 0) {
+        // A bus joined anew has applications nobody has been told of (their
+        // arrival was the last bus's news, or nobody's): the join is news of
+        // the workspace, and its events are listened to from then on.
+        joinCheck_ = thread_->every(joinCheckInterval, [this] {
+            if (thread_->connected() && thread_->joins() != joins_ && listener_) {
+                listenToBus();
+                listener_(0, Event::workspace);
+            }
+        });
+    }
     if (x11_ == nullptr) {
         watchX11();
     }
@@ -174,22 +271,38 @@ void AtspiDesktop::listenToBus() {
         return;
     }
     followBus();
-    if (listener_ && events_ == nullptr) {
-        delivery_ = new Delivery{this};
-        events_ = atspi_event_listener_new(&AtspiDesktop::onEvent, delivery_, nullptr);
-        for (const char* name : eventNames) {
-            atspi_event_listener_register(events_, name, nullptr);
+    DBusConnection* bus = AccessibilityThread::joinedBus();
+    if (!listener_ || events_ != nullptr || bus == nullptr) {
+        return;
+    }
+    events_ = dbus_connection_ref(bus);
+    dbus_connection_add_filter(events_, reinterpret_cast<DBusHandleMessageFunction>(&AtspiDesktop::onMessage), this,
+                               nullptr);
+    for (const Subscription& subscription : subscriptions) {
+        // Waited for (the bus daemon answers at once): every event sent
+        // once this returns is heard.
+        DBusError error;
+        dbus_error_init(&error);
+        dbus_bus_add_match(events_, subscription.rule, &error);
+        dbus_error_free(&error);
+    }
+    if (listening[events_]++ == 0) {
+        for (const Subscription& subscription : subscriptions) {
+            tellRegistry(events_, "RegisterEvent", subscription.event);
         }
     }
+    dbus_connection_flush(events_);
 }
 
-// A bus joined after the last one was lost names its applications anew,
-// and the subscriptions were the last bus's: both are started again.
+// A bus joined after the last one was lost names its clients anew, and
+// the subscriptions were the last bus's: both are started again.
 void AtspiDesktop::followBus() {
     if (thread_->joins() == joins_) {
         return;
     }
     processes_.clear();
+    windows_.clear();
+    registry_.clear();
     stopListeningToBus();
     joins_ = thread_->joins();
 }
@@ -198,27 +311,31 @@ void AtspiDesktop::stopListeningToBus() {
     if (events_ == nullptr) {
         return;
     }
-    // libatspi asks the registry to drop a subscription, and ends the
-    // process when no answer comes (a lost bus, or one that lets its 50
-    // milliseconds pass). Only a bus reached now, on the subscription's
-    // own join, is asked; otherwise the subscription stays with libatspi,
-    // delivering to nobody.
-    const bool ask = thread_->connected() && thread_->joins() == joins_;
-    if (ask) {
-        for (const char* name : eventNames) {
-            atspi_event_listener_deregister(events_, name, nullptr);
-        }
-        delete delivery_;
-    } else {
-        delivery_->desktop = nullptr;
+    dbus_connection_remove_filter(events_, reinterpret_cast<DBusHandleMessageFunction>(&AtspiDesktop::onMessage),
+                                  this);
+    // A bus still reached is told that nobody here listens any more; a lost
+    // one took the subscriptions with it. Nothing waits for an answer.
+    const bool last = --listening[events_] == 0;
+    if (last) {
+        listening.erase(events_);
     }
-    delivery_ = nullptr;
-    g_object_unref(events_);
+    if (dbus_connection_get_is_connected(events_)) {
+        for (const Subscription& subscription : subscriptions) {
+            dbus_bus_remove_match(events_, subscription.rule, nullptr);
+            if (last) {
+                tellRegistry(events_, "DeregisterEvent", subscription.event);
+            }
+        }
+        dbus_connection_flush(events_);
+    }
+    dbus_connection_unref(events_);
     events_ = nullptr;
 }
 
 void AtspiDesktop::unsubscribe() {
     listener_ = nullptr;
+    thread_->cancel(joinCheck_);
+    joinCheck_ = 0;
     stopListeningToBus();
     if (x11Source_ != nullptr) {
         g_source_destroy(x11Source_);

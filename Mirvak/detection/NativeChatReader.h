@@ -46,7 +46,7 @@ namespace mirvak {
 // their static texts (40 elements a row, 2,000 characters a text), until
 // 0.5 s after the search began. Both limits are on the host uptime clock.
 //
-// Threads. libatspi is single-threaded: every pass, every read and all of
+// Threads. The accessibility bus is read on one thread: every pass, every read and all of
 // the reader's state live on the AccessibilityThread. `start` and `stop`
 // post there and return at once, in order; the timer holds the reader
 // weakly, so releasing the reader ends its polling. Hold it in a

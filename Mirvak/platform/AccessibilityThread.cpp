@@ -1,12 +1,10 @@
 #include "Mirvak/platform/AccessibilityThread.h"
 
 #include "Mirvak/platform/AccessibilityBusStatus.h"
-#include "Mirvak/platform/X11Display.h"
 
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
 #include <glib.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <future>
@@ -52,76 +50,12 @@ constexpr std::chrono::seconds connectionBound{10};
 // checked.
 constexpr std::chrono::seconds retryInterval{5};
 
-// What is kept of libatspi's start, which is the process's as libatspi's
-// own state is; under connectingMutex.
-struct Joined {
-    // The connection libatspi was started on, kept (referenced) to tell
-    // once it is lost.
-    DBusConnection* bus = nullptr;
-};
-Joined joined;
+// The connection joined, the process's one to the accessibility bus
+// (referenced); under connectingMutex. Kept past its loss until the next
+// join, when it is closed.
+DBusConnection* joined = nullptr;
 // That connection while it is reached; read on the thread.
 std::atomic<DBusConnection*> reached{nullptr};
-// When libatspi was last started afresh after a lost connection, in
-// microseconds of the wall clock libatspi stamps its applications with;
-// applications it knew before are older. Zero until then.
-std::atomic<std::int64_t> restartedAt{0};
-
-std::int64_t microseconds(const timeval& time) {
-    return static_cast<std::int64_t>(time.tv_sec) * 1000000 + time.tv_usec;
-}
-
-// Makes an application libatspi knew on a bus left since talk to `bus`,
-// as one it has just found: libatspi's own teardown of an application
-// drops its objects, its root and a connection of its own to it.
-void renewApplication(AtspiApplication* application, DBusConnection* bus) {
-    g_object_run_dispose(G_OBJECT(application));
-    application->bus = dbus_connection_ref(bus);
-    application->hash = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_object_unref);
-    application->cache = ATSPI_CACHE_UNDEFINED;
-    for (gchar** text : {&application->toolkit_name, &application->toolkit_version, &application->atspi_version}) {
-        g_free(*text);
-        *text = nullptr;
-    }
-    gettimeofday(&application->time_added, nullptr);
-}
-
-// Ends libatspi's start on a lost connection, so that its next start
-// opens a connection of its own again (until then its calls fail at once
-// on the lost one). libatspi keeps the applications it knew by bus name
-// past its end, torn down, its desktop's own (the registry's) too, under
-// which it would look for the next bus's desktop in vain: those of its
-// desktop are handed back, to be renewed once the next bus is joined.
-// Under connectingMutex, on the thread.
-std::vector<AtspiApplication*> leave() {
-    std::vector<AtspiApplication*> known;
-    // The desktop libatspi holds; on a lost connection a desktop it does
-    // not hold yet is not found, without a wait. (Not started, it would
-    // start for it.)
-    AtspiAccessible* desktop = atspi_is_initialized() ? atspi_get_desktop(0) : nullptr;
-    if (desktop != nullptr) {
-        if (AtspiApplication* registry = ATSPI_OBJECT(desktop)->app) {
-            known.push_back(static_cast<AtspiApplication*>(g_object_ref(registry)));
-        }
-        if (desktop->children != nullptr) {
-            for (guint index = 0; index < desktop->children->len; ++index) {
-                auto* child = static_cast<AtspiAccessible*>(g_ptr_array_index(desktop->children, index));
-                if (child != nullptr && ATSPI_OBJECT(child)->app != nullptr) {
-                    known.push_back(static_cast<AtspiApplication*>(g_object_ref(ATSPI_OBJECT(child)->app)));
-                }
-            }
-        }
-        g_object_unref(desktop);
-    }
-    atspi_exit();
-    dbus_connection_unref(joined.bus);
-    joined.bus = nullptr;
-    reached = nullptr;
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    restartedAt = microseconds(now);
-    return known;
-}
 
 AccessibilityThread::Bus busAfter(AccessibilityBusStatus::Reach reach) {
     return reach == AccessibilityBusStatus::Reach::absent ? AccessibilityThread::Bus::absent
@@ -162,7 +96,7 @@ AccessibilityThread::AccessibilityThread() : context_(g_main_context_new()), loo
 
 void AccessibilityThread::connect(GMainContext* context, Connecting& connecting) {
     {
-        // libatspi's state is the process's: a thread let go while it
+        // The connection is the process's: a thread let go while it
         // connects finishes before the next thread begins.
         std::lock_guard lock(connectingMutex);
         const AccessibilityBusStatus::Reach reach = AccessibilityBusStatus::reach(connectionBound);
@@ -178,65 +112,42 @@ void AccessibilityThread::connect(GMainContext* context, Connecting& connecting)
 
 // On the thread, under connectingMutex, once the bus has answered.
 void AccessibilityThread::initialise(GMainContext* context, Connecting& connecting) {
-    std::vector<AtspiApplication*> known;
-    if (joined.bus != nullptr && !dbus_connection_get_is_connected(joined.bus)) {
-        known = leave();
+    if (joined != nullptr) {
+        // Lost: nothing read through it is kept, as nothing of it is kept by
+        // libatspi (whose start would keep what it knew of a bus for the
+        // life of the process).
+        dbus_connection_close(joined);
+        dbus_connection_unref(joined);
+        joined = nullptr;
     }
-    // The bus connection is attached to the default context by
-    // atspi_init and moved to this thread's context right after. Without
-    // AT_SPI_BUS_ADDRESS it reads the bus's address from the X display's
-    // root window, on a connection of its own, opened under the program's
-    // one lock for X connections.
-    const int status = [] {
-        const auto opening = X11Display::opening();
-        return atspi_init();
-    }();
-    DBusConnection* bus = status == 0 || status == 1 ? atspi_get_a11y_bus() : nullptr;
-    if (bus != nullptr) {
-        atspi_set_main_context(context);
-        // Started again on the thread that started it before, libatspi
-        // takes the context for one it has already and leaves its new
-        // connection where atspi_init put it.
-        atspi_dbus_connection_setup_with_g_main(bus, context);
-        atspi_set_timeout(50, -1);
-        if (joined.bus != bus) {
-            if (joined.bus != nullptr) {
-                dbus_connection_unref(joined.bus);
-            }
-            joined.bus = dbus_connection_ref(bus);
-        }
-        reached = bus;
-        for (AtspiApplication* application : known) {
-            renewApplication(application, bus);
-        }
-        connecting.connected = true;
-        connecting.bus = Bus::connected;
-        ++connecting.joins;
-    } else {
-        if (status == 2) {
-            // A start that found no bus leaves libatspi marked as started,
-            // and its next calls would end the process for want of a bus;
-            // undone, so that a later attempt starts afresh.
-            atspi_exit();
-        }
+    // The address where libatspi would look for it (the X display's
+    // property read on a connection of the program's own).
+    const std::optional<std::string> address = AccessibilityBusStatus::address(connectionBound);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = address ? dbus_connection_open_private(address->c_str(), &error) : nullptr;
+    if (bus != nullptr && !dbus_bus_register(bus, &error)) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        bus = nullptr;
+    }
+    dbus_error_free(&error);
+    if (bus == nullptr) {
         connecting.bus = Bus::silent;
+        return;
     }
-    for (AtspiApplication* application : known) {
-        g_object_unref(application);
-    }
+    // A bus that goes away leaves the process running, the connection
+    // closed, which the periodic check notices.
+    dbus_connection_set_exit_on_disconnect(bus, FALSE);
+    atspi_dbus_connection_setup_with_g_main(bus, context);
+    joined = bus;
+    reached = bus;
+    connecting.connected = true;
+    connecting.bus = Bus::connected;
+    ++connecting.joins;
 }
 
 DBusConnection* AccessibilityThread::joinedBus() { return reached; }
-
-bool AccessibilityThread::renew(AtspiAccessible* accessible) {
-    AtspiApplication* application = accessible != nullptr ? ATSPI_OBJECT(accessible)->app : nullptr;
-    DBusConnection* bus = reached;
-    if (application == nullptr || bus == nullptr || microseconds(application->time_added) >= restartedAt) {
-        return false;
-    }
-    renewApplication(application, bus);
-    return true;
-}
 
 void AccessibilityThread::retryLater(GMainContext* context, std::shared_ptr<Connecting> connecting) {
     GSource* source = g_timeout_source_new(static_cast<guint>(
@@ -251,7 +162,7 @@ void AccessibilityThread::retryLater(GMainContext* context, std::shared_ptr<Conn
 int AccessibilityThread::retry(void* data) {
     const auto* retry = static_cast<Retry*>(data);
     if (retry->connecting->connected) {
-        // The connection's end is read in this context, where libatspi
+        // The connection's end is read in this context, which
         // serves it.
         DBusConnection* bus = reached;
         if (bus != nullptr && dbus_connection_get_is_connected(bus)) {
@@ -266,7 +177,7 @@ int AccessibilityThread::retry(void* data) {
         return G_SOURCE_CONTINUE;
     }
     // The look has bounds, but the thread's tasks would wait for them: it
-    // runs on a thread of its own, and only the start of libatspi, once the
+    // runs on a thread of its own, and only the connection, once the
     // bus has answered, runs here.
     std::thread([context = g_main_context_ref(retry->context), connecting = retry->connecting] {
         const AccessibilityBusStatus::Reach reach = AccessibilityBusStatus::reach(connectionBound);

@@ -10,17 +10,18 @@
 
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
-typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct DBusConnection DBusConnection;
 
 namespace mirvak {
 
-// The one thread of the process that talks to the accessibility bus.
-// libatspi is not thread-safe and keeps process-wide state, so every read
-// of another application's tree, every event it delivers and every timer
-// of the readers built on it run here: a GLib main loop over a main context
-// of its own, which libatspi is told to use (`atspi_set_main_context`).
-// Its messaging timeout is 50 milliseconds per call.
+// The one thread of the process that talks to the accessibility bus, over
+// a connection of its own: every read of another application's tree, every
+// event of the bus and every timer of the readers built on it run here, a
+// GLib main loop over a main context of its own, which serves the
+// connection. libatspi is not started: its objects are known by bus name
+// for the life of the process (it is meant to be started once), and a bus
+// joined after another gives its clients the names the last one gave.
+// What is read of a bus is the readers' own, and met afresh on the next.
 //
 // `post`, `after`, `every` and `cancel` may be called from any thread; tasks run in
 // the order posted. A task must not block on another task of this thread.
@@ -29,10 +30,9 @@ namespace mirvak {
 //
 // Connecting is the thread's own first step, and nobody waits for it:
 // `shared()` answers at once and tasks posted meanwhile run once it is
-// done. The bus is looked for and tried within a bound first
-// (AccessibilityBusStatus), since libatspi's own search waits without one;
-// where nothing answers, libatspi is not started and the tasks run
-// unconnected (`connected()` false: every read finds nothing). While it
+// done. The bus is looked for (where libatspi would look) and tried within
+// a bound first (AccessibilityBusStatus); where nothing answers, the tasks
+// run unconnected (`connected()` false: every read finds nothing). While it
 // is not reached the bus is looked for again every few seconds, off the
 // thread, and joined once it answers: a bus (or its launcher) that starts
 // answering late is not missed for the life of the process. The same
@@ -62,24 +62,15 @@ public:
     bool isCurrent() const;
     // Waits until every task posted before has run. Never from this thread.
     void flush();
-    // Whether libatspi reached the accessibility bus. On this thread only.
+    // Whether the accessibility bus is reached. On this thread only.
     bool connected() const { return connecting_->connected; }
-    // How many times the bus was joined. What libatspi was asked for on a
-    // bus left since (its event subscriptions) is asked for again once it
-    // grows. On this thread only.
+    // How many times the bus was joined. What was asked for on a bus left
+    // since (event subscriptions) is asked for again, and what was learnt
+    // of it forgotten, once it grows. On this thread only.
     std::uint64_t joins() const { return connecting_->joins; }
-    // The connection libatspi reads through; none while the bus is not
-    // reached. On this thread only. (libatspi's own `atspi_get_a11y_bus`
-    // opens a new connection where the last one was lost, waiting for the
-    // bus's launcher without a bound.)
+    // The connection to the bus; none while the bus is not reached. On
+    // this thread only.
     static DBusConnection* joinedBus();
-    // An application libatspi knew on a bus left since stays known to it
-    // by its bus name, which the bus joined afterwards may have given to
-    // another application: found again under that name, it is made to talk
-    // to the bus joined now, and what was read of it before is dropped.
-    // True when that happened: `accessible` and every other object of that
-    // application are then gone, to be fetched again. On this thread only.
-    static bool renew(AtspiAccessible* accessible);
     // What the last look for the bus found; from any thread.
     enum class Bus {
         // The first look is under way.
@@ -101,7 +92,7 @@ private:
     // go while connecting outlives this object.
     struct Connecting {
         std::mutex mutex;
-        // A connection is being made on the thread (libatspi's own search
+        // A connection is being made on the thread (its search
         // and registration, which have no bound of ours).
         bool attempting = true;
         std::atomic<bool> connected{false};

@@ -7,14 +7,18 @@
 // microphone. Timed scans run on shortened intervals.
 #include "Mirvak/detection/AccessibilityMeetingObserver.h"
 #include "Mirvak/detection/AtspiDesktop.h"
+#include "Mirvak/detection/NativeChatReader.h"
 #include "Mirvak/platform/CaptureWindowList.h"
 #include "Mirvak/platform/PulseAudioProcessObjects.h"
+#include "MirvakCore/archive/library/store/Archive.h"
+#include "MirvakCore/detection/ChatArtifacts.h"
 #include "tests/support/app/AccessibilityBusFixture.h"
 #include "tests/support/app/MeetTabBrowser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -318,6 +322,69 @@ TEST_F(AccessibilityMeetingObserverTest, DesktopApplicationsOffIgnoresTheWindowA
     observer->refresh();
     ASSERT_TRUE(reaches(pid, MeetingSignal::left));
     EXPECT_TRUE(eventually([&] { return lastStatus() == "Ready · waiting for Zoom, Teams or a Google Meet tab"; }));
+}
+
+// The accessibility bus goes away under an observer that reports a call
+// (its daemon is killed, as in a crash) while the meeting application
+// keeps running, and a new launcher names a new bus: a meeting window
+// shown on the new bus is reported once the bus is joined, though that
+// bus gives its clients the names the first one gave (it numbers them
+// from the start again), and its events ask for scans as before. Its
+// chat is read into the recording's sidecar and the reading stopped, and
+// then that bus goes away too, and the next one is read the same way.
+TEST_F(AccessibilityMeetingObserverTest, AMeetingWindowOnTheBusThatReplacedALostOneIsReported) {
+    test::TemporaryFolder library;
+    auto first = openMeetingWindow();
+    ASSERT_TRUE(first->send("joined"));
+    makeObserver()->start();
+    ASSERT_TRUE(reaches(first->processID(), MeetingSignal::joined)) << lastDiagnostic();
+
+    std::vector<std::unique_ptr<test::FakeMeetingWindow>> windows;
+    for (const char* round : {"second bus", "third bus"}) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(killAccessibilityBus());
+        // The launcher ends with its bus, not at once: until then it names
+        // the bus gone, or nothing.
+        const std::string gone = accessibilityAddress;
+        ASSERT_TRUE(eventually([&] {
+            accessibilityAddress = launcherAddress();
+            return !accessibilityAddress.empty() && accessibilityAddress != gone;
+        })) << "no new launcher started";
+        environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
+        windows.push_back(openMeetingWindow());
+        test::FakeMeetingWindow& window = *windows.back();
+        const std::int32_t pid = window.processID();
+        ASSERT_TRUE(eventually([&] { return reaches(pid, MeetingSignal::candidate); }, std::chrono::seconds(60)))
+            << "the window on the new bus was never reported: " << lastDiagnostic();
+        // Its controls change: the event asks for the scan (the next timed
+        // one is seconds away).
+        ASSERT_TRUE(window.send("joined"));
+        ASSERT_TRUE(reaches(pid, MeetingSignal::joined)) << lastDiagnostic();
+        EXPECT_EQ(latest(pid)->channelID, "native:" + std::to_string(pid) + ":" + std::to_string(*x11Window(pid)));
+
+        Meeting meeting("Zoom Meeting", 0, {{"microphone", "Microphone", "microphone"}}, "microphone");
+        meeting.state = SessionState::recording;
+        const std::filesystem::path folder = Archive(library.path()).create(meeting);
+        ASSERT_TRUE(window.send("chat-pane 1"));
+        ASSERT_TRUE(window.send(std::string("say Rita|On the ") + round));
+        NativeChatReader::Options options;
+        options.thread = thread;
+        options.desktop = std::make_shared<AtspiDesktop>(thread);
+        options.trusted = [] { return true; };
+        options.interval = std::chrono::milliseconds(200);
+        auto reader = NativeChatReader::make({}, {}, options);
+        reader->start(NativeChatReader::Target{pid, MeetingProvider::zoom, folder, meeting.id(), 0, "E"});
+        EXPECT_TRUE(eventually([&] { return ChatArtifacts::load(folder).size() == 1; })) << "no chat was read";
+        reader->stop();
+        reader->flush();
+    }
+    // The last bus goes away after the reading stopped.
+    ASSERT_TRUE(killAccessibilityBus());
+    EXPECT_TRUE(eventually([&] { return thread->bus() == AccessibilityThread::Bus::silent; }))
+        << "the loss of the bus went unnoticed";
+    observer->refresh();
+    EXPECT_TRUE(eventually([&] { return lastDiagnostic().starts_with("accessibilityBus=silent"); }))
+        << lastDiagnostic();
 }
 
 // Chromium on the test display, its pages on this test's accessibility

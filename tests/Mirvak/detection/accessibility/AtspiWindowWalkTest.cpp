@@ -2,12 +2,13 @@
 // on the test display read through the accessibility bus, and the windows
 // of the X server that can be captured.
 #include "Mirvak/detection/AccessibilityWindowWalk.h"
+#include "Mirvak/detection/AtspiBusElement.h"
 #include "Mirvak/detection/AtspiDesktop.h"
-#include "Mirvak/detection/AtspiElement.h"
 #include "Mirvak/platform/CaptureWindowList.h"
 #include "tests/support/app/AccessibilityBusFixture.h"
 #include "tests/support/app/TestWindow.h"
 
+#include <dbus/dbus.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,10 +166,20 @@ TEST_F(AtspiWindowWalkTest, TheElementsOfAWindowThatClosedAnswerAsGone) {
     }
 }
 
+// The number of a bus's unique name (":1.7" is 7); -1 for another name.
+long nameNumber(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return name.starts_with(":") && dot != std::string::npos ? std::stol(name.substr(dot + 1)) : -1;
+}
+
 // The accessibility bus goes away under a running reader (its daemon is
 // killed; its launcher ends with it) and a new launcher starts a new bus:
 // once the new bus is named, a window on it is read, its controls too, and
-// its events are heard, with the reader and the thread made before.
+// its events are heard, with the reader and the thread made before. The
+// new bus numbers its clients from the start again, and the first bus had
+// handed out more names than the new one has when the window comes: the
+// window's name is one the first bus gave too. An element read on the
+// first bus answers as gone on the new one, whoever has its name there.
 TEST_F(AtspiWindowWalkTest, AWindowOnTheBusThatReplacedALostOneIsRead) {
     std::mutex heardMutex;
     std::set<std::int32_t> heard;
@@ -183,20 +194,52 @@ TEST_F(AtspiWindowWalkTest, AWindowOnTheBusThatReplacedALostOneIsRead) {
         std::lock_guard lock(heardMutex);
         return heard.contains(processID);
     };
+    // The bus name of the process's application, and its element.
+    const auto application = [&](std::int32_t processID) {
+        return onThread([&]() -> std::pair<std::string, AccessibilityElementRef> {
+            for (const auto& running : desktop.applications()) {
+                if (running.processID == processID) {
+                    return {static_cast<const AtspiBusElement&>(*running.element).busName(), running.element};
+                }
+            }
+            return {};
+        });
+    };
     auto first = openMeetingWindow({"--title", "Zoom Meeting"});
     ASSERT_TRUE(eventually([&] {
         const std::optional<Seen> seen = read(first->processID());
         return seen && hasControl(*seen, "Join");
     }));
+    const AccessibilityElementRef old = application(first->processID()).second;
+    ASSERT_TRUE(old);
+    // Clients that take names on the first bus.
+    std::vector<DBusConnection*> clients;
+    long handedOut = -1;
+    for (int count = 0; count < 12; ++count) {
+        DBusConnection* client = dbus_connection_open_private(accessibilityAddress.c_str(), nullptr);
+        ASSERT_NE(client, nullptr);
+        ASSERT_TRUE(dbus_bus_register(client, nullptr));
+        handedOut = std::max(handedOut, nameNumber(dbus_bus_get_unique_name(client)));
+        clients.push_back(client);
+    }
 
     ASSERT_TRUE(killAccessibilityBus());
     first->kill();
     EXPECT_TRUE(eventually([&] { return !onThread([&] { return thread->connected(); }); }))
         << "the loss of the bus went unnoticed";
     EXPECT_TRUE(onThread([&] { return desktop.applications().empty(); }));
+    for (DBusConnection* client : clients) {
+        dbus_connection_close(client);
+        dbus_connection_unref(client);
+    }
 
-    accessibilityAddress = launcherAddress();
-    ASSERT_FALSE(accessibilityAddress.empty()) << "no new launcher started";
+    // The launcher ends with its bus, not at once: until then it names the
+    // bus gone, or nothing.
+    const std::string gone = accessibilityAddress;
+    ASSERT_TRUE(eventually([&] {
+        accessibilityAddress = launcherAddress();
+        return !accessibilityAddress.empty() && accessibilityAddress != gone;
+    })) << "no new launcher started";
     environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
     auto second = openMeetingWindow({"--title", "Zoom Meeting"});
     const std::int32_t pid = second->processID();
@@ -210,6 +253,10 @@ TEST_F(AtspiWindowWalkTest, AWindowOnTheBusThatReplacedALostOneIsRead) {
         << "the window on the new bus was never read";
     EXPECT_EQ(seen->title, "Zoom Meeting");
     EXPECT_TRUE(seen->walk.axErrorCodes.empty()) << ::testing::PrintToString(seen->walk.axErrorCodes);
+    const std::string name = application(pid).first;
+    EXPECT_GE(nameNumber(name), 0) << name;
+    EXPECT_LE(nameNumber(name), handedOut) << name << ": a name the first bus never gave";
+    EXPECT_EQ(onThread([&] { return old->attribute("AXWindows").error; }), axerror::invalidElement);
 
     ASSERT_TRUE(second->send("joined"));
     EXPECT_TRUE(eventually([&] {

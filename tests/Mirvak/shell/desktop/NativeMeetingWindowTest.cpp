@@ -4,7 +4,8 @@
 // the desktop's accessibility switch on. The lobby is journalled as a
 // candidate, the joined call becomes the meeting the New Recording page
 // shows, Settings › Detection shows the native status, and the scans'
-// status and facts reach the detection journal.
+// status and facts reach the detection journal. A window shown on a bus
+// that replaced a lost one is observed as well.
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -84,6 +85,38 @@ protected:
         }
         return false;
     }
+    // Whether the window of that process was observed with that signal.
+    bool observedOf(std::int32_t processID, const std::string& signal) const {
+        for (const nlohmann::json& line : journalled("observation")) {
+            const nlohmann::json& evidence = line["evidence"];
+            if (evidence.value("signal", "") == signal && evidence.contains("target") &&
+                evidence["target"].value("processID", 0) == processID) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The accessibility bus the launcher names now; empty when it names
+    // none.
+    std::string accessibilityBus() const {
+        const std::string answer = gdbus({"--method", "org.a11y.Bus.GetAddress"});
+        const auto open = answer.find('\'');
+        const auto close = answer.rfind('\'');
+        return open != std::string::npos && close > open ? answer.substr(open + 1, close - open - 1) : std::string();
+    }
+    // Ends the daemon of the bus at `address` at once, as in a crash.
+    static bool killBus(const std::string& address) {
+        ChildProcess::Options options;
+        options.executable = "gdbus";
+        options.arguments = {"call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path",
+                             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                             "org.freedesktop.DBus"};
+        options.standardError = ChildProcess::Stream::null;
+        // "(uint32 1234,)"
+        const std::string answer = ChildProcess::run(options).standardOutput;
+        const auto digits = answer.find_first_of("0123456789", answer.find(' '));
+        return digits != std::string::npos && ::kill(static_cast<pid_t>(std::stol(answer.substr(digits))), SIGKILL) == 0;
+    }
     bool statusWas(const std::string& status) const {
         for (const nlohmann::json& line : journalled("native_status")) {
             if (line.value("detail", "") == status) {
@@ -141,6 +174,38 @@ TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRec
 
     zoom.kill();
     EXPECT_TRUE(processEventsUntil([&] { return observed("left"); }));
+    endWith(*application, SIGTERM);
+}
+
+// The accessibility bus goes away under the running application (its
+// daemon is killed, as when the session's accessibility services crash)
+// while a meeting is in its call, and the launcher starts a new bus: a
+// meeting window shown on the new bus is observed in its call, as the one
+// on the first bus was, with no restart.
+TEST_F(NativeMeetingWindowTest, AZoomWindowOnTheBusThatReplacedALostOneIsObservedInItsCall) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    auto application = startApplication();
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    test::FakeMeetingWindow first(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(first.send("joined"));
+    ASSERT_TRUE(processEventsUntil([&] { return observedOf(first.processID(), "joined"); }))
+        << lines("native_scan");
+
+    const std::string lost = accessibilityBus();
+    ASSERT_TRUE(killBus(lost));
+    // The launcher ends with its bus, and the next call starts a new one.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::string now = accessibilityBus();
+        return !now.empty() && now != lost;
+    })) << "no new bus was started";
+    test::FakeMeetingWindow second(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(second.ready());
+    ASSERT_TRUE(second.send("joined"));
+    EXPECT_TRUE(processEventsUntil([&] { return observedOf(second.processID(), "joined"); }, std::chrono::seconds(60)))
+        << lines("native_scan");
     endWith(*application, SIGTERM);
 }
 
