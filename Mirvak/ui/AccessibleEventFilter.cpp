@@ -1,0 +1,131 @@
+#include "Mirvak/ui/AccessibleEventFilter.h"
+
+#include <QCoreApplication>
+
+namespace mirvak {
+
+namespace {
+
+// Set on a widget once it has shown: a reader may know it from then on.
+constexpr char shownProperty[] = "mirvakAccessibleShown";
+
+AccessibleEventFilter* installed = nullptr;
+
+void filtered(QAccessibleEvent* event) { installed->handle(event); }
+
+// Qt hands an event to the bridge only while no handler is installed.
+void toBridge(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filtered);
+}
+
+// Set on a page about to be destroyed.
+constexpr char leavingProperty[] = "mirvakAccessibleLeaving";
+
+bool hasShown(const QWidget* widget) { return widget->property(shownProperty).toBool(); }
+
+bool isLeaving(const QWidget* widget) {
+    for (const QWidget* each = widget; each; each = each->parentWidget()) {
+        if (each->property(leavingProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the name and the description last told are kept on the widget.
+const char* toldProperty(QAccessible::Event type) {
+    return type == QAccessible::NameChanged ? "mirvakAccessibleToldName" : "mirvakAccessibleToldDescription";
+}
+
+// Whether the name or the description is the one told last; else keeps
+// it as told.
+bool toldAlready(QWidget* widget, QAccessibleInterface* node, QAccessible::Event type) {
+    if (!node) {
+        return false;
+    }
+    const QString now = node->text(type == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description);
+    const QVariant told = widget->property(toldProperty(type));
+    if (told.isValid() && told.toString() == now) {
+        return true;
+    }
+    widget->setProperty(toldProperty(type), now);
+    return false;
+}
+
+} // namespace
+
+void AccessibleEventFilter::install() {
+    if (installed) {
+        return;
+    }
+    installed = new AccessibleEventFilter(toBridge, QCoreApplication::instance());
+    QAccessible::installUpdateHandler(filtered);
+}
+
+AccessibleEventFilter::AccessibleEventFilter(Forward forward, QObject* parent)
+    : QObject(parent), forward_(std::move(forward)) {}
+
+bool AccessibleEventFilter::toldAsItShows(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Window:
+    case QAccessible::Dialog:
+    case QAccessible::AlertMessage:
+    case QAccessible::Notification:
+    case QAccessible::StatusBar:
+    case QAccessible::ToolTip:
+    case QAccessible::PopupMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AccessibleEventFilter::leaving(QWidget* widget) { widget->setProperty(leavingProperty, true); }
+
+void AccessibleEventFilter::handle(QAccessibleEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (!widget) {
+        forward_(event);
+        return;
+    }
+    QAccessibleInterface* node = event->accessibleInterface();
+    const bool toldAtOnce = widget->isWindow() || (node && toldAsItShows(node->role()));
+    switch (event->type()) {
+    case QAccessible::ObjectShow: {
+        const bool again = hasShown(widget);
+        widget->setProperty(shownProperty, true);
+        if (toldAtOnce || again) {
+            forward_(event);
+        }
+        return;
+    }
+    case QAccessible::ObjectHide:
+        if (toldAtOnce || (widget->parentWidget() && widget->parentWidget()->isVisible())) {
+            forward_(event);
+        }
+        return;
+    case QAccessible::TableModelChanged:
+        return;
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::ParentChanged:
+        forward_(event);
+        return;
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+        if ((widget->isVisible() || (hasShown(widget) && !isLeaving(widget))) &&
+            !toldAlready(widget, node, event->type())) {
+            forward_(event);
+        }
+        return;
+    default:
+        if (widget->isVisible()) {
+            forward_(event);
+        }
+        return;
+    }
+}
+
+} // namespace mirvak

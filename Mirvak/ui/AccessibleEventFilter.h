@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAccessible>
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+namespace mirvak {
+
+// What the application tells assistive technologies as its widgets change,
+// kept to what a listener can use. Qt tells every change of every widget:
+// a page being built tells the name, the enabled state and the selection
+// of each of its controls before any of them shows, a page that shows or
+// hides tells it once for each widget inside it, and a page torn down
+// tells the changes of its controls as they go. A page change sends
+// hundreds of events in a moment, and a screen reader that finds more than
+// about a hundred waiting (Orca) throws away what comes amid them: the
+// notice that a recording started among it. The filter lets pass
+//
+// - every change of a widget that shows;
+// - the showing and hiding of a window, a notice, an alert, a dialog, a
+//   status bar, a tool tip or a menu, which readers speak;
+// - the showing of any other widget that showed before (a reader may hold
+//   its state from then), not its first: a reader holds nothing of it
+//   yet, and finds it as it walks the window;
+// - the hiding of any other widget only where it begins (its parent still
+//   shows): what is inside goes with it;
+// - a new name or description of a widget that showed before and hides
+//   now, unless its page is leaving: a reader may hold the old one.
+//
+// A name or a description told again unchanged (a view that sets all its
+// texts on every change of its model) is not told again; nor is a table's
+// model change, whose bookkeeping Qt does before the filter is asked and
+// which this Qt's bridge tells nothing of. Events of objects that are no
+// widgets pass unchanged. The filter lives on the GUI thread, where Qt
+// tells every change.
+class AccessibleEventFilter : public QObject {
+public:
+    using Forward = std::function<void(QAccessibleEvent*)>;
+
+    // From now on the application's events go through one filter to the
+    // desktop's accessibility bridge; call once the application object is
+    // made.
+    static void install();
+
+    // A filter that hands what passes to `forward`.
+    explicit AccessibleEventFilter(Forward forward, QObject* parent = nullptr);
+
+    void handle(QAccessibleEvent* event);
+    // Marks a page that is about to be destroyed: what its controls tell
+    // as they go reaches no one, since no reader can ask them again.
+    static void leaving(QWidget* widget);
+
+    // Whether a reader presents a node of this role as it shows or hides.
+    static bool toldAsItShows(QAccessible::Role role);
+
+private:
+    Forward forward_;
+};
+
+} // namespace mirvak
