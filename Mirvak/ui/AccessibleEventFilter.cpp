@@ -1,6 +1,7 @@
 #include "Mirvak/ui/AccessibleEventFilter.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace mirvak {
 
@@ -96,14 +97,18 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     case QAccessible::ObjectShow: {
         const bool again = hasShown(widget);
         widget->setProperty(shownProperty, true);
-        if (toldAtOnce || again) {
+        if (toldAtOnce) {
             forward_(event);
+        } else if (again) {
+            hold(event);
         }
         return;
     }
     case QAccessible::ObjectHide:
-        if (toldAtOnce || (widget->parentWidget() && widget->parentWidget()->isVisible())) {
+        if (toldAtOnce) {
             forward_(event);
+        } else if (widget->parentWidget() && widget->parentWidget()->isVisible()) {
+            hold(event);
         }
         return;
     case QAccessible::TableModelChanged:
@@ -117,7 +122,13 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     case QAccessible::DescriptionChanged:
         if ((widget->isVisible() || (hasShown(widget) && !isLeaving(widget))) &&
             !toldAlready(widget, node, event->type())) {
-            forward_(event);
+            toldAtOnce ? forward_(event) : hold(event);
+        }
+        return;
+    case QAccessible::StateChanged:
+    case QAccessible::ValueChanged:
+        if (widget->isVisible()) {
+            toldAtOnce ? forward_(event) : hold(event);
         }
         return;
     default:
@@ -125,6 +136,43 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
             forward_(event);
         }
         return;
+    }
+}
+
+void AccessibleEventFilter::hold(QAccessibleEvent* event) {
+    Held held{event->object(), event->type(), {}, {}};
+    if (event->type() == QAccessible::StateChanged) {
+        held.states = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    } else if (event->type() == QAccessible::ValueChanged) {
+        held.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    }
+    held_.push_back(std::move(held));
+    if (!flushScheduled_) {
+        flushScheduled_ = true;
+        QTimer::singleShot(0, this, &AccessibleEventFilter::flush);
+    }
+}
+
+void AccessibleEventFilter::flush() {
+    flushScheduled_ = false;
+    std::vector<Held> held;
+    held.swap(held_);
+    for (const Held& each : held) {
+        auto* widget = qobject_cast<QWidget*>(each.object.data());
+        // A leaving page still tells that it hid, once.
+        if (!widget || (each.type != QAccessible::ObjectHide && isLeaving(widget))) {
+            continue;
+        }
+        if (each.type == QAccessible::StateChanged) {
+            QAccessibleStateChangeEvent event(widget, each.states);
+            forward_(&event);
+        } else if (each.type == QAccessible::ValueChanged) {
+            QAccessibleValueChangeEvent event(widget, each.value);
+            forward_(&event);
+        } else {
+            QAccessibleEvent event(widget, each.type);
+            forward_(&event);
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace mirvak {
 
@@ -29,7 +32,11 @@ namespace mirvak {
 // - a new name or description of a widget that showed before and hides
 //   now, unless its page is leaving: a reader may hold the old one.
 //
-// A name or a description told again unchanged (a view that sets all its
+// What passes of widgets that are no windows or notices is told at the end
+// of the event loop's turn, and only for a widget still there and not on
+// a leaving page: a control built and destroyed in one turn (a page the
+// window moves past) tells nothing. A name or a description told again
+// unchanged (a view that sets all its
 // texts on every change of its model) is not told again; nor is a table's
 // model change, whose bookkeeping Qt does before the filter is asked and
 // which this Qt's bridge tells nothing of. Events of objects that are no
@@ -55,8 +62,22 @@ public:
     // Whether a reader presents a node of this role as it shows or hides.
     static bool toldAsItShows(QAccessible::Role role);
 
+    // Tells what was held back in this turn of the event loop now.
+    void flush();
+
 private:
+    // A change held to the end of the turn.
+    struct Held {
+        QPointer<QObject> object;
+        QAccessible::Event type;
+        QAccessible::State states;
+        QVariant value;
+    };
+    void hold(QAccessibleEvent* event);
+
     Forward forward_;
+    std::vector<Held> held_;
+    bool flushScheduled_ = false;
 };
 
 } // namespace mirvak

@@ -317,21 +317,7 @@ void heard(AtspiEvent* event, void*) {
             headDone = arrival + pace;
         }
     }
-    std::string name;
-    if (std::getenv("ATSPI_NOTICES_NAMES")) {
-        name = "\t-";
-    }
-    if (std::getenv("ATSPI_NOTICES_NAMES") && !gone) {
-        name = "\t" + oneLine(take(atspi_accessible_get_name(event->source, nullptr)));
-        if (AtspiAccessible* parent = atspi_accessible_get_parent(event->source, nullptr)) {
-            name += " < " + take(atspi_accessible_get_role_name(parent, nullptr)) + " " + oneLine(take(atspi_accessible_get_name(parent, nullptr)));
-            g_object_unref(parent);
-        }
-    }
-    std::printf("event\t%.1f\t%s\t%s\t%s%s\n", arrival, type.c_str(), roleName.c_str(), fate, name.c_str());
-    if (!name.empty()) {
-        std::fprintf(stderr, "EV\t%.1f\t%s\t%s\t%s%s\n", arrival, type.c_str(), roleName.c_str(), fate, name.c_str());
-    }
+    std::printf("event\t%.1f\t%s\t%s\t%s\n", arrival, type.c_str(), roleName.c_str(), fate);
     std::fflush(stdout);
 }
 
