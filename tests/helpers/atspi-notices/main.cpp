@@ -12,24 +12,25 @@
 //   atspi-notices --as-orca <application name> [seconds]
 //
 // listens as Orca 43 does instead, and hears only what Orca would speak.
-// Orca registers for some thirty kinds of events and puts each one it does
-// not ignore outright into one queue, which it works through one event at
-// a time; an event that arrives while more than 100 wait is thrown away
-// if it is of the kinds Orca drops in a "deluge" (a node that shows or
-// hides, a name, a description, inserted text, a sensitive state: the
-// showing of a notification among them), and a focus or window event that
-// arrives while more than 50 wait prunes the queue of those kinds. Orca
-// works through about one event per `pace` milliseconds (10 by default,
-// a loaded machine's pace); the listener holds a model of that queue. It
-// prints a notice as "notification\t<text>" only once the model's queue
-// reaches it, and one that was thrown away as
-// "unheard\tnotification\t<text>\t<events waiting>". Besides, it prints
-// every event of the application it receives, the ones Orca would ignore
-// too, as "event\t<monotonic ms>\t<type>\t<role>\t<fate>": the role is
-// AT-SPI's name, or "gone" for a node that no longer answers (the
-// application sent the event for a node it had already destroyed); the
-// fate is "queued", "ignored" (Orca's own filters: labels' names, the
-// showing of most roles, gone nodes) or "dropped" (the deluge).
+// Orca registers for some thirty kinds of events. Its one thread takes in
+// each event as it comes, asking the event's node for its state and role
+// (which costs it about 2 ms), ignores some outright (the names of labels,
+// the showing of most roles, nodes that no longer answer) and queues the
+// rest; it works on its queue, about 10 ms an event on a loaded machine
+// (ATSPI_NOTICES_PACE_MS), only while no new event waits to be taken in.
+// An event taken in while more than 100 wait is thrown away if it is of
+// the kinds Orca drops in a "deluge" (a node that shows or hides, a name,
+// a description, inserted text, a sensitive state: the showing of a
+// notification among them), and a focus or window event taken in while
+// more than 50 wait prunes the queue of those kinds. The listener runs a
+// model of that thread on the times the events reach it. It prints a
+// notice as "notification\t<text>" once the model reaches it in its queue,
+// and one thrown away as "unheard\tnotification\t<text>\t<events
+// waiting>". Besides, it prints every event of the application it
+// receives, the ones Orca ignores too, as "event\t<monotonic
+// ms>\t<type>\t<role>", where the role is AT-SPI's name, or "gone" for a
+// node that no longer answers (the application sent the event for a node
+// it had already destroyed).
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -235,47 +236,90 @@ bool ignoredByRole(const std::string& type, AtspiRole role, int detail1, AtspiAc
     return false;
 }
 
-struct Waiting {
-    double arrival = 0;
+// An event as it reached the listener, with what Orca asks of its node.
+struct Arrival {
+    double at = 0;
     std::string type;
+    // The node no longer answers: the application destroyed it.
+    bool gone = false;
+    bool ignored = false;
+    bool prioritized = false;
     // The notice's text, for the showing of a notification.
     std::optional<std::string> notice;
 };
 
-std::deque<Waiting> queue;
-// When the event at the head of the queue is done with.
-double headDone = 0;
+// Orca's one thread: it takes in each event as it comes (asking the
+// node's state and role), and works on its queue only while nothing new
+// waits to be taken in.
+std::deque<Arrival> incoming;
+std::deque<Arrival> queue;
+// When the thread is next free, on the monotonic clock in milliseconds.
+double freeAt = 0;
+// What taking an event in costs Orca.
+constexpr double intake = 2;
 
 double now() { return static_cast<double>(g_get_monotonic_time()) / 1000.0; }
 
-// Works the queue through up to `time`, saying each notice reached.
-void advance(double time) {
-    while (!queue.empty() && headDone <= time) {
-        const Waiting done = queue.front();
-        queue.pop_front();
-        if (done.notice) {
-            print("notification", *done.notice);
-        }
-        if (!queue.empty()) {
-            headDone = std::max(headDone, queue.front().arrival) + pace;
-        }
-    }
-}
-
-void unheard(const Waiting& event, std::size_t waiting) {
+void unheard(const Arrival& event, std::size_t waiting) {
     std::printf("unheard\tnotification\t%s\t%zu\n", oneLine(*event.notice).c_str(), waiting);
     std::fflush(stdout);
+}
+
+// Orca's decision on an event it takes in while `queue` waits.
+void takeIn(Arrival event) {
+    if (queue.size() > delugeSize && (event.gone || droppedInDeluge(event.type))) {
+        if (event.notice) {
+            unheard(event, queue.size());
+        }
+        return;
+    }
+    if (event.gone || event.ignored) {
+        return;
+    }
+    if (queue.size() > floodSize && event.prioritized) {
+        const std::size_t before = queue.size();
+        std::deque<Arrival> kept;
+        for (const Arrival& queued : queue) {
+            if (!droppedInDeluge(queued.type)) {
+                kept.push_back(queued);
+            } else if (queued.notice) {
+                unheard(queued, before);
+            }
+        }
+        queue = std::move(kept);
+    }
+    queue.push_back(std::move(event));
+}
+
+// Runs Orca's thread up to `time`, saying each notice it reaches.
+void advance(double time) {
+    while (freeAt <= time) {
+        if (!incoming.empty() && incoming.front().at <= freeAt) {
+            takeIn(std::move(incoming.front()));
+            incoming.pop_front();
+            freeAt += intake;
+        } else if (!queue.empty()) {
+            if (queue.front().notice) {
+                print("notification", *queue.front().notice);
+            }
+            queue.pop_front();
+            freeAt += pace;
+        } else if (!incoming.empty()) {
+            freeAt = incoming.front().at;
+        } else {
+            freeAt = time;
+            break;
+        }
+    }
 }
 
 void heard(AtspiEvent* event, void*) {
     if (!event->source || !event->type || !ofApplication(event->source)) {
         return;
     }
-    const double arrival = now();
-    advance(arrival);
-    const std::string type = event->type;
-    // Orca asks each event's node for its state and role first; a node
-    // that no longer answers is one the application destroyed.
+    Arrival arrival;
+    arrival.at = now();
+    arrival.type = event->type;
     GError* error = nullptr;
     AtspiStateSet* states = atspi_accessible_get_state_set(event->source);
     const bool defunct = !states || atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
@@ -283,42 +327,20 @@ void heard(AtspiEvent* event, void*) {
         g_object_unref(states);
     }
     const AtspiRole role = defunct ? ATSPI_ROLE_INVALID : atspi_accessible_get_role(event->source, &error);
-    const bool gone = defunct || error;
+    arrival.gone = defunct || error;
     g_clear_error(&error);
-    const std::string roleName = gone ? "gone" : take(atspi_role_get_name(role));
-
-    const char* fate = "queued";
-    Waiting waiting{arrival, type, std::nullopt};
-    if (!gone && type == "object:state-changed:showing" && event->detail1 == 1 && isNotice(role)) {
-        waiting.notice = textOf(event->source);
-    }
-    if (queue.size() > delugeSize && (gone || droppedInDeluge(type))) {
-        fate = "dropped";
-        if (waiting.notice) {
-            unheard(waiting, queue.size());
-        }
-    } else if (gone || ignoredByRole(type, role, event->detail1, event->source)) {
-        fate = "ignored";
-    } else {
-        if (queue.size() > floodSize && prioritized(type, role, event->detail1)) {
-            const std::size_t before = queue.size();
-            std::deque<Waiting> kept;
-            for (const Waiting& queued : queue) {
-                if (!droppedInDeluge(queued.type)) {
-                    kept.push_back(queued);
-                } else if (queued.notice) {
-                    unheard(queued, before);
-                }
-            }
-            queue = std::move(kept);
-        }
-        queue.push_back(std::move(waiting));
-        if (queue.size() == 1) {
-            headDone = arrival + pace;
+    if (!arrival.gone) {
+        arrival.ignored = ignoredByRole(arrival.type, role, event->detail1, event->source);
+        arrival.prioritized = prioritized(arrival.type, role, event->detail1);
+        if (arrival.type == "object:state-changed:showing" && event->detail1 == 1 && isNotice(role)) {
+            arrival.notice = textOf(event->source);
         }
     }
-    std::printf("event\t%.1f\t%s\t%s\t%s\n", arrival, type.c_str(), roleName.c_str(), fate);
+    std::printf("event\t%.1f\t%s\t%s\n", arrival.at, arrival.type.c_str(),
+                arrival.gone ? "gone" : take(atspi_role_get_name(role)).c_str());
     std::fflush(stdout);
+    incoming.push_back(std::move(arrival));
+    advance(now());
 }
 
 gboolean tick(gpointer) {

@@ -34,13 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // One event the listener received: when (monotonic milliseconds), its
-// type, its node's role ("gone" for a node already destroyed) and what
-// Orca would do with it.
+// type and its node's role ("gone" for a node already destroyed).
 struct HeardEvent {
     double at = 0;
     std::string type;
     std::string role;
-    std::string fate;
 };
 
 class NoticeAnnouncementWindowTest : public test::NotedLibraryFixture {
@@ -110,7 +108,7 @@ protected:
     static std::string tally(const std::vector<HeardEvent>& events) {
         std::map<std::string, int> counts;
         for (const HeardEvent& event : events) {
-            ++counts[event.type + " on " + event.role + " (" + event.fate + ")"];
+            ++counts[event.type + " on " + event.role];
         }
         std::vector<std::pair<int, std::string>> sorted;
         for (const auto& [kind, count] : counts) {
@@ -143,8 +141,7 @@ private:
             fields >> event.at;
             fields.ignore(1);
             std::getline(fields, event.type, '\t');
-            std::getline(fields, event.role, '\t');
-            std::getline(fields, event.fate);
+            std::getline(fields, event.role);
             events.push_back(event);
         } else {
             everything += next + "\n";
