@@ -1,7 +1,11 @@
 #include "Mirvak/ui/AccessibleEventFilter.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 namespace mirvak {
 
@@ -9,6 +13,12 @@ namespace {
 
 // Set on a widget once it has shown: a reader may know it from then on.
 constexpr char shownProperty[] = "mirvakAccessibleShown";
+
+// How long changes wait to be told: too short a moment for anyone to
+// notice, long enough for a page the window passes through on its way
+// elsewhere to be gone, and for a control changed several times over to
+// tell its last state once.
+constexpr std::chrono::milliseconds heldFor(50);
 
 AccessibleEventFilter* installed = nullptr;
 
@@ -99,9 +109,11 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
         widget->setProperty(shownProperty, true);
         if (toldAtOnce) {
             forward_(event);
-        } else if (again) {
-            hold(event);
         }
+        // Told at the end of the turn unless told already; a first showing
+        // inside another showing of the turn goes with that one.
+        hold(event, toldAtOnce ? Showing::told : again ? Showing::again
+                                                       : Showing::first);
         return;
     }
     case QAccessible::ObjectHide:
@@ -139,17 +151,28 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     }
 }
 
-void AccessibleEventFilter::hold(QAccessibleEvent* event) {
-    Held held{event->object(), event->type(), {}, {}};
+void AccessibleEventFilter::hold(QAccessibleEvent* event, Showing showing) {
+    Held held{event->object(), event->type(), {}, {}, showing};
     if (event->type() == QAccessible::StateChanged) {
         held.states = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     } else if (event->type() == QAccessible::ValueChanged) {
         held.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
     }
-    held_.push_back(std::move(held));
+    // A new name, description or value of a widget that already waits is
+    // told once, as it then is.
+    const bool once = held.type == QAccessible::NameChanged || held.type == QAccessible::DescriptionChanged ||
+                      held.type == QAccessible::ValueChanged;
+    const auto waiting = std::find_if(held_.begin(), held_.end(), [&](const Held& other) {
+        return once && other.type == held.type && other.object == held.object;
+    });
+    if (waiting != held_.end()) {
+        waiting->value = held.value;
+    } else {
+        held_.push_back(std::move(held));
+    }
     if (!flushScheduled_) {
         flushScheduled_ = true;
-        QTimer::singleShot(0, this, &AccessibleEventFilter::flush);
+        QTimer::singleShot(heldFor, this, &AccessibleEventFilter::flush);
     }
 }
 
@@ -157,10 +180,33 @@ void AccessibleEventFilter::flush() {
     flushScheduled_ = false;
     std::vector<Held> held;
     held.swap(held_);
+    QSet<const QWidget*> showing;
+    for (const Held& each : held) {
+        auto* widget = qobject_cast<QWidget*>(each.object.data());
+        if (each.type == QAccessible::ObjectShow && widget && widget->isVisible()) {
+            showing.insert(widget);
+        }
+    }
+    // Whether a widget that shows for the first time lies inside another
+    // that showed while they waited: a reader that met the other hidden never
+    // asked what is inside it.
+    auto inside = [&](const QWidget* widget) {
+        while (!widget->isWindow() && (widget = widget->parentWidget())) {
+            if (showing.contains(widget)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const Held& each : held) {
         auto* widget = qobject_cast<QWidget*>(each.object.data());
         // A leaving page still tells that it hid, once.
         if (!widget || (each.type != QAccessible::ObjectHide && isLeaving(widget))) {
+            continue;
+        }
+        if (each.type == QAccessible::ObjectShow &&
+            (each.showing == Showing::told || !widget->isVisible() ||
+             (each.showing == Showing::first && inside(widget)))) {
             continue;
         }
         if (each.type == QAccessible::StateChanged) {

@@ -23,25 +23,26 @@ namespace mirvak {
 //
 // - every change of a widget that shows;
 // - the showing and hiding of a window, a notice, an alert, a dialog, a
-//   status bar, a tool tip or a menu, which readers speak;
+//   status bar, a tool tip or a menu, which readers speak, at once;
 // - the showing of any other widget that showed before (a reader may hold
-//   its state from then), not its first: a reader holds nothing of it
-//   yet, and finds it as it walks the window;
+//   its state from then), and its first showing unless it lies inside
+//   another widget that showed while they waited: a reader that met that
+//   one hidden never asked what is inside it;
 // - the hiding of any other widget only where it begins (its parent still
 //   shows): what is inside goes with it;
 // - a new name or description of a widget that showed before and hides
 //   now, unless its page is leaving: a reader may hold the old one.
 //
-// What passes of widgets that are no windows or notices is told at the end
-// of the event loop's turn, and only for a widget still there and not on
-// a leaving page: a control built and destroyed in one turn (a page the
-// window moves past) tells nothing. A name or a description told again
-// unchanged (a view that sets all its
-// texts on every change of its model) is not told again; nor is a table's
-// model change, whose bookkeeping Qt does before the filter is asked and
-// which this Qt's bridge tells nothing of. Events of objects that are no
-// widgets pass unchanged. The filter lives on the GUI thread, where Qt
-// tells every change.
+// What passes of widgets other than windows and notices waits a moment
+// (50 ms) and is told then only for a widget still there and not on a
+// leaving page: a page the window passes through on its way elsewhere
+// tells nothing. A name, description or value changed several times while
+// it waits is told once; one told again unchanged (a view that sets all
+// its texts on every change of its model) is not told again. A table's
+// model change is not passed on: Qt does its bookkeeping before the filter
+// is asked, and this Qt's bridge tells nothing of it. Focus and events of
+// objects that are no widgets pass at once. The filter lives on the GUI
+// thread, where Qt tells every change.
 class AccessibleEventFilter : public QObject {
 public:
     using Forward = std::function<void(QAccessibleEvent*)>;
@@ -62,18 +63,24 @@ public:
     // Whether a reader presents a node of this role as it shows or hides.
     static bool toldAsItShows(QAccessible::Role role);
 
-    // Tells what was held back in this turn of the event loop now.
+    // Tells what waits now.
     void flush();
 
 private:
+    // Which showing a held showing is: one told already as it came, one of
+    // a widget that showed before, or its first.
+    enum class Showing { told,
+                         again,
+                         first };
     // A change held to the end of the turn.
     struct Held {
         QPointer<QObject> object;
         QAccessible::Event type;
         QAccessible::State states;
         QVariant value;
+        Showing showing = Showing::again;
     };
-    void hold(QAccessibleEvent* event);
+    void hold(QAccessibleEvent* event, Showing showing = Showing::again);
 
     Forward forward_;
     std::vector<Held> held_;

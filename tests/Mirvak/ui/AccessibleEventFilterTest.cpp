@@ -69,6 +69,15 @@ public:
         return page;
     }
 
+    // A page shown at the end of an earlier turn, its showing told.
+    QWidget* shownPage() {
+        QWidget* shown = page();
+        setShown(shown, true);
+        sink.flush();
+        seen.clear();
+        return shown;
+    }
+
     // Shows or hides the widget and tells it as Qt's bridge is told where
     // a reader listens: once for each widget inside, then for the widget.
     void setShown(QWidget* widget, bool shown) {
@@ -103,25 +112,24 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
         std::vector<std::string> bridge;
     };
     const std::vector<Case> cases = {
-        {"a page built and shown for the first time tells nothing",
+        {"a page built and shown for the first time tells it once, at its top",
          [](AccessibleEventFilterTest& test) { test.setShown(test.page(), true); },
-         {}},
-        {"a label renamed tells each new name once",
+         {"show page"}},
+        {"a label tells a new name once, and the last of several while they wait",
          [](AccessibleEventFilterTest& test) {
-             QWidget* page = test.page();
-             test.setShown(page, true);
-             auto* label = page->findChild<QLabel*>("first");
+             auto* label = test.shownPage()->findChild<QLabel*>("first");
+             test.rename(label, "renamed");
+             test.sink.flush();
              test.rename(label, "renamed");
              test.rename(label, "again");
-             test.rename(label, "again");
-             test.rename(label, "renamed");
+             test.rename(label, "later");
          },
-         {"name first", "name first", "name first"}},
+         {"name first", "name first"}},
         {"a page that showed before hides at its top and shows again with all inside",
          [](AccessibleEventFilterTest& test) {
-             QWidget* page = test.page();
-             test.setShown(page, true);
+             QWidget* page = test.shownPage();
              test.setShown(page, false);
+             test.sink.flush();
              test.setShown(page, true);
          },
          {"hide page", "show first", "show second", "show page"}},
@@ -135,10 +143,7 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
          {}},
         {"a leaving page tells its hiding, not its controls' changes",
          [](AccessibleEventFilterTest& test) {
-             QWidget* page = test.page();
-             test.setShown(page, true);
-             test.sink.flush();
-             test.seen.clear();
+             QWidget* page = test.shownPage();
              AccessibleEventFilter::leaving(page);
              test.setShown(page, false);
              test.rename(page->findChild<QLabel*>("first"), "renamed");
