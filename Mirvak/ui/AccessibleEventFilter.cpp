@@ -78,6 +78,15 @@ void AccessibleEventFilter::install() {
 AccessibleEventFilter::AccessibleEventFilter(Forward forward, QObject* parent)
     : QObject(parent), forward_(std::move(forward)) {}
 
+AccessibleEventFilter::~AccessibleEventFilter() {
+    // The application's filter goes with the application: what widgets
+    // tell after it reaches the bridge unfiltered.
+    if (installed == this) {
+        QAccessible::installUpdateHandler(nullptr);
+        installed = nullptr;
+    }
+}
+
 bool AccessibleEventFilter::toldAsItShows(QAccessible::Role role) {
     switch (role) {
     case QAccessible::Window:
@@ -110,8 +119,8 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
         if (toldAtOnce) {
             forward_(event);
         }
-        // Told at the end of the turn unless told already; a first showing
-        // inside another showing of the turn goes with that one.
+        // Told once it has waited, unless told already; a first showing
+        // inside another one that waits with it goes with that one.
         hold(event, toldAtOnce ? Showing::told : again ? Showing::again
                                                        : Showing::first);
         return;

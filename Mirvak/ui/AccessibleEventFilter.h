@@ -54,6 +54,7 @@ public:
 
     // A filter that hands what passes to `forward`.
     explicit AccessibleEventFilter(Forward forward, QObject* parent = nullptr);
+    ~AccessibleEventFilter() override;
 
     void handle(QAccessibleEvent* event);
     // Marks a page that is about to be destroyed: what its controls tell
@@ -72,7 +73,7 @@ private:
     enum class Showing { told,
                          again,
                          first };
-    // A change held to the end of the turn.
+    // A change that waits to be told.
     struct Held {
         QPointer<QObject> object;
         QAccessible::Event type;
