@@ -3,6 +3,7 @@
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingSetupView.h"
+#include "Mirvak/ui/AccessibleEventFilter.h"
 #include "Mirvak/ui/ScrollPane.h"
 
 #include <QScrollArea>
@@ -46,6 +47,7 @@ void RecordingView::refresh() {
     }
     presentation_ = wanted;
     if (page_) {
+        AccessibleEventFilter::leaving(page_);
         page_->hide();
         page_->deleteLater();
     }

@@ -23,6 +23,7 @@
 #include "Mirvak/review/ReviewToolbarPreference.h"
 #include "Mirvak/ui/RetainedSizeLayout.h"
 #include "Mirvak/catalog/CollectionsView.h"
+#include "Mirvak/ui/AccessibleEventFilter.h"
 #include "Mirvak/ui/DelayedLoadingPresence.h"
 #include "Mirvak/ui/IndeterminateLoadingBar.h"
 #include "Mirvak/ui/FocusRing.h"
@@ -329,6 +330,7 @@ void ContentView::destroyArchivePane() {
     if (!archivePane_) {
         return;
     }
+    AccessibleEventFilter::leaving(archivePane_);
     delete retainedLayout_->takeAt(0);
     delete archivePane_;
     archivePane_ = nullptr;
@@ -371,6 +373,9 @@ void ContentView::updateArchivePane() {
 
     const ArchiveSection& section = store_.archiveSection();
     if (!sectionShown_ || !sameSectionView(*sectionShown_, section)) {
+        if (sectionView_) {
+            AccessibleEventFilter::leaving(sectionView_);
+        }
         delete sectionView_;
         sectionView_ = screens_.archiveSection(store_, section, archivePane_);
         archiveColumn_->addWidget(sectionView_, 1);
@@ -410,6 +415,9 @@ void ContentView::updateMeetingLayer() {
         return;
     }
     meetingLayerKey_ = key;
+    if (meetingLayer_) {
+        AccessibleEventFilter::leaving(meetingLayer_);
+    }
     delete meetingLayer_;
     meetingLayer_ = nullptr;
     if (key.empty()) {

@@ -20,6 +20,7 @@
 #include "Mirvak/processing-views/ProcessingSettingsView.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/platform/ToolkitAccessibilityGuard.h"
+#include "Mirvak/ui/AccessibleEventFilter.h"
 #include "Mirvak/ui/ApplicationAccessible.h"
 #include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/FocusedValues.h"
@@ -695,6 +696,7 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     ToolkitAccessibilityGuard toolkitAccessibility;
     QApplication application(argc, argv);
     ApplicationAccessible::install();
+    AccessibleEventFilter::install();
     // Qt makes its accessibility bridge, which reads the guard's variables,
     // on the first question about it: asked now, while they hold.
     QAccessible::isActive();

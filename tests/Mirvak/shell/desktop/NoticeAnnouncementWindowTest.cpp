@@ -3,7 +3,10 @@
 // focus moving there, hears the Trash's notice after Ctrl+Delete and
 // the export's "Saved …" after a meeting's notes were saved, and the
 // recording status panel's notices as a real recording starts and stops,
-// each with its role and its text.
+// each with its role and its text. A listener that hears as Orca does,
+// which drops such notices when they come amid a flood of other events,
+// hears them at each of ten starts and stops, and the events the window
+// sends in the seconds after each stay few.
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
@@ -15,7 +18,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,13 +33,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One event the listener received: when (monotonic milliseconds), its
+// type and its node's role ("gone" for a node already destroyed).
+struct HeardEvent {
+    double at = 0;
+    std::string type;
+    std::string role;
+};
+
 class NoticeAnnouncementWindowTest : public test::NotedLibraryFixture {
 protected:
-    // The listener, once its listeners are registered.
-    std::unique_ptr<ChildProcess> startListener() {
+    // The listener, once its listeners are registered; `asOrca`: the one
+    // that hears only what Orca would speak and tells every event.
+    std::unique_ptr<ChildProcess> startListener(bool asOrca = false) {
         ChildProcess::Options options;
         options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-notices";
-        options.arguments = {"Mirvak", "600"};
+        options.arguments = {"Mirvak", "1200"};
+        if (asOrca) {
+            options.arguments.insert(options.arguments.begin(), "--as-orca");
+        }
         options.environment = environment();
         options.standardOutput = ChildProcess::Stream::pipe;
         auto listener = std::make_unique<ChildProcess>(options);
@@ -39,31 +60,108 @@ protected:
     }
 
     // Reads what the listener heard until a line begins with `line`; false
-    // (with all that was heard) when nothing more came for 30 seconds.
+    // (with all that was heard, but its events) when nothing more came
+    // for 30 seconds, or when the line came as one that Orca would not
+    // have spoken.
     testing::AssertionResult heard(ChildProcess& listener, const std::string& line) {
-        const int fd = listener.standardOutputDescriptor();
+        const std::string dropped = "unheard\t" + line;
         for (;;) {
-            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                const std::string next = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                everything += next + "\n";
-                if (next.rfind(line, 0) == 0) {
+            while (const std::optional<std::string> next = nextLine()) {
+                if (next->rfind(line, 0) == 0) {
                     return testing::AssertionSuccess();
                 }
+                if (next->rfind(dropped, 0) == 0) {
+                    return testing::AssertionFailure() << "unheard amid the events: " << *next << "\nheard:\n"
+                                                       << everything;
+                }
             }
-            pollfd readable{fd, POLLIN, 0};
-            char chunk[4096];
-            const ssize_t count = ::poll(&readable, 1, 30'000) > 0 ? ::read(fd, chunk, sizeof chunk) : 0;
-            if (count <= 0) {
+            if (!readMore(listener, std::chrono::seconds(30))) {
                 return testing::AssertionFailure() << "not heard: \"" << line << "\"; heard:\n"
                                                    << everything;
             }
-            pending.append(chunk, static_cast<std::size_t>(count));
         }
+    }
+
+    // Reads all the listener tells until `until` has passed.
+    void readUntil(ChildProcess& listener, std::chrono::steady_clock::time_point until) {
+        for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+            readMore(listener, std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+            while (nextLine()) {
+            }
+        }
+    }
+
+    // The events received from `from` on for `seconds`.
+    std::vector<HeardEvent> eventsWithin(std::chrono::steady_clock::time_point from, double seconds) const {
+        const double begin =
+            std::chrono::duration<double, std::milli>(from.time_since_epoch()).count();
+        std::vector<HeardEvent> within;
+        for (const HeardEvent& event : events) {
+            if (event.at >= begin && event.at < begin + seconds * 1000) {
+                within.push_back(event);
+            }
+        }
+        return within;
+    }
+
+    // How many of the events there were of each type and role, most first.
+    static std::string tally(const std::vector<HeardEvent>& events) {
+        std::map<std::string, int> counts;
+        for (const HeardEvent& event : events) {
+            ++counts[event.type + " on " + event.role];
+        }
+        std::vector<std::pair<int, std::string>> sorted;
+        for (const auto& [kind, count] : counts) {
+            sorted.emplace_back(count, kind);
+        }
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::ostringstream text;
+        for (const auto& [count, kind] : sorted) {
+            text << "  " << count << " " << kind << "\n";
+        }
+        return text.str();
     }
 
     std::string pending;
     std::string everything;
+    std::vector<HeardEvent> events;
+
+private:
+    // The next whole line read, an event kept apart from the rest.
+    std::optional<std::string> nextLine() {
+        const std::size_t end = pending.find('\n');
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string next = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (next.rfind("event\t", 0) == 0) {
+            std::istringstream fields(next.substr(6));
+            HeardEvent event;
+            fields >> event.at;
+            fields.ignore(1);
+            std::getline(fields, event.type, '\t');
+            std::getline(fields, event.role);
+            events.push_back(event);
+        } else {
+            everything += next + "\n";
+        }
+        return next;
+    }
+
+    // Whether more came within `bound`.
+    bool readMore(ChildProcess& listener, std::chrono::milliseconds bound) {
+        pollfd readable{listener.standardOutputDescriptor(), POLLIN, 0};
+        char chunk[65536];
+        const ssize_t count = ::poll(&readable, 1, static_cast<int>(bound.count())) > 0
+                                  ? ::read(readable.fd, chunk, sizeof chunk)
+                                  : 0;
+        if (count <= 0) {
+            return false;
+        }
+        pending.append(chunk, static_cast<std::size_t>(count));
+        return true;
+    }
 };
 
 TEST_F(NoticeAnnouncementWindowTest, TheTrashAndTheExportNoticesAreHeard) {
@@ -130,6 +228,56 @@ TEST_F(NoticeAnnouncementWindowTest, TheStatusPanelsNoticesOfARealRecordingAreHe
 
     EXPECT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
     EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording stopped. Zoom Meeting"));
+    endWith(*application, SIGTERM);
+}
+
+// Orca drops a notice that comes amid more than a hundred waiting events,
+// and the window used to send hundreds in the seconds after a start or a
+// stop as it tore its pages down and built them again: the listener that
+// hears as Orca does hears each notice, at each of ten starts and stops,
+// and the events of the five seconds after each stay fewer than Orca
+// drops in, even were they all to wait at once.
+TEST_F(NoticeAnnouncementWindowTest, EachRecordingNoticeIsHeardAsOrcaHearsItAtTenStartsAndStops) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of Mirvak runs for this user outside the test";
+    }
+    constexpr double seconds = 5;
+    constexpr std::size_t delugeSize = 100;
+    test::FakeMeetingWindow meeting(environment(), {"--title", "Zoom Meeting"});
+    ASSERT_TRUE(meeting.ready());
+    const std::vector<std::string> window = waitForWindow("Zoom Meeting");
+    ASSERT_EQ(window.size(), 1u);
+
+    auto listener = startListener(true);
+    auto application = startApplication();
+    ASSERT_TRUE(logShows(*application, "Library opened at " + library().string()));
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    readUntil(*listener, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+
+    // What the window sent in the seconds after each step, for the failure.
+    auto settle = [&](const char* step, int round, std::chrono::steady_clock::time_point from) {
+        readUntil(*listener, from + std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 500));
+        const std::vector<HeardEvent> sent = eventsWithin(from, seconds);
+        EXPECT_LT(sent.size(), delugeSize) << step << " " << round << " sent:\n"
+                                           << tally(sent);
+        std::cout << step << " " << round << ": " << sent.size() << " events\n";
+    };
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(intentAnswers({"start-recording", "--window", window.front(), "--microphone", "off"},
+                                  "Recording started"));
+        EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording. Zoom Meeting"));
+        settle("start", round, started);
+        if (round == 1) {
+            screenshot("desktop-notice-orca-recording.png");
+        }
+
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
+        EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording stopped. Zoom Meeting"));
+        settle("stop", round, stopped);
+    }
     endWith(*application, SIGTERM);
 }
 

@@ -1,0 +1,234 @@
+#include "Mirvak/ui/AccessibleEventFilter.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace mirvak {
+
+namespace {
+
+// Set on a widget once it has shown: a reader may know it from then on.
+constexpr char shownProperty[] = "mirvakAccessibleShown";
+
+// How long changes wait to be told: too short a moment for anyone to
+// notice, long enough for a page the window passes through on its way
+// elsewhere to be gone, and for a control changed several times over to
+// tell its last state once.
+constexpr std::chrono::milliseconds heldFor(50);
+
+AccessibleEventFilter* installed = nullptr;
+
+void filtered(QAccessibleEvent* event) { installed->handle(event); }
+
+// Qt hands an event to the bridge only while no handler is installed.
+void toBridge(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filtered);
+}
+
+// Set on a page about to be destroyed.
+constexpr char leavingProperty[] = "mirvakAccessibleLeaving";
+
+bool hasShown(const QWidget* widget) { return widget->property(shownProperty).toBool(); }
+
+bool isLeaving(const QWidget* widget) {
+    for (const QWidget* each = widget; each; each = each->parentWidget()) {
+        if (each->property(leavingProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where the name and the description last told are kept on the widget.
+const char* toldProperty(QAccessible::Event type) {
+    return type == QAccessible::NameChanged ? "mirvakAccessibleToldName" : "mirvakAccessibleToldDescription";
+}
+
+// Whether the name or the description is the one told last; else keeps
+// it as told.
+bool toldAlready(QWidget* widget, QAccessibleInterface* node, QAccessible::Event type) {
+    if (!node) {
+        return false;
+    }
+    const QString now = node->text(type == QAccessible::NameChanged ? QAccessible::Name : QAccessible::Description);
+    const QVariant told = widget->property(toldProperty(type));
+    if (told.isValid() && told.toString() == now) {
+        return true;
+    }
+    widget->setProperty(toldProperty(type), now);
+    return false;
+}
+
+} // namespace
+
+void AccessibleEventFilter::install() {
+    if (installed) {
+        return;
+    }
+    installed = new AccessibleEventFilter(toBridge, QCoreApplication::instance());
+    QAccessible::installUpdateHandler(filtered);
+}
+
+AccessibleEventFilter::AccessibleEventFilter(Forward forward, QObject* parent)
+    : QObject(parent), forward_(std::move(forward)) {}
+
+AccessibleEventFilter::~AccessibleEventFilter() {
+    // The application's filter goes with the application: what widgets
+    // tell after it reaches the bridge unfiltered.
+    if (installed == this) {
+        QAccessible::installUpdateHandler(nullptr);
+        installed = nullptr;
+    }
+}
+
+bool AccessibleEventFilter::toldAsItShows(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Window:
+    case QAccessible::Dialog:
+    case QAccessible::AlertMessage:
+    case QAccessible::Notification:
+    case QAccessible::StatusBar:
+    case QAccessible::ToolTip:
+    case QAccessible::PopupMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AccessibleEventFilter::leaving(QWidget* widget) { widget->setProperty(leavingProperty, true); }
+
+void AccessibleEventFilter::handle(QAccessibleEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(event->object());
+    if (!widget) {
+        forward_(event);
+        return;
+    }
+    QAccessibleInterface* node = event->accessibleInterface();
+    const bool toldAtOnce = widget->isWindow() || (node && toldAsItShows(node->role()));
+    switch (event->type()) {
+    case QAccessible::ObjectShow: {
+        const bool again = hasShown(widget);
+        widget->setProperty(shownProperty, true);
+        if (toldAtOnce) {
+            forward_(event);
+        }
+        // Told once it has waited, unless told already; a first showing
+        // inside another one that waits with it goes with that one.
+        hold(event, toldAtOnce ? Showing::told : again ? Showing::again
+                                                       : Showing::first);
+        return;
+    }
+    case QAccessible::ObjectHide:
+        if (toldAtOnce) {
+            forward_(event);
+        } else if (widget->parentWidget() && widget->parentWidget()->isVisible()) {
+            hold(event);
+        }
+        return;
+    case QAccessible::TableModelChanged:
+        return;
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::ParentChanged:
+        forward_(event);
+        return;
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+        if ((widget->isVisible() || (hasShown(widget) && !isLeaving(widget))) &&
+            !toldAlready(widget, node, event->type())) {
+            toldAtOnce ? forward_(event) : hold(event);
+        }
+        return;
+    case QAccessible::StateChanged:
+    case QAccessible::ValueChanged:
+        if (widget->isVisible()) {
+            toldAtOnce ? forward_(event) : hold(event);
+        }
+        return;
+    default:
+        if (widget->isVisible()) {
+            forward_(event);
+        }
+        return;
+    }
+}
+
+void AccessibleEventFilter::hold(QAccessibleEvent* event, Showing showing) {
+    Held held{event->object(), event->type(), {}, {}, showing};
+    if (event->type() == QAccessible::StateChanged) {
+        held.states = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    } else if (event->type() == QAccessible::ValueChanged) {
+        held.value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+    }
+    // A new name, description or value of a widget that already waits is
+    // told once, as it then is.
+    const bool once = held.type == QAccessible::NameChanged || held.type == QAccessible::DescriptionChanged ||
+                      held.type == QAccessible::ValueChanged;
+    const auto waiting = std::find_if(held_.begin(), held_.end(), [&](const Held& other) {
+        return once && other.type == held.type && other.object == held.object;
+    });
+    if (waiting != held_.end()) {
+        waiting->value = held.value;
+    } else {
+        held_.push_back(std::move(held));
+    }
+    if (!flushScheduled_) {
+        flushScheduled_ = true;
+        QTimer::singleShot(heldFor, this, &AccessibleEventFilter::flush);
+    }
+}
+
+void AccessibleEventFilter::flush() {
+    flushScheduled_ = false;
+    std::vector<Held> held;
+    held.swap(held_);
+    QSet<const QWidget*> showing;
+    for (const Held& each : held) {
+        auto* widget = qobject_cast<QWidget*>(each.object.data());
+        if (each.type == QAccessible::ObjectShow && widget && widget->isVisible()) {
+            showing.insert(widget);
+        }
+    }
+    // Whether a widget that shows for the first time lies inside another
+    // that showed while they waited: a reader that met the other hidden never
+    // asked what is inside it.
+    auto inside = [&](const QWidget* widget) {
+        while (!widget->isWindow() && (widget = widget->parentWidget())) {
+            if (showing.contains(widget)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const Held& each : held) {
+        auto* widget = qobject_cast<QWidget*>(each.object.data());
+        // A leaving page still tells that it hid, once.
+        if (!widget || (each.type != QAccessible::ObjectHide && isLeaving(widget))) {
+            continue;
+        }
+        if (each.type == QAccessible::ObjectShow &&
+            (each.showing == Showing::told || !widget->isVisible() ||
+             (each.showing == Showing::first && inside(widget)))) {
+            continue;
+        }
+        if (each.type == QAccessible::StateChanged) {
+            QAccessibleStateChangeEvent event(widget, each.states);
+            forward_(&event);
+        } else if (each.type == QAccessible::ValueChanged) {
+            QAccessibleValueChangeEvent event(widget, each.value);
+            forward_(&event);
+        } else {
+            QAccessibleEvent event(widget, each.type);
+            forward_(&event);
+        }
+    }
+}
+
+} // namespace mirvak

@@ -1,0 +1,177 @@
+// What the application's widgets tell assistive technologies goes through
+// one filter: a page built, shown, renamed, hidden or torn down tells the
+// few events a reader can use, and a window tells its showing at once.
+#include "Mirvak/ui/AccessibleEventFilter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mirvak {
+namespace {
+
+std::vector<std::string>* told = nullptr;
+AccessibleEventFilter* filter = nullptr;
+
+std::string kind(QAccessible::Event type) {
+    switch (type) {
+    case QAccessible::ObjectShow:
+        return "show";
+    case QAccessible::ObjectHide:
+        return "hide";
+    case QAccessible::NameChanged:
+        return "name";
+    default:
+        return "other";
+    }
+}
+
+void handled(QAccessibleEvent* event) { filter->handle(event); }
+
+// The widgets' events as the bridge would get them, each as "<kind>
+// <object name>"; what is held to the end of a turn is told at flush().
+class AccessibleEventFilterTest : public testing::Test {
+public:
+    AccessibleEventFilterTest()
+        : sink([this](QAccessibleEvent* event) {
+              seen.push_back(kind(event->type()) + " " + event->object()->objectName().toStdString());
+          }) {
+        told = &seen;
+        filter = &sink;
+        QAccessible::installUpdateHandler(handled);
+        window.setObjectName("window");
+        new QVBoxLayout(&window);
+        setShown(&window, true);
+        sink.flush();
+        seen.clear();
+    }
+    ~AccessibleEventFilterTest() override { QAccessible::installUpdateHandler(nullptr); }
+
+    // A page of two labels in the window, not yet shown.
+    QWidget* page() {
+        auto* page = new QWidget(&window);
+        page->setObjectName("page");
+        auto* column = new QVBoxLayout(page);
+        for (const char* name : {"first", "second"}) {
+            auto* label = new QLabel(page);
+            label->setObjectName(name);
+            label->setText(name);
+            column->addWidget(label);
+        }
+        window.layout()->addWidget(page);
+        return page;
+    }
+
+    // A page shown at the end of an earlier turn, its showing told.
+    QWidget* shownPage() {
+        QWidget* shown = page();
+        setShown(shown, true);
+        sink.flush();
+        seen.clear();
+        return shown;
+    }
+
+    // Shows or hides the widget and tells it as Qt's bridge is told where
+    // a reader listens: once for each widget inside, then for the widget.
+    void setShown(QWidget* widget, bool shown) {
+        widget->setVisible(shown);
+        const QAccessible::Event type = shown ? QAccessible::ObjectShow : QAccessible::ObjectHide;
+        for (QWidget* inside : widget->findChildren<QWidget*>()) {
+            QAccessibleEvent event(inside, type);
+            sink.handle(&event);
+        }
+        QAccessibleEvent event(widget, type);
+        sink.handle(&event);
+    }
+
+    // Sets the label's text and tells its new name, as Qt's bridge is told.
+    void rename(QLabel* label, const char* text) {
+        label->setText(text);
+        QAccessibleEvent event(label, QAccessible::NameChanged);
+        sink.handle(&event);
+    }
+
+    std::vector<std::string> seen;
+    AccessibleEventFilter sink;
+    QWidget window;
+};
+
+TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
+    // Columns: case, what is done to the shown window, what the bridge gets
+    // by the end of the turn.
+    struct Case {
+        const char* name;
+        std::function<void(AccessibleEventFilterTest&)> act;
+        std::vector<std::string> bridge;
+    };
+    const std::vector<Case> cases = {
+        {"a page built and shown for the first time tells it once, at its top",
+         [](AccessibleEventFilterTest& test) { test.setShown(test.page(), true); },
+         {"show page"}},
+        {"a label tells a new name once, and the last of several while they wait",
+         [](AccessibleEventFilterTest& test) {
+             auto* label = test.shownPage()->findChild<QLabel*>("first");
+             test.rename(label, "renamed");
+             test.sink.flush();
+             test.rename(label, "renamed");
+             test.rename(label, "again");
+             test.rename(label, "later");
+         },
+         {"name first", "name first"}},
+        {"a page that showed before hides at its top and shows again with all inside",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.setShown(page, false);
+             test.sink.flush();
+             test.setShown(page, true);
+         },
+         {"hide page", "show first", "show second", "show page"}},
+        {"a page built and destroyed in one turn tells nothing",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.page();
+             test.setShown(page, true);
+             test.rename(page->findChild<QLabel*>("first"), "renamed");
+             delete page;
+         },
+         {}},
+        {"a leaving page tells its hiding, not its controls' changes",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             AccessibleEventFilter::leaving(page);
+             test.setShown(page, false);
+             test.rename(page->findChild<QLabel*>("first"), "renamed");
+         },
+         {"hide page"}},
+        {"a window tells its showing at once",
+         [](AccessibleEventFilterTest& test) {
+             auto* other = new QWidget(&test.window, Qt::Window);
+             other->setObjectName("other");
+             test.setShown(other, true);
+             EXPECT_EQ(test.seen, std::vector<std::string>{"show other"});
+             test.setShown(other, false);
+             delete other;
+         },
+         {"show other", "hide other"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        seen.clear();
+        each.act(*this);
+        sink.flush();
+        EXPECT_EQ(seen, each.bridge);
+        for (QWidget* left : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            delete left;
+        }
+        sink.flush();
+    }
+}
+
+} // namespace
+} // namespace mirvak
