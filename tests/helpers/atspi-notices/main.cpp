@@ -6,8 +6,9 @@
 //
 // prints "listening" once its listeners are registered, then one line per
 // notice, "<role>\t<text>": a node of role notification or alert that
-// becomes showing (its text is its name, else the text of its labels), and
-// each announcement event. It ends after the time (60 seconds by default).
+// becomes showing (its text as a screen reader speaks it: its name, with
+// whatever else it exposes that the name does not hold), and each
+// announcement event. It ends after the time (60 seconds by default).
 //
 //   atspi-notices --as-orca <application name> [seconds]
 //
@@ -82,20 +83,38 @@ bool ofApplication(AtspiAccessible* node) {
     return matches;
 }
 
-// The node's name, else the names of the labels right under it.
-std::string textOf(AtspiAccessible* node) {
-    std::string text = take(atspi_accessible_get_name(node, nullptr));
-    if (!text.empty()) {
-        return text;
-    }
+// The labels right under the node, in their order.
+std::vector<std::string> labelsUnder(AtspiAccessible* node) {
+    std::vector<std::string> labels;
     const gint count = atspi_accessible_get_child_count(node, nullptr);
     for (gint index = 0; index < count; ++index) {
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr)) {
             if (atspi_accessible_get_role(child, nullptr) == ATSPI_ROLE_LABEL) {
-                text += (text.empty() ? "" : " ") + take(atspi_accessible_get_name(child, nullptr));
+                labels.push_back(take(atspi_accessible_get_name(child, nullptr)));
             }
             g_object_unref(child);
         }
+    }
+    return labels;
+}
+
+// What a screen reader speaks for the node, as Orca puts it together: the
+// node's name, then the labels under it that the name does not already
+// hold, else its description when no such label is there. A node that
+// exposes anything beside its sentence is heard with that appended.
+std::string textOf(AtspiAccessible* node) {
+    const std::string name = take(atspi_accessible_get_name(node, nullptr));
+    std::string text = name;
+    bool labelled = false;
+    for (const std::string& label : labelsUnder(node)) {
+        if (!label.empty() && name.find(label) == std::string::npos) {
+            text += (text.empty() ? "" : " ") + label;
+            labelled = true;
+        }
+    }
+    const std::string description = take(atspi_accessible_get_description(node, nullptr));
+    if (!labelled && !description.empty() && name.find(description) == std::string::npos) {
+        text += (text.empty() ? "" : " ") + description;
     }
     return text;
 }

@@ -188,6 +188,7 @@ TEST_F(NoticeAnnouncementWindowTest, TheTrashAndTheExportNoticesAreHeard) {
     ASSERT_TRUE(located("push button", "Move to Trash", 30));
     runTool("xdotool", {"key", "ctrl+Delete"});
     EXPECT_TRUE(heard(*listener, "notification\t\u201CHiring panel\u201D was moved to Trash."));
+    EXPECT_NE(everything.find("\t\u201CHiring panel\u201D was moved to Trash.\n"), std::string::npos) << everything;
 
     // The outcome of the export shows beside the button pressed, where the
     // focus stays.
@@ -196,8 +197,10 @@ TEST_F(NoticeAnnouncementWindowTest, TheTrashAndTheExportNoticesAreHeard) {
     ASSERT_TRUE(click("push button", "Export\u2026"));
     ASSERT_TRUE(located("push button", "Save", 30));
     ASSERT_TRUE(click("push button", "Save"));
+    // Heard as exactly its sentence: a title or a label the notice also
+    // exposed would be spoken after the file name.
     EXPECT_TRUE(heard(*listener, "notification\tSaved "));
-    EXPECT_NE(everything.find("Budget review.md\n"), std::string::npos) << everything;
+    EXPECT_NE(everything.find(" Budget review.md\n"), std::string::npos) << everything;
     screenshot("desktop-notice-saved.png");
     endWith(*application, SIGTERM);
 }
