@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,11 +107,19 @@ TEST(Date, ReferenceSecondsCountFrom2001) {
 }
 
 TEST(Date, NowIsTheWallClock) {
-    const double before = static_cast<double>(std::time(nullptr));
+    // Read around it with CLOCK_REALTIME itself: time() reads the coarse
+    // clock, which can still name the last second a few milliseconds after
+    // the wall clock has passed into the next.
+    const auto wallClock = [] {
+        timespec reading{};
+        clock_gettime(CLOCK_REALTIME, &reading);
+        return static_cast<double>(reading.tv_sec * 1'000'000'000LL + reading.tv_nsec) / 1e9;
+    };
+    const double before = wallClock();
     const double now = Date::now().secondsSince1970;
-    const double after = static_cast<double>(std::time(nullptr));
+    const double after = wallClock();
     EXPECT_GE(now, before);
-    EXPECT_LT(now, after + 1);
+    EXPECT_LE(now, after);
 }
 
 TEST(Date, Compares) {
