@@ -260,9 +260,21 @@ protected:
         }
         return testing::AssertionSuccess();
     }
+    // Ends the application with `signal`; one that ends otherwise than
+    // with code 0 fails the test with the rest of its log, where it says
+    // why (in the sanitizer build, the report goes to the test's folder
+    // and tests/scripts/stacks-on-timeout.sh prints it).
     static void endWith(ChildProcess& application, int signal) {
         application.sendSignal(signal);
-        EXPECT_EQ(application.wait().code, 0) << "signal " << signal;
+        const ExitStatus status = application.wait();
+        EXPECT_EQ(status.code, 0) << "signal " << signal << ": " << describe(status) << "; the rest of its log:\n"
+                                  << restOfLog(application);
+    }
+    static std::string describe(const ExitStatus& status) {
+        if (status.signal) {
+            return "ended by signal " + std::to_string(*status.signal);
+        }
+        return "ended with code " + std::to_string(status.code.value_or(-1));
     }
     // Asks the application to end and waits for it, for a bound that only
     // keeps a hung application from hanging the test (or, where the test
@@ -273,12 +285,15 @@ protected:
         application.sendSignal(SIGTERM);
         if (!test::eventually([&] { return application.tryWait().has_value(); }, bound)) {
             application.kill();
-            return testing::AssertionFailure() << "still running " << bound.count() << " ms after SIGTERM";
+            application.wait();
+            return testing::AssertionFailure() << "still running " << bound.count()
+                                               << " ms after SIGTERM; the rest of its log:\n"
+                                               << restOfLog(application);
         }
         const ExitStatus status = application.wait();
         if (!status.succeeded()) {
-            return testing::AssertionFailure() << "ended with code " << status.code.value_or(-1) << ", signal "
-                                               << status.signal.value_or(0);
+            return testing::AssertionFailure() << describe(status) << " after SIGTERM; the rest of its log:\n"
+                                               << restOfLog(application);
         }
         return testing::AssertionSuccess();
     }
