@@ -85,7 +85,7 @@ struct Library {
         environment.makePermissions = [] {
             SystemSetupPermissions::Options options;
             options.inProcessScreenCheck = [] { return false; };
-            options.soundServer = [] { return DesktopAccess{false, false, {}, std::nullopt}; };
+            options.soundServer = [] { return DesktopAccess{false, false, {}, std::nullopt, std::nullopt}; };
             options.lister = [] { return std::vector<CapturableWindow>(); };
             return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
         };

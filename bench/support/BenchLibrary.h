@@ -88,7 +88,7 @@ public:
         environment.makePermissions = [] {
             SystemSetupPermissions::Options options;
             options.inProcessScreenCheck = [] { return true; };
-            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt}; };
+            options.soundServer = [] { return DesktopAccess{true, true, {}, std::nullopt, std::nullopt}; };
             options.lister = [] { return std::vector<CapturableWindow>(); };
             return std::make_shared<SystemSetupPermissions>(QDBusConnection(QString()), std::move(options));
         };
