@@ -20,6 +20,27 @@ constexpr char shownProperty[] = "mirvakAccessibleShown";
 // tell its last state once.
 constexpr std::chrono::milliseconds heldFor(50);
 
+// How long a page that showed for the first time is still appearing: a
+// page fills its sections as what they show comes in, in the moments after
+// it shows, and a reader that met the page as it appeared asks about what
+// is inside when it gets there.
+constexpr std::chrono::milliseconds appearingFor(1500);
+
+// Set on a widget as it shows for the first time: when, in milliseconds of
+// the steady clock.
+constexpr char firstShownProperty[] = "mirvakAccessibleFirstShownAt";
+
+qint64 sinceEpoch() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether the widget showed for the first time a moment ago.
+bool stillAppearing(const QWidget* widget) {
+    const QVariant at = widget->property(firstShownProperty);
+    return at.isValid() && sinceEpoch() - at.toLongLong() < appearingFor.count();
+}
+
 AccessibleEventFilter* installed = nullptr;
 
 void filtered(QAccessibleEvent* event) { installed->handle(event); }
@@ -116,6 +137,9 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     case QAccessible::ObjectShow: {
         const bool again = hasShown(widget);
         widget->setProperty(shownProperty, true);
+        if (!again && !toldAtOnce) {
+            widget->setProperty(firstShownProperty, sinceEpoch());
+        }
         if (toldAtOnce) {
             forward_(event);
         }
@@ -196,6 +220,19 @@ void AccessibleEventFilter::flush() {
             showing.insert(widget);
         }
     }
+    // Whether the widget lies inside another that showed for the first
+    // time a moment ago: a page fills its sections as what they show comes
+    // in, and a reader that met the page as it appeared asks about what is
+    // inside as it reads it, so what shows and hides in there on the way
+    // is news to no one.
+    auto appearing = [](const QWidget* widget) {
+        while (!widget->isWindow() && (widget = widget->parentWidget())) {
+            if (!widget->isWindow() && stillAppearing(widget)) {
+                return true;
+            }
+        }
+        return false;
+    };
     // Whether a widget that shows for the first time lies inside another
     // that showed while they waited: a reader that met the other hidden never
     // asked what is inside it.
@@ -215,7 +252,10 @@ void AccessibleEventFilter::flush() {
         }
         if (each.type == QAccessible::ObjectShow &&
             (each.showing == Showing::told || !widget->isVisible() ||
-             (each.showing == Showing::first && inside(widget)))) {
+             (each.showing == Showing::first && (inside(widget) || appearing(widget))))) {
+            continue;
+        }
+        if (each.type == QAccessible::ObjectHide && !isLeaving(widget) && appearing(widget)) {
             continue;
         }
         if (each.type == QAccessible::StateChanged) {

@@ -26,10 +26,13 @@ namespace mirvak {
 //   status bar, a tool tip or a menu, which readers speak, at once;
 // - the showing of any other widget that showed before (a reader may hold
 //   its state from then), and its first showing unless it lies inside
-//   another widget that showed while they waited: a reader that met that
-//   one hidden never asked what is inside it;
+//   another widget that showed while they waited, or that first showed a
+//   moment ago (1.5 s) and is still filling its sections: a reader that met
+//   that one hidden never asked what is inside it, one that met it as it
+//   appeared asks about what is inside as it reads;
 // - the hiding of any other widget only where it begins (its parent still
-//   shows): what is inside goes with it;
+//   shows), and not inside a page still appearing: what is inside goes
+//   with it;
 // - a new name or description of a widget that showed before and hides
 //   now, unless its page is leaving: a reader may hold the old one.
 //

@@ -133,6 +133,17 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
              test.setShown(page, true);
          },
          {"hide page", "show first", "show second", "show page"}},
+        {"a section filled in as its page still appears tells neither what shows nor what hides",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             auto* loaded = new QLabel("loaded", page);
+             loaded->setObjectName("loaded");
+             page->layout()->addWidget(loaded);
+             test.setShown(loaded, true);
+             test.setShown(page->findChild<QLabel*>("second"), false);
+             test.rename(page->findChild<QLabel*>("first"), "renamed");
+         },
+         {"name first"}},
         {"a page built and destroyed in one turn tells nothing",
          [](AccessibleEventFilterTest& test) {
              QWidget* page = test.page();
