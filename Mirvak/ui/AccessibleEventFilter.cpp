@@ -133,6 +133,9 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     }
     QAccessibleInterface* node = event->accessibleInterface();
     const bool toldAtOnce = widget->isWindow() || (node && toldAsItShows(node->role()));
+    if (event->type() == QAccessible::Focus) {
+        focused_ = widget;
+    }
     switch (event->type()) {
     case QAccessible::ObjectShow: {
         const bool again = hasShown(widget);
@@ -244,6 +247,29 @@ void AccessibleEventFilter::flush() {
         }
         return false;
     };
+    // Widgets enabled or disabled while they waited. A container enabled
+    // or disabled changes each control inside it, and Qt tells each: a
+    // page that stops taking input (its recording stopping) would tell
+    // every button, label and editor on it, under load for longer, as
+    // the page lives longer. A reader asks a control's state as it
+    // reaches it, so the change is told once, at the outermost widget
+    // that changed, and again only at the control last told to have the
+    // focus (a reader's place, whose state it speaks as it changes).
+    QSet<const QWidget*> enabling;
+    for (const Held& each : held) {
+        auto* widget = qobject_cast<QWidget*>(each.object.data());
+        if (each.type == QAccessible::StateChanged && each.states.disabled && widget) {
+            enabling.insert(widget);
+        }
+    }
+    auto withinEnabling = [&](const QWidget* widget) {
+        while (!widget->isWindow() && (widget = widget->parentWidget())) {
+            if (enabling.contains(widget)) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const Held& each : held) {
         auto* widget = qobject_cast<QWidget*>(each.object.data());
         // A leaving page still tells that it hid, once.
@@ -256,6 +282,10 @@ void AccessibleEventFilter::flush() {
             continue;
         }
         if (each.type == QAccessible::ObjectHide && !isLeaving(widget) && appearing(widget)) {
+            continue;
+        }
+        if (each.type == QAccessible::StateChanged && each.states.disabled && widget != focused_ &&
+            withinEnabling(widget)) {
             continue;
         }
         if (each.type == QAccessible::StateChanged) {

@@ -39,7 +39,10 @@ namespace mirvak {
 // What passes of widgets other than windows and notices waits a moment
 // (50 ms) and is told then only for a widget still there and not on a
 // leaving page: a page the window passes through on its way elsewhere
-// tells nothing. A name, description or value changed several times while
+// tells nothing. A container enabled or disabled tells it once, at the
+// outermost widget that changed, and at the control last told to have
+// the focus, not at each control inside (a page that stops taking input
+// as its recording stops would tell every button and label on it). A name, description or value changed several times while
 // it waits is told once; one told again unchanged (a view that sets all
 // its texts on every change of its model) is not told again. A table's
 // model change is not passed on: Qt does its bookkeeping before the filter
@@ -89,6 +92,8 @@ private:
     Forward forward_;
     std::vector<Held> held_;
     bool flushScheduled_ = false;
+    // The widget last told to have the focus: where a reader is.
+    QPointer<QWidget> focused_;
 };
 
 } // namespace mirvak

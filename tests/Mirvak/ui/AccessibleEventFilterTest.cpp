@@ -28,6 +28,10 @@ std::string kind(QAccessible::Event type) {
         return "hide";
     case QAccessible::NameChanged:
         return "name";
+    case QAccessible::StateChanged:
+        return "state";
+    case QAccessible::Focus:
+        return "focus";
     default:
         return "other";
     }
@@ -98,6 +102,26 @@ public:
         sink.handle(&event);
     }
 
+    // Enables or disables the widget and tells it as Qt's bridge is told:
+    // once for each widget inside, then for the widget.
+    void setEnabled(QWidget* widget, bool enabled) {
+        widget->setEnabled(enabled);
+        QAccessible::State disabled;
+        disabled.disabled = true;
+        for (QWidget* inside : widget->findChildren<QWidget*>()) {
+            QAccessibleStateChangeEvent event(inside, disabled);
+            sink.handle(&event);
+        }
+        QAccessibleStateChangeEvent event(widget, disabled);
+        sink.handle(&event);
+    }
+
+    // Tells that the widget took the focus.
+    void focus(QWidget* widget) {
+        QAccessibleEvent event(widget, QAccessible::Focus);
+        sink.handle(&event);
+    }
+
     std::vector<std::string> seen;
     AccessibleEventFilter sink;
     QWidget window;
@@ -160,6 +184,23 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
              test.rename(page->findChild<QLabel*>("first"), "renamed");
          },
          {"hide page"}},
+        {"a page disabled as a whole tells it once, at the page",
+         [](AccessibleEventFilterTest& test) { test.setEnabled(test.shownPage(), false); },
+         {"state page"}},
+        {"a control inside a page disabled as a whole still tells its state where the focus was",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.focus(page->findChild<QLabel*>("second"));
+             test.setEnabled(page, false);
+         },
+         {"focus second", "state second", "state page"}},
+        {"controls disabled one by one each tell their state",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.setEnabled(page->findChild<QLabel*>("first"), false);
+             test.setEnabled(page->findChild<QLabel*>("second"), false);
+         },
+         {"state first", "state second"}},
         {"a window tells its showing at once",
          [](AccessibleEventFilterTest& test) {
              auto* other = new QWidget(&test.window, Qt::Window);
