@@ -42,8 +42,9 @@ namespace mirvak {
 // tells nothing. A container enabled or disabled tells it once, at the
 // outermost widget that changed, and at the control last told to have
 // the focus, not at each control inside (a page that stops taking input
-// as its recording stops would tell every button and label on it). A name, description or value changed several times while
-// it waits is told once; one told again unchanged (a view that sets all
+// as its recording stops would tell every button and label on it). A
+// name, description or value changed several times while it waits is
+// told once; one told again unchanged (a view that sets all
 // its texts on every change of its model) is not told again. A table's
 // model change is not passed on: Qt does its bookkeeping before the filter
 // is asked, and this Qt's bridge tells nothing of it. Focus and events of
