@@ -59,6 +59,18 @@ public:
         return false;
     }
 
+    // The keeper of a notice made here. Not through findChild: the keeper
+    // has no meta-object of its own, so findChild would take the notice's
+    // first child of any kind (its label) for it.
+    static NodeKeeper* of(QWidget* notice) {
+        for (QObject* child : notice->children()) {
+            if (auto* keeper = dynamic_cast<NodeKeeper*>(child)) {
+                return keeper;
+            }
+        }
+        return nullptr;
+    }
+
 private:
     QWidget* notice_;
 };
@@ -100,7 +112,7 @@ void Announcement::announce(QWidget* shownIn, const QString& text) {
     // under a hidden widget it becomes showing with it.
     notice->hide();
     notice->show();
-    if (auto* keeper = notice->findChild<NodeKeeper*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto* keeper = NodeKeeper::of(notice)) {
         keeper->waiting = !shownIn->isVisible();
     }
 }
