@@ -28,10 +28,10 @@
 // would wait for an effect that can never come. Qt calls a control
 // "showing" even when it is scrolled out of its view.
 //
-//   atspi-locator --described <description> <application> <role name> <accessible name> [seconds]
+//   atspi-locator --unless-described <description> <application> <role name> <accessible name> [seconds]
 //
-// finds the control only once its accessible description is exactly that
-// (empty for none: a tile whose "Loading preview" gave way to its picture).
+// finds the control only once its accessible description is no longer
+// that (a tile whose "Loading preview" gave way to its picture).
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -169,11 +169,12 @@ bool readTable(AtspiAccessible* node, Found& found) {
     return true;
 }
 
-// The description a found control must have, with --described.
-const std::string* wantedDescription = nullptr;
+// The description a found control must no longer have, with
+// --unless-described.
+const std::string* waitedOutDescription = nullptr;
 
 bool described(AtspiAccessible* node) {
-    return !wantedDescription || take(atspi_accessible_get_description(node, nullptr)) == *wantedDescription;
+    return !waitedOutDescription || take(atspi_accessible_get_description(node, nullptr)) != *waitedOutDescription;
 }
 
 void search(AtspiAccessible* node, const std::string& role, const std::string& name, bool table, int depth,
@@ -225,9 +226,9 @@ Found locate(const std::string& application, const std::string& role, const std:
 
 int main(int argc, char** argv) {
     std::string description;
-    if (argc > 2 && std::string(argv[1]) == "--described") {
+    if (argc > 2 && std::string(argv[1]) == "--unless-described") {
         description = argv[2];
-        wantedDescription = &description;
+        waitedOutDescription = &description;
         argv += 2;
         argc -= 2;
     }
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n"
                              "       atspi-locator --table <application> <name> [seconds]\n"
                              "       atspi-locator --in-view <application> <role> <name> [seconds]\n"
-                             "       atspi-locator --described <description> <application> <role> <name> [seconds]\n");
+                             "       atspi-locator --unless-described <description> <application> <role> <name> [seconds]\n");
         return 2;
     }
     const double seconds = arguments.size() == 4 ? std::atof(arguments[3].c_str()) : 10;

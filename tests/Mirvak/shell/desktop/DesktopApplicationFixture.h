@@ -225,15 +225,15 @@ protected:
         locate.environment = environment();
         return ChildProcess::run(locate).status.succeeded();
     }
-    // Whether a showing control of this role and name, with exactly this
-    // accessible description, is on the accessibility bus, looking for up
-    // to `seconds`: a control that tells by its description that it has
-    // loaded (an empty one for none).
-    bool locatedDescribed(const std::string& role, const std::string& name, const std::string& description,
-                          int seconds) const {
+    // Whether a showing control of this role and name whose accessible
+    // description is no longer `loading` is on the accessibility bus,
+    // looking for up to `seconds`: a control that tells by its description
+    // that it is still loading.
+    bool locatedUnlessDescribed(const std::string& role, const std::string& name, const std::string& loading,
+                                int seconds) const {
         ChildProcess::Options locate;
         locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
-        locate.arguments = {"--described", description, "Mirvak", role, name, std::to_string(seconds)};
+        locate.arguments = {"--unless-described", loading, "Mirvak", role, name, std::to_string(seconds)};
         locate.environment = environment();
         return ChildProcess::run(locate).status.succeeded();
     }

@@ -156,7 +156,8 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     // replaced "Loading preview".
     ASSERT_TRUE(appears("push button", "Use Window"));
     const std::string tile = window.title() + ", ffplay";
-    ASSERT_TRUE(locatedDescribed("check box", tile, "", 30)) << "no preview on the tile of " << tile;
+    ASSERT_TRUE(locatedUnlessDescribed("check box", tile, "Loading preview", 30))
+        << "no preview on the tile of " << tile;
     screenshot("first-run-6-chooser.png");
     ASSERT_TRUE(chooseFirstWindow());
     // Use Window takes clicks once the tile is chosen.

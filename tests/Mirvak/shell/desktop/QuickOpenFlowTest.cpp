@@ -34,8 +34,9 @@ protected:
         options.arguments = std::move(arguments);
         return ChildProcess::run(options).status.succeeded();
     }
-    // The palette ranks meetings off the GUI thread: a list shows what was
-    // typed once its rows are there and those it ruled out are gone.
+    // The palette ranks meetings off the GUI thread and shows its commands
+    // with them: a list shows what was typed once its rows are there and a
+    // command the text rules out is gone.
     testing::AssertionResult listShows(const std::string& row, const std::string& ruledOut = "") const {
         if (!located("list item", row, 20)) {
             return testing::AssertionFailure() << "no row \"" << row << "\"";
@@ -73,7 +74,7 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     screenshot("quick-open-empty-query.png");
 
     ASSERT_TRUE(keys({"type", "--delay", "40", "Weekly s"}));
-    ASSERT_TRUE(listShows("Weekly sync with design*", "Customer onboarding call*"));
+    ASSERT_TRUE(listShows("Weekly sync with design*", "Settings*"));
     screenshot("quick-open-typed-title.png");
     ASSERT_TRUE(keys({"key", "Return"}));
     EXPECT_FALSE(waitForWindow("Weekly sync with design").empty());
@@ -85,7 +86,7 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
     ASSERT_TRUE(keys({"type", "--delay", "40", "hide transcript"}));
-    ASSERT_TRUE(listShows("Hide Transcript, Ctrl+Shift+T"));
+    ASSERT_TRUE(listShows("Hide Transcript, Ctrl+Shift+T", "Settings*"));
     screenshot("quick-open-review-commands.png");
     ASSERT_TRUE(keys({"key", "Return"}));
     ASSERT_TRUE(paletteCloses());
@@ -116,7 +117,7 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
     ASSERT_TRUE(keys({"type", "--delay", "40", "settings"}));
-    ASSERT_TRUE(listShows("Settings*", "Weekly sync with design*"));
+    ASSERT_TRUE(listShows("Settings*", "Dashboard, *"));
     screenshot("quick-open-settings-query.png");
     ASSERT_TRUE(keys({"key", "Return"}));
     EXPECT_FALSE(waitForWindow("Settings").empty());
