@@ -320,7 +320,11 @@ TEST_P(KeyboardFocusWindowTest, TheExportSheetShowsTheFocusOnEveryStopAndWhenOpe
     first->clearFocus();
     const QImage unfocused = grabbed(first);
     const FocusChange change = focusChange(unfocused, placed);
-    EXPECT_TRUE(change.seen()) << described(first) << " was given the focus without a ring: " << change;
+    EXPECT_TRUE(change.seen()) << described(first) << " was given the focus without a ring: " << change
+                               << "; the sheet marks the focus as the keyboard's: "
+                               << sheet->window()->testAttribute(Qt::WA_KeyboardFocusChange)
+                               << "; prepared: " << sheet->model().snapshot().has_value()
+                               << "; problem: " << sheet->model().problem().value_or("none");
     screenshot(std::string("keyboard-focus-export-") + schemeName({GetParam(), 0}) + ".png");
 
     // Every stop of the sheet, its default Export… button among them.
