@@ -27,6 +27,11 @@
 // not enabled: a click on a disabled control does nothing, so the test
 // would wait for an effect that can never come. Qt calls a control
 // "showing" even when it is scrolled out of its view.
+//
+//   atspi-locator --unless-described <description> <application> <role name> <accessible name> [seconds]
+//
+// finds the control only once its accessible description is no longer
+// that (a tile whose "Loading preview" gave way to its picture).
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -164,6 +169,14 @@ bool readTable(AtspiAccessible* node, Found& found) {
     return true;
 }
 
+// The description a found control must no longer have, with
+// --unless-described.
+const std::string* waitedOutDescription = nullptr;
+
+bool described(AtspiAccessible* node) {
+    return !waitedOutDescription || take(atspi_accessible_get_description(node, nullptr)) != *waitedOutDescription;
+}
+
 void search(AtspiAccessible* node, const std::string& role, const std::string& name, bool table, int depth,
             Found& found) {
     if (found.found || depth > 64) {
@@ -175,7 +188,7 @@ void search(AtspiAccessible* node, const std::string& role, const std::string& n
             return;
         }
     } else if ((role == "*" || take(atspi_accessible_get_role_name(node, nullptr)) == role) &&
-               named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node)) {
+               named(take(atspi_accessible_get_name(node, nullptr)), name) && showing(node) && described(node)) {
         found.found = extents(node, found.rect) && found.rect.width > 0 && found.rect.height > 0;
         if (found.found) {
             found.node = static_cast<AtspiAccessible*>(g_object_ref(node));
@@ -212,6 +225,13 @@ Found locate(const std::string& application, const std::string& role, const std:
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string description;
+    if (argc > 2 && std::string(argv[1]) == "--unless-described") {
+        description = argv[2];
+        waitedOutDescription = &description;
+        argv += 2;
+        argc -= 2;
+    }
     const bool table = argc > 1 && std::string(argv[1]) == "--table";
     const bool clicking = argc > 1 && std::string(argv[1]) == "--in-view";
     std::vector<std::string> arguments(argv + (table || clicking ? 2 : 1), argv + argc);
@@ -222,7 +242,8 @@ int main(int argc, char** argv) {
     if (arguments.size() < 3 || arguments.size() > 4) {
         std::fprintf(stderr, "usage: atspi-locator <application> <role> <name> [seconds]\n"
                              "       atspi-locator --table <application> <name> [seconds]\n"
-                             "       atspi-locator --in-view <application> <role> <name> [seconds]\n");
+                             "       atspi-locator --in-view <application> <role> <name> [seconds]\n"
+                             "       atspi-locator --unless-described <description> <application> <role> <name> [seconds]\n");
         return 2;
     }
     const double seconds = arguments.size() == 4 ? std::atof(arguments[3].c_str()) : 10;

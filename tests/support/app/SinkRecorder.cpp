@@ -22,6 +22,12 @@ bool SinkRecorder::has(double seconds) const {
     return !error && size >= static_cast<std::uintmax_t>(seconds * rate * sizeof(float));
 }
 
+double SinkRecorder::seconds() const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file_, error);
+    return error ? 0.0 : static_cast<double>(size) / (rate * sizeof(float));
+}
+
 std::vector<float> SinkRecorder::last(double seconds) const {
     const std::string bytes = readFile(file_);
     std::vector<float> samples(bytes.size() / sizeof(float));

@@ -18,6 +18,8 @@ public:
 
     // Whether `seconds` of sound have arrived.
     bool has(double seconds) const;
+    // The seconds of sound that have arrived so far.
+    double seconds() const;
     // The samples of the last `seconds` recorded so far.
     std::vector<float> last(double seconds) const;
     // The amplitude of the tone at `frequency` in mono `samples` at `rate`.

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace mirvak::test {
@@ -43,9 +44,19 @@ using State = ExploreClipPlayer::State;
 // the player reads runs that far ahead of what is heard.
 constexpr double heardLag = 0.3;
 
-void serve(std::chrono::milliseconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    processEventsUntil([&] { return std::chrono::steady_clock::now() >= end; });
+// Serves events until `heard` holds, reading the recorded sound ten times a
+// second rather than at every turn of the loop; false once the bound passed.
+bool listenUntil(const std::function<bool()>& heard) {
+    auto next = std::chrono::steady_clock::now();
+    return processEventsUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() < next) {
+                return false;
+            }
+            next += 100ms;
+            return heard();
+        },
+        30s);
 }
 
 class ExploreClipOfARecordingTest : public testing::Test {
@@ -150,16 +161,21 @@ TEST_F(ExploreClipOfARecordingTest, TheToneIsHeardAndStopsByItselfJustAfterTheMo
     EXPECT_STREQ(video, "no") << "sound only";
     mpv_free(video);
 
-    serve(1500ms);
+    // The tone reaches the sink on its own time on a busy machine.
+    double heard = 0;
+    EXPECT_TRUE(listenUntil([&] { return (heard = SinkRecorder::amplitude(recorder.last(1.0), 440)) > 0.02; }))
+        << "the meeting's tone: " << heard;
     EXPECT_EQ(button.state(), State::playing);
-    EXPECT_GT(SinkRecorder::amplitude(recorder.last(1.0), 440), 0.02) << "the meeting's tone";
 
     // The clip is 4.6 s to 8.6 s of the meeting: it ends by itself.
     ASSERT_TRUE(processEventsUntil([&] { return player().state(moment) == State::idle; }, 20s));
     EXPECT_EQ(button.state(), State::idle);
     EXPECT_EQ(player().player()->rate(), 0);
     EXPECT_NEAR(player().player()->currentTime(), 8.6, heardLag);
-    serve(1000ms);
+    // A second more of what the sink played, past what the sound server
+    // still held when the player stopped.
+    const double stoppedAt = recorder.seconds();
+    ASSERT_TRUE(listenUntil([&] { return recorder.has(stoppedAt + 1.0); }));
     EXPECT_LT(SinkRecorder::amplitude(recorder.last(0.5), 440), 0.005) << "silent once stopped";
     EXPECT_NEAR(player().player()->currentTime(), 8.6, heardLag) << "paused where it stopped";
 }
@@ -178,10 +194,13 @@ TEST_F(ExploreClipOfARecordingTest, AnotherMomentOfTheMeetingBuildsNothingNew) {
     ASSERT_TRUE(playing(second)) << player().problem().value_or("");
     EXPECT_EQ(builds, 1) << "the composition is built once per meeting";
     EXPECT_EQ(player().player(), used);
-    // The second clip plays from its own lead-in, within its stretch.
-    serve(300ms);
-    EXPECT_GE(player().player()->currentTime(), 11.6 - heardLag);
-    EXPECT_LE(player().player()->currentTime(), 13.6 + heardLag);
+    // The second clip plays from its own lead-in, within its stretch, once
+    // the player has reported the time after its seek.
+    const auto within = [&] {
+        const double time = player().player()->currentTime();
+        return time >= 11.6 - heardLag && time <= 13.6 + heardLag;
+    };
+    EXPECT_TRUE(processEventsUntil(within, 20s)) << player().player()->currentTime();
 }
 
 TEST_F(ExploreClipOfARecordingTest, ARecordingDisablesTheButtonAndOpeningTheMeetingStopsTheClip) {

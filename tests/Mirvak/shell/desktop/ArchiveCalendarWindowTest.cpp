@@ -122,10 +122,13 @@ TEST_F(ArchiveCalendarWindowTest, WeekDayAndStepsInTheRealWindow) {
     ASSERT_TRUE(textShown("4 recordings", 20));
     const std::string dayTitle = ArchiveCalendarRules::title(ArchiveCalendarPeriod::day, week->first, calendar);
     ASSERT_TRUE(textShown(dayTitle, 20)) << dayTitle;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first scroll, queued after layout
+    // The day scrolls to its first blocks once it is laid out: each is
+    // measured once it is in view and stands still.
     std::vector<QRect> blocks;
     for (const ArchiveEntry& entry : morning) {
-        const auto rect = extents("push button", ArchiveCalendarRules::blockAccessibleLabel(entry, calendar));
+        const std::string block = ArchiveCalendarRules::blockAccessibleLabel(entry, calendar);
+        ASSERT_TRUE(standsInView("push button", block)) << entry.displayTitle() << " is not in view";
+        const auto rect = extents("push button", block);
         ASSERT_TRUE(rect) << entry.displayTitle() << " is not shown";
         blocks.push_back(*rect);
     }

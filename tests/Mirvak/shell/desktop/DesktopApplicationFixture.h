@@ -225,6 +225,38 @@ protected:
         locate.environment = environment();
         return ChildProcess::run(locate).status.succeeded();
     }
+    // Whether a showing control of this role and name whose accessible
+    // description is no longer `loading` is on the accessibility bus,
+    // looking for up to `seconds`: a control that tells by its description
+    // that it is still loading.
+    bool locatedUnlessDescribed(const std::string& role, const std::string& name, const std::string& loading,
+                                int seconds) const {
+        ChildProcess::Options locate;
+        locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
+        locate.arguments = {"--unless-described", loading, "Mirvak", role, name, std::to_string(seconds)};
+        locate.environment = environment();
+        return ChildProcess::run(locate).status.succeeded();
+    }
+    // Whether a control of this role and name is in view, stands still and
+    // is enabled (what a click waits for), looking for up to `seconds`.
+    bool standsInView(const std::string& role, const std::string& name, int seconds = 30) const {
+        ChildProcess::Options locate;
+        locate.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-locator";
+        locate.arguments = {"--in-view", "Mirvak", role, name, std::to_string(seconds)};
+        locate.environment = environment();
+        return ChildProcess::run(locate).status.succeeded();
+    }
+    // Whether no showing control of this role and name is left on the
+    // accessibility bus, looking for up to `seconds`.
+    bool disappears(const std::string& role, const std::string& name, int seconds = 10) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!located(role, name, 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Runs a desktop tool with the application's environment; answers its
     // standard output, or the failure.
     std::string runTool(const std::string& executable, std::vector<std::string> arguments,

@@ -78,15 +78,6 @@ protected:
         std::sort(meetings.begin(), meetings.end());
         return meetings;
     }
-    bool disappears(const std::string& role, const std::string& name, int seconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!located(role, name, 1)) {
-                return true;
-            }
-        }
-        return false;
-    }
     std::string accessibilityEnabled() const {
         return runTool("gdbus", {"call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
                                  "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"});
@@ -161,12 +152,16 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     screenshot("first-run-5-review.png");
     ASSERT_TRUE(click("push button", "Try a 10-second recording \u00B7 optional"));
     ASSERT_TRUE(click("push button", "Choose a test window"));
-    // The picker's tile of the meeting window.
+    // The picker's tile of the meeting window, once its preview has
+    // replaced "Loading preview".
     ASSERT_TRUE(appears("push button", "Use Window"));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::string tile = window.title() + ", ffplay";
+    ASSERT_TRUE(locatedUnlessDescribed("check box", tile, "Loading preview", 30))
+        << "no preview on the tile of " << tile;
     screenshot("first-run-6-chooser.png");
     ASSERT_TRUE(chooseFirstWindow());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Use Window takes clicks once the tile is chosen.
+    ASSERT_TRUE(standsInView("push button", "Use Window"));
     screenshot("first-run-6-chosen.png");
     ASSERT_TRUE(click("push button", "Use Window"));
     ASSERT_TRUE(appears("push button", "Change test window, ffplay, " + window.title()));
@@ -224,7 +219,7 @@ TEST_F(FirstRunTest, ANewUserWalksSetupRecordsATestAndFinishes) {
     if (appears("push button", "Choose a window", 3)) {
         ASSERT_TRUE(click("push button", "Choose a window"));
         ASSERT_TRUE(appears("push button", "Use Window"));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_TRUE(appears("check box", window.title() + ", ffplay"));
         ASSERT_TRUE(chooseFirstWindow());
         ASSERT_TRUE(click("push button", "Use Window"));
     }

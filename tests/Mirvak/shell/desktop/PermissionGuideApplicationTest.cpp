@@ -93,16 +93,23 @@ TEST_F(PermissionGuideApplicationTest, ReviewOpensTheGuideBesideSetupAndRelaunch
 
     const std::vector<std::string> guide = waitForWindow("Mirvak permission guide");
     ASSERT_EQ(guide.size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The window manager places and sizes the guide on its own time after
+    // it maps; it is looked at once it stands beside setup at its size.
+    Frame setupFrame;
+    Frame guideFrame;
+    test::eventually([&] {
+        setupFrame = frameOf(setup[0]);
+        guideFrame = frameOf(guide[0]);
+        return guideFrame.x > setupFrame.x + setupFrame.width && guideFrame.width == 340 &&
+               guideFrame.height == 540;
+    });
+    ASSERT_TRUE(located("label", "Microphone permission granted", 10));
     screenshot("permission-guide-app-1-beside-setup.png");
-    const Frame setupFrame = frameOf(setup[0]);
-    const Frame guideFrame = frameOf(guide[0]);
     EXPECT_GT(guideFrame.x, setupFrame.x + setupFrame.width) << "to the right of the setup window";
     EXPECT_LE(guideFrame.x - (setupFrame.x + setupFrame.width), 12 + 4) << "12 px away, with the borders";
     EXPECT_EQ(guideFrame.width, 340);
     EXPECT_EQ(guideFrame.height, 540);
     EXPECT_EQ(test::xdotool({"getactivewindow"}).find(setup[0]), 0u) << "the setup window keeps the focus";
-    ASSERT_TRUE(located("label", "Microphone permission granted", 10));
 
     // Relaunch: this copy quits and a new one of the same program starts,
     // resuming the guide on the microphone.
@@ -128,8 +135,16 @@ TEST_F(PermissionGuideApplicationTest, ReviewOpensTheGuideBesideSetupAndRelaunch
         second = newestMirvak();
     }
     ASSERT_TRUE(second && *second != first) << "no new copy came up";
-    EXPECT_EQ(waitForWindow("Mirvak permission guide").size(), 1u) << "the new copy resumes the guide";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::vector<std::string> resumed = waitForWindow("Mirvak permission guide");
+    EXPECT_EQ(resumed.size(), 1u) << "the new copy resumes the guide";
+    // Shown once it has its size and its content is on the accessibility bus.
+    if (resumed.size() == 1) {
+        test::eventually([&] {
+            const Frame frame = frameOf(resumed[0]);
+            return frame.width == 340 && frame.height == 540;
+        });
+    }
+    EXPECT_TRUE(located("push button", "Relaunch Mirvak", 20));
     screenshot("permission-guide-app-2-relaunched.png");
     ::kill(*second, SIGTERM);
     for (int index = 0; index < 100 && ::kill(*second, 0) == 0; ++index) {

@@ -14,7 +14,6 @@
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 
 #include <csignal>
-#include <thread>
 
 namespace mirvak {
 namespace {
@@ -35,7 +34,19 @@ protected:
         options.arguments = std::move(arguments);
         return ChildProcess::run(options).status.succeeded();
     }
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
+    // The palette ranks meetings off the GUI thread and shows its commands
+    // with them: a list shows what was typed once its rows are there and a
+    // command the text rules out is gone.
+    testing::AssertionResult listShows(const std::string& row, const std::string& ruledOut = "") const {
+        if (!located("list item", row, 20)) {
+            return testing::AssertionFailure() << "no row \"" << row << "\"";
+        }
+        if (!ruledOut.empty() && !disappears("list item", ruledOut, 20)) {
+            return testing::AssertionFailure() << "the row \"" << ruledOut << "\" stays";
+        }
+        return testing::AssertionSuccess();
+    }
+    bool paletteCloses() const { return disappears("text", "Search meetings and commands", 20); }
 };
 
 TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
@@ -59,26 +70,26 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     ASSERT_TRUE(click("text", "Search titles, transcripts, or saved notes"));
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
-    settle();
+    ASSERT_TRUE(listShows("Customer onboarding call*"));
     screenshot("quick-open-empty-query.png");
 
     ASSERT_TRUE(keys({"type", "--delay", "40", "Weekly s"}));
-    settle();
+    ASSERT_TRUE(listShows("Weekly sync with design*", "Settings*"));
     screenshot("quick-open-typed-title.png");
     ASSERT_TRUE(keys({"key", "Return"}));
     EXPECT_FALSE(waitForWindow("Weekly sync with design").empty());
     EXPECT_FALSE(located("text", "Search meetings and commands", 2));
-    settle();
+    EXPECT_TRUE(located("push button", "Rename meeting: Weekly sync with design", 30));
     screenshot("quick-open-review-opened.png");
 
     // On the review, the palette offers its transcript command.
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
     ASSERT_TRUE(keys({"type", "--delay", "40", "hide transcript"}));
-    settle();
+    ASSERT_TRUE(listShows("Hide Transcript, Ctrl+Shift+T", "Settings*"));
     screenshot("quick-open-review-commands.png");
     ASSERT_TRUE(keys({"key", "Return"}));
-    settle();
+    ASSERT_TRUE(paletteCloses());
     screenshot("quick-open-transcript-hidden.png");
     // The pane is hidden: the palette now offers to show it (its row as a
     // screen reader meets it).
@@ -87,7 +98,7 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     ASSERT_TRUE(keys({"type", "--delay", "40", "transcript"}));
     EXPECT_TRUE(located("list item", "Show Transcript, Ctrl+Shift+T", 10));
     ASSERT_TRUE(keys({"key", "Escape"}));
-    settle();
+    ASSERT_TRUE(paletteCloses());
 
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
@@ -97,20 +108,20 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     const Date now = Date::now();
     const PaletteQuery yesterday = interpreter.interpret("yesterday", now);
     const std::string label = PaletteDateLabel::of(yesterday, now, interpreter.calendar.timeZoneID(), "en_US");
+    // The footer names the day once the ranking for it has come back.
     EXPECT_TRUE(located("label", "Meetings from " + label, 10)) << label;
-    settle();
     screenshot("quick-open-yesterday.png");
     ASSERT_TRUE(keys({"key", "Escape"}));
-    settle();
+    ASSERT_TRUE(paletteCloses());
 
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     ASSERT_TRUE(located("text", "Search meetings and commands", 10));
     ASSERT_TRUE(keys({"type", "--delay", "40", "settings"}));
-    settle();
+    ASSERT_TRUE(listShows("Settings*", "Dashboard, *"));
     screenshot("quick-open-settings-query.png");
     ASSERT_TRUE(keys({"key", "Return"}));
     EXPECT_FALSE(waitForWindow("Settings").empty());
-    settle();
+    ASSERT_TRUE(paletteCloses());
     screenshot("quick-open-settings-opened.png");
 
     // With the main window closed, Ctrl+K in the settings window opens a
@@ -120,15 +131,14 @@ TEST_F(QuickOpenFlowTest, CtrlKOpensThePaletteFromTheSearchFieldAndItsRowsAct) {
     // Closed through the window manager (Alt+F4), as a person closes it.
     ASSERT_TRUE(keys({"windowactivate", "--sync", main.front()}));
     ASSERT_TRUE(keys({"key", "alt+F4"}));
-    settle();
-    EXPECT_TRUE(windowsNamed("Weekly sync with design").empty());
+    EXPECT_TRUE(test::eventually([] { return windowsNamed("Weekly sync with design").empty(); }));
     const std::vector<std::string> settings = windowsNamed("Settings");
     ASSERT_EQ(settings.size(), 1u);
     ASSERT_TRUE(keys({"windowactivate", "--sync", settings.front()}));
     ASSERT_TRUE(keys({"key", "--clearmodifiers", "ctrl+k"}));
     EXPECT_TRUE(located("text", "Search meetings and commands", 15));
-    settle();
-    EXPECT_EQ(windowsNamed("Weekly sync with design").size(), 1u) << "a main window opened again";
+    EXPECT_TRUE(test::eventually([] { return windowsNamed("Weekly sync with design").size() == 1; }))
+        << "a main window opened again";
     screenshot("quick-open-from-settings.png");
 
     endWith(*application, SIGTERM);

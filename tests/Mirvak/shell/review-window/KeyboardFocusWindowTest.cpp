@@ -13,6 +13,7 @@
 #include "Mirvak/archive/ArchiveSearchField.h"
 #include "Mirvak/meeting/ActionItemRow.h"
 #include "Mirvak/meeting/ActionItemsReviewView.h"
+#include "Mirvak/meeting/MeetingExportModel.h"
 #include "Mirvak/meeting/MeetingExportView.h"
 #include "Mirvak/recording/RecordingSetupView.h"
 #include "Mirvak/recording/WindowPickerTile.h"
@@ -305,15 +306,25 @@ TEST_P(KeyboardFocusWindowTest, TheExportSheetShowsTheFocusOnEveryStopAndWhenOpe
     // Opened with a key: its first control shows the ring at once.
     ASSERT_NO_FATAL_FAILURE(openExportSheet(true));
     sheet = openedExportSheet();
-    QWidget* first = sheet->firstControl();
-    // The sheet places its focus once it shows, which a loaded machine may
-    // not have come to yet.
-    ASSERT_TRUE(serveUntil([&] { return first->hasFocus(); })) << described(first) << " never took the focus";
+    // The sheet places its focus once it shows, and moves it to the first
+    // section when its preparation makes the sections appear; the focus is
+    // read once that is done, which a loaded machine may not have come to
+    // when the sheet first shows.
+    QWidget* first = nullptr;
+    ASSERT_TRUE(serveUntil([&] {
+        first = sheet->firstControl();
+        return !sheet->model().isPreparing() && first && first->hasFocus();
+    })) << described(first)
+        << " never took the focus";
     const QImage placed = grabbed(first);
     first->clearFocus();
     const QImage unfocused = grabbed(first);
     const FocusChange change = focusChange(unfocused, placed);
-    EXPECT_TRUE(change.seen()) << described(first) << " was given the focus without a ring: " << change;
+    EXPECT_TRUE(change.seen()) << described(first) << " was given the focus without a ring: " << change
+                               << "; the sheet marks the focus as the keyboard's: "
+                               << sheet->window()->testAttribute(Qt::WA_KeyboardFocusChange)
+                               << "; prepared: " << sheet->model().snapshot().has_value()
+                               << "; problem: " << sheet->model().problem().value_or("none");
     screenshot(std::string("keyboard-focus-export-") + schemeName({GetParam(), 0}) + ".png");
 
     // Every stop of the sheet, its default Export… button among them.
