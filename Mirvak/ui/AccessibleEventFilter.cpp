@@ -71,6 +71,16 @@ const char* toldProperty(QAccessible::Event type) {
     return type == QAccessible::NameChanged ? "mirvakAccessibleToldName" : "mirvakAccessibleToldDescription";
 }
 
+// Set on a widget renamed (or described anew) while hidden: told as it
+// shows again, if the text differs from the one told last.
+const char* staleProperty(QAccessible::Event type) {
+    return type == QAccessible::NameChanged ? "mirvakAccessibleStaleName" : "mirvakAccessibleStaleDescription";
+}
+
+// Set on a widget whose enabling was not told as it hid: whether the
+// reader was last told it is enabled.
+constexpr char toldEnabledProperty[] = "mirvakAccessibleToldEnabled";
+
 // Whether the name or the description is the one told last; else keeps
 // it as told.
 bool toldAlready(QWidget* widget, QAccessibleInterface* node, QAccessible::Event type) {
@@ -168,9 +178,27 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
         return;
     case QAccessible::NameChanged:
     case QAccessible::DescriptionChanged:
-        if ((widget->isVisible() || (hasShown(widget) && !isLeaving(widget))) &&
-            !toldAlready(widget, node, event->type())) {
-            toldAtOnce ? forward_(event) : hold(event);
+        if (!widget->isVisible()) {
+            // A reader may hold the old text of a widget it met: it learns
+            // the new one as the widget shows again, not each one it takes
+            // while hidden (a toolbar's buttons renamed as they leave with
+            // their page and again as they come back with the next).
+            if (hasShown(widget) && !isLeaving(widget)) {
+                if (toldAtOnce) {
+                    // A notice's text is what a reader speaks as it shows:
+                    // it must not speak one it keeps from before.
+                    if (!toldAlready(widget, node, event->type())) {
+                        forward_(event);
+                    }
+                } else {
+                    widget->setProperty(staleProperty(event->type()), true);
+                }
+            }
+        } else {
+            const QVariant before = widget->property(toldProperty(event->type()));
+            if (!toldAlready(widget, node, event->type())) {
+                toldAtOnce ? forward_(event) : hold(event, Showing::again, before);
+            }
         }
         return;
     case QAccessible::StateChanged:
@@ -187,8 +215,8 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     }
 }
 
-void AccessibleEventFilter::hold(QAccessibleEvent* event, Showing showing) {
-    Held held{event->object(), event->type(), {}, {}, showing};
+void AccessibleEventFilter::hold(QAccessibleEvent* event, Showing showing, QVariant toldBefore) {
+    Held held{event->object(), event->type(), {}, std::move(toldBefore), showing};
     if (event->type() == QAccessible::StateChanged) {
         held.states = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     } else if (event->type() == QAccessible::ValueChanged) {
@@ -202,7 +230,10 @@ void AccessibleEventFilter::hold(QAccessibleEvent* event, Showing showing) {
         return once && other.type == held.type && other.object == held.object;
     });
     if (waiting != held_.end()) {
-        waiting->value = held.value;
+        // A name or a description keeps the text told before the first.
+        if (held.type == QAccessible::ValueChanged) {
+            waiting->value = held.value;
+        }
     } else {
         held_.push_back(std::move(held));
     }
@@ -287,6 +318,43 @@ void AccessibleEventFilter::flush() {
         if (each.type == QAccessible::StateChanged && each.states.disabled && widget != focused_ &&
             withinEnabling(widget)) {
             continue;
+        }
+        // A widget renamed as it hides: told as it shows again, if its text
+        // then differs from the one told before.
+        if ((each.type == QAccessible::NameChanged || each.type == QAccessible::DescriptionChanged) &&
+            !widget->isVisible()) {
+            widget->setProperty(toldProperty(each.type), each.value);
+            widget->setProperty(staleProperty(each.type), true);
+            continue;
+        }
+        // A widget enabled or disabled as it hides (a toolbar's buttons
+        // leaving with their page): told as it shows again, if it then
+        // differs from what the reader was told.
+        if (each.type == QAccessible::StateChanged && each.states.disabled && !widget->isVisible()) {
+            if (!widget->property(toldEnabledProperty).isValid()) {
+                widget->setProperty(toldEnabledProperty, !widget->isEnabled());
+            }
+            continue;
+        }
+        if (each.type == QAccessible::ObjectShow) {
+            if (const QVariant toldEnabled = widget->property(toldEnabledProperty); toldEnabled.isValid()) {
+                widget->setProperty(toldEnabledProperty, QVariant());
+                if (toldEnabled.toBool() != widget->isEnabled()) {
+                    QAccessible::State disabled;
+                    disabled.disabled = true;
+                    QAccessibleStateChangeEvent changed(widget, disabled);
+                    forward_(&changed);
+                }
+            }
+            for (const QAccessible::Event type : {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+                if (widget->property(staleProperty(type)).toBool()) {
+                    widget->setProperty(staleProperty(type), QVariant());
+                    if (!toldAlready(widget, QAccessible::queryAccessibleInterface(widget), type)) {
+                        QAccessibleEvent renamed(widget, type);
+                        forward_(&renamed);
+                    }
+                }
+            }
         }
         if (each.type == QAccessible::StateChanged) {
             QAccessibleStateChangeEvent event(widget, each.states);

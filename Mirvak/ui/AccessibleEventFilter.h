@@ -34,7 +34,11 @@ namespace mirvak {
 //   shows), and not inside a page still appearing: what is inside goes
 //   with it;
 // - a new name or description of a widget that showed before and hides
-//   now, unless its page is leaving: a reader may hold the old one.
+//   now, unless its page is leaving: a reader may hold the old one. It is
+//   told as the widget shows again, and only if it then differs from the
+//   text told last (a toolbar's buttons renamed as they leave with one page
+//   and back as they return with the next tell nothing); so is the enabled
+//   state of a widget enabled or disabled as it hid.
 //
 // What passes of widgets other than windows and notices waits a moment
 // (50 ms) and is told then only for a widget still there and not on a
@@ -85,10 +89,12 @@ private:
         QPointer<QObject> object;
         QAccessible::Event type;
         QAccessible::State states;
+        // The new value, or the name or description told before.
         QVariant value;
         Showing showing = Showing::again;
     };
-    void hold(QAccessibleEvent* event, Showing showing = Showing::again);
+    // `toldBefore`: for a name or a description, the text told before.
+    void hold(QAccessibleEvent* event, Showing showing = Showing::again, QVariant toldBefore = {});
 
     Forward forward_;
     std::vector<Held> held_;

@@ -201,6 +201,63 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
              test.setEnabled(page->findChild<QLabel*>("second"), false);
          },
          {"state first", "state second"}},
+        {"a label renamed while hidden tells its last name as it shows again",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.setShown(page, false);
+             test.sink.flush();
+             test.rename(page->findChild<QLabel*>("first"), "renamed");
+             test.rename(page->findChild<QLabel*>("first"), "again");
+             test.sink.flush();
+             EXPECT_EQ(test.seen, std::vector<std::string>{"hide page"});
+             test.setShown(page, true);
+         },
+         {"hide page", "name first", "show first", "show second", "show page"}},
+        {"a label renamed as its page hides tells nothing until it shows again",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.rename(page->findChild<QLabel*>("first"), "told");
+             test.sink.flush();
+             test.rename(page->findChild<QLabel*>("first"), "leaving");
+             test.setShown(page, false);
+             test.sink.flush();
+             EXPECT_EQ(test.seen, (std::vector<std::string>{"name first", "hide page"}));
+             test.rename(page->findChild<QLabel*>("first"), "told");
+             test.setShown(page, true);
+         },
+         {"name first", "hide page", "show first", "show second", "show page"}},
+        {"a label renamed while hidden and back to the name told shows again without one",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.rename(page->findChild<QLabel*>("first"), "told");
+             test.sink.flush();
+             test.setShown(page, false);
+             test.sink.flush();
+             test.rename(page->findChild<QLabel*>("first"), "passing");
+             test.rename(page->findChild<QLabel*>("first"), "told");
+             test.setShown(page, true);
+         },
+         {"name first", "hide page", "show first", "show second", "show page"}},
+        {"a control disabled as its page hides tells it as it shows again still disabled",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.setEnabled(page->findChild<QLabel*>("first"), false);
+             test.setShown(page, false);
+             test.sink.flush();
+             EXPECT_EQ(test.seen, std::vector<std::string>{"hide page"});
+             test.setShown(page, true);
+         },
+         {"hide page", "state first", "show first", "show second", "show page"}},
+        {"a control disabled as its page hides and enabled before it shows again tells no state",
+         [](AccessibleEventFilterTest& test) {
+             QWidget* page = test.shownPage();
+             test.setEnabled(page->findChild<QLabel*>("first"), false);
+             test.setShown(page, false);
+             test.sink.flush();
+             page->findChild<QLabel*>("first")->setEnabled(true);
+             test.setShown(page, true);
+         },
+         {"hide page", "show first", "show second", "show page"}},
         {"a window tells its showing at once",
          [](AccessibleEventFilterTest& test) {
              auto* other = new QWidget(&test.window, Qt::Window);
