@@ -300,6 +300,38 @@ TEST_F(NativeMeetingWindowTest, AZoomWindowOnTheBusThatReplacedALostOneIsObserve
     endWith(*application, SIGTERM);
 }
 
+// Columns: name, whether the recordings are transcribed (and so the
+// meeting's chat is read on the accessibility bus while it records).
+struct RecordedOnEachBusCase {
+    const char* name;
+    bool transcription;
+};
+
+class NativeMeetingWindowRecording : public NativeMeetingWindowTest,
+                                     public testing::WithParamInterface<RecordedOnEachBusCase> {
+protected:
+    // Whether the recording's lifecycle journal tells its chat capture
+    // in that status.
+    bool chatCaptureWas(const std::string& status) const {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() != "recorder-events.jsonl") {
+                continue;
+            }
+            std::ifstream journal(entry->path());
+            for (std::string line; std::getline(journal, line);) {
+                const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+                if (record.is_object() && record.value("kind", "") == "chat_capture" &&
+                    record["fields"].value("status", "") == status) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
 // In automatic mode, a meeting joined on each accessibility bus is
 // recorded: on the first bus, then on the bus the launcher started after
 // that one's daemon was killed, and on the one after that. Each recording
@@ -307,11 +339,16 @@ TEST_F(NativeMeetingWindowTest, AZoomWindowOnTheBusThatReplacedALostOneIsObserve
 // window of the ended meeting stays open on the lost bus, as a meeting
 // application would. The application runs on through every loss and ends
 // normally.
-TEST_F(NativeMeetingWindowTest, AZoomWindowIsRecordedAutomaticallyOnEachBusThatReplacedALostOne) {
+TEST_P(NativeMeetingWindowRecording, AZoomWindowIsRecordedAutomaticallyOnEachBusThatReplacedALostOne) {
     if (anotherRecorderRuns()) {
         GTEST_SKIP() << "another copy of the recorder runs for this user";
     }
     seedDetection("automatic");
+    {
+        nlohmann::json defaults = nlohmann::json::parse(test::readFile(defaultsFile()));
+        defaults["onboarding.v1"]["transcription"] = GetParam().transcription;
+        test::writeFile(defaultsFile(), defaults.dump(2));
+    }
     auto application = startApplication();
     LogReader log(*application);
     ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
@@ -335,6 +372,12 @@ TEST_F(NativeMeetingWindowTest, AZoomWindowIsRecordedAutomaticallyOnEachBusThatR
             << lines("recording_decision") << log.tail();
         EXPECT_TRUE(processEventsUntil([&] { return recorderSays("Mirvak is recording."); }))
             << lines("recording_decision") << log.tail();
+        if (GetParam().transcription) {
+            // Its chat is read from this bus's tree while it records.
+            EXPECT_TRUE(processEventsUntil([&] { return chatCaptureWas("accessibility"); }, std::chrono::seconds(60)))
+                << log.tail();
+            ASSERT_TRUE(meeting.send("say Rita|Bus " + std::to_string(round + 1)));
+        }
 
         // The meeting ends in its window, and so does its recording.
         ASSERT_TRUE(meeting.send("ended"));
@@ -358,6 +401,13 @@ TEST_F(NativeMeetingWindowTest, AZoomWindowIsRecordedAutomaticallyOnEachBusThatR
     EXPECT_EQ(status.code, 0) << describe(status) << "; its log:\n"
                               << rest.substr(rest.size() > 20000 ? rest.size() - 20000 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chat, NativeMeetingWindowRecording,
+                         testing::Values(RecordedOnEachBusCase{"untranscribed", false},
+                                         RecordedOnEachBusCase{"chatRead", true}),
+                         [](const testing::TestParamInfo<RecordedOnEachBusCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace mirvak
