@@ -330,6 +330,18 @@ protected:
         }
         return false;
     }
+    // Whether a recording's kept chat holds `text`.
+    bool chatKept(const std::string& text) const {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() == "chat-messages.jsonl" &&
+                test::readFile(entry->path()).find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // In automatic mode, a meeting joined on each accessibility bus is
@@ -364,6 +376,8 @@ TEST_P(NativeMeetingWindowRecording, AZoomWindowIsRecordedAutomaticallyOnEachBus
         test::FakeMeetingWindow& meeting = *meetings.back();
         ASSERT_TRUE(meeting.ready());
         ASSERT_TRUE(meeting.send("joined"));
+        // Its chat as a pane of rows, the form the chat reader knows.
+        ASSERT_TRUE(meeting.send("chat-pane 1"));
         ASSERT_TRUE(
             processEventsUntil([&] { return observedOf(meeting.processID(), "joined"); }, std::chrono::seconds(60)))
             << lines("native_scan") << log.tail();
@@ -376,7 +390,9 @@ TEST_P(NativeMeetingWindowRecording, AZoomWindowIsRecordedAutomaticallyOnEachBus
             // Its chat is read from this bus's tree while it records.
             EXPECT_TRUE(processEventsUntil([&] { return chatCaptureWas("accessibility"); }, std::chrono::seconds(60)))
                 << log.tail();
-            ASSERT_TRUE(meeting.send("say Rita|Bus " + std::to_string(round + 1)));
+            const std::string said = "Seen on bus " + std::to_string(round + 1);
+            ASSERT_TRUE(meeting.send("say Rita|" + said));
+            EXPECT_TRUE(processEventsUntil([&] { return chatKept(said); }, std::chrono::seconds(60))) << log.tail();
         }
 
         // The meeting ends in its window, and so does its recording.
