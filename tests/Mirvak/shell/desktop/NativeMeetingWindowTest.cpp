@@ -5,7 +5,8 @@
 // candidate, the joined call becomes the meeting the New Recording page
 // shows, Settings › Detection shows the native status, and the scans'
 // status and facts reach the detection journal. A window shown on a bus
-// that replaced a lost one is observed as well.
+// that replaced a lost one is observed as well, and in automatic mode
+// recorded, bus after bus.
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -14,8 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace mirvak {
 namespace {
@@ -126,7 +135,89 @@ protected:
         return false;
     }
 
+    // The recordings that detection started: the capture launches, each
+    // told in its meeting folder's lifecycle journal, marked automatic.
+    std::size_t automaticLaunches() const {
+        std::size_t count = 0;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() != "recorder-events.jsonl") {
+                continue;
+            }
+            std::ifstream journal(entry->path());
+            for (std::string line; std::getline(journal, line);) {
+                const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+                if (record.is_object() && record.value("kind", "") == "worker_launch_requested" &&
+                    record["fields"].value("automatic", "") == "true") {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+    // What `Mirvak intent recorder-status` answers now.
+    bool recorderSays(const std::string& status) const {
+        return static_cast<bool>(intentAnswers({"recorder-status"}, status));
+    }
+
     static inline std::string runtimeFolder;
+};
+
+// The application's log, read as it comes: a run with recordings writes
+// more than a pipe holds, and a full pipe would stop the application at
+// its next line. What was read is kept for a failure to show. Reading
+// stops once asked to and nothing more waits (a worker the application
+// started may hold the pipe open past its end).
+class LogReader {
+public:
+    explicit LogReader(ChildProcess& application)
+        : thread_([this, fd = application.standardErrorDescriptor()] {
+              char chunk[4096];
+              for (;;) {
+                  pollfd readable{fd, POLLIN, 0};
+                  const int ready = ::poll(&readable, 1, 200);
+                  if (ready < 0 && errno == EINTR) {
+                      continue;
+                  }
+                  if (ready <= 0) {
+                      if (ready < 0 || stopping_) {
+                          return;
+                      }
+                      continue;
+                  }
+                  const ssize_t count = ::read(fd, chunk, sizeof chunk);
+                  if (count <= 0) {
+                      return;
+                  }
+                  std::lock_guard lock(mutex_);
+                  text_.append(chunk, static_cast<std::size_t>(count));
+              }
+          }) {}
+    ~LogReader() { stop(); }
+    // The whole log, once the application has ended.
+    std::string finish() {
+        stop();
+        return text_;
+    }
+    // Its last lines so far.
+    std::string tail() {
+        std::lock_guard lock(mutex_);
+        return text_.substr(text_.size() > 6000 ? text_.size() - 6000 : 0);
+    }
+
+private:
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::string text_;
+    std::thread thread_;
 };
 
 TEST_F(NativeMeetingWindowTest, AJoinedZoomWindowIsTheDetectedMeetingOfTheNewRecordingPage) {
@@ -208,6 +299,131 @@ TEST_F(NativeMeetingWindowTest, AZoomWindowOnTheBusThatReplacedALostOneIsObserve
         << lines("native_scan");
     endWith(*application, SIGTERM);
 }
+
+// Columns: name, whether the recordings are transcribed (and so the
+// meeting's chat is read on the accessibility bus while it records).
+struct RecordedOnEachBusCase {
+    const char* name;
+    bool transcription;
+};
+
+class NativeMeetingWindowRecording : public NativeMeetingWindowTest,
+                                     public testing::WithParamInterface<RecordedOnEachBusCase> {
+protected:
+    // Whether the recording's lifecycle journal tells its chat capture
+    // in that status.
+    bool chatCaptureWas(const std::string& status) const {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() != "recorder-events.jsonl") {
+                continue;
+            }
+            std::ifstream journal(entry->path());
+            for (std::string line; std::getline(journal, line);) {
+                const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+                if (record.is_object() && record.value("kind", "") == "chat_capture" &&
+                    record["fields"].value("status", "") == status) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Whether a recording's kept chat holds `text`.
+    bool chatKept(const std::string& text) const {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename() == "chat-messages.jsonl" &&
+                test::readFile(entry->path()).find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// In automatic mode, a meeting joined on each accessibility bus is
+// recorded: on the first bus, then on the bus the launcher started after
+// that one's daemon was killed, and on the one after that. Each recording
+// ends when its meeting does, before the bus it was seen on goes; the
+// window of the ended meeting stays open on the lost bus, as a meeting
+// application would. The application runs on through every loss and ends
+// normally.
+TEST_P(NativeMeetingWindowRecording, AZoomWindowIsRecordedAutomaticallyOnEachBusThatReplacedALostOne) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    seedDetection("automatic");
+    {
+        nlohmann::json defaults = nlohmann::json::parse(test::readFile(defaultsFile()));
+        defaults["onboarding.v1"]["transcription"] = GetParam().transcription;
+        test::writeFile(defaultsFile(), defaults.dump(2));
+    }
+    auto application = startApplication();
+    LogReader log(*application);
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    ASSERT_TRUE(recorderSays("Mirvak is idle."));
+
+    std::vector<std::unique_ptr<test::FakeMeetingWindow>> meetings;
+    constexpr int buses = 3;
+    for (int round = 0; round < buses; ++round) {
+        SCOPED_TRACE("bus " + std::to_string(round + 1));
+        const std::size_t launched = automaticLaunches();
+        meetings.push_back(std::make_unique<test::FakeMeetingWindow>(
+            environment(), std::vector<std::string>{"--title", "Zoom Meeting"}));
+        test::FakeMeetingWindow& meeting = *meetings.back();
+        ASSERT_TRUE(meeting.ready());
+        ASSERT_TRUE(meeting.send("joined"));
+        // Its chat as a pane of rows, the form the chat reader knows.
+        ASSERT_TRUE(meeting.send("chat-pane 1"));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return observedOf(meeting.processID(), "joined"); }, std::chrono::seconds(60)))
+            << lines("native_scan") << log.tail();
+        ASSERT_TRUE(processEventsUntil([&] { return automaticLaunches() > launched; }, std::chrono::seconds(60)))
+            << "no recording started automatically\n"
+            << lines("recording_decision") << log.tail();
+        EXPECT_TRUE(processEventsUntil([&] { return recorderSays("Mirvak is recording."); }))
+            << lines("recording_decision") << log.tail();
+        if (GetParam().transcription) {
+            // Its chat is read from this bus's tree while it records.
+            EXPECT_TRUE(processEventsUntil([&] { return chatCaptureWas("accessibility"); }, std::chrono::seconds(60)))
+                << log.tail();
+            const std::string said = "Seen on bus " + std::to_string(round + 1);
+            ASSERT_TRUE(meeting.send("say Rita|" + said));
+            EXPECT_TRUE(processEventsUntil([&] { return chatKept(said); }, std::chrono::seconds(60))) << log.tail();
+        }
+
+        // The meeting ends in its window, and so does its recording.
+        ASSERT_TRUE(meeting.send("ended"));
+        ASSERT_TRUE(processEventsUntil([&] { return recorderSays("Mirvak is idle."); }, std::chrono::seconds(60)))
+            << lines("recording_decision") << log.tail();
+
+        if (round + 1 < buses) {
+            const std::string lost = accessibilityBus();
+            ASSERT_TRUE(killBus(lost));
+            ASSERT_TRUE(processEventsUntil([&] {
+                const std::string now = accessibilityBus();
+                return !now.empty() && now != lost;
+            })) << "no new bus was started";
+        }
+    }
+    EXPECT_EQ(automaticLaunches(), static_cast<std::size_t>(buses));
+
+    application->sendSignal(SIGTERM);
+    const ExitStatus status = application->wait();
+    const std::string rest = log.finish();
+    EXPECT_EQ(status.code, 0) << describe(status) << "; its log:\n"
+                              << rest.substr(rest.size() > 20000 ? rest.size() - 20000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, NativeMeetingWindowRecording,
+                         testing::Values(RecordedOnEachBusCase{"untranscribed", false},
+                                         RecordedOnEachBusCase{"chatRead", true}),
+                         [](const testing::TestParamInfo<RecordedOnEachBusCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace mirvak
