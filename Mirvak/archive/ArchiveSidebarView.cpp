@@ -282,6 +282,7 @@ void ArchiveSidebarView::rebuildRows(std::vector<ArchiveSidebarRow> rows) {
                                                                      [](const ArchiveSidebarRow& a, const ArchiveSidebarRow& b) {
                                                                          return a.isHeader == b.isHeader && a.section == b.section;
                                                                      });
+    std::vector<ArchiveSidebarRow> previous = std::move(rows_);
     rows_ = std::move(rows);
     updatingSelection_ = true;
     if (!sameShape) {
@@ -289,6 +290,14 @@ void ArchiveSidebarView::rebuildRows(std::vector<ArchiveSidebarRow> rows) {
     }
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const ArchiveSidebarRow& row = rows_[index];
+        // A count that changed (a recording adds a meeting) is written into
+        // the row that shows it, and only there: the row objects, the
+        // selection and the focus stay, and a screen reader is told just
+        // that row's new name. Every row written again would be told as
+        // changed, and a new list would be read out whole.
+        if (sameShape && row == previous[index]) {
+            continue;
+        }
         QStandardItem* item = sameShape ? model_->item(static_cast<int>(index)) : new QStandardItem;
         const QString title = QString::fromStdString(row.title);
         item->setText(title);
@@ -298,7 +307,11 @@ void ArchiveSidebarView::rebuildRows(std::vector<ArchiveSidebarRow> rows) {
             item->setData(title, Qt::AccessibleTextRole);
         } else {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setIcon(SymbolIcon::icon(row.symbol));
+            // Icons do not compare: set again, the row would be told
+            // changed although it looks the same.
+            if (!sameShape || row.symbol != previous[index].symbol) {
+                item->setIcon(SymbolIcon::icon(row.symbol));
+            }
             item->setData(row.count ? QString::fromStdString(ArchiveSidebarRules::countText(*row.count)) : QString(),
                           countRole);
             item->setData(QString::fromStdString(ArchiveSidebarRules::accessibleLabel(row.title, row.count)),

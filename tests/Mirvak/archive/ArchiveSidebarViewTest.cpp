@@ -16,9 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <string>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -166,6 +165,77 @@ TEST_F(ArchiveSidebarViewTest, CountsAndLabelsFollowTheStore) {
     store->setArchiveSection(ArchiveSection::collection("GONE"));
     QApplication::processEvents();
     EXPECT_FALSE(sidebar.list()->currentIndex().isValid());
+}
+
+// A recording that starts adds a meeting to the listing: the counts change
+// on the rows that show them, in place. The list keeps its row objects,
+// its current and selected row and its rows' descriptions, so that a screen
+// reader is told no new selection and no focus and does not read the list
+// again; only the rows whose counts changed are redrawn and named anew.
+TEST_F(ArchiveSidebarViewTest, ACountChangeUpdatesTheRowsInPlace) {
+    auto store = makeLibrary();
+    ArchiveSidebarView sidebar(*store, ArchiveViewMode::timeline);
+    sidebar.resize(260, 900);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    sidebar.activateWindow();
+    sidebar.list()->setFocus();
+    QApplication::processEvents();
+    QListView* list = sidebar.list();
+    QAbstractItemModel* model = list->model();
+    const int browse = sidebar.rowOf(ArchiveSection::of(Kind::meetings));
+    ASSERT_EQ(list->currentIndex().row(), browse);
+    ASSERT_TRUE(list->selectionModel()->isRowSelected(browse, {}));
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(described, nullptr);
+    std::vector<QAccessibleInterface*> rowsBefore;
+    for (int row = 0; row < described->childCount(); ++row) {
+        rowsBefore.push_back(described->child(row));
+    }
+    const QPersistentModelIndex current = list->currentIndex();
+
+    int resets = 0;
+    int insertsOrRemovals = 0;
+    int selections = 0;
+    int currents = 0;
+    std::vector<int> changedRows;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++insertsOrRemovals; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++insertsOrRemovals; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        for (int row = from.row(); row <= to.row(); ++row) {
+            changedRows.push_back(row);
+        }
+    });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, [&] { ++selections; });
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, [&] { ++currents; });
+
+    addMeeting("Standup", -10800);
+    store->reloadArchive(false);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return accessibleText(sidebar, ArchiveSection::of(Kind::meetings)) == "Browse Meetings, 4"; }));
+    QApplication::processEvents();
+
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(insertsOrRemovals, 0);
+    EXPECT_EQ(selections, 0);
+    EXPECT_EQ(currents, 0);
+    EXPECT_TRUE(current.isValid());
+    EXPECT_EQ(list->currentIndex(), QModelIndex(current));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(browse, {}));
+    // Only the rows whose counts changed: Browse Meetings and the
+    // collections are unchanged by a meeting in no collection.
+    for (int row : changedRows) {
+        EXPECT_EQ(row, browse) << sidebar.rows()[static_cast<std::size_t>(row)].title;
+    }
+    EXPECT_FALSE(changedRows.empty());
+    ASSERT_EQ(described, QAccessible::queryAccessibleInterface(list));
+    ASSERT_EQ(described->childCount(), static_cast<int>(rowsBefore.size()));
+    for (int row = 0; row < described->childCount(); ++row) {
+        EXPECT_EQ(described->child(row), rowsBefore[static_cast<std::size_t>(row)]) << row;
+    }
+    EXPECT_EQ(described->child(browse)->text(QAccessible::Name), "Browse Meetings, 4");
+    EXPECT_EQ(model->index(browse, 0).data(Qt::UserRole + 1).toString(), "4");
 }
 
 // The library read is held back on its thread: the window keeps serving
