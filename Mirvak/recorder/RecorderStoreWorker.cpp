@@ -11,6 +11,7 @@
 #include "MirvakCore/processing/ProcessingPreferences.h"
 #include "Mirvak/recorder/BootClockTimer.h"
 #include "Mirvak/recorder/ContinueOnGuiThread.h"
+#include "Mirvak/recorder/MeetingIdentity.h"
 #include "Mirvak/recorder/WorkerSupervision.h"
 #include "MirvakCore/platform/Error.h"
 #include "MirvakCore/platform/FileDescriptor.h"
@@ -652,6 +653,27 @@ void RecorderStore::handleWorkerExit(const ExitStatus& status, const Uuid& gener
                     }
                 }
                 if (!pauseCompleted) {
+                    // The window turns to the finished meeting's review as
+                    // the phase goes back: its row takes the manifest as
+                    // the stop left it now, so the review shows the real
+                    // duration and segments from the start instead of the
+                    // row listed as the recording began, corrected once
+                    // the listing lands.
+                    try {
+                        ArchiveEntry finished(*folder, Archive::read(*folder));
+                        const auto row =
+                            std::find_if(entries().begin(), entries().end(), [&](const ArchiveEntry& candidate) {
+                                return candidate.id() == finished.id() &&
+                                       sameStandardizedFolder(candidate.directory, finished.directory);
+                            });
+                        if (row != entries().end() && !(*row == finished)) {
+                            std::vector<ArchiveEntry> rows = entries();
+                            rows[static_cast<std::size_t>(row - entries().begin())] = std::move(finished);
+                            replaceEntries(std::move(rows));
+                        }
+                    } catch (const std::exception&) {
+                        // The listing that follows tells what is there.
+                    }
                     setIsPaused(false);
                     setActiveDirectory(std::nullopt);
                     setPhase("Ready");

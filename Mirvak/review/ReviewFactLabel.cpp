@@ -23,8 +23,11 @@ ReviewFactLabel::ReviewFactLabel(const std::string& systemImage, QWidget* parent
 }
 
 void ReviewFactLabel::setText(const QString& text) {
-    text_->setText(text);
-    setAccessibleName(text);
+    // The text's label speaks the fact; the row around it stays unnamed,
+    // so a reader meets the fact once and a new value is told once.
+    if (text_->text() != text) {
+        text_->setText(text);
+    }
 }
 
 QString ReviewFactLabel::text() const {

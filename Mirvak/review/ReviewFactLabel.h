@@ -11,7 +11,8 @@ namespace mirvak {
 // One fact of the review header's facts row (the duration, the segment
 // count): its symbol at the small scale, then the text, 4 px apart, in the
 // secondary colour. The desktop fonts' digits are of one width, so figures
-// do not shift while they change.
+// do not shift while they change. A reader finds the fact as its text's
+// label; the symbol is unnamed.
 class ReviewFactLabel : public QWidget {
     Q_OBJECT
 

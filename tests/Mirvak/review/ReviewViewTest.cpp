@@ -12,6 +12,8 @@
 #include "Mirvak/insights/SummaryReviewView.h"
 #include "Mirvak/review/ReviewCommandKeys.h"
 #include "Mirvak/review/ReviewDeepLinkModifier.h"
+#include "Mirvak/review/ReviewFactLabel.h"
+#include "Mirvak/review/ReviewHeaderFormat.h"
 #include "Mirvak/review/ReviewNoteModel.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewView.h"
@@ -35,6 +37,7 @@
 #include "Mirvak/ui/ProblemLabel.h"
 
 #include <QDialog>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -161,6 +164,100 @@ protected:
     std::unique_ptr<ReviewView> view;
     ArchiveEntry entry = reviewEntry("Weekly planning");
 };
+
+// The text a fact's label holds, and the texts it held as it first showed.
+struct FactWatch : QObject {
+    explicit FactWatch(QLabel* label) : label(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !shownWith) {
+            shownWith = label->text();
+        }
+        return false;
+    }
+    QLabel* label;
+    std::optional<QString> shownWith;
+};
+
+// The label of a fact that holds its text (the other one holds its symbol).
+QLabel* factText(ReviewView& review, const char* name) {
+    auto* fact = review.findChild<ReviewFactLabel*>(name);
+    if (!fact) {
+        return nullptr;
+    }
+    for (QLabel* label : fact->findChildren<QLabel*>()) {
+        if (label->pixmap().isNull()) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+// A review opened on a meeting that just stopped shows its duration and
+// segment count as they are the moment it first shows: a placeholder
+// renamed a moment later is told to a reader twice. Columns: the case,
+// the meeting's seconds, its segments.
+TEST_F(ReviewViewTest, AJustStoppedMeetingsFactsShowTheirRealValuesAsTheyFirstShow) {
+    const struct {
+        const char* name;
+        double seconds;
+        int segments;
+    } rows[] = {
+        {"a short recording in one segment", 4.2, 1},
+        {"an hour in many segments", 3725.9, 12},
+    };
+    const ReviewHeaderFormat format;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReviewView& review = make(ReviewView::Inputs(reviewEntry("Stand-up", row.seconds, row.segments)));
+        QLabel* duration = factText(review, "reviewDuration");
+        QLabel* segments = factText(review, "reviewSegments");
+        ASSERT_TRUE(duration && segments);
+        FactWatch durationShown(duration);
+        FactWatch segmentsShown(segments);
+        review.resize(1200, 800);
+        review.show();
+        serve();
+        const QString seconds = QString::fromStdString(format.duration(row.seconds));
+        const QString count = QString::fromStdString(format.segments(row.segments));
+        EXPECT_NE(seconds, QString::fromStdString(format.duration(0)));
+        EXPECT_EQ(durationShown.shownWith, seconds);
+        EXPECT_EQ(segmentsShown.shownWith, count);
+        EXPECT_EQ(duration->text(), seconds);
+        EXPECT_EQ(segments->text(), count);
+        view.reset();
+    }
+}
+
+// Each fact is one thing to a reader: its text's label speaks it, and
+// neither the row around it nor its symbol repeats the name. A new value
+// reaches the label that speaks it. Columns: the fact's widget.
+TEST_F(ReviewViewTest, EachFactReadsAsOneNamedNodeThatFollowsTheMeeting) {
+    const char* facts[] = {"reviewDuration", "reviewSegments"};
+    ReviewView& review = make(ReviewView::Inputs(reviewEntry("Stand-up", 65, 2)));
+    review.resize(1200, 800);
+    review.show();
+    serve();
+    review.setInputs(ReviewView::Inputs(reviewEntry("Stand-up", 130, 4)));
+    const ReviewHeaderFormat format;
+    const QString expected[] = {QString::fromStdString(format.duration(130)),
+                                QString::fromStdString(format.segments(4))};
+    for (std::size_t i = 0; i < std::size(facts); ++i) {
+        SCOPED_TRACE(facts[i]);
+        auto* fact = review.findChild<ReviewFactLabel*>(facts[i]);
+        ASSERT_TRUE(fact);
+        QAccessibleInterface* outer = QAccessible::queryAccessibleInterface(fact);
+        ASSERT_TRUE(outer);
+        EXPECT_TRUE(outer->text(QAccessible::Name).isEmpty());
+        std::vector<QString> named;
+        for (int child = 0; child < outer->childCount(); ++child) {
+            if (const QString name = outer->child(child)->text(QAccessible::Name); !name.isEmpty()) {
+                named.push_back(name);
+                EXPECT_EQ(outer->child(child)->role(), QAccessible::StaticText);
+            }
+        }
+        EXPECT_EQ(named, std::vector<QString>{expected[i]});
+    }
+}
 
 TEST_F(ReviewViewTest, NothingLoadsBeforeArrivalAndArrivalActivatesThePlayerOnce) {
     ReviewView& review = make(ReviewView::Inputs(entry));
