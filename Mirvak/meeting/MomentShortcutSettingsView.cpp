@@ -3,6 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/Error.h"
 
@@ -133,12 +134,16 @@ void MomentShortcutSettingsView::saveDraft() {
     } catch (...) {
         problem_ = describe(std::current_exception());
         refresh();
+        // The outcome shows beside the controls, out of a reader's way:
+        // it is told, as the confirmation below is.
+        Announcement::announce(problemLabel_, QString::fromStdString(*problem_));
         return;
     }
     store_.setMomentShortcut(draft_);
     saved_ = true;
     problem_.reset();
     refresh();
+    Announcement::announce(savedLabel_, savedText);
 }
 
 void MomentShortcutSettingsView::restoreDefault() {

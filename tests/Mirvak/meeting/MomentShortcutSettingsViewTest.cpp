@@ -1,21 +1,34 @@
 #include "Mirvak/meeting/MarkMomentButton.h"
 #include "Mirvak/meeting/MomentShortcutSettingsView.h"
 
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "tests/Mirvak/meeting/MeetingFixture.h"
 #include "tests/Mirvak/meeting/RecorderFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 namespace mirvak::test {
 namespace {
 
 class MomentShortcutSettingsTest : public RecorderFixture {
 protected:
+    // The text a screen reader is told as a notice beside `label`, or
+    // nothing when none shows.
+    static std::optional<QString> toldBeside(QWidget* label) {
+        QWidget* node = Announcement::node(label);
+        if (!node || !node->isVisible()) {
+            return std::nullopt;
+        }
+        return QAccessible::queryAccessibleInterface(node)->text(QAccessible::Name);
+    }
     static MomentShortcut shortcut(std::string key, bool command, bool control, bool option, bool shift) {
         return {std::move(key), command, control, option, shift};
     }
@@ -54,9 +67,11 @@ TEST_F(MomentShortcutSettingsTest, ASaveMovesTheHotKeyStoresAndShowsSavedUntilTh
     std::vector<MomentShortcut> applied;
     store->applyMomentShortcut = [&](const MomentShortcut& wanted) { applied.push_back(wanted); };
     MomentShortcutSettingsView view(*store);
+    view.show();
     MarkMomentButton button(*store);
     view.setDraft(shortcut("k", true, false, false, true));
     view.saveButton()->click();
+    EXPECT_EQ(toldBeside(view.savedLabel()), QString("Shortcut saved.")) << "a reader hears the change took";
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].displayText(), "Shift+Super+K");
     EXPECT_EQ(store->momentShortcut(), shortcut("k", true, false, false, true));
@@ -79,9 +94,12 @@ TEST_F(MomentShortcutSettingsTest, AHotKeyFailureShowsItsMessageAndStoresNothing
         throw DomainError(MomentShortcut::errorDomain, MomentShortcut::taken, message);
     };
     MomentShortcutSettingsView view(*store);
+    view.show();
     const std::string before = storedDefaults();
     view.setDraft(shortcut("j", true, false, false, true));
     view.saveButton()->click();
+    EXPECT_EQ(toldBeside(view.problemLabel()), QString::fromStdString(message)) << "a reader hears the refusal";
+    EXPECT_EQ(toldBeside(view.savedLabel()), std::nullopt);
     EXPECT_EQ(view.problemLabel()->text().toStdString(), message);
     EXPECT_TRUE(view.problemLabel()->isVisibleTo(&view));
     EXPECT_EQ(store->momentShortcut(), MomentShortcut::defaultShortcut());
