@@ -1,4 +1,5 @@
 #include "Mirvak/settings/AISettingsView.h"
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/FocusRing.h"
 
 #include "Mirvak/ui/TextStyle.h"
@@ -269,10 +270,23 @@ void AISettingsView::refresh() {
     test_->setEnabled(ai_settings::canTestConnection(provider, model.hasKey(), model.busy()));
     progress_->setVisible(model.busy());
     connectionCaption_->setText(qt(ai_settings::connectionCaption(provider)));
+    // An action's outcome (a key saved or removed, a connection tested) is
+    // told to screen readers once, as it shows: it comes after the button,
+    // where a reader is not.
+    const QString message = qt(model.message().value_or(std::string()));
+    const bool newMessage = model.message() && message_->text() != message;
     message_->setVisible(model.message().has_value());
-    message_->setText(qt(model.message().value_or(std::string())));
+    message_->setText(message);
+    const QString problem = qt(model.problem().value_or(std::string()));
+    const bool newProblem = model.problem() && problem_->text() != problem;
     problem_->setVisible(model.problem().has_value());
-    problem_->setText(qt(model.problem().value_or(std::string())));
+    problem_->setText(problem);
+    if (newMessage) {
+        Announcement::announce(message_, message);
+    }
+    if (newProblem) {
+        Announcement::announce(problem_, problem);
+    }
 }
 
 void AISettingsView::showEvent(QShowEvent* event) {

@@ -1,13 +1,12 @@
 #include "Mirvak/meeting/MarkMomentButton.h"
 #include "Mirvak/meeting/MomentShortcutSettingsView.h"
 
-#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "MirvakCore/platform/DomainError.h"
 #include "tests/Mirvak/meeting/MeetingFixture.h"
 #include "tests/Mirvak/meeting/RecorderFixture.h"
+#include "tests/support/app/ToldNotice.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -20,15 +19,6 @@ namespace {
 
 class MomentShortcutSettingsTest : public RecorderFixture {
 protected:
-    // The text a screen reader is told as a notice beside `label`, or
-    // nothing when none shows.
-    static std::optional<QString> toldBeside(QWidget* label) {
-        QWidget* node = Announcement::node(label);
-        if (!node || !node->isVisible()) {
-            return std::nullopt;
-        }
-        return QAccessible::queryAccessibleInterface(node)->text(QAccessible::Name);
-    }
     static MomentShortcut shortcut(std::string key, bool command, bool control, bool option, bool shift) {
         return {std::move(key), command, control, option, shift};
     }

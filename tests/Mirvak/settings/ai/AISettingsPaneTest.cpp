@@ -16,6 +16,7 @@
 #include "tests/support/FakeSummaryProvider.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/ToldNotice.h"
 #include "tests/support/qt/ProcessEvents.h"
 
 #include <QApplication>
@@ -139,6 +140,7 @@ TEST_F(AISettingsPaneTest, SaveAndRemoveTheKeyInTheKeyring) {
     settle(*view);
     EXPECT_EQ(view->problemLabel()->text(), "Enter a valid OpenAI API key.");
     EXPECT_TRUE(view->problemLabel()->isVisible());
+    EXPECT_EQ(test::toldBeside(view->problemLabel()), "Enter a valid OpenAI API key.");
     EXPECT_FALSE(view->model().hasKey());
     EXPECT_EQ(credentialChanges, 0);
     EXPECT_EQ(SecretStore::system()->read(openAIKeys->service(), LLMAPIKeyStore::account), std::nullopt);
@@ -150,6 +152,7 @@ TEST_F(AISettingsPaneTest, SaveAndRemoveTheKeyInTheKeyring) {
     EXPECT_FALSE(view->problemLabel()->isVisible());
     settle(*view);
     EXPECT_EQ(view->messageLabel()->text(), "Key saved.");
+    EXPECT_EQ(test::toldBeside(view->messageLabel()), "Key saved.") << "a reader hears the outcome";
     EXPECT_FALSE(view->problemLabel()->isVisible());
     EXPECT_EQ(view->keyField()->text(), "");
     EXPECT_TRUE(view->keySavedLabel()->isVisible());
@@ -171,6 +174,7 @@ TEST_F(AISettingsPaneTest, SaveAndRemoveTheKeyInTheKeyring) {
     view->removeKeyButton()->click();
     settle(*view);
     EXPECT_EQ(view->messageLabel()->text(), "Key removed.");
+    EXPECT_EQ(test::toldBeside(view->messageLabel()), "Key removed.");
     EXPECT_FALSE(view->keySavedLabel()->isVisible());
     EXPECT_FALSE(view->removeKeyButton()->isEnabled());
     EXPECT_FALSE(view->testButton()->isEnabled());
