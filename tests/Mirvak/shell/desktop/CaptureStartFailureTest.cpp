@@ -20,24 +20,6 @@ namespace {
 
 class CaptureStartFailureTest : public test::DesktopApplicationFixture {
 protected:
-    // What `Mirvak intent ARGUMENTS...` printed, once it has ended.
-    std::string intentOutput(std::vector<std::string> arguments) const {
-        ChildProcess::Options options;
-        options.executable = MIRVAK_EXECUTABLE;
-        options.arguments = {"intent"};
-        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-        options.environment = environment();
-        options.standardOutput = ChildProcess::Stream::pipe;
-        options.standardError = ChildProcess::Stream::pipe;
-        ChildProcess intent(options);
-        if (!test::eventually([&] { return intent.tryWait().has_value(); }, std::chrono::seconds(60))) {
-            intent.kill();
-            intent.wait();
-            return "no answer in 60 s";
-        }
-        return intent.readAll();
-    }
-
     // The process's address space now, in bytes.
     static rlim_t addressSpace(pid_t pid) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -82,6 +64,13 @@ TEST_F(CaptureStartFailureTest, AStartThatCannotMakeItsThreadsSaysWhatFailedAndT
     auto application = startApplication();
     ASSERT_TRUE(logShows(*application, "Library opened at"));
     ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    // Limited only once the start-up is over: the window shows before the
+    // recorder and the meeting detection have made their threads, and it
+    // is a start's own threads that this test takes away.
+    ASSERT_TRUE(logShows(*application, "[Detection] native_status"));
+    ASSERT_TRUE(test::eventually([&] { return intentOutput({"recorder-status"}).rfind("Mirvak is idle.", 0) == 0; },
+                                 std::chrono::seconds(30)))
+        << intentOutput({"recorder-status"});
     // The start checks the desktop's access first, on threads of their
     // own, as a start with every limit lifted does too (see the end).
     const rlim_t held = addressSpace(application->pid());

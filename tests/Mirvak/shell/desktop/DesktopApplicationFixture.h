@@ -271,6 +271,24 @@ protected:
         }
         return result.standardOutput;
     }
+    // What `Mirvak intent ARGUMENTS...` printed on both streams, once it
+    // has ended.
+    std::string intentOutput(std::vector<std::string> arguments) const {
+        ChildProcess::Options options;
+        options.executable = MIRVAK_EXECUTABLE;
+        options.arguments = {"intent"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = environment();
+        options.standardOutput = ChildProcess::Stream::pipe;
+        options.standardError = ChildProcess::Stream::pipe;
+        ChildProcess intent(options);
+        if (!test::eventually([&] { return intent.tryWait().has_value(); }, std::chrono::seconds(60))) {
+            intent.kill();
+            intent.wait();
+            return "no answer in 60 s";
+        }
+        return intent.readAll();
+    }
     // Runs `Mirvak intent` with the arguments; fails when it gives no
     // answer within a bound only a hung application misses.
     testing::AssertionResult intentAnswers(std::vector<std::string> arguments, const std::string& answer) const {

@@ -228,6 +228,15 @@ TEST_F(NoticeAnnouncementWindowTest, TheStatusPanelsNoticesOfARealRecordingAreHe
     EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording. Zoom Meeting"));
     ASSERT_EQ(waitForWindow("Mirvak \u2014 Recording").size(), 1u);
     screenshot("desktop-notice-recording.png");
+    // Stopped within a third of a second, a recording holds no block of the
+    // window's sound yet and is rightly saved with a warning instead.
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const std::string status = intentOutput({"recorder-status"});
+            return status.rfind("Mirvak is recording. Elapsed time: ", 0) == 0
+                   && status.rfind("Mirvak is recording. Elapsed time: 0 ", 0) != 0;
+        },
+        std::chrono::seconds(30)));
 
     EXPECT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
     EXPECT_TRUE(heard(*listener, "notification\tMirvak. Recording stopped. Zoom Meeting"));
