@@ -1,5 +1,6 @@
 #include "Mirvak/processing-views/FileManagerReveal.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
@@ -46,7 +47,9 @@ void FileManagerReveal::call(const char* method, const QStringList& uris, const 
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, method);
     // The second argument is a startup-notification id; there is none.
     call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    // Owned by the application until the answer comes: a file manager that
+    // has not answered when the application quits goes with it.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [fallback, openFolder](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {

@@ -342,6 +342,10 @@ TEST_P(KeyboardFocusWindowTest, EveryTabStopOfNewRecordingAndTheWindowChooserSho
     options.height = 200;
     options.picture = "color=c=red";
     TestWindow meeting(options);
+    // The focus shows only in the active window; the meeting's own window
+    // has just been mapped and may hold the activation still.
+    window->activateWindow();
+    ASSERT_TRUE(serveUntil([&] { return window->isActiveWindow(); }));
     store->showNewRecording();
     RecordingSetupView* setup = nullptr;
     ASSERT_TRUE(serveUntil([&] { return (setup = shownWidget<RecordingSetupView>("recording-setup")) != nullptr; }));
