@@ -49,8 +49,12 @@ constexpr Subscription subscriptions[] = {
 // How many desktops of this process listen on a connection. The registry
 // keeps one registration per client and event, and a deregistration ends
 // it for every listener of that client: the last one to go tells it. On
-// the accessibility thread.
-std::map<DBusConnection*, int> listening;
+// the accessibility thread, which may still let a desktop go while the
+// process exits: never destroyed, so that it outlives every static.
+std::map<DBusConnection*, int>& listening() {
+    static auto* const counts = new std::map<DBusConnection*, int>;
+    return *counts;
+}
 
 // Tells the registry, without waiting for its answer.
 void tellRegistry(DBusConnection* bus, const char* method, const char* event) {
@@ -286,7 +290,7 @@ void AtspiDesktop::listenToBus() {
         dbus_bus_add_match(events_, subscription.rule, &error);
         dbus_error_free(&error);
     }
-    if (listening[events_]++ == 0) {
+    if (listening()[events_]++ == 0) {
         for (const Subscription& subscription : subscriptions) {
             tellRegistry(events_, "RegisterEvent", subscription.event);
         }
@@ -315,9 +319,9 @@ void AtspiDesktop::stopListeningToBus() {
                                   this);
     // A bus still reached is told that nobody here listens any more; a lost
     // one took the subscriptions with it. Nothing waits for an answer.
-    const bool last = --listening[events_] == 0;
+    const bool last = --listening()[events_] == 0;
     if (last) {
-        listening.erase(events_);
+        listening().erase(events_);
     }
     if (dbus_connection_get_is_connected(events_)) {
         for (const Subscription& subscription : subscriptions) {
