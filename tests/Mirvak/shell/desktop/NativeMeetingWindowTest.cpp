@@ -25,6 +25,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace mirvak {
 namespace {
@@ -135,10 +136,9 @@ protected:
         return false;
     }
 
-    // The recordings that detection started: the capture launches, each
-    // told in its meeting folder's lifecycle journal, marked automatic.
-    std::size_t automaticLaunches() const {
-        std::size_t count = 0;
+    // The records of that kind in every meeting's lifecycle journal.
+    std::vector<nlohmann::json> lifecycleRecords(const std::string& kind) const {
+        std::vector<nlohmann::json> records;
         std::error_code error;
         for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
              !error && entry != end; entry.increment(error)) {
@@ -147,12 +147,20 @@ protected:
             }
             std::ifstream journal(entry->path());
             for (std::string line; std::getline(journal, line);) {
-                const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-                if (record.is_object() && record.value("kind", "") == "worker_launch_requested" &&
-                    record["fields"].value("automatic", "") == "true") {
-                    ++count;
+                nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
+                if (record.is_object() && record.value("kind", "") == kind) {
+                    records.push_back(std::move(record));
                 }
             }
+        }
+        return records;
+    }
+    // The recordings that detection started: the capture launches marked
+    // automatic.
+    std::size_t automaticLaunches() const {
+        std::size_t count = 0;
+        for (const nlohmann::json& record : lifecycleRecords("worker_launch_requested")) {
+            count += record["fields"].value("automatic", "") == "true" ? 1 : 0;
         }
         return count;
     }
@@ -313,19 +321,9 @@ protected:
     // Whether the recording's lifecycle journal tells its chat capture
     // in that status.
     bool chatCaptureWas(const std::string& status) const {
-        std::error_code error;
-        for (std::filesystem::recursive_directory_iterator entry(home.path() / "Videos/Mirvak", error), end;
-             !error && entry != end; entry.increment(error)) {
-            if (entry->path().filename() != "recorder-events.jsonl") {
-                continue;
-            }
-            std::ifstream journal(entry->path());
-            for (std::string line; std::getline(journal, line);) {
-                const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-                if (record.is_object() && record.value("kind", "") == "chat_capture" &&
-                    record["fields"].value("status", "") == status) {
-                    return true;
-                }
+        for (const nlohmann::json& record : lifecycleRecords("chat_capture")) {
+            if (record["fields"].value("status", "") == status) {
+                return true;
             }
         }
         return false;
