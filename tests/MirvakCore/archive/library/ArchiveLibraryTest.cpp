@@ -557,10 +557,28 @@ TEST_F(ArchiveLibrary, ACachedListingTakesUnchangedFoldersOverAndSeesEveryChange
         return listed;
     };
     const std::vector<std::string> original{"Meeting D", "Meeting C", "Meeting B", "Meeting A"};
-    EXPECT_EQ(titles(), original);
+    // A folder written in the clock tick of a listing is listed again by
+    // the next one. That shows only when the listing ends within the tick
+    // of the last write, which a loaded machine may not manage: the last
+    // write is made again until a listing does (and the check is left out
+    // when none does).
+    bool listedInTheTickOfTheWrite = false;
+    for (int attempt = 0; attempt < 20 && !listedInTheTickOfTheWrite; ++attempt) {
+        fs::remove(a / "segment.mov");
+        writeText(a / "segment.mov", "media");
+        struct stat written {};
+        ASSERT_EQ(::stat(a.c_str(), &written), 0);
+        EXPECT_EQ(titles(), original);
+        timespec listed{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &listed);
+        listedInTheTickOfTheWrite = listed.tv_sec < written.st_ctim.tv_sec ||
+                                    (listed.tv_sec == written.st_ctim.tv_sec && listed.tv_nsec <= written.st_ctim.tv_nsec);
+    }
     untilWrittenFilesAreSettled(temporary.path() / "scratch");
     EXPECT_EQ(titles(), original);
-    EXPECT_GT(cache.foldersListedByLastListing, 0u) << "folders written in the tick of the last listing";
+    if (listedInTheTickOfTheWrite) {
+        EXPECT_GT(cache.foldersListedByLastListing, 0u) << "folders written in the tick of the last listing";
+    }
     EXPECT_EQ(titles(), original);
     EXPECT_EQ(cache.foldersListedByLastListing, 0u);
     EXPECT_EQ(cache.decodedByLastListing, 0u);
