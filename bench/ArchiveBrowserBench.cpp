@@ -494,7 +494,7 @@ void BM_CancelWhileDecoding(benchmark::State& state) {
     std::mutex mutex;
     std::condition_variable started;
     bool decoding = false;
-    ArchivePreviewLoader loader({}, [&] {
+    ArchivePreviewLoader loader({}, [&](const std::stop_token&) {
         std::lock_guard lock(mutex);
         decoding = true;
         started.notify_all();

@@ -71,7 +71,7 @@ std::optional<FileDescriptor> openSegment(const Segment& segment, const std::fil
 } // namespace
 
 ArchivePreviewLoader::ArchivePreviewLoader(std::function<void()> beforeEachRequest,
-                                           std::function<void()> beforeDecoding)
+                                           std::function<void(const std::stop_token&)> beforeDecoding)
     : beforeEachRequest_(std::move(beforeEachRequest)), beforeDecoding_(std::move(beforeDecoding)),
       decoders_(decodingThreads) {}
 
@@ -211,7 +211,7 @@ void ArchivePreviewLoader::decodeThumbnail(const ArchiveEntry& entry, const Key&
             continue;
         }
         if (beforeDecoding_) {
-            beforeDecoding_();
+            beforeDecoding_(stop.get_token());
         }
         frame = ArchivePosterFrame::make(file->get(), segment.file, std::min(segment.duration / 2, 1.0),
                                          QSize(maximumWidth, maximumHeight), stop.get_token());

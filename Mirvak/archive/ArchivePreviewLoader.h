@@ -51,9 +51,10 @@ public:
 
     // `beforeEachRequest` runs on the loader's executor before every
     // request (tests hold the loader with it); `beforeDecoding` on a pool
-    // thread before each frame is decoded.
+    // thread before each frame is decoded, given that decode's stop (the
+    // caller's cancel or the loader closing).
     explicit ArchivePreviewLoader(std::function<void()> beforeEachRequest = {},
-                                  std::function<void()> beforeDecoding = {});
+                                  std::function<void(const std::stop_token&)> beforeDecoding = {});
     ~ArchivePreviewLoader();
     ArchivePreviewLoader(const ArchivePreviewLoader&) = delete;
     ArchivePreviewLoader& operator=(const ArchivePreviewLoader&) = delete;
@@ -89,7 +90,7 @@ private:
                          const FramePromise& promise);
 
     std::function<void()> beforeEachRequest_;
-    std::function<void()> beforeDecoding_;
+    std::function<void(const std::stop_token&)> beforeDecoding_;
     Cache<std::string> descriptions_;
     Cache<QImage> thumbnails_;
     // Requested as the loader goes, so that queued descriptions end early.

@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -251,11 +250,13 @@ public:
         }
         changed_.notify_all();
     }
-    void arrive() {
+    void arrive() { arriveAndHold({}); }
+    // Arrives, then holds until the gate opens or `stop` is requested.
+    void arriveAndHold(std::stop_token stop) {
         std::unique_lock lock(mutex_);
         ++arrived_;
         changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return open_; });
+        changed_.wait_for(lock, std::move(stop), std::chrono::seconds(20), [this] { return open_; });
     }
     bool waitForArrivals(int count) {
         std::unique_lock lock(mutex_);
@@ -264,7 +265,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     int arrived_ = 0;
     bool open_ = false;
 };
@@ -298,7 +299,7 @@ TEST_F(ArchivePreviewLoaderTest, AFifoNamedLikeASegmentIsSkippedAtOnce) {
     const fs::path fifo = folder_->path() / "fifo.mov";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::atomic<int> decoded = 0;
-    ArchivePreviewLoader loader({}, [&] { ++decoded; });
+    ArchivePreviewLoader loader({}, [&](const std::stop_token&) { ++decoded; });
     // Nobody writes the FIFO: opening it for reading would wait forever.
     EXPECT_TRUE(answered(loader.thumbnail(meetingWith({"fifo.mov", "corrupt.mov", "corrupt.mov", "video.mov"}), 1)))
         << "the FIFO is no failure";
@@ -308,7 +309,7 @@ TEST_F(ArchivePreviewLoaderTest, AFifoNamedLikeASegmentIsSkippedAtOnce) {
 
 TEST_F(ArchivePreviewLoaderTest, WhatGivesNoFrameIsNotCached) {
     std::atomic<int> decoded = 0;
-    ArchivePreviewLoader loader({}, [&] { ++decoded; });
+    ArchivePreviewLoader loader({}, [&](const std::stop_token&) { ++decoded; });
     const ArchiveEntry failing = meetingWith({"corrupt.mov", "corrupt.mov", "corrupt.mov", "video.mov"});
     EXPECT_FALSE(answered(loader.thumbnail(failing, 1)));
     EXPECT_EQ(decoded, 3) << "three failed files are the most tried";
@@ -323,7 +324,7 @@ TEST_F(ArchivePreviewLoaderTest, WhatGivesNoFrameIsNotCached) {
 
 TEST_F(ArchivePreviewLoaderTest, CancellingWhileDecodingCachesNothing) {
     Gate decoding;
-    ArchivePreviewLoader loader({}, [&] { decoding.arrive(); });
+    ArchivePreviewLoader loader({}, [&](const std::stop_token&) { decoding.arrive(); });
     const ArchiveEntry entry = meetingWith({"video.mov"});
     std::stop_source cancel;
     std::future<std::optional<QImage>> frame = loader.thumbnail(entry, 1, cancel.get_token());
@@ -337,16 +338,17 @@ TEST_F(ArchivePreviewLoaderTest, CancellingWhileDecodingCachesNothing) {
 }
 
 TEST_F(ArchivePreviewLoaderTest, ALoaderGoingAwayAnswersItsPendingRequests) {
+    // Both decoders are held until the loader closes them, so that the
+    // close, not the gate, is what ends their decoding.
     Gate decoding;
-    auto loader = std::make_unique<ArchivePreviewLoader>(std::function<void()>{}, [&] { decoding.arrive(); });
+    auto loader = std::make_unique<ArchivePreviewLoader>(
+        std::function<void()>{}, [&](const std::stop_token& stop) { decoding.arriveAndHold(stop); });
     const ArchiveEntry entry = meetingWith({"video.mov"});
     std::future<std::optional<QImage>> decoded = loader->thumbnail(entry, 1);
     std::future<std::optional<QImage>> queued = loader->thumbnail(entry, 2);
     std::future<std::optional<QImage>> waiting = loader->thumbnail(entry, 3);
     ASSERT_TRUE(decoding.waitForArrivals(2));
-    std::thread closing([&] { loader.reset(); });
-    decoding.open();
-    closing.join();
+    loader.reset();
     for (std::future<std::optional<QImage>>* answer : {&decoded, &queued, &waiting}) {
         EXPECT_NO_THROW(EXPECT_FALSE(answered(std::move(*answer)))) << "no frame, and no broken promise";
     }
@@ -354,7 +356,7 @@ TEST_F(ArchivePreviewLoaderTest, ALoaderGoingAwayAnswersItsPendingRequests) {
 
 TEST_F(ArchivePreviewLoaderTest, TwoRequestsForOneKeyAtOnceCacheItOnce) {
     Gate decoding;
-    ArchivePreviewLoader loader({}, [&] { decoding.arrive(); });
+    ArchivePreviewLoader loader({}, [&](const std::stop_token&) { decoding.arrive(); });
     const ArchiveEntry entry = meetingWith({"tiny.mov"});
     std::future<std::optional<QImage>> first = loader.thumbnail(entry, 1);
     std::future<std::optional<QImage>> second = loader.thumbnail(entry, 1);
