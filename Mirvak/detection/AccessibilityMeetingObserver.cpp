@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -30,6 +31,27 @@ std::optional<std::string> identityOfExecutable(std::int32_t processID) {
         return std::nullopt;
     }
     return ApplicationIdentity::bundleIDForExecutable(executable.string());
+}
+
+// A process that has exited but is not yet reaped is listed as a zombie
+// ("Z"), one being torn down as dead ("X"): neither runs.
+bool processRuns(std::int32_t processID) {
+    if (processID <= 0) {
+        return false;
+    }
+    std::ifstream stat("/proc/" + std::to_string(processID) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    // "<pid> (<command, any bytes>) <state> …": the command may hold
+    // spaces and parentheses, the state follows the last ")".
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) {
+        return false;
+    }
+    const char state = line[close + 2];
+    return state != 'Z' && state != 'X';
 }
 
 std::vector<CaptureWindowDescriptor> allWindows() {
@@ -96,6 +118,9 @@ AccessibilityMeetingObserver::AccessibilityMeetingObserver(Callbacks callbacks, 
     }
     if (!options_.executableIdentity) {
         options_.executableIdentity = &identityOfExecutable;
+    }
+    if (!options_.processRuns) {
+        options_.processRuns = &processRuns;
     }
     if (!options_.audio) {
         options_.audio = std::make_shared<PulseAudioProcessObjects>();
@@ -276,6 +301,28 @@ void AccessibilityMeetingObserver::scanWithoutAccess(const std::string& diagnost
     armTimer(permissionInterval);
 }
 
+bool AccessibilityMeetingObserver::watches(const std::string& bundleID) const {
+    return (desktopApps_ && NativeMeetingClassifier::providers().contains(bundleID)) ||
+           (browsers_ && NativeMeetingClassifier::isBrowser(bundleID));
+}
+
+// A client that connected to a bus keeps that connection: when the bus
+// dies and the launcher starts another, the clients already running stay
+// on the dead one and the new bus never lists them. Their windows are
+// still on screen and their calls go on, so their processes count as
+// running, as long as they run and are still watched.
+std::set<std::int32_t> AccessibilityMeetingObserver::runningOffTheBus(const std::set<std::int32_t>& onTheBus) const {
+    std::set<std::int32_t> result;
+    for (const auto& [key, evidence] : known_) {
+        const std::int32_t pid = evidence.target.processID.value_or(0);
+        if (pid > 0 && !onTheBus.contains(pid) && !result.contains(pid) && watches(evidence.target.bundleID) &&
+            options_.processRuns(pid)) {
+            result.insert(pid);
+        }
+    }
+    return result;
+}
+
 std::vector<AccessibilityMeetingObserver::Application>
 AccessibilityMeetingObserver::watchedApplications(const std::vector<CaptureWindowDescriptor>& windows) {
     std::vector<Application> result;
@@ -293,9 +340,7 @@ AccessibilityMeetingObserver::watchedApplications(const std::vector<CaptureWindo
         if (!bundleID || bundleID->empty()) {
             continue;
         }
-        const bool wanted = (desktopApps_ && NativeMeetingClassifier::providers().contains(*bundleID)) ||
-                            (browsers_ && NativeMeetingClassifier::isBrowser(*bundleID));
-        if (wanted) {
+        if (watches(*bundleID)) {
             result.push_back(Application{running.processID, *bundleID, running.element});
         }
     }
@@ -340,6 +385,8 @@ void AccessibilityMeetingObserver::scan() {
     for (const Application& application : applications) {
         scanApplication(application, scan);
     }
+    const std::set<std::int32_t> offTheBus = runningOffTheBus(scan.runningPIDs);
+    scan.runningPIDs.insert(offTheBus.begin(), offTheBus.end());
     reconcile(scan);
 
     std::int64_t joined = 0;
@@ -359,9 +406,11 @@ void AccessibilityMeetingObserver::scan() {
         it = scan.allWindowHashes.contains(*it) ? std::next(it) : joinedWindowHashes_.erase(it);
     }
 
-    callbacks_.status(statusText(applications.size()));
+    callbacks_.status(statusText(applications.size() + offTheBus.size()));
 
-    if (applications.empty()) {
+    // A window known off the bus is looked at on the timer alone: nothing
+    // of its application reaches the bus to ask for a scan.
+    if (applications.empty() && known_.empty()) {
         armTimer(std::nullopt);
         return;
     }

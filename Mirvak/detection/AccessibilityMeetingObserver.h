@@ -37,15 +37,19 @@ namespace mirvak {
 // browser window showing another page is not walked but keeps a joined
 // tab reported while the browser holds the microphone), classifies it and
 // reports the evidence; windows no longer found go through the core's
-// reconciliation. Then it reports
+// reconciliation. A known window's process that still runs but is not on
+// the bus (it stayed on a bus that was lost and replaced, which it never
+// joins again) counts as running there: its window is reconciled as still
+// on screen or gone, never as a process that ended. Then it reports
 //   "accessibility=true; apps=<n>; windows=<walked>; controls=<n>;
 //    incomplete=<n>; failedApps=<n>; axErrors=<codes, ascending, by ",">;
 //    joined=<n>"
 // and a status for people, and arms the next scan: 2 s while a meeting is
 // joined or reconnecting, 3 s while evidence comes from a browser, 8 s
-// otherwise, none without a watched application. Events of the watched
-// applications and of the workspace, and changes of their audio, ask for a
-// scan 150 ms later; requests in between are absorbed.
+// otherwise, none without a watched application or a known window.
+// Events of the watched applications and of the workspace, and changes of
+// their audio, ask for a scan 150 ms later; requests in between are
+// absorbed.
 //
 // Threads. All state lives on the AccessibilityThread, where scans and the
 // callbacks run; `start`, `stop`, `configure` and `refresh` post there and
@@ -77,6 +81,8 @@ public:
         // The stored identity of a process without a listed window, from
         // its executable; ApplicationIdentity over /proc/<pid>/exe.
         std::function<std::optional<std::string>(std::int32_t processID)> executableIdentity;
+        // Whether the process runs (a zombie does not): /proc/<pid>/stat.
+        std::function<bool(std::int32_t processID)> processRuns;
         // The sound server's audio processes; PulseAudioProcessObjects.
         std::shared_ptr<AudioProcessObjects> audio;
         // When evidence is observed; Date::now.
@@ -130,7 +136,9 @@ private:
     // The known meetings become unavailable, and the next look comes after
     // `permissionInterval`.
     void scanWithoutAccess(const std::string& diagnostic, const std::string& status, const std::string& reason);
+    bool watches(const std::string& bundleID) const;
     std::vector<Application> watchedApplications(const std::vector<CaptureWindowDescriptor>& windows);
+    std::set<std::int32_t> runningOffTheBus(const std::set<std::int32_t>& onTheBus) const;
     void scanApplication(const Application& application, Scan& scan);
     void scanWindow(const Application& application, const AccessibilityElementRef& window, bool browser,
                     const ProcessAudioActivity::Activity& activity, Scan& scan);

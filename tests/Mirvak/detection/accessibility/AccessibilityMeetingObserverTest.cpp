@@ -387,6 +387,56 @@ TEST_F(AccessibilityMeetingObserverTest, AMeetingWindowOnTheBusThatReplacedALost
         << lastDiagnostic();
 }
 
+// The accessibility bus goes away under an observer that reports a call,
+// and the launcher starts a new one; the meeting application keeps
+// running, its window on screen, but stays on the lost bus, so the new
+// bus lists nothing of it and sends no event of it. That is no leave: the
+// call is reported unavailable, its capture window still there, from
+// scan to scan on the timer alone, and once the application quits it is
+// reported left.
+TEST_F(AccessibilityMeetingObserverTest, ACallLeftOnALostBusIsUnavailableUntilItsApplicationQuits) {
+    auto window = openMeetingWindow();
+    const std::int32_t pid = window->processID();
+    ASSERT_TRUE(window->send("joined"));
+    // Timed scans 20 times sooner.
+    makeObserver(0.05)->start();
+    ASSERT_TRUE(reaches(pid, MeetingSignal::joined)) << lastDiagnostic();
+    const std::string channel = latest(pid)->channelID;
+
+    ASSERT_TRUE(killAccessibilityBus());
+    const std::string gone = accessibilityAddress;
+    ASSERT_TRUE(eventually([&] {
+        accessibilityAddress = launcherAddress();
+        return !accessibilityAddress.empty() && accessibilityAddress != gone;
+    })) << "no new launcher started";
+    environment.set("AT_SPI_BUS_ADDRESS", accessibilityAddress);
+
+    const auto outsideTheList = [&] {
+        const auto evidence = latest(pid);
+        return evidence && evidence->signal == MeetingSignal::unavailable &&
+               evidence->reason == "Original capture window remains present outside the accessibility window list";
+    };
+    ASSERT_TRUE(eventually(outsideTheList, std::chrono::seconds(60))) << lastDiagnostic();
+    EXPECT_EQ(latest(pid)->channelID, channel);
+    ASSERT_TRUE(latest(pid)->nativeDiagnostics.has_value());
+    EXPECT_TRUE(latest(pid)->nativeDiagnostics->supportsExistingWindow());
+    // Scans of the new bus go on by themselves, and each finds the call
+    // as before.
+    const std::size_t scans = diagnosticCount();
+    ASSERT_TRUE(eventually([&] { return diagnosticCount() >= scans + 3; })) << lastDiagnostic();
+    EXPECT_TRUE(lastDiagnostic().starts_with("accessibility=true; apps=0;")) << lastDiagnostic();
+    EXPECT_TRUE(outsideTheList());
+    for (const MeetingEvidence& evidence : evidenceOf(pid)) {
+        EXPECT_NE(evidence.signal, MeetingSignal::left) << evidence.reason;
+    }
+    EXPECT_EQ(lastStatus(), "Observing 1 application for meeting windows");
+
+    window->kill();
+    ASSERT_TRUE(reaches(pid, MeetingSignal::left)) << lastDiagnostic();
+    EXPECT_EQ(latest(pid)->reason, "Native application terminated");
+    EXPECT_TRUE(eventually([&] { return lastStatus() == "Ready · waiting for Zoom, Teams or a Google Meet tab"; }));
+}
+
 // Chromium on the test display, its pages on this test's accessibility
 // bus, showing the Meet call that the test's HTTPS server answers for.
 class MeetTabTest : public AccessibilityMeetingObserverTest {

@@ -6,7 +6,8 @@
 // shows, Settings › Detection shows the native status, and the scans'
 // status and facts reach the detection journal. A window shown on a bus
 // that replaced a lost one is observed as well, and in automatic mode
-// recorded, bus after bus.
+// recorded, bus after bus; a recording whose bus is lost goes on until
+// its meeting ends in a way that can still be seen.
 #include "MirvakCore/platform/Json.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -422,6 +423,112 @@ INSTANTIATE_TEST_SUITE_P(Chat, NativeMeetingWindowRecording,
                          [](const testing::TestParamInfo<RecordedOnEachBusCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Columns: name, how the meeting ends once the bus it was seen on is
+// lost, and the cause of the stop its lifecycle journal then gives.
+enum class EndAfterLostBus { applicationQuits, userStops };
+struct RecordingAfterLostBusCase {
+    const char* name;
+    EndAfterLostBus end;
+    const char* cause;
+};
+
+class NativeMeetingWindowAfterLostBus : public NativeMeetingWindowTest,
+                                        public testing::WithParamInterface<RecordingAfterLostBusCase> {
+protected:
+    // The detection journal's observations of that process's window, for
+    // this reason.
+    std::size_t observationsOf(std::int32_t processID, const std::string& reason) const {
+        std::size_t count = 0;
+        for (const nlohmann::json& line : journalled("observation")) {
+            const nlohmann::json& evidence = line["evidence"];
+            count += evidence.contains("target") && evidence["target"].value("processID", 0) == processID &&
+                             line.value("detail", "") == reason
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+    std::string stopCauses() const {
+        std::string causes;
+        for (const nlohmann::json& record : lifecycleRecords("stop_requested")) {
+            causes += record["fields"].value("reason", "") + "\n";
+        }
+        return causes;
+    }
+};
+
+// In automatic mode a joined meeting is recorded, and then the
+// accessibility bus goes away (its daemon is killed) and the launcher
+// starts a new one. The meeting application stays on the lost bus, so the
+// new bus lists nothing of it, but its window still shows the call: the
+// recording goes on, scan after scan of the new bus, with no stop asked
+// for, until an end that can still be seen: the application quits, or the
+// user stops.
+TEST_P(NativeMeetingWindowAfterLostBus, AnAutomaticRecordingGoesOnWhenItsAccessibilityBusIsLost) {
+    if (anotherRecorderRuns()) {
+        GTEST_SKIP() << "another copy of the recorder runs for this user";
+    }
+    seedDetection("automatic");
+    auto application = startApplication();
+    LogReader log(*application);
+    ASSERT_EQ(waitForWindow("Meetings").size(), 1u);
+    ASSERT_TRUE(recorderSays("Mirvak is idle."));
+
+    auto meeting =
+        std::make_unique<test::FakeMeetingWindow>(environment(), std::vector<std::string>{"--title", "Zoom Meeting"});
+    ASSERT_TRUE(meeting->ready());
+    const std::int32_t pid = meeting->processID();
+    ASSERT_TRUE(meeting->send("joined"));
+    ASSERT_TRUE(processEventsUntil([&] { return automaticLaunches() == 1; }, std::chrono::seconds(60)))
+        << "no recording started automatically\n"
+        << lines("recording_decision") << lines("native_scan") << log.tail();
+    ASSERT_TRUE(processEventsUntil([&] { return recorderSays("Mirvak is recording."); })) << log.tail();
+
+    const std::string lost = accessibilityBus();
+    ASSERT_TRUE(killBus(lost));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::string now = accessibilityBus();
+        return !now.empty() && now != lost;
+    })) << "no new bus was started";
+
+    // The new bus is read, and the call's window found outside it. The
+    // same observation is journaled again after a while of unchanged
+    // scans: by then many scans have found the call where it was.
+    const std::string outside = "Original capture window remains present outside the accessibility window list";
+    ASSERT_TRUE(processEventsUntil([&] { return observationsOf(pid, outside) >= 1; }, std::chrono::seconds(60)))
+        << lines("native_scan") << lines("stopping") << stopCauses() << log.tail();
+    EXPECT_TRUE(processEventsUntil([&] { return observationsOf(pid, outside) >= 2; }, std::chrono::seconds(90)))
+        << lines("native_scan") << lines("stopping") << stopCauses();
+    EXPECT_EQ(stopCauses(), "");
+    EXPECT_TRUE(recorderSays("Mirvak is recording.")) << lines("stopping");
+
+    switch (GetParam().end) {
+    case EndAfterLostBus::applicationQuits:
+        meeting.reset();
+        break;
+    case EndAfterLostBus::userStops:
+        EXPECT_TRUE(intentAnswers({"stop-recording"}, "Recording stopped"));
+        break;
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return recorderSays("Mirvak is idle."); }, std::chrono::seconds(60)))
+        << lines("stopping") << log.tail();
+    EXPECT_EQ(stopCauses(), std::string(GetParam().cause) + "\n");
+    EXPECT_EQ(automaticLaunches(), 1u);
+
+    application->sendSignal(SIGTERM);
+    const ExitStatus status = application->wait();
+    const std::string rest = log.finish();
+    EXPECT_EQ(status.code, 0) << describe(status) << "; its log:\n"
+                              << rest.substr(rest.size() > 20000 ? rest.size() - 20000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NativeMeetingWindowAfterLostBus,
+    testing::Values(
+        RecordingAfterLostBusCase{"applicationQuits", EndAfterLostBus::applicationQuits, "detection_explicit_leave"},
+        RecordingAfterLostBusCase{"userStops", EndAfterLostBus::userStops, "detection_user_stop"}),
+    [](const testing::TestParamInfo<RecordingAfterLostBusCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace mirvak
