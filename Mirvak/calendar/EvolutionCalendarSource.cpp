@@ -1231,7 +1231,11 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                         (expansion.leftOut == SeriesExpander::Walk::neverOccurs ? collection.neverOccur
                                                                                 : collection.notFollowed)
                             .push_back(std::move(title));
-                        continue; // a series left out lists none of its occurrences
+                        if (expansion.leftOut == SeriesExpander::Walk::givenUp) {
+                            continue; // a series left out lists none of its occurrences
+                        }
+                        // One whose rule never occurs is still its DTSTART
+                        // and RDATEs.
                     }
                     if (!expansion.found.empty()) {
                         // The series' texts and people once; each occurrence

@@ -312,9 +312,7 @@ public:
         const std::int64_t slot = floorDivide(seconds, 900);
         if (slot != slot_) {
             slot_ = slot;
-            const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(slot * 900), 0, zone_);
-            offset_ = daysFromCivil(time.year, time.month, time.day) * 86'400 + time.hour * 3600 + time.minute * 60 +
-                      time.second - slot * 900;
+            offset_ = offsetAt(slot * 900);
         }
         return seconds + offset_;
     }
@@ -331,14 +329,50 @@ public:
                                       seconds + 1);
     }
 
+    // The instant the zone's clock reads `local` (seconds of its days
+    // since 1970) at. Where the clock is set back and reads it twice, the
+    // first; where it is set forward past it, the instant the offset from
+    // before the change gives (RFC 5545 reads such a local time so).
+    std::int64_t instant(std::int64_t local) {
+        const std::int64_t day = floorDivide(local, 86'400);
+        if (day != day_) {
+            // The offsets a day either side: equal, the zone keeps one
+            // offset all that day.
+            day_ = day;
+            dayBefore_ = offsetAt(day * 86'400 - 86'400);
+            dayAfter_ = offsetAt(day * 86'400 + 2 * 86'400);
+        }
+        if (dayBefore_ == dayAfter_) {
+            return local - dayBefore_;
+        }
+        const std::int64_t early = local - std::max(dayBefore_, dayAfter_);
+        const std::int64_t late = local - std::min(dayBefore_, dayAfter_);
+        if (early + offsetAt(early) == local) {
+            return early;
+        }
+        if (late + offsetAt(late) == local) {
+            return late;
+        }
+        return local - dayBefore_;
+    }
+
     static std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
         return value / divisor - (value % divisor < 0 ? 1 : 0);
     }
 
 private:
+    std::int64_t offsetAt(std::int64_t seconds) const {
+        const icaltimetype time = icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, zone_);
+        return daysFromCivil(time.year, time.month, time.day) * 86'400 + time.hour * 3600 + time.minute * 60 +
+               time.second - seconds;
+    }
+
     icaltimezone* zone_;
     std::int64_t slot_ = std::numeric_limits<std::int64_t>::min();
     std::int64_t offset_ = 0;
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    std::int64_t dayBefore_ = 0;
+    std::int64_t dayAfter_ = 0;
 };
 
 // Whether an interval of a rule that repeats within a day can begin at a
@@ -386,14 +420,23 @@ bool reachesItsTimesOfDay(const RuleParts& parts, std::int64_t step, const Timin
 }
 
 // Follows a rule that repeats within a day (SECONDLY, MINUTELY, HOURLY)
-// from `series.startSeconds` by whole intervals of elapsed time, itself
-// rather than through libical: libical looks for the next time second by
-// second, with no bound, and a rule whose days are rare (or never come)
-// keeps one call busy for as long as the process runs. Here a day, hour or
-// minute that the rule leaves out is jumped over whole, a rule without
-// COUNT starts at the interval, and every interval looked at counts as a
-// step. BYHOUR, BYMINUTE and BYSECOND limit or expand as RFC 5545 says;
-// BYSETPOS picks among one interval's times.
+// from `series.startSeconds` by whole intervals, itself rather than
+// through libical: libical looks for the next time second by second, with
+// no bound, and a rule whose days are rare (or never come) keeps one call
+// busy for as long as the process runs. Here a day, hour or minute that
+// the rule leaves out is jumped over whole, a rule without COUNT starts at
+// the interval, and every interval looked at counts as a step. BYHOUR,
+// BYMINUTE and BYSECOND limit or expand as RFC 5545 says; BYSETPOS picks
+// among one interval's times.
+//
+// The intervals are whole steps of elapsed time, as libical takes them,
+// except for a rule with BYHOUR: the hours it names are the zone's clock's,
+// so its intervals are counted on that clock. Stepped in elapsed time,
+// every two hours from 08:00 would fall on odd hours of the clock once it
+// has been set forward, which BYHOUR then rejects. On the clock, a time the
+// clock skips is the instant the offset before the change gives, which the
+// next times of the clock may repeat: each instant is listed and counted
+// once, none before one already listed.
 Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, const Timing& series,
                     std::optional<std::int64_t> untilSeconds, std::int64_t from, std::int64_t until,
                     StepBudget& budget, const std::function<bool(std::int64_t)>& take) {
@@ -412,17 +455,38 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
         return values.empty() || std::find(values.begin(), values.end(), value) != values.end();
     };
     LocalClock clock(series.zone);
+    // Intervals are stepped on a line of seconds: the zone's clock for a
+    // rule with BYHOUR, else elapsed time. Where each point of the line is
+    // on the clock, and when it is.
+    const bool onTheClock = !parts.hours.empty();
+    const auto clockOf = [&](std::int64_t point) { return onTheClock ? point : clock.local(point); };
+    const auto instantOf = [&](std::int64_t point) { return onTheClock ? clock.instant(point) : point; };
+    const auto pointOf = [&](std::int64_t instant) { return onTheClock ? clock.local(instant) : instant; };
+    const std::int64_t first = pointOf(series.startSeconds);
 
     // Without COUNT nothing before the interval matters: start one
-    // interval before its first. Each interval of a rule without BY parts
-    // that look at the clock holds one time, its start, so there the
-    // intervals jumped over are counted towards COUNT instead.
+    // interval (and on the clock, the hour it may be set by) before its
+    // first. Each interval of a rule without BY parts that look at the
+    // clock holds one time, its start, so there the intervals jumped over
+    // are counted towards COUNT instead.
     std::int64_t index = 0;
     const std::int64_t earliest = from - series.duration - unit;
     if ((rule.count == 0 || !local) && earliest > series.startSeconds) {
-        index = std::max<std::int64_t>((earliest - series.startSeconds) / step - 1, 0);
+        const std::int64_t earliestPoint = pointOf(earliest) - (onTheClock ? 3600 : 0);
+        index = std::max<std::int64_t>((earliestPoint - first) / step - 1, 0);
+    } else if (rule.count > 0 && earliest > series.startSeconds) {
+        // Stepped from its start: a step for each interval looked at, and
+        // none jumps further than a day and an interval, on the way to the
+        // window, unless COUNT ends it sooner (an interval holds at most
+        // `largestSet(1)` times).
+        const std::int64_t intervals = (earliest - series.startSeconds) / (step + 93'600);
+        const auto perInterval = static_cast<std::int64_t>(parts.largestSet(1));
+        if (!budget.foresee(std::min<std::int64_t>(intervals, rule.count / perInterval))) {
+            return Walk::givenUp;
+        }
     }
     std::int64_t counted = local ? 0 : index;
+    std::optional<std::int64_t> latest; // the last start handed on
     std::vector<std::int64_t> times;
     while (true) {
         if (!budget.take(1)) {
@@ -430,23 +494,24 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
         }
         // An interval's times may come before its start (up to the start
         // of its minute or hour), never a whole unit before it.
-        const std::int64_t begin = series.startSeconds + index * step;
-        if (begin - unit >= until || (untilSeconds && begin - unit > *untilSeconds)) {
+        const std::int64_t begin = first + index * step;
+        const std::int64_t beginInstant = instantOf(begin);
+        if (beginInstant - unit >= until || (untilSeconds && beginInstant - unit > *untilSeconds)) {
             return Walk::finished;
         }
         times.clear();
-        std::int64_t skipTo = 0; // the next instant worth looking at, when the whole interval is left out
+        std::int64_t skipTo = 0; // the next point worth looking at, when the whole interval is left out
         if (!local) {
             times.push_back(begin);
         } else {
-            const std::int64_t localBegin = clock.local(begin);
+            const std::int64_t localBegin = clockOf(begin);
             const std::int64_t dayNumber = LocalClock::floorDivide(localBegin, 86'400);
             const std::int64_t ofDay = localBegin - dayNumber * 86'400;
             const int hour = static_cast<int>(ofDay / 3600);
             const int minute = static_cast<int>(ofDay / 60 % 60);
             const int second = static_cast<int>(ofDay % 60);
             if (!parts.admits(civilFromDays(dayNumber))) {
-                skipTo = clock.nextDay(begin);
+                skipTo = onTheClock ? (dayNumber + 1) * 86'400 : clock.nextDay(begin);
             } else if (!contains(parts.hours, hour)) {
                 skipTo = begin + 3600 - ofDay % 3600;
             } else if (limitsMinutes && !contains(parts.minutes, minute)) {
@@ -485,9 +550,10 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
             picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
             times = std::move(picked);
         }
-        for (const std::int64_t start : times) {
-            if (start < series.startSeconds) {
-                continue; // nothing of a series comes before its start
+        for (const std::int64_t point : times) {
+            const std::int64_t start = instantOf(point);
+            if (start < series.startSeconds || (latest && start <= *latest)) {
+                continue; // nothing of a series comes before its start, nor twice
             }
             if (start >= until || (untilSeconds && start > *untilSeconds)) {
                 return Walk::finished;
@@ -495,13 +561,14 @@ Walk walkWithinDays(const icalrecurrencetype& rule, const RuleParts& parts, cons
             if (rule.count > 0 && ++counted > rule.count) {
                 return Walk::finished;
             }
+            latest = start;
             if (start + series.duration > from && !take(start)) {
                 return Walk::finished;
             }
         }
         std::int64_t next = index + 1;
         if (skipTo > begin) {
-            next = std::max(next, (skipTo - series.startSeconds + step - 1) / step);
+            next = std::max(next, (skipTo - first + step - 1) / step);
         }
         index = next;
     }
@@ -655,6 +722,20 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
         first = periodStart(periodOf(series.startSeconds, parts.frequency, weekStart, clock), parts.frequency,
                             weekStart, series.zone);
     }
+    const std::int64_t unitSeconds = rule.freq == ICAL_DAILY_RECURRENCE     ? 86'400
+                                     : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7 * 86'400
+                                     : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28 * 86'400
+                                                                            : 365 * 86'400;
+    // A rule with COUNT is stepped from its start: on its way to the
+    // window it takes at least a step for each unit of its frequency (as
+    // steps are counted below), unless COUNT ends it sooner, each of its
+    // times a step. A daily rule from 1900 is known to need 46,000 steps
+    // before it is followed.
+    if (count > 0 && !budget.foresee(std::min<std::int64_t>(
+                         std::max<std::int64_t>(from - series.duration - series.startSeconds, 0) / unitSeconds,
+                         count))) {
+        return Walk::givenUp;
+    }
     const std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> iterator(
         icalrecur_iterator_new(rule, first), icalrecur_iterator_free);
     if (!iterator) {
@@ -677,10 +758,11 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
             previous = targetSeconds;
         }
     }
-    const std::int64_t unitSeconds = rule.freq == ICAL_DAILY_RECURRENCE     ? 86'400
-                                     : rule.freq == ICAL_WEEKLY_RECURRENCE  ? 7 * 86'400
-                                     : rule.freq == ICAL_MONTHLY_RECURRENCE ? 28 * 86'400
-                                                                            : 365 * 86'400;
+    // Each time libical hands out takes as many steps as it has moved on,
+    // since the walk began, units of the frequency beyond those taken
+    // already, and at least one.
+    const std::int64_t origin = previous;
+    std::int64_t charged = 0;
     std::int64_t counted = 0;
     // Hands one start on; false once the rule has ended for this walk.
     const auto offer = [&](std::int64_t start) {
@@ -722,6 +804,13 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
         }
         last = next;
         const std::int64_t start = static_cast<std::int64_t>(icaltime_as_timet_with_zone(next, series.zone));
+        // Taken before the time is looked at, the one that ends the walk
+        // too: the steps to the window are then at least those foreseen.
+        const std::int64_t steps = std::max<std::int64_t>((start - origin) / unitSeconds - charged, 1);
+        if (!budget.take(steps)) {
+            return Walk::givenUp;
+        }
+        charged += steps;
         if (!picksHere) {
             if (!offer(start)) {
                 return Walk::finished;
@@ -737,10 +826,6 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
             periodKey = key;
             period.push_back(start);
         }
-        if (!budget.take(std::max<std::int64_t>((start - previous) / unitSeconds, 1))) {
-            return Walk::givenUp;
-        }
-        previous = start;
     }
 }
 
@@ -749,6 +834,14 @@ Walk walk(icalrecurrencetype rule, const Timing& series, std::int64_t from, std:
 void SeriesExpander::StepBudget::startSeries() {
     ownLeft = bounds.ownSteps;
     seriesLeft = bounds.seriesSteps;
+}
+
+bool SeriesExpander::StepBudget::foresee(std::int64_t least) {
+    if (least <= ownLeft) {
+        return true;
+    }
+    ownLeft = 0;
+    return least <= std::min(seriesLeft, sharedLeft);
 }
 
 bool SeriesExpander::StepBudget::take(std::int64_t steps) {
@@ -762,6 +855,7 @@ bool SeriesExpander::StepBudget::take(std::int64_t steps) {
     ownLeft -= own;
     sharedLeft -= steps - own;
     seriesLeft -= steps;
+    taken += steps;
     sinceCheck += steps;
     if (sinceCheck >= stepsBetweenChecks) {
         sinceCheck = 0;
@@ -822,8 +916,10 @@ SeriesExpander::Expansion SeriesExpander::expand(icalcomponent* component, const
             log().error(std::string("stopped following the ") + what + " of the series " + (uid ? uid : "") +
                         ": libical cannot follow it, or it needs more steps than it may take");
         }
-        // An exclusion that never occurs leaves nothing out.
-        if (std::string_view(what) != "EXRULE" || walked != Walk::neverOccurs) {
+        // An exclusion that never occurs leaves nothing out; a series left
+        // out whole says so over one whose rule merely adds nothing.
+        if ((std::string_view(what) != "EXRULE" || walked != Walk::neverOccurs) &&
+            result.leftOut != Walk::givenUp) {
             result.leftOut = walked;
         }
     };
@@ -874,10 +970,12 @@ SeriesExpander::Expansion SeriesExpander::expand(icalcomponent* component, const
                                      return ++taken < limit;
                                  });
         leftOut("RRULE", walked);
-        if (result.leftOut != Walk::finished) {
+        if (result.leftOut == Walk::givenUp) {
             found.clear();
             return result;
         }
+        // A rule that never occurs adds no time: the series is still its
+        // DTSTART, its other rules' times and its RDATEs.
     }
     for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); property;
          property = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {

@@ -636,7 +636,8 @@ std::string leftOutNote(const std::string& title, bool neverOccurs) {
 // Whole rules whose times libical gets wrong, or that it cannot follow to
 // the window, each in a calendar of its own beside a meeting without
 // recurrences: what the series lists in the window, and what the note says
-// of it. A series left out lists nothing, not even its DTSTART.
+// of it. A series left out lists nothing, not even its DTSTART; one whose
+// rule never occurs is still its DTSTART.
 // Columns: the name (also the UID and summary), the invitation, how many
 // occurrences are listed, the first and the last, and how the note names
 // it.
@@ -714,10 +715,10 @@ TEST_F(EvolutionCalendarSourceTest, EachRuleListsItsOwnTimesOrIsNamed) {
          series("ninety-minutes-at-half-past", "20250301T090000Z",
                 "RRULE:FREQ=MINUTELY;INTERVAL=90;BYMINUTE=30;BYHOUR=10\n"),
          17, "2025-03-09T10:30:00Z", "2025-03-25T10:30:00Z", Named::not_},
-        // Its DTSTART lies in the window, yet the series is left out whole.
+        // Its rule adds no time, yet its DTSTART lies in the window: listed.
         {"never-from-within-the-window",
          series("never-from-within-the-window", "20250312T090000Z", "RRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30\n"),
-         0, nullptr, nullptr, Named::neverOccurs},
+         1, "2025-03-12T09:00:00Z", "2025-03-12T09:00:00Z", Named::neverOccurs},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
