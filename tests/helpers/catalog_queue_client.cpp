@@ -4,7 +4,7 @@
 //   catalog_queue_client [--wait] <catalog> claim <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> renew <id> <token> <now> <leaseSeconds>
 //   catalog_queue_client [--wait] <catalog> fail <id> <token> <now> <retryAfter> <detail>
-//   catalog_queue_client [--wait|--wait-to-open|--ended] <catalog> open
+//   catalog_queue_client [--wait|--wait-to-open|--ended|--readings] <catalog> open
 //   catalog_queue_client [--wait|--ending|--ending-later] <catalog> index <meeting folder>
 //   catalog_queue_client <catalog> lock <meeting folder>
 //
@@ -17,7 +17,9 @@
 // result, and once a line arrives on standard input ends as the
 // application does, then closes the catalog; --ended opens the catalog once
 // the application is ending already, and writes "cancelled" when the
-// opening gave up for it. "open" only opens it and writes "opened". "index" writes the meeting's row and indexes every revision of
+// opening gave up for it; --readings opens the catalog as the application
+// does and, after "opened", writes how many times SQLite read a log whole
+// to index it ("log readings: N"). "open" only opens it and writes "opened". "index" writes the meeting's row and indexes every revision of
 // the folder in lineage order, as a worker publishing its work does, and
 // writes "indexed". "lock" takes the meeting's transcript write lock,
 // writes "locked" and holds it until a line arrives on standard input
@@ -31,6 +33,9 @@
 #include "MirvakCore/archive/transcripts/TranscriptDocument.h"
 #include "MirvakCore/platform/Error.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,8 +47,18 @@ namespace {
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+// SQLite's notices of a log read whole after an opening found it unindexed.
+std::atomic<int> logReadings = 0;
+
+void countLogReadings(void*, int code, const char*) {
+    if (code == SQLITE_NOTICE_RECOVER_WAL) {
+        ++logReadings;
+    }
+}
+
 int usage() {
-    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending|--ending-later|--ended] <catalog> "
+    std::cerr << "usage: catalog_queue_client [--wait|--wait-to-open|--ending|--ending-later|--ended|--readings] "
+                 "<catalog> "
                  "open|index|claim|renew|fail …\n";
     return 64;
 }
@@ -57,7 +72,7 @@ int main(int argc, char** argv) {
         arguments.erase(arguments.begin());
     }
     if ((mode != "" && mode != "--wait" && mode != "--wait-to-open" && mode != "--ending" && mode != "--ending-later" &&
-         mode != "--ended") ||
+         mode != "--ended" && mode != "--readings") ||
         arguments.size() < 2) {
         return usage();
     }
@@ -67,6 +82,10 @@ int main(int argc, char** argv) {
         std::getline(std::cin, line);
     };
     try {
+        if (mode == "--readings") {
+            // Before SQLite is first used: its log is set only then.
+            sqlite3_config(SQLITE_CONFIG_LOG, countLogReadings, nullptr);
+        }
         if (mode == "--wait-to-open") {
             waitForGo();
         } else if (mode == "--ended") {
@@ -81,6 +100,9 @@ int main(int argc, char** argv) {
         const std::string& command = arguments[1];
         if (command == "open" && arguments.size() == 2) {
             std::cout << "opened" << std::endl;
+            if (mode == "--readings") {
+                std::cout << "log readings: " << logReadings << std::endl;
+            }
         } else if (command == "index" && arguments.size() == 3) {
             const std::filesystem::path folder = arguments[2];
             catalog.upsert(mirvak::Archive::read(folder), folder);

@@ -216,7 +216,7 @@ bool longLogBeside(const std::filesystem::path& file) {
 
 // The first connection to open a file whose log an earlier process left
 // reads that log whole to index it again (SQLite does so whenever no other
-// process has the file open), which no interrupt stops: seconds for the
+// connection has the file open), which no interrupt stops: seconds for the
 // log of a large library's first catalogue. A quit right after the start
 // waited for that reading. Here a connection of its own does it, on a
 // thread that the application's end does not wait for, and the opening
@@ -224,9 +224,16 @@ bool longLogBeside(const std::filesystem::path& file) {
 // cut off by the process's end leaves nothing to mend; the next opening
 // reads the log again. Where no thread can be made, the opening reads the
 // log itself.
-void awaitLogIndexed(const std::filesystem::path& file) {
+//
+// The index lives only while some connection of the process has the file
+// open: once the last one closes, the next one reads the whole log again.
+// So the reading connection is returned, and the caller keeps it open
+// until its own connection has read the file; closed at once, it left the
+// opening to read the log a second time, uninterrupted, before the copy
+// back could even start.
+std::optional<SQLiteDatabase> awaitLogIndexed(const std::filesystem::path& file) {
     if (!longLogBeside(file)) {
-        return;
+        return std::nullopt;
     }
     if (applicationEnding()) {
         throw CancellationError();
@@ -235,30 +242,41 @@ void awaitLogIndexed(const std::filesystem::path& file) {
         std::mutex lock;
         std::condition_variable ended;
         bool done = false;
+        // Set by an opening that gave up: the thread then closes the
+        // connection itself.
+        bool abandoned = false;
+        std::optional<SQLiteDatabase> connection;
     };
     auto reading = std::make_shared<Reading>();
     try {
         std::thread([file, reading] {
+            std::optional<SQLiteDatabase> connection;
             try {
-                copyingConnection(file);
+                connection.emplace(copyingConnection(file));
             } catch (const std::exception&) {
                 // The opening meets the same failure and reports it.
             }
             {
                 std::lock_guard guard(reading->lock);
                 reading->done = true;
+                if (!reading->abandoned) {
+                    reading->connection = std::move(connection);
+                }
             }
             reading->ended.notify_all();
+            // An abandoned connection closes here, off the opening's thread.
         }).detach();
     } catch (const std::system_error&) {
-        return;
+        return std::nullopt;
     }
     std::unique_lock guard(reading->lock);
     while (!reading->ended.wait_for(guard, kEndingStep, [&] { return reading->done; })) {
         if (applicationEnding()) {
+            reading->abandoned = true;
             throw CancellationError();
         }
     }
+    return std::move(reading->connection);
 }
 
 } // namespace
@@ -441,7 +459,8 @@ Catalog::Catalog(const std::filesystem::path& file)
             throw PosixError(error.value(), folder.string(), "Creating the catalog folder failed");
         }
     }
-    awaitLogIndexed(file);
+    // Kept open until the catalog's own connection has read the file.
+    std::optional<SQLiteDatabase> indexing = awaitLogIndexed(file);
     // A link in the catalog's place is never followed: the catalog (every
     // transcript's text) would be written wherever it points, and a foreign
     // database there would get the catalog's tables.
@@ -472,6 +491,7 @@ Catalog::Catalog(const std::filesystem::path& file)
         // keeps the index up to date on every write, also one by code that
         // does not know of it, and the records stay as they are.
         executeOpening(*database_, kWaitingJobsIndex);
+        indexing.reset();
         logCopier_->opened(foundLongLog());
     } catch (const SQLiteError& error) {
         std::lock_guard guard(lock_);

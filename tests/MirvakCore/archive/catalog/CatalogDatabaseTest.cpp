@@ -117,6 +117,34 @@ std::uintmax_t logSize(const std::filesystem::path& log) {
     return error ? 0 : size;
 }
 
+// Whether a long log beside `catalogFile` has been copied back into the
+// file and the log file cut while the catalog stays open: the log holds no
+// more than the few pages committed since the cut (the openings' own
+// commits), and a copy of the file alone, without its log, holds every one
+// of `rows` rows of `table`. A log cut to nothing is no test of it: a
+// commit after the cut, or an earlier start that copied the whole log
+// before it quit, leaves the next commits' pages in a log of its own.
+bool copiedBackAndCut(const std::filesystem::path& catalogFile, const char* table, std::int64_t rows) {
+    constexpr std::uintmax_t kFewPages = 64;
+    if (logSize(catalogFile.string() + "-wal") > 32 + kFewPages * (4096 + 24)) {
+        return false;
+    }
+    const std::filesystem::path alone = catalogFile.string() + ".alone";
+    std::filesystem::copy_file(catalogFile, alone, std::filesystem::copy_options::overwrite_existing);
+    std::int64_t found = -1;
+    {
+        SQLiteDatabase reader(alone, SQLITE_OPEN_READWRITE);
+        SQLiteStatement statement = reader.prepare(std::string("SELECT COUNT(*) FROM ") + table);
+        if (statement.step()) {
+            found = statement.columnInt64(0);
+        }
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(alone.string() + suffix);
+    }
+    return found == rows;
+}
+
 // A process that ends while its commit leaves a long write-ahead log
 // closes without copying the log back into the file (the quit would wait
 // for seconds after a large library's first catalogue); a short log is
@@ -214,12 +242,44 @@ TEST_F(CatalogDatabase, ALongLogIsCopiedBackWhileTheProcessGoesOnAndLeftWhenItEn
             EXPECT_EQ(next.readLine().value_or(""), "opened");
             // A short log is SQLite's to copy back, when the start ends.
             if (c.logLeft) {
-                EXPECT_TRUE(eventually([&] { return logSize(log) == 0; }, kCopyBound))
-                    << "the log was not cut to nothing while the next start went on";
+                EXPECT_TRUE(eventually(
+                    [&] {
+                        return copiedBackAndCut(catalogFile, "utterances", static_cast<std::int64_t>(c.utterances));
+                    },
+                    kCopyBound))
+                    << "the log was not copied back and cut while the next start went on";
             }
             next.writeToStandardInput("quit\n");
             ASSERT_TRUE(next.wait().succeeded());
             EXPECT_EQ(logSize(log), 0u) << "the log after the next start";
+        }
+
+        // The order a loaded machine gives now and then: the start quit at
+        // once gets to copy the whole log back and cut it before its end,
+        // so the next start finds no long log, and its opening's commit
+        // starts a short log of its own, which stays until it quits.
+        if (c.logLeft) {
+            SCOPED_TRACE("the earlier start copied the whole log back");
+            fs::remove(catalogFile.string() + "-shm");
+            fs::copy_file(keptFile, catalogFile, fs::copy_options::overwrite_existing);
+            fs::copy_file(keptLog, log, fs::copy_options::overwrite_existing);
+            for (int start = 0; start < 2; ++start) {
+                ChildProcess::Options goingOn;
+                goingOn.executable = options.executable;
+                goingOn.arguments = {"--ending-later", catalogFile.string(), "open"};
+                goingOn.standardInput = ChildProcess::Stream::pipe;
+                ChildProcess next(goingOn);
+                EXPECT_EQ(next.readLine().value_or(""), "opened");
+                EXPECT_TRUE(eventually(
+                    [&] {
+                        return copiedBackAndCut(catalogFile, "utterances", static_cast<std::int64_t>(c.utterances));
+                    },
+                    kCopyBound))
+                    << "start " << start + 1;
+                next.writeToStandardInput("quit\n");
+                ASSERT_TRUE(next.wait().succeeded());
+                EXPECT_EQ(logSize(log), 0u) << "the log after start " << start + 1;
+            }
         }
 
         Catalog reopened(catalogFile);
@@ -286,6 +346,59 @@ TEST_F(CatalogDatabase, AnOpeningOnceTheApplicationEndsWaitsForNoReadingOfALongL
     }
 }
 
+// The long log an earlier process left is read whole once by a start: the
+// opening's reading of it on a thread of its own is kept until the
+// catalog's connection has read the file. Closed at once, it left the
+// catalog's connection to read the log whole a second time, which no quit
+// interrupts, before the copy back could begin. A short log, or none, is
+// read as it is.
+TEST_F(CatalogDatabase, AStartReadsALongLogLeftByAnEarlierProcessOnce) {
+    catalog.reset();
+    raw.reset();
+    const std::filesystem::path log = file.string() + "-wal";
+    // name, meetings committed into the log with no copy back, readings
+    struct Case {
+        const char* name;
+        std::int64_t meetings;
+        const char* readings;
+    };
+    const Case cases[] = {
+        {"a long log", 4000, "log readings: 1"},
+        {"a short log", 10, "log readings: 1"},
+        {"no log", 0, "log readings: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Catalog emptied(file);
+        }
+        ASSERT_EQ(logSize(log), 0u);
+        if (c.meetings > 0) {
+            SQLiteDatabase writer(file, SQLITE_OPEN_READWRITE);
+            sqlite3_db_config(writer.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            writer.execute("PRAGMA wal_autocheckpoint=0");
+            writer.execute("BEGIN IMMEDIATE");
+            for (std::int64_t index = 0; index < c.meetings; ++index) {
+                SQLiteStatement insert =
+                    writer.prepare("INSERT INTO meetings(id,title,directory,started,provider,state) "
+                                   "VALUES(?,?,'/library/meeting',?,NULL,'finalized')");
+                insert.bindText(1, std::string(c.name) + std::to_string(index));
+                insert.bindText(2, std::string(4000, 'a'));
+                insert.bindDouble(3, static_cast<double>(index));
+                insert.step();
+            }
+            writer.execute("COMMIT");
+        }
+        ChildProcess::Options options;
+        options.executable = std::string(MIRVAK_BINARY_DIR) + "/tests/catalog_queue_client";
+        options.arguments = {"--readings", file.string(), "open"};
+        ChildProcess opening(options);
+        EXPECT_EQ(opening.readLine().value_or(""), "opened");
+        EXPECT_EQ(opening.readLine().value_or(""), c.readings);
+        ASSERT_TRUE(opening.wait().succeeded());
+    }
+}
+
 // A long log an earlier process left (its quit copies none back) is copied
 // back by the next opening on the catalog's own thread: the opening returns
 // before the copy is done, the catalog is used meanwhile, and the log file
@@ -327,19 +440,24 @@ TEST_F(CatalogDatabase, ALongLogLeftByAnEarlierProcessIsCopiedBackByTheNextOpeni
     // name, catalogs opened together, whether they are closed at once,
     // whether another connection reads the state from before the opening
     // until the log is copied as far as it lets (keeping the opening's
-    // commit in the log, and so the log file from being cut, meanwhile)
+    // commit in the log, and so the log file from being cut, meanwhile),
+    // whether the catalogs after the first open only once its copy has cut
+    // the log (their openings' commits then start a short log of their
+    // own: the order of a loaded machine, where the first copy is quick)
     struct Case {
         const char* name;
         int catalogs;
         bool closedAtOnce;
         bool readerMeanwhile;
+        bool othersAfterTheCut;
     };
     const Case cases[] = {
-        {"one catalog going on", 1, false, false},
-        {"one catalog closed at once", 1, true, false},
-        {"three catalogs going on", 3, false, false},
-        {"three catalogs closed at once", 3, true, false},
-        {"one catalog going on, a reader of the state before it", 1, false, true},
+        {"one catalog going on", 1, false, false, false},
+        {"one catalog closed at once", 1, true, false, false},
+        {"three catalogs going on", 3, false, false, false},
+        {"three catalogs closed at once", 3, true, false, false},
+        {"one catalog going on, a reader of the state before it", 1, false, true, false},
+        {"three catalogs going on, two opened after the first one's copy", 3, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +478,10 @@ TEST_F(CatalogDatabase, ALongLogLeftByAnEarlierProcessIsCopiedBackByTheNextOpeni
         std::vector<std::unique_ptr<Catalog>> catalogs;
         for (int index = 0; index < c.catalogs; ++index) {
             catalogs.push_back(std::make_unique<Catalog>(file));
+            if (index == 0 && c.othersAfterTheCut) {
+                ASSERT_TRUE(eventually([&] { return logSize(log) == 0; }, std::chrono::seconds(60)))
+                    << "the first catalog's copy did not cut the log";
+            }
         }
         // Used while the copy may still run.
         catalogs.front()->enqueue(request("M0"), 1, 3);
@@ -371,8 +493,9 @@ TEST_F(CatalogDatabase, ALongLogLeftByAnEarlierProcessIsCopiedBackByTheNextOpeni
             reading->execute("COMMIT");
         }
         if (!c.closedAtOnce) {
-            EXPECT_TRUE(eventually([&] { return logSize(log) == 0; }, std::chrono::seconds(60)))
-                << "the log was not cut to nothing with the catalog open";
+            EXPECT_TRUE(eventually([&] { return copiedBackAndCut(file, "meetings", kMeetings); },
+                                   std::chrono::seconds(60)))
+                << "the log was not copied back and cut with the catalog open";
         }
         catalogs.clear();
         EXPECT_EQ(logSize(log), 0u) << "the log once the catalogs are closed";
