@@ -361,7 +361,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     ESourceRegistry* registry = nullptr;
     struct Client {
         ECalClient* client = nullptr;
-        std::set<std::string> addresses;
+        // The calendar's own addresses, read once by the first read.
+        std::optional<std::set<std::string>> addresses;
         // The service's process that served it has gone (it crashed, or
         // was restarted by an update): every call would fail from now on.
         bool lost = false;
@@ -373,9 +374,33 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
     // changed between the read that connected again and the new watch is
     // told of once that watch is made.
     std::set<std::string> unwatched;
-    // The calendars that left a call unanswered since the last `events`
-    // began; not watched until they answer.
+
+    // A calendar being connected. The service may need longer to open a
+    // calendar than a refresh waits (a large calendar on a busy machine),
+    // and an open cut short is wasted: the service closes the calendar once
+    // nobody holds it. So the connection goes on, bounded only by the
+    // source's cancellation, until it succeeds or fails; the refresh that
+    // began it waits for it at most `answerBound`, later ones not at all.
+    struct Opening {
+        // Under `mutex`: the connection has succeeded (the calendar is then
+        // in `clients` and the opening gone) or failed.
+        bool done = false;
+        // Under `mutex`: no refresh waits for it any longer, so its end is
+        // told to the observer, who reads again.
+        bool overdue = false;
+        // Why it failed, once done.
+        std::string failure;
+    };
+    std::map<std::string, std::shared_ptr<Opening>> openings;
+    // The connected calendars that left a call unanswered: not read nor
+    // watched until they answer a question of no cost asked in the
+    // background, so that no later refresh waits for them.
     std::set<std::string> silent;
+    // Calls of the source's own in the background (openings, questions to
+    // silent calendars) not yet ended; once shut down, the thread ends when
+    // the last one has come back cancelled.
+    std::size_t outstanding = 0;
+    bool shuttingDown = false;
 
     // How long the service may leave one call for a calendar unanswered:
     // while a call waits (`Waiting`), a thread of the bound's own cancels
@@ -524,7 +549,8 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         }
         invoke([this] {
             release();
-            g_main_loop_quit(loop);
+            shuttingDown = true;
+            endIfDone();
         });
         if (threadEnded.wait_for(std::chrono::milliseconds(shutdownGraceMilliseconds)) == std::future_status::ready) {
             thread.join();
@@ -611,10 +637,20 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_object_unref(client.client);
         }
         clients.clear();
+        silent.clear();
+        openings.clear();
         if (registry) {
             g_signal_handlers_disconnect_by_data(registry, this);
             g_object_unref(registry);
             registry = nullptr;
+        }
+    }
+
+    // Once shut down, ends the thread when no call in the background is
+    // left to come back.
+    void endIfDone() {
+        if (shuttingDown && outstanding == 0) {
+            g_main_loop_quit(loop);
         }
     }
 
@@ -705,6 +741,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_object_unref(client->second.client);
             clients.erase(client);
         }
+        silent.erase(uid);
     }
 
     // The calendar's process has gone: its connection is made anew at the
@@ -720,31 +757,154 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         service->notify();
     }
 
-    Client& clientFor(ESource* source) {
-        const std::string uid = e_source_get_uid(source);
-        if (auto found = clients.find(uid); found != clients.end()) {
-            if (!found->second.lost) {
-                return found->second;
-            }
-            forget(uid);
+    // Begins to connect the calendar in the background (see `Opening`);
+    // `awaited` when a refresh is about to wait for it, else its end is told
+    // to the observer.
+    std::shared_ptr<Opening> open(ESource* source, bool awaited) {
+        struct Pending {
+            Service* service;
+            std::string uid;
+            std::string title;
+            std::shared_ptr<Opening> opening;
+        };
+        const char* title = e_source_get_display_name(source);
+        auto pending = std::make_unique<Pending>();
+        pending->service = this;
+        pending->uid = e_source_get_uid(source);
+        pending->title = title && *title ? title : pending->uid;
+        pending->opening = std::make_shared<Opening>();
+        pending->opening->overdue = !awaited;
+        openings[pending->uid] = pending->opening;
+        std::shared_ptr<Opening> opening = pending->opening;
+        ++outstanding;
+        // Its answer comes on this thread's loop, between the calls; no wait
+        // for the backend to go online: on a headless bus it would last its
+        // whole length.
+        e_cal_client_connect(
+            source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1), sourceCancellable,
+            +[](GObject*, GAsyncResult* result, gpointer data) {
+                const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                Service& service = *pending->service;
+                GError* error = nullptr;
+                EClient* client = e_cal_client_connect_finish(result, &error);
+                --service.outstanding;
+                const auto current = service.openings.find(pending->uid);
+                if (service.shuttingDown || current == service.openings.end() ||
+                    current->second != pending->opening) {
+                    if (client) {
+                        g_object_unref(client);
+                    }
+                    g_clear_error(&error);
+                    service.endIfDone();
+                    return;
+                }
+                std::string failure;
+                if (client) {
+                    service.forget(pending->uid);
+                    Client entry;
+                    entry.client = E_CAL_CLIENT(client);
+                    g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), &service);
+                    service.clients.emplace(pending->uid, std::move(entry));
+                    service.openings.erase(current);
+                } else {
+                    failure = "The system calendar \u201c" + pending->title +
+                              "\u201d could not be opened: " + takeMessage(error);
+                }
+                bool tell = false;
+                {
+                    const std::lock_guard lock(service.mutex);
+                    pending->opening->done = true;
+                    pending->opening->failure = std::move(failure);
+                    tell = pending->opening->overdue;
+                }
+                service.wake.notify_all();
+                if (tell && !g_cancellable_is_cancelled(service.sourceCancellable)) {
+                    log().info("calendar " + pending->uid + " answered after the refresh that opened it");
+                    service.notify();
+                }
+            },
+            pending.release());
+        return opening;
+    }
+
+    // Waits, on the caller's thread, until each of `awaited` is done or
+    // `answerBound` has passed; those still not done are overdue from then
+    // on. Throws `CancellationError` once the source is cancelled.
+    void await(const std::vector<std::shared_ptr<Opening>>& awaited) {
+        if (awaited.empty()) {
+            return;
         }
+        std::unique_lock lock(mutex);
+        const auto allDone = [&] {
+            return std::all_of(awaited.begin(), awaited.end(),
+                               [](const std::shared_ptr<Opening>& opening) { return opening->done; });
+        };
+        wake.wait_for(lock, answerBound, [&] { return cancelled || allDone(); });
+        if (cancelled) {
+            throw CancellationError();
+        }
+        for (const std::shared_ptr<Opening>& opening : awaited) {
+            opening->overdue = opening->overdue || !opening->done;
+        }
+    }
+
+    // The calendar left a call unanswered: from now on it is passed over
+    // until it answers a question of no cost (a query that selects
+    // nothing), asked in the background; then the observer is told.
+    void becameSilent(const std::string& uid) {
+        const auto known = clients.find(uid);
+        if (known == clients.end() || !silent.insert(uid).second) {
+            return;
+        }
+        struct Pending {
+            Service* service;
+            std::string uid;
+            ECalClient* client;
+        };
+        ++outstanding;
+        e_cal_client_get_object_list(
+            known->second.client, "#f", sourceCancellable,
+            +[](GObject* object, GAsyncResult* result, gpointer data) {
+                const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                Service& service = *pending->service;
+                GSList* list = nullptr;
+                GError* error = nullptr;
+                e_cal_client_get_object_list_finish(E_CAL_CLIENT(object), result, &list, &error);
+                g_slist_free_full(list, g_object_unref);
+                const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+                g_clear_error(&error);
+                g_object_unref(pending->client);
+                --service.outstanding;
+                if (service.shuttingDown || cancelled) {
+                    service.endIfDone();
+                    return;
+                }
+                // Unless its connection was let go meanwhile. An error is an
+                // answer too: the read it brings about connects again if
+                // the connection has gone.
+                const auto known = service.clients.find(pending->uid);
+                if (known == service.clients.end() || known->second.client != pending->client ||
+                    service.silent.erase(pending->uid) == 0) {
+                    return;
+                }
+                log().info("calendar " + pending->uid + " answers again");
+                service.notify();
+            },
+            new Pending{this, uid, E_CAL_CLIENT(g_object_ref(known->second.client))});
+    }
+
+    // The calendar's connection, its own addresses read once.
+    Client& clientFor(ESource* source) {
+        Client& entry = clients.at(e_source_get_uid(source));
+        if (entry.addresses) {
+            return entry;
+        }
+        std::set<std::string> addresses;
         const Waiting waiting(answering);
         GError* error = nullptr;
-        // No wait for the backend to go online: on a headless bus the
-        // wait would last its whole length.
-        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, static_cast<guint32>(-1),
-                                                    cancellable, &error);
-        if (!client) {
-            throwIfCancelled(cancellable);
-            const char* title = e_source_get_display_name(source);
-            throw Error(std::string("The system calendar \u201c") + (title ? title : uid.c_str()) +
-                        "\u201d could not be opened: " + takeMessage(error));
-        }
-        Client entry;
-        entry.client = E_CAL_CLIENT(client);
         gchar* value = nullptr;
-        if (e_client_get_backend_property_sync(client, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &value, cancellable,
-                                               &error)) {
+        if (e_client_get_backend_property_sync(E_CLIENT(entry.client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS,
+                                               &value, cancellable, &error)) {
             // Some backends list several addresses, separated by commas.
             std::string list = value ? value : "";
             std::size_t begin = 0;
@@ -754,7 +914,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 address.erase(0, address.find_first_not_of(' '));
                 address.erase(address.find_last_not_of(' ') + 1);
                 if (!address.empty()) {
-                    entry.addresses.insert(lowerASCII(address));
+                    addresses.insert(lowerASCII(address));
                 }
                 begin = comma + 1;
             }
@@ -762,12 +922,9 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             g_clear_error(&error);
         }
         g_free(value);
-        if (g_cancellable_is_cancelled(cancellable)) {
-            g_object_unref(client);
-            throw CancellationError();
-        }
-        g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), this);
-        return clients.emplace(uid, std::move(entry)).first->second;
+        throwIfCancelled(cancellable);
+        entry.addresses = std::move(addresses);
+        return entry;
     }
 
     static void sourceSignal(ESourceRegistry*, ESource*, gpointer self) {
@@ -805,7 +962,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             }
             Bounded bounded(*this);
             try {
-                Client& client = clientFor(source);
+                Client& client = known->second;
                 ECalClientView* view = nullptr;
                 GError* error = nullptr;
                 const Waiting waiting(answering);
@@ -829,7 +986,7 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     break;
                 }
                 log().error("cannot watch calendar " + uid + ": it does not answer");
-                silent.insert(uid);
+                becameSilent(uid);
             } catch (const std::exception& failure) {
                 log().error(std::string("cannot watch a calendar: ") + failure.what());
             }
@@ -940,27 +1097,6 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                 entry.model.reset();
                 entry.detached = {};
             }
-        }
-
-        // How far the collection had come before a calendar was read.
-        struct Mark {
-            std::size_t singles = 0;
-            std::size_t series = 0;
-            std::size_t neverOccur = 0;
-            std::size_t notFollowed = 0;
-        };
-        Mark mark() const { return {singles.size(), series.size(), neverOccur.size(), notFollowed.size()}; }
-
-        // Forgets all that was collected since `mark`, to read the calendar
-        // again. The places of other calendars that its places pushed out of
-        // the cut stay out.
-        void rewind(const Mark& mark) {
-            singles.resize(mark.singles);
-            std::erase_if(kept, [&](const Place& place) { return place.series >= mark.series; });
-            std::make_heap(kept.begin(), kept.end(), Place::before);
-            series.resize(mark.series);
-            neverOccur.resize(mark.neverOccur);
-            notFollowed.resize(mark.notFollowed);
         }
 
         // Leaves out all that was collected of one calendar. The places of
@@ -1312,26 +1448,82 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
         return note;
     }
 
-    std::vector<CalendarEvent> events(Date start, Date end, const std::set<std::string>& calendarIDs) {
-        std::vector<CalendarEvent> result;
-        {
-            const std::lock_guard lock(mutex);
-            problem.reset();
-        }
-        if (state() != CalendarAuthorization::authorized || calendarIDs.empty()) {
-            return result;
-        }
-        ensureRegistry();
-        std::vector<ESource*> wanted;
+    // The enabled calendars among `calendarIDs`, in the registry's order;
+    // the caller frees the list (g_list_free_full with g_object_unref).
+    GList* wantedCalendars(const std::set<std::string>& calendarIDs, std::vector<ESource*>& wanted) {
         GList* calendars = enabledCalendars();
         for (GList* item = calendars; item; item = item->next) {
             if (calendarIDs.count(e_source_get_uid(E_SOURCE(item->data)))) {
                 wanted.push_back(E_SOURCE(item->data));
             }
         }
+        return calendars;
+    }
+
+    // The first step of a refresh: begins to connect, all at once, the
+    // wanted calendars that have no connection (or one whose service's
+    // process has gone, or whose last connection failed); the openings the
+    // refresh is to wait for. Nothing when there is nothing to read.
+    std::optional<std::vector<std::shared_ptr<Opening>>> openCalendars(const std::set<std::string>& calendarIDs) {
+        {
+            const std::lock_guard lock(mutex);
+            problem.reset();
+        }
+        if (state() != CalendarAuthorization::authorized || calendarIDs.empty()) {
+            return std::nullopt;
+        }
+        ensureRegistry();
+        std::vector<ESource*> wanted;
+        GList* calendars = wantedCalendars(calendarIDs, wanted);
+        std::vector<std::shared_ptr<Opening>> awaited;
+        for (ESource* source : wanted) {
+            const std::string uid = e_source_get_uid(source);
+            // A calendar that a refresh has already waited for in vain is
+            // waited for by none again, even where its connection failed
+            // (the service gives up on a calendar it cannot open in time).
+            bool waitedInVain = false;
+            if (const auto opening = openings.find(uid); opening != openings.end()) {
+                {
+                    const std::lock_guard lock(mutex);
+                    if (!opening->second->done) {
+                        continue; // still connecting
+                    }
+                    waitedInVain = opening->second->overdue;
+                }
+                if (waitedInVain) {
+                    log().error(opening->second->failure + "; connecting again");
+                }
+                openings.erase(opening);
+            }
+            if (const auto known = clients.find(uid); known != clients.end()) {
+                if (!known->second.lost) {
+                    continue;
+                }
+                forget(uid);
+            }
+            std::shared_ptr<Opening> opening = open(source, !waitedInVain);
+            if (!waitedInVain) {
+                awaited.push_back(std::move(opening));
+            }
+        }
+        g_list_free_full(calendars, g_object_unref);
+        return awaited;
+    }
+
+    // The second step: reads each wanted calendar that is connected and
+    // answers, and names the others (still connecting, or silent) as not
+    // answering. Nothing when a connection turned out to have outlived the
+    // service's process that served it (a crash, an update) and
+    // `mayConnectAgain`: it is let go, and the refresh is made once more
+    // from its first step, which connects again.
+    std::optional<std::vector<CalendarEvent>> events(Date start, Date end, const std::set<std::string>& calendarIDs,
+                                                     bool mayConnectAgain) {
+        std::vector<CalendarEvent> result;
+        ensureRegistry();
+        std::vector<ESource*> wanted;
+        GList* calendars = wantedCalendars(calendarIDs, wanted);
         Collection collection;
         collection.now = static_cast<std::int64_t>(now().secondsSince1970);
-        silent.clear();
         try {
             if (!wanted.empty()) {
                 const std::set<std::string> identities = identityAddresses();
@@ -1339,40 +1531,69 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                     Context context;
                     context.calendarID = e_source_get_uid(source);
                     context.userAddresses = identities;
-                    const std::size_t calendar = collection.singles.size();
-                    const Collection::Mark mark = collection.mark();
-                    // A connection of an earlier call may have outlived the
-                    // service's process that served it (a crash, an update):
-                    // then the calendar is read once more through a new one.
-                    for (bool again = clients.count(context.calendarID) > 0;;) {
-                        Bounded bounded(*this);
-                        try {
-                            Context read = context;
-                            const std::set<std::string>& own = clientFor(source).addresses;
-                            read.userAddresses.insert(own.begin(), own.end());
-                            calendarEvents(source, read, static_cast<std::int64_t>(start.secondsSince1970),
-                                           static_cast<std::int64_t>(end.secondsSince1970), collection);
-                        } catch (const CancellationError&) {
-                            if (!bounded.bound.expired()) {
-                                throw;
+                    const std::string& uid = context.calendarID;
+                    const auto notAnswering = [&] {
+                        const char* title = e_source_get_display_name(source);
+                        collection.notAnswering.emplace_back(title && *title ? title : uid);
+                    };
+                    if (const auto opening = openings.find(uid); opening != openings.end()) {
+                        std::string failure;
+                        {
+                            const std::lock_guard lock(mutex);
+                            // One that failed after the wait for it ended is
+                            // connected again by the next refresh.
+                            if (!opening->second->done || opening->second->overdue) {
+                                notAnswering();
+                                continue;
                             }
-                            collection.drop(calendar);
-                            const char* title = e_source_get_display_name(source);
-                            collection.notAnswering.emplace_back(title && *title ? title : context.calendarID);
-                            silent.insert(context.calendarID);
-                            log().error("calendar " + context.calendarID + " did not answer within " +
-                                        std::to_string(answerBound.count()) + " ms; left out");
-                        } catch (const Error& failure) {
-                            if (!std::exchange(again, false)) {
-                                throw;
-                            }
-                            log().info("calendar " + context.calendarID + " could not be read through its " +
-                                       "connection (" + failure.what() + "); connecting again");
-                            collection.rewind(mark);
-                            forget(context.calendarID);
-                            continue;
+                            failure = opening->second->failure;
                         }
-                        break;
+                        openings.erase(opening);
+                        throw Error(failure);
+                    }
+                    const auto known = clients.find(uid);
+                    if (known == clients.end() || known->second.lost) {
+                        forget(uid);
+                        if (mayConnectAgain) {
+                            g_list_free_full(calendars, g_object_unref);
+                            return std::nullopt;
+                        }
+                        // Enabled or lost since the first step: connected in
+                        // the background, read once it answers.
+                        open(source, false);
+                        notAnswering();
+                        continue;
+                    }
+                    if (silent.count(uid)) {
+                        notAnswering();
+                        continue;
+                    }
+                    const std::size_t calendar = collection.singles.size();
+                    Bounded bounded(*this);
+                    try {
+                        Context read = context;
+                        const std::set<std::string>& own = *clientFor(source).addresses;
+                        read.userAddresses.insert(own.begin(), own.end());
+                        calendarEvents(source, read, static_cast<std::int64_t>(start.secondsSince1970),
+                                       static_cast<std::int64_t>(end.secondsSince1970), collection);
+                    } catch (const CancellationError&) {
+                        if (!bounded.bound.expired()) {
+                            throw;
+                        }
+                        collection.drop(calendar);
+                        notAnswering();
+                        becameSilent(uid);
+                        log().error("calendar " + uid + " did not answer within " +
+                                    std::to_string(answerBound.count()) + " ms; left out until it answers");
+                    } catch (const Error& failure) {
+                        if (!mayConnectAgain) {
+                            throw;
+                        }
+                        log().info("calendar " + uid + " could not be read through its connection (" +
+                                   failure.what() + "); connecting again");
+                        forget(uid);
+                        g_list_free_full(calendars, g_object_unref);
+                        return std::nullopt;
                     }
                 }
             }
@@ -1460,8 +1681,22 @@ std::vector<CalendarSelection> EvolutionCalendarSource::calendars() {
 }
 
 std::vector<CalendarEvent> EvolutionCalendarSource::events(Date start, Date end, const std::set<std::string>& calendarIDs) {
-    return service_->run(
-        [service = service_.get(), start, end, calendarIDs] { return service->events(start, end, calendarIDs); });
+    // The wait for the calendars being connected is the caller's, so that
+    // their answers reach the service's thread meanwhile.
+    for (bool mayConnectAgain = true;; mayConnectAgain = false) {
+        const auto awaited =
+            service_->run([service = service_.get(), calendarIDs] { return service->openCalendars(calendarIDs); });
+        if (!awaited) {
+            return {};
+        }
+        service_->await(*awaited);
+        auto read = service_->run([service = service_.get(), start, end, calendarIDs, mayConnectAgain] {
+            return service->events(start, end, calendarIDs, mayConnectAgain);
+        });
+        if (read) {
+            return std::move(*read);
+        }
+    }
 }
 
 std::optional<std::string> EvolutionCalendarSource::syncProblem() {

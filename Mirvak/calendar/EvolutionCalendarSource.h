@@ -54,15 +54,24 @@ namespace mirvak {
 // Every call to the service can be cancelled: `cancel()` (and the
 // destructor) cancel the one that runs and refuse later ones, and a caller
 // waiting for a call that does not return stops waiting at once with
-// `CancellationError`. A calendar whose service leaves one call unanswered
-// for `answerBound` is left out of that call's list and named in its note,
-// while the other calendars are listed; the service's own work for it goes
-// on. A calendar whose connection has outlived the service's process that
-// served it (a crash, an update) is connected again, which starts the
-// service anew, and read in the same call. The destructor gives the thread
-// `shutdownGraceMilliseconds` to close the service's objects; a thread still
-// held by a service that does not answer is left to end with the process,
-// so that no owner waits for the service.
+// `CancellationError`.
+//
+// Whether a calendar is listed never depends on how fast the service opens
+// it. A calendar is connected in the background, all calendars of a call at
+// once, and its connection goes on for as long as the service takes (only
+// `cancel()` ends it); the call that began it waits for it at most
+// `answerBound`, while the calls waiting meanwhile or made later do not
+// wait. A calendar whose service leaves one call unanswered for
+// `answerBound` is named likewise, and passed over by later calls until it
+// answers a question of no cost asked in the background. Either way the
+// calendar is left out of the list and named in the note, the other
+// calendars are listed, and the observer is told once it answers, so that
+// it is read then. A calendar whose connection has outlived the service's
+// process that served it (a crash, an update) is connected again, which
+// starts the service anew, and read in the same call. The destructor gives
+// the thread `shutdownGraceMilliseconds` to close the service's objects; a
+// thread still held by a service that does not answer is left to end with
+// the process, so that no owner waits for the service.
 class EvolutionCalendarSource : public CalendarSource {
 public:
     // A series that repeats more often than this within one refresh window
@@ -100,7 +109,7 @@ public:
     // order.
     std::vector<CalendarSelection> calendars() override;
     // Every occurrence overlapping the interval in the named, enabled
-    // calendars (at most `maximumOccurrencesPerSeries` of one series, the
+    // calendars that answer (at most `maximumOccurrencesPerSeries` of one series, the
     // earliest, and `maximumSeriesOccurrences` of all series, the nearest
     // to now), calendar by
     // calendar; the occurrences of a series share its people: the events without recurrences in the
@@ -120,7 +129,8 @@ public:
     // event of an enabled calendar that `events` has read, or of the list
     // of calendars, when the service's process of a calendar has gone, and
     // once its calendar is watched again (what changed meanwhile may not
-    // have been read).
+    // have been read), and when a calendar that `events` named as not
+    // answering answers.
     // Watching begins with the first read of the calendars after access;
     // a calendar's events are watched once `events` has read it, so that
     // listing the calendars never waits for one that does not answer.

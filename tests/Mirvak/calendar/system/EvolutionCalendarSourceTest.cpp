@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -951,8 +952,9 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarIsReadAgainAfterTheServiceRestarts)
 // The calendar service stops answering (held stopped) while the source
 // holds its calendar open and watched, so that a refresh names the
 // calendar as not answering; then the service answers again, either let
-// go on or ended and started anew, and a meeting is added: a refresh
-// lists the calendar again, the meeting among its events, without a note.
+// go on or ended and started anew: the source tells its observer, and
+// once a meeting is added a refresh lists the calendar again, the meeting
+// among its events, without a note.
 // Columns: the name, whether the service is ended while it is stopped.
 TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServiceIsBack) {
     struct Row {
@@ -967,6 +969,7 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServ
         const std::string work = service.createCalendar(std::string("Work ") + row.name);
         service.addEvents(work, calendarText({timed("before", "20250312T090000Z", "20250312T093000Z")}));
         ASSERT_EQ(bounded.events(windowStart, windowEnd, {work}).size(), 1u);
+        auto answers = std::make_shared<test::Gate>();
         {
             const std::vector<pid_t> processes = calendarServiceProcesses();
             ASSERT_FALSE(processes.empty());
@@ -977,6 +980,7 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServ
             EXPECT_TRUE(bounded.events(windowStart, windowEnd, {work}).empty());
             EXPECT_EQ(bounded.syncProblem(), "The system calendar \u201cWork " + std::string(row.name) +
                                                  "\u201d does not answer.");
+            bounded.observeChanges([answers] { answers->open(); });
             if (row.restarted) {
                 for (const pid_t pid : processes) {
                     ::kill(pid, SIGKILL);
@@ -984,11 +988,90 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarThatDidNotAnswerIsListedOnceTheServ
                 ASSERT_TRUE(test::eventually([&] { return std::all_of(processes.begin(), processes.end(), ended); }));
             }
         }
+        EXPECT_TRUE(answers->wait()) << "the observer was not told that the calendar answers again";
         service.addEvents(work, calendarText({timed("meanwhile", "20250313T090000Z", "20250313T093000Z")}));
         const auto events = byID(bounded.events(windowStart, windowEnd, {work}));
         EXPECT_EQ(events.size(), 2u);
         EXPECT_TRUE(events.count("meanwhile"));
         EXPECT_FALSE(bounded.syncProblem()) << *bounded.syncProblem();
+    }
+}
+
+// The calendar service holds a calendar back (held stopped) while the
+// source connects to it for the first time, for longer than the source's
+// bound: the refresh names the calendar as not answering, and so does the
+// next. The connection goes on meanwhile: once the service answers, the
+// source tells its observer, with nothing changed in the calendar, and a
+// refresh lists its meeting without a note.
+TEST_F(EvolutionCalendarSourceTest, ACalendarOpenedAfterTheBoundIsListedOnceItAnswers) {
+    EvolutionCalendarSource bounded({.now = [this] { return windowStart; }, .answerBound = std::chrono::seconds(2)});
+    auto answered = std::make_shared<test::Gate>();
+    bounded.observeChanges([answered] { answered->open(); });
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("stand-up", "20250312T090000Z", "20250312T091500Z",
+                                                "SUMMARY:Stand-up\n")}));
+    ASSERT_FALSE(answered->isOpen());
+    {
+        const pid_t calendarService = test::busNameOwner(test::PrivateCalendarService::calendarBusName);
+        ASSERT_GT(calendarService, 0);
+        const test::StoppedProcess stopped(calendarService);
+        for (const char* call : {"first", "again"}) {
+            SCOPED_TRACE(call);
+            EXPECT_TRUE(bounded.events(windowStart, windowEnd, {work}).empty());
+            EXPECT_EQ(bounded.syncProblem(), "The system calendar \u201cWork\u201d does not answer.");
+        }
+    }
+    EXPECT_TRUE(answered->wait()) << "the observer was not told that the calendar answered";
+    const std::vector<CalendarEvent> listed = bounded.events(windowStart, windowEnd, {work});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().title, "Stand-up");
+    EXPECT_FALSE(bounded.syncProblem()) << *bounded.syncProblem();
+}
+
+// A refresh waits for a calendar the service keeps busy as it opens it
+// (the bound far longer than the test may take); a refresh made meanwhile,
+// and one after it, do not wait for that calendar: they list the other
+// calendar and name the busy one.
+TEST_F(EvolutionCalendarSourceTest, RefreshesAfterTheOneThatOpensABusyCalendarDoNotWaitForIt) {
+    auto patient = std::make_shared<EvolutionCalendarSource>(
+        EvolutionCalendarSource::Options{.now = [this] { return windowStart; }, .answerBound = std::chrono::hours(1)});
+    const std::string work = service.createCalendar("Work");
+    service.addEvents(work, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
+    ASSERT_EQ(patient->events(windowStart, windowEnd, {work}).size(), 1u); // connected
+    const std::string stalled = stalledCalendar(*patient);
+    ASSERT_FALSE(stalled.empty());
+    const auto refresh = [patient, work, stalled, this] {
+        return patient->events(windowStart, windowEnd, {work, stalled});
+    };
+    std::array<std::future<std::vector<CalendarEvent>>, 2> refreshes;
+    // Ends the refresh that waits before its future is let go, so that the
+    // test's end does not wait too.
+    const std::unique_ptr<EvolutionCalendarSource, void (*)(EvolutionCalendarSource*)> cancelAtEnd(
+        patient.get(), [](EvolutionCalendarSource* waiting) { waiting->cancel(); });
+    // Either may be the one that begins the opening and waits.
+    for (auto& call : refreshes) {
+        call = std::async(std::launch::async, refresh);
+    }
+    const auto ready = [](std::future<std::vector<CalendarEvent>>& call) {
+        return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    ASSERT_TRUE(test::eventually([&] { return ready(refreshes[0]) || ready(refreshes[1]); }))
+        << "each refresh waits for the busy calendar";
+    const auto check = [&](std::vector<CalendarEvent> listed) {
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed.front().calendarID, work);
+        EXPECT_EQ(patient->syncProblem(), "The system calendar \u201cStalled\u201d does not answer.");
+    };
+    {
+        SCOPED_TRACE("meanwhile");
+        check((ready(refreshes[0]) ? refreshes[0] : refreshes[1]).get());
+    }
+    {
+        SCOPED_TRACE("after");
+        auto after = std::async(std::launch::async, refresh);
+        ASSERT_EQ(after.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "a later refresh waits for the busy calendar";
+        check(after.get());
     }
 }
 
