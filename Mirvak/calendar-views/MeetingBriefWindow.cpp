@@ -224,13 +224,31 @@ void MeetingBriefWindow::refresh() {
     const CalendarCoordinator& calendars = store_.calendars();
     upcoming_ = MeetingBriefWindowRules::upcoming(calendars.events(), services_.now());
     const bool connected = calendars.appleEnabled() || !calendars.accounts().empty();
+    // A meeting chosen in the list that leaves it (it ended, or left the
+    // calendars) gives way to the next one while the window shows, so that
+    // neither the detail nor the list's current row, which a screen reader
+    // reads, stays on a meeting no longer listed.
+    MeetingBriefModel& model = store_.briefs();
+    std::optional<std::string> selection = model.selectedEventIdentity();
+    if (isVisible() && selection) {
+        std::vector<std::string> listed;
+        listed.reserve(rows_->rows().size());
+        for (const MeetingBriefList::Row& row : rows_->rows()) {
+            listed.push_back(row.identity);
+        }
+        selection = MeetingBriefWindowRules::selectionAfterChange(listed, upcoming_, selection);
+    }
     // The rows change in place: an unchanged list keeps them all, and the
     // view and the screen reader hear only of the rows that came or went.
     syncing_ = true;
     if (upcoming_.empty()) {
         rows_->setHint(QString::fromStdString(MeetingBriefWindowRules::emptyListText(connected)));
         // The hint reads as a note in the empty list, not as a row: room
-        // around it, wrapped, and no focus to mark it as the current row.
+        // around it, wrapped, and no focus to mark it as the current row;
+        // a list that had the focus hands it on.
+        if (list_->hasFocus()) {
+            focusNextChild();
+        }
         setListLook(true);
         list_->setCurrentIndex({});
     } else {
@@ -238,6 +256,10 @@ void MeetingBriefWindow::refresh() {
         rows_->setRows(listRows());
     }
     syncing_ = false;
+    if (selection != model.selectedEventIdentity()) {
+        model.setSelectedEventIdentity(selection); // shows it, as the model tells of the change
+        return;
+    }
     showSelection();
 }
 

@@ -2,8 +2,11 @@
 
 #include "MirvakCore/calendar/MeetingBriefSchedule.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
+#include <unordered_set>
 
 namespace mirvak {
 
@@ -51,6 +54,31 @@ std::optional<std::string> MeetingBriefWindowRules::initialSelection(const std::
     }
     if (upcoming.empty()) {
         return std::nullopt;
+    }
+    return upcoming.front().identity();
+}
+
+std::optional<std::string> MeetingBriefWindowRules::selectionAfterChange(const std::vector<std::string>& listed,
+                                                                         const std::vector<CalendarEvent>& upcoming,
+                                                                         const std::optional<std::string>& selected) {
+    if (!selected || upcoming.empty() || find(upcoming, *selected)) {
+        return selected;
+    }
+    const auto was = std::find(listed.begin(), listed.end(), *selected);
+    if (was == listed.end()) {
+        return selected;
+    }
+    std::unordered_set<std::string> now;
+    for (const CalendarEvent& event : upcoming) {
+        now.insert(event.identity());
+    }
+    const auto stillListed = [&](const std::string& identity) { return now.contains(identity); };
+    if (const auto after = std::find_if(std::next(was), listed.end(), stillListed); after != listed.end()) {
+        return *after;
+    }
+    const auto before = std::find_if(std::make_reverse_iterator(was), listed.rend(), stillListed);
+    if (before != listed.rend()) {
+        return *before;
     }
     return upcoming.front().identity();
 }

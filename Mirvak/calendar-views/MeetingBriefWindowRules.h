@@ -29,6 +29,17 @@ struct MeetingBriefWindowRules {
     // A selection stays as it is; without one, the first upcoming event.
     static std::optional<std::string> initialSelection(const std::vector<CalendarEvent>& upcoming,
                                                        const std::optional<std::string>& selected);
+    // The selection once the list changes from `listed` (the identities of
+    // its rows as they were) to `upcoming`. A selected meeting whose row
+    // left (it ended, or left the calendars or the seven days) gives way to
+    // the first row that followed it and is still listed, the next
+    // meeting; else to the nearest still listed before it; else to the
+    // first upcoming. Any other selection stays: a meeting never listed,
+    // and the last one when no row is left, whose brief stays up rather
+    // than none.
+    static std::optional<std::string> selectionAfterChange(const std::vector<std::string>& listed,
+                                                          const std::vector<CalendarEvent>& upcoming,
+                                                          const std::optional<std::string>& selected);
 
     // What the notification service said when asked; absent until it
     // answered, and never asked in a test run.

@@ -17,10 +17,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,47 @@ TEST(MeetingBriefWindowRulesTest, TheSelectionAndItsFallbacks) {
     EXPECT_EQ(MeetingBriefWindowRules::initialSelection(upcoming, std::nullopt), first.identity());
     EXPECT_EQ(MeetingBriefWindowRules::initialSelection(upcoming, "unknown"), "unknown");
     EXPECT_EQ(MeetingBriefWindowRules::initialSelection({}, std::nullopt), std::nullopt);
+}
+
+// Where the selection goes as the list changes. Columns: the case, the
+// identities listed before, those upcoming now, the selection, where it
+// goes.
+TEST(MeetingBriefWindowRulesTest, TheSelectionOnceTheListChanges) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> listed;
+        std::vector<std::string> upcoming;
+        std::optional<std::string> selected;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"still listed", {"a", "b"}, {"b", "a"}, "a", "a"},
+        {"the first ended: the next", {"a", "b", "c"}, {"b", "c"}, "a", "b"},
+        {"one in the middle left", {"a", "b", "c"}, {"a", "c"}, "b", "c"},
+        {"the one after left too", {"a", "b", "c", "d"}, {"a", "d"}, "b", "d"},
+        {"new rows are passed over", {"a", "b", "c"}, {"a", "n", "c"}, "b", "c"},
+        {"the last left: the one before", {"a", "b", "c"}, {"a", "b"}, "c", "b"},
+        {"every listed one left", {"a", "b"}, {"n", "m"}, "a", "n"},
+        {"no row left: it stays", {"a"}, {}, "a", "a"},
+        {"never listed: it stays", {"a", "b"}, {"b"}, "x", "x"},
+        {"nothing selected", {"a"}, {"b"}, std::nullopt, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<CalendarEvent> upcoming;
+        for (const std::string& id : test.upcoming) {
+            upcoming.push_back(briefEvent(id, id, hour));
+        }
+        const auto identity = [](const std::optional<std::string>& id) -> std::optional<std::string> {
+            return id ? std::optional<std::string>(briefEvent(*id, *id, hour).identity()) : std::nullopt;
+        };
+        std::vector<std::string> listed;
+        for (const std::string& id : test.listed) {
+            listed.push_back(*identity(id));
+        }
+        EXPECT_EQ(MeetingBriefWindowRules::selectionAfterChange(listed, upcoming, identity(test.selected)),
+                  identity(test.expected));
+    }
 }
 
 TEST(MeetingBriefWindowRulesTest, ThePermissionButton) {
@@ -190,6 +233,53 @@ TEST_F(MeetingBriefWindowTest, AMinuteChangesTheRowsThatLeftAndCame) {
     EXPECT_EQ(window.list()->currentIndex().row(), 0) << "the chosen meeting stays chosen";
     EXPECT_EQ(store->briefs().selectedEventIdentity(), events[1].identity());
     EXPECT_EQ(window.content(), shown) << "its brief is not built again";
+}
+
+// The chosen meeting ends while the window shows it, the list holding the
+// keyboard's focus: the minute after, the selection, the list's current
+// row and the brief are the next meeting's. Once no meeting is left, the
+// last brief stays up and the focus leaves the list's note.
+TEST_F(MeetingBriefWindowTest, AChosenMeetingThatEndsGivesWayToTheNext) {
+    const std::vector<CalendarEvent> events{briefEvent("a", "Standup", hour), briefEvent("b", "Review", 3 * hour),
+                                            briefEvent("c", "Retro", 2 * day)};
+    auto store = makeStore(events);
+    double now = base;
+    MeetingBriefWindow::Services timed;
+    timed.now = [&now] { return Date{now}; };
+    MeetingBriefWindow window(*store, timed);
+    window.show();
+    window.activateWindow();
+    window.list()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.list()->hasFocus());
+    ASSERT_EQ(store->briefs().selectedEventIdentity(), events[0].identity());
+
+    now = base + hour + 1800; // the stand-up's end
+    window.tick();
+    ASSERT_EQ(rowCount(window), 2);
+    EXPECT_EQ(store->briefs().selectedEventIdentity(), events[1].identity());
+    EXPECT_EQ(window.list()->currentIndex().row(), 0) << "the focused list has a current row";
+    EXPECT_TRUE(window.list()->selectionModel()->isSelected(window.list()->currentIndex()));
+    EXPECT_TRUE(window.list()->hasFocus());
+    ASSERT_NE(window.content(), nullptr);
+    EXPECT_EQ(window.content()->event(), events[1]);
+    ASSERT_TRUE(serveUntil([&] { return showsLabel(window, "Who\u2019s on the call"); }));
+    EXPECT_TRUE(showsLabel(window, "Review"));
+    savePicture(window, "meeting-brief-window-next-after-the-end.png");
+
+    now = base + 3 * hour + 1800; // the review's end
+    window.tick();
+    EXPECT_EQ(store->briefs().selectedEventIdentity(), events[2].identity());
+    EXPECT_EQ(window.list()->currentIndex().row(), 0);
+
+    now = base + 3 * day;
+    window.tick();
+    ASSERT_EQ(rowCount(window), 1);
+    EXPECT_EQ(rowText(window, 0), "No upcoming meetings with other attendees in the next 7 days.");
+    EXPECT_EQ(store->briefs().selectedEventIdentity(), events[2].identity());
+    ASSERT_NE(window.content(), nullptr);
+    EXPECT_EQ(window.content()->event(), events[2]);
+    EXPECT_FALSE(window.list()->hasFocus()) << "the focus stays on the list's note";
 }
 
 TEST_F(MeetingBriefWindowTest, ASelectionOutsideTheListStillShowsItsBrief) {
