@@ -144,6 +144,12 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     QAccessibleInterface* node = event->accessibleInterface();
     const bool toldAtOnce = widget->isWindow() || (node && toldAsItShows(node->role()));
     if (event->type() == QAccessible::Focus) {
+        // What waits of the control the focus leaves is told before the
+        // focus moves on: a reader speaks a change only of the control it
+        // is on (a value set, then Tab at once).
+        if (focused_ && focused_ != widget) {
+            tellWaitingOf(focused_);
+        }
         focused_ = widget;
     }
     switch (event->type()) {
@@ -204,7 +210,13 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
     case QAccessible::StateChanged:
     case QAccessible::ValueChanged:
         if (widget->isVisible()) {
-            toldAtOnce ? forward_(event) : hold(event);
+            // A reader speaks the state or the value of the control it is
+            // on as it is told, as the control has it then: one that waited
+            // would be told with the state it has by then (a check box
+            // ticked twice in a moment would be told ticked twice), and
+            // after the focus had moved on.
+            const bool atTheFocus = widget == focused_ && !isLeaving(widget);
+            toldAtOnce || atTheFocus ? forward_(event) : hold(event);
         }
         return;
     default:
@@ -247,6 +259,21 @@ void AccessibleEventFilter::flush() {
     flushScheduled_ = false;
     std::vector<Held> held;
     held.swap(held_);
+    tell(held);
+}
+
+void AccessibleEventFilter::tellWaitingOf(const QWidget* widget) {
+    std::vector<Held> of;
+    std::vector<Held> others;
+    for (Held& each : held_) {
+        const bool change = each.type != QAccessible::ObjectShow && each.type != QAccessible::ObjectHide;
+        (change && each.object.data() == widget ? of : others).push_back(std::move(each));
+    }
+    held_.swap(others);
+    tell(of);
+}
+
+void AccessibleEventFilter::tell(const std::vector<Held>& held) {
     QSet<const QWidget*> showing;
     for (const Held& each : held) {
         auto* widget = qobject_cast<QWidget*>(each.object.data());

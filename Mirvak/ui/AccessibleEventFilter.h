@@ -43,7 +43,13 @@ namespace mirvak {
 // What passes of widgets other than windows and notices waits a moment
 // (50 ms) and is told then only for a widget still there and not on a
 // leaving page: a page the window passes through on its way elsewhere
-// tells nothing. A container enabled or disabled tells it once, at the
+// tells nothing. A new state or value of the control last told to have the
+// focus is told at once, each time: a reader asks the control as it hears
+// of the change, so one told late would be told with the state the
+// control has by then (a check box ticked twice in a moment, told checked
+// twice), and a reader speaks the changes only of the control it is on.
+// For that too, what waits of a control is told before the focus leaves
+// it. A container enabled or disabled tells it once, at the
 // outermost widget that changed, and at the control last told to have
 // the focus, not at each control inside (a page that stops taking input
 // as its recording stops would tell every button and label on it). A
@@ -95,6 +101,11 @@ private:
     };
     // `toldBefore`: for a name or a description, the text told before.
     void hold(QAccessibleEvent* event, Showing showing = Showing::again, QVariant toldBefore = {});
+    // Tells the changes of `widget` that wait now (not its showing or
+    // hiding), and keeps the rest waiting.
+    void tellWaitingOf(const QWidget* widget);
+    // Tells what of `held` a reader can use.
+    void tell(const std::vector<Held>& held);
 
     Forward forward_;
     std::vector<Held> held_;

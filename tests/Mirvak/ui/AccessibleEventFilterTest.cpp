@@ -4,7 +4,9 @@
 #include "Mirvak/ui/AccessibleEventFilter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QSlider>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -32,6 +34,8 @@ std::string kind(QAccessible::Event type) {
         return "state";
     case QAccessible::Focus:
         return "focus";
+    case QAccessible::ValueChanged:
+        return "value";
     default:
         return "other";
     }
@@ -45,7 +49,13 @@ class AccessibleEventFilterTest : public testing::Test {
 public:
     AccessibleEventFilterTest()
         : sink([this](QAccessibleEvent* event) {
-              seen.push_back(kind(event->type()) + " " + event->object()->objectName().toStdString());
+              std::string told = kind(event->type()) + " " + event->object()->objectName().toStdString();
+              // A check box's state as the bridge reads it: as the box has
+              // it when the event reaches the bridge.
+              if (auto* box = qobject_cast<QCheckBox*>(event->object()); box && event->type() == QAccessible::StateChanged) {
+                  told += box->isChecked() ? " checked" : " not checked";
+              }
+              seen.push_back(told);
           }) {
         told = &seen;
         filter = &sink;
@@ -114,6 +124,37 @@ public:
         }
         QAccessibleStateChangeEvent event(widget, disabled);
         sink.handle(&event);
+    }
+
+    // Ticks or clears the box and tells it as Qt's bridge is told.
+    void toggle(QCheckBox* box) {
+        box->toggle();
+        QAccessible::State checked;
+        checked.checked = true;
+        QAccessibleStateChangeEvent event(box, checked);
+        sink.handle(&event);
+    }
+
+    // Moves the slider and tells its value as Qt's bridge is told.
+    void slide(QSlider* slider, int value) {
+        slider->setValue(value);
+        QAccessibleValueChangeEvent event(slider, value);
+        sink.handle(&event);
+    }
+
+    // A shown page with a check box and a slider under the two labels.
+    QWidget* controlsPage() {
+        QWidget* shown = page();
+        auto* box = new QCheckBox("box", shown);
+        box->setObjectName("box");
+        shown->layout()->addWidget(box);
+        auto* slider = new QSlider(Qt::Horizontal, shown);
+        slider->setObjectName("slider");
+        shown->layout()->addWidget(slider);
+        setShown(shown, true);
+        sink.flush();
+        seen.clear();
+        return shown;
     }
 
     // Tells that the widget took the focus.
@@ -273,6 +314,93 @@ TEST_F(AccessibleEventFilterTest, APageTellsOnlyWhatAReaderCanUse) {
         SCOPED_TRACE(each.name);
         seen.clear();
         each.act(*this);
+        sink.flush();
+        EXPECT_EQ(seen, each.bridge);
+        for (QWidget* left : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            delete left;
+        }
+        sink.flush();
+    }
+}
+
+// A reader speaks a change of the control it is on as it hears of it,
+// reading the state the control has then, and only while the focus is
+// still there. Columns: case, what is done to the shown window, what the
+// bridge has got before the filter's moment has passed, and what by the
+// end of the turn.
+TEST_F(AccessibleEventFilterTest, TheControlWithTheFocusTellsEachChangeAsItComes) {
+    struct Case {
+        const char* name;
+        std::function<void(AccessibleEventFilterTest&)> act;
+        std::vector<std::string> atOnce;
+        std::vector<std::string> bridge;
+    };
+    auto box = [](AccessibleEventFilterTest& test) { return test.window.findChild<QCheckBox*>("box"); };
+    auto slider = [](AccessibleEventFilterTest& test) { return test.window.findChild<QSlider*>("slider"); };
+    const std::vector<Case> cases = {
+        {"a check box at the focus ticked twice in a moment tells each state",
+         [&](AccessibleEventFilterTest& test) {
+             test.controlsPage();
+             test.focus(box(test));
+             test.toggle(box(test));
+             test.toggle(box(test));
+         },
+         {"focus box", "state box checked", "state box not checked"},
+         {"focus box", "state box checked", "state box not checked"}},
+        {"a state changed just before Tab is told before the next control",
+         [&](AccessibleEventFilterTest& test) {
+             test.controlsPage();
+             test.focus(box(test));
+             test.toggle(box(test));
+             test.focus(slider(test));
+         },
+         {"focus box", "state box checked", "focus slider"},
+         {"focus box", "state box checked", "focus slider"}},
+        {"a slider at the focus tells its value at once",
+         [&](AccessibleEventFilterTest& test) {
+             test.controlsPage();
+             test.focus(slider(test));
+             test.slide(slider(test), 10);
+             test.focus(box(test));
+         },
+         {"focus slider", "value slider", "focus box"},
+         {"focus slider", "value slider", "focus box"}},
+        {"a control without the focus waits, and tells its last value once",
+         [&](AccessibleEventFilterTest& test) {
+             test.controlsPage();
+             test.focus(box(test));
+             test.slide(slider(test), 10);
+             test.slide(slider(test), 20);
+             test.toggle(box(test));
+         },
+         {"focus box", "state box checked"},
+         {"focus box", "state box checked", "value slider"}},
+        {"what waits of a control is told before the focus leaves it",
+         [&](AccessibleEventFilterTest& test) {
+             QWidget* shown = test.controlsPage();
+             auto* first = shown->findChild<QLabel*>("first");
+             test.focus(first);
+             test.rename(first, "renamed");
+             test.rename(shown->findChild<QLabel*>("second"), "renamed");
+             test.focus(box(test));
+         },
+         {"focus first", "name first", "focus box"},
+         {"focus first", "name first", "focus box", "name second"}},
+        {"the control at the focus on a leaving page tells nothing",
+         [&](AccessibleEventFilterTest& test) {
+             QWidget* shown = test.controlsPage();
+             test.focus(box(test));
+             AccessibleEventFilter::leaving(shown);
+             test.toggle(box(test));
+         },
+         {"focus box"},
+         {"focus box"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        seen.clear();
+        each.act(*this);
+        EXPECT_EQ(seen, each.atOnce);
         sink.flush();
         EXPECT_EQ(seen, each.bridge);
         for (QWidget* left : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
