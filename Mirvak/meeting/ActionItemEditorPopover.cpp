@@ -51,9 +51,10 @@ enum class Part {
     // It keeps its place in the tree, never focused itself.
     focusHeldInside,
     // The calendar's day grid: one table named with the day chosen
-    // ("Due date, Thursday, March 7, 2024"), which changes as the arrow
-    // keys move the day, rather than a grid of nameless cells of which
-    // the current one reports the focus beside the grid.
+    // ("Due date, Thursday, March 7, 2024"), rather than a grid of
+    // nameless cells of which the current one reports the focus beside the
+    // grid. As the arrow keys move the day, the grid is told as a node
+    // anew that takes the focus (see `tellDayChosen`).
     dayGrid,
 };
 
@@ -91,12 +92,45 @@ private:
     QPointer<QCalendarWidget> calendar_;
 };
 
+bool isDescribedAs(QAccessibleInterface* node, Part part) {
+    switch (part) {
+    case Part::focusHeldInside:
+        return dynamic_cast<FocusHeldInsideAccessible*>(node) != nullptr;
+    case Part::dayGrid:
+        return dynamic_cast<DayGridAccessible*>(node) != nullptr;
+    }
+    return false;
+}
+
+// Qt makes a widget's node the first time anything asks for it, and keeps
+// it: a widget made by another (the calendar makes its grid) may have told
+// a change, and so have its node, before it is described here. That node
+// is let go, and the next question makes it anew as `part` says.
 void describe(QObject* object, Part part) {
     if (!object) {
         return;
     }
     parts().insert(object, part);
     QObject::connect(object, &QObject::destroyed, [object] { parts().remove(object); });
+    if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(object); node && !isDescribedAs(node, part)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+    }
+}
+
+// A screen reader speaks a node's new name only as a new node, not as the
+// node it is on renamed (it speaks neither this Qt's renaming events nor a
+// focus event for the node it is on already): the grid's node is let go
+// and made anew, and the new one takes the focus, so the reader speaks the
+// day chosen as it speaks any control the focus reaches.
+void tellDayChosen(QWidget* grid) {
+    if (!grid->hasFocus()) {
+        return;
+    }
+    if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(grid)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+    }
+    QAccessibleEvent focus(grid, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // The pop-up to assistive technologies: a dialog named after what it
@@ -228,10 +262,7 @@ void ActionItemEditorPopover::buildDueDate(const ActionItem& item, Date now) {
         // The day chosen is drawn as chosen with or without the focus: the
         // ring round the grid shows that the arrow keys move it.
         FocusRing::install(grid, 4, grid->viewport());
-        connect(calendar_, &QCalendarWidget::selectionChanged, grid, [grid] {
-            QAccessibleEvent renamed(grid, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
-        });
+        connect(calendar_, &QCalendarWidget::selectionChanged, grid, [grid] { tellDayChosen(grid); });
     }
     column->addWidget(calendar_);
     column->addWidget(problem_);
