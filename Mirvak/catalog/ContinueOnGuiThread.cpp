@@ -1,5 +1,7 @@
 #include "Mirvak/catalog/ContinueOnGuiThread.h"
 
+#include "MirvakCore/platform/SystemLog.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -26,9 +28,24 @@ QThreadPool& waiters() {
 std::mutex postingLock;
 QCoreApplication* postingTo = nullptr;
 
+// How long the application's end waits for the waits still under way.
+constexpr int kEndingWaitMilliseconds = 5000;
+
 void stopPosting() {
-    const std::lock_guard lock(postingLock);
-    postingTo = nullptr;
+    {
+        const std::lock_guard lock(postingLock);
+        postingTo = nullptr;
+    }
+    // A wait still under way holds work that has not ended: a model's last
+    // read of its file, an executor that a model going away left to drain.
+    // Once the application is gone the process ends, its static objects
+    // and libraries go with it, and such work crashed in them (a settings
+    // pane shown just before the end). So the end waits for them, though
+    // never for a service that does not answer: by then nobody is left to
+    // take its answer.
+    if (!waiters().waitForDone(kEndingWaitMilliseconds)) {
+        SystemLog("Application").error("Work in the background was still under way when the application ended.");
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -45,6 +46,14 @@ TEST(ContinueOnGuiThread, PassesTheServicesErrorOn) {
     EXPECT_EQ(*failure, "The catalog is closed.");
 }
 
+// Set before a death test's application closes: answered then, from a
+// thread of its own.
+std::promise<int>* answerAtTheEnd = nullptr;
+
+void answerOnAnotherThread() {
+    std::thread([promise = answerAtTheEnd] { promise->set_value(7); }).detach();
+}
+
 // A service that answers while the application closes (at quit, or in a
 // test program's end) must not post into the event loop being taken down:
 // the wake-up of a freed main context crashed the process on its way out.
@@ -55,6 +64,7 @@ TEST(ContinueOnGuiThread, PassesTheServicesErrorOn) {
     std::promise<int> promise;
     bool ran = false;
     continueOnGuiThread(context, promise.get_future(), [&](std::future<int>) { ran = true; });
+    // The end waits for the answer only so long, and drops it.
     delete QCoreApplication::instance();
     promise.set_value(7);
     detail::waitForWaiters();
@@ -70,6 +80,34 @@ TEST(ContinueOnGuiThread, PassesTheServicesErrorOn) {
 TEST(ContinueOnGuiThread, AnAnswerAfterTheApplicationClosedIsDropped) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(answerAfterTheApplicationCloses(), testing::ExitedWithCode(0), "");
+}
+
+// A wait still under way when the application goes holds work that has
+// not ended (a settings pane's last read of its file, shown just before the
+// end). The process's static objects and libraries go once the application
+// has, and such work crashed in them at exit: the application's end waits
+// for it. Here the answer comes only once the application has begun to
+// close. Ends the process: 0 when the wait had ended before the
+// application was gone.
+[[noreturn]] void waitUnderWayWhenTheApplicationCloses() {
+    static std::promise<int> promise;
+    static std::atomic<bool> ended = false;
+    answerAtTheEnd = &promise;
+    auto answer = std::make_shared<std::future<int>>(promise.get_future());
+    detail::guiThreadRelay();
+    detail::runWaiter([answer] {
+        answer->wait();
+        ended = true;
+    });
+    // Run when the application closes, before the end's own wait.
+    qAddPostRoutine(answerOnAnotherThread);
+    delete QCoreApplication::instance();
+    std::_Exit(ended ? 0 : 3);
+}
+
+TEST(ContinueOnGuiThread, AWaitUnderWayWhenTheApplicationClosesEndsBeforeIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(waitUnderWayWhenTheApplicationCloses(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -165,8 +165,14 @@ TEST_F(IntegrationsSettingsPaneTest, TheHelperWarningFollowsTheFileBeside) {
     std::filesystem::create_directories(applicationFolder);
     test::writeFile(applicationFolder / "mirvak-mcp", "#!/bin/sh\n");
     ::chmod((applicationFolder / "mirvak-mcp").c_str(), 0755);
+    // Showing again reads the file again: the test ends once that reading
+    // has been taken in, rather than with it still under way.
+    int readings = 0;
+    QObject::connect(&view->model(), &IntegrationsSettingsModel::changed, [&] { ++readings; });
     view->hide();
-    showLoaded(*view);
+    view->show();
+    EXPECT_FALSE(view->helperMissingLabel()->isVisible());
+    ASSERT_TRUE(until([&] { return readings > 0; }));
     EXPECT_FALSE(view->helperMissingLabel()->isVisible());
 }
 
