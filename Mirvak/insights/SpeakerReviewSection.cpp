@@ -122,9 +122,10 @@ public:
         return {labelWidth + 2 * padding, static_cast<int>(std::ceil(height))};
     }
 
-    // Called with the place (in the chip) of a context-menu request, from
-    // the mouse or the keyboard.
-    std::function<void(QPoint)> menuRequested;
+    // Called with the place (in the chip) of a context-menu request, and
+    // whether it came from the keyboard (Shift+F10, the Menu key) rather
+    // than the mouse.
+    std::function<void(QPoint, bool)> menuRequested;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -133,7 +134,7 @@ protected:
             return;
         }
         event->accept();
-        menuRequested(event->pos());
+        menuRequested(event->pos(), event->reason() == QContextMenuEvent::Keyboard);
     }
     void nextCheckState() override {} // the review decides the selection
 
@@ -435,7 +436,9 @@ void SpeakerReviewSection::rebuildChips() {
                 select_(id);
             }
         });
-        chip->menuRequested = [this, chip, id](QPoint at) { showChipMenu(chip, id, at); };
+        chip->menuRequested = [this, chip, id](QPoint at, bool fromKeyboard) {
+            showChipMenu(chip, id, at, fromKeyboard);
+        };
         chipLayout_->insertWidget(index++, chip, 0, Qt::AlignTop);
         chips_.push_back(chip);
         if (focusedID == profile.id) {
@@ -488,7 +491,7 @@ void SpeakerReviewSection::setProblem(std::optional<std::string> problem) {
     refresh();
 }
 
-void SpeakerReviewSection::showChipMenu(QWidget* chip, const std::string& profileID, QPoint at) {
+void SpeakerReviewSection::showChipMenu(QWidget* chip, const std::string& profileID, QPoint at, bool fromKeyboard) {
     if (chipMenu_) {
         chipMenu_->close();
     }
@@ -501,6 +504,13 @@ void SpeakerReviewSection::showChipMenu(QWidget* chip, const std::string& profil
     menu->addAction(Rules::editTitle, this, [this, profileID] { editProfile(profileID); });
     chipMenu_ = menu;
     menu->popup(chip->mapToGlobal(at));
+    // Opened from the keyboard, the menu starts on its first entry, as a
+    // menu bar's menus do: the entry takes the focus, so a screen reader
+    // speaks the menu and the entry (it speaks no menu merely showing),
+    // and Return acts on it at once.
+    if (fromKeyboard && !menu->actions().isEmpty()) {
+        menu->setActiveAction(menu->actions().front());
+    }
 }
 
 void SpeakerReviewSection::editProfile(const std::string& profileID) {

@@ -112,8 +112,9 @@ protected:
 private:
     void refresh();
     void rebuildChips();
-    // A chip's context menu: "Edit Name and Avatar…" for its profile.
-    void showChipMenu(QWidget* chip, const std::string& profileID, QPoint at);
+    // A chip's context menu: "Edit Name and Avatar…" for its profile; one
+    // opened `fromKeyboard` starts on that entry.
+    void showChipMenu(QWidget* chip, const std::string& profileID, QPoint at, bool fromKeyboard);
     void editProfile(const std::string& profileID);
     void openEditor();
     void saveEditor();

@@ -227,17 +227,19 @@ TEST_F(SpeakerReviewSectionTest, AChipsContextMenuEditsItsNameAndAvatar) {
                      shiftF10,
                      menuKey };
     // Columns: case, how the menu is asked for, whether the chip is the
-    // selected one already.
+    // selected one already, whether the menu starts on its entry (from the
+    // keyboard: the entry takes the focus, which a screen reader speaks).
     struct Case {
         const char* name;
         Way way;
         bool selectedAlready;
+        bool startsOnEntry;
     };
     const Case cases[] = {
-        {"right-click on another chip", Way::rightClick, false},
-        {"Shift+F10 on another chip", Way::shiftF10, false},
-        {"the Menu key on another chip", Way::menuKey, false},
-        {"right-click on the selected chip", Way::rightClick, true},
+        {"right-click on another chip", Way::rightClick, false, false},
+        {"Shift+F10 on another chip", Way::shiftF10, false, true},
+        {"the Menu key on another chip", Way::menuKey, false, true},
+        {"right-click on the selected chip", Way::rightClick, true, false},
     };
     load(ana);
     for (const Case& c : cases) {
@@ -264,6 +266,7 @@ TEST_F(SpeakerReviewSectionTest, AChipsContextMenuEditsItsNameAndAvatar) {
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions().front()->text().toStdString(), SpeakerReviewRules::editTitle);
+        EXPECT_EQ(menu->activeAction(), c.startsOnEntry ? menu->actions().front() : nullptr);
         // Named after the chip's speaker, as a screen reader reads it.
         QAccessibleInterface* told = QAccessible::queryAccessibleInterface(menu);
         ASSERT_NE(told, nullptr);
