@@ -2,6 +2,7 @@
 
 #include "Mirvak/cloud-views/CloudStorageSettingsSection.h"
 
+#include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/CheckableButtonAccessible.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/ThemeFollower.h"
@@ -21,6 +22,7 @@
 #include "Mirvak/ui/SymbolIcon.h"
 #include "Mirvak/ui/UserToggle.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -150,7 +152,20 @@ ThemeSettingsSection::ThemeSettingsSection(ApplicationSettings& settings, Theme:
     boxColumn->addWidget(caption("Applies immediately to every window. Themes adapt to light, dark and Increase "
                                  "Contrast; recording indicators remain red.",
                                  box));
-    connect(picker_, &QComboBox::activated, this, [this](int index) {
+    // A screen reader speaks no value a closed combo box takes from Down
+    // or Up (this Qt's bridge tells it as a renaming, which readers ignore
+    // for a combo box, and offers no selection to read it from): the
+    // theme chosen is told as a notice beside the box, where the focus
+    // stays. A choice from the open list is spoken as its entry takes the
+    // focus.
+    auto* chosenNotice = new QWidget(picker_);
+    chosenNotice->setObjectName("themePickerChosen");
+    chosenNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    chosenNotice->setFocusPolicy(Qt::NoFocus);
+    connect(picker_, &QComboBox::activated, this, [this, chosenNotice](int index) {
+        if (picker_->hasFocus() && !picker_->view()->isVisible()) {
+            Announcement::announce(chosenNotice, picker_->itemText(index));
+        }
         if (auto selection = Theme::parse(picker_->itemData(index).toString().toStdString())) {
             settings_.setThemeSelection(*selection);
         }

@@ -7,6 +7,7 @@
 #include "Mirvak/shell/SettingsWindow.h"
 #include "tests/Mirvak/shell/ShellFixture.h"
 #include "tests/support/app/TestArtifacts.h"
+#include "tests/support/app/ToldNotice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,6 +196,36 @@ TEST_F(SettingsWindowTest, TheMenuBarSwitchAndTheSwatchesWriteTheSettings) {
     EXPECT_FALSE(section.swatch(Theme::Selection::defaultTheme)->isCurrent());
     EXPECT_EQ(section.picker()->currentText(), "Ocean");
     EXPECT_EQ(section.swatch(Theme::Selection::ocean)->accessibleName(), "Ocean theme");
+}
+
+// A screen reader speaks no value a closed combo box takes from the
+// keyboard: the theme that Down and Up choose is told as a notice beside
+// the picker, and a theme chosen elsewhere (a swatch) tells none there.
+TEST_F(SettingsWindowTest, TheThemeDownAndUpChooseIsToldBesideThePicker) {
+    ApplicationSettings settings(defaults);
+    LoginItemController loginItem(loginOptions());
+    GeneralSettingsView view(settings, loginItem, themeFor(Theme::Scheme::light));
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ThemeSettingsSection& section = *view.themeSection();
+    QComboBox* picker = section.picker();
+    QWidget* beside = picker->findChild<QWidget*>("themePickerChosen");
+    ASSERT_NE(beside, nullptr);
+    section.swatch(Theme::Selection::ocean)->click();
+    EXPECT_EQ(test::toldBeside(beside), std::nullopt);
+    picker->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(picker->hasFocus());
+    // Columns: the key, the theme chosen and told.
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Down, "Forest"}, {Qt::Key_Down, "Sunset"}, {Qt::Key_Up, "Forest"}};
+    for (const auto& [key, theme] : steps) {
+        SCOPED_TRACE(theme);
+        QTest::keyClick(picker, key);
+        EXPECT_EQ(picker->currentText().toStdString(), theme);
+        EXPECT_EQ(test::toldBeside(beside), QString(theme));
+        EXPECT_EQ(settings.themeSelection(), *Theme::parse(picker->currentData().toString().toStdString()));
+    }
 }
 
 TEST_F(SettingsWindowTest, StartAtLoginFollowsTheEntryAndShowsAProblem) {
