@@ -7,6 +7,7 @@
 
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "tests/support/PrivateCalendarService.h"
+#include "tests/support/StoppedProcess.h"
 #include "tests/support/app/InertCalendarAccounts.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,13 @@ protected:
     RecorderSystemCalendar() {
         calendarMatcher = std::make_shared<CalendarMatcher>();
         makeCalendars = [this](const fs::path& supportRoot) {
-            coordinator = std::make_shared<CalendarCoordinator>(supportRoot, defaults,
-                                                                std::make_shared<EvolutionCalendarSource>(),
-                                                                withInertAccounts());
+            // Told of the calendar's changes as the application is.
+            auto source = std::make_shared<EvolutionCalendarSource>(sourceOptions);
+            CalendarCoordinator::Options options = withInertAccounts();
+            options.observeChanges = [source](std::function<void()> changed) {
+                source->observeChanges(std::move(changed));
+            };
+            coordinator = std::make_shared<CalendarCoordinator>(supportRoot, defaults, source, std::move(options));
             return coordinator;
         };
     }
@@ -73,6 +78,7 @@ protected:
     PrivateCalendarService service;
     std::string calendarUID;
     std::shared_ptr<CalendarCoordinator> coordinator;
+    EvolutionCalendarSource::Options sourceOptions;
 };
 
 TEST_F(RecorderSystemCalendar, AStoppedRecordingIsLinkedToItsSystemCalendarEvent) {
@@ -103,6 +109,37 @@ TEST_F(RecorderSystemCalendar, WithEventTitlesTheRecordingTakesTheEventsTitle) {
     ASSERT_TRUE(stored.calendarEvent);
     EXPECT_EQ(stored.title(), "Quarterly planning");
     EXPECT_EQ(store->entries()[0].meeting.title(), "Quarterly planning");
+}
+
+// The calendar service holds the user's calendar back (held stopped) for
+// longer than the source's bound as the application starts its calendars:
+// their first refresh names the calendar as not answering. Once the service
+// answers, the meeting is listed with nothing else asking for it, and a
+// recording made during it then takes its title.
+TEST_F(RecorderSystemCalendar, ARecordingTakesItsTitleFromACalendarTheServiceOpenedAfterTheBound) {
+    ASSERT_TRUE(service.started());
+    behave("started");
+    sourceOptions.answerBound = std::chrono::seconds(2);
+    const fs::path folder = addMeetingWithEvent();
+    std::unique_ptr<RecorderStore> store;
+    {
+        const pid_t calendarService = busNameOwner(PrivateCalendarService::calendarBusName);
+        ASSERT_GT(calendarService, 0);
+        const StoppedProcess stopped(calendarService);
+        store = makeWorkerStore();
+        store->calendars().start(); // as the application's start-up does
+        ASSERT_TRUE(serveUntil([&] { return coordinator->problem().has_value(); }));
+        EXPECT_EQ(coordinator->problem(), "The system calendar \u201cWork\u201d does not answer.");
+        EXPECT_TRUE(coordinator->events().empty());
+    }
+    ASSERT_TRUE(serveUntil([&] { return !coordinator->events().empty(); }))
+        << "the calendar is not listed once the service answers";
+    EXPECT_EQ(coordinator->events().front().title, "Quarterly planning");
+    EXPECT_FALSE(coordinator->problem()) << *coordinator->problem();
+
+    const Meeting stored = recordAndStop(*store, folder);
+    ASSERT_TRUE(stored.calendarEvent);
+    EXPECT_EQ(stored.title(), "Quarterly planning");
 }
 
 // Thirteen invitations anyone can send, daily from 1900 with a COUNT of
