@@ -207,9 +207,15 @@ private:
     std::atomic<bool> repaintAsked_{false};
 };
 
-// Over the picture and the bar: the player's ring in the highlight with a
-// black ring inside it, so that it shows on a picture of any colour (the
-// highlight on the dark parts, the black on the light ones).
+// Over the picture and the bar: the player's ring in white with a black
+// ring inside it. The picture is neither of the window's colours and may
+// be any colour at all (black before its first frame and wherever the
+// recording had none), so the highlight cannot be the ring here: a dark
+// highlight vanishes on a dark picture, a light one on a light picture.
+// Every colour reads at 3 : 1 or more against white or against black
+// (at least 4.5 : 1 against one of them), so one of the two rings shows
+// all round over any picture, in either scheme; white is also the colour
+// of the bar's glyphs and of its buttons' rings.
 class FocusRingLayer : public QWidget {
 public:
     explicit FocusRingLayer(QWidget* player) : QWidget(player), player_(player) {
@@ -223,7 +229,9 @@ protected:
             return;
         }
         QPainter painter(this);
-        FocusRing::paint(painter, player_->palette(), QRectF(rect()), 6);
+        QPalette overPicture = player_->palette();
+        overPicture.setColor(QPalette::Active, QPalette::Highlight, Qt::white);
+        FocusRing::paint(painter, overPicture, QRectF(rect()), 6);
         FocusRing::paintOnFill(painter, Qt::black, QRectF(rect()), 6);
     }
 
