@@ -602,7 +602,7 @@ bool addressed(const std::vector<Token>& tokens, std::size_t t) {
     std::vector<std::string_view> words(folded.begin(), folded.end());
     words.emplace_back("name");
     words.emplace_back("then");
-    for (std::size_t opener = 1; opener <= 2 && opener <= t; ++opener) {
+    for (std::size_t opener = 1; opener <= SpokenAddress::longestOpener && opener <= t; ++opener) {
         const std::size_t first = t - opener;
         if (SpokenAddress::openerLength(words, first, SpokenAddress::startsAt(words, first)) == opener) {
             return true;

@@ -409,7 +409,9 @@ std::size_t prefixLength(std::size_t size, double threshold) {
 // the word list also holds as an acronym as the name where it addresses
 // somebody, "So Isis can you …"), or is a word the word list holds in no
 // form, which the casing leaves in lower case where it
-// cannot tell ("Okay deepak what …").
+// cannot tell ("Okay deepak what …"), or is written as the name the word
+// list holds beside an ordinary word, a word of the stop list too ("Hi
+// Will can you …").
 // `written` holds the letter runs of `t` as written once they were
 // needed; a `t` whose runs do not line up with the folded tokens
 // addresses nobody.
@@ -427,7 +429,7 @@ std::size_t addressLength(std::string_view t, const std::vector<std::string_view
     const EnglishWordList& list = EnglishWordList::system();
     return SpokenAddress::length(tokens, first, true, [&](std::size_t at) {
         return (ExploreLanguage::isPlausibleName(written[at]) && !ExploreLanguage::isAcronym(written[at])) ||
-               TranscriptCasing::isUnlisted(list, tokens[at]);
+               TranscriptCasing::isUnlisted(list, tokens[at]) || TranscriptCasing::writesNameBesideWord(list, written[at]);
     });
 }
 

@@ -31,13 +31,41 @@ const WordSet& questionWords() {
     return set;
 }
 
+// Whether "all right" starts at `at`: the recogniser writes "alright" as
+// two words about as often as one.
+bool allRightAt(const std::vector<std::string_view>& words, std::size_t at) {
+    return at + 1 < words.size() && words[at] == "all" && words[at + 1] == "right";
+}
+
 bool startsAt(const std::vector<std::string_view>& words, std::size_t at) {
     for (std::size_t before = 0; before < at && before < words.size(); ++before) {
+        if (allRightAt(words, before)) {
+            ++before;
+            continue;
+        }
         if (!QuestionLedger::leadIns().contains(std::string(words[before])) && !openingWords().contains(words[before])) {
             return false;
         }
     }
     return true;
+}
+
+// How many words from `at` say how much the speaker thanks: "so much",
+// "very much", "so very much", "a lot"; 0 for none.
+std::size_t thanksDegreeLength(const std::vector<std::string_view>& words, std::size_t at) {
+    const auto is = [&](std::size_t offset, std::string_view word) {
+        return at + offset < words.size() && words[at + offset] == word;
+    };
+    if (is(0, "so") && is(1, "very") && is(2, "much")) {
+        return 3;
+    }
+    if ((is(0, "so") || is(0, "very")) && is(1, "much")) {
+        return 2;
+    }
+    if (is(0, "a") && is(1, "lot")) {
+        return 2;
+    }
+    return 0;
 }
 
 std::size_t openerLength(const std::vector<std::string_view>& words, std::size_t at, bool starts) {
@@ -46,10 +74,16 @@ std::size_t openerLength(const std::vector<std::string_view>& words, std::size_t
     }
     const std::string_view word = words[at];
     if (word == "thank" && at + 1 < words.size() && words[at + 1] == "you") {
-        return 2;
+        return 2 + thanksDegreeLength(words, at + 2);
+    }
+    if (word == "thanks") {
+        return 1 + thanksDegreeLength(words, at + 1);
     }
     if (greetings().contains(word) || (starts && openingWords().contains(word))) {
         return 1;
+    }
+    if (starts && allRightAt(words, at)) {
+        return 2;
     }
     return 0;
 }

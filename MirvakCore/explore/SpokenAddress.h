@@ -25,8 +25,9 @@ using WordSet = std::set<std::string, std::less<>>;
 // "welcome"; "thank you" is two words and read by `openerLength`).
 const WordSet& greetings();
 // Ordinary words that open an address only where the speaker starts
-// ("okay", "ok", "so", "well", "right", "alright", "now", "yes", "yeah"):
-// "so ronaldo what …" and "well connor what …" speak to them, "we
+// ("okay", "ok", "so", "well", "right", "alright", "now", "yes", "yeah",
+// and "alright" heard as "all right", which `openerLength` and `startsAt`
+// read): "so ronaldo what …" and "well connor what …" speak to them, "we
 // did so bill said" does not.
 const WordSet& openingWords();
 
@@ -38,11 +39,17 @@ const WordSet& openingWords();
 bool speaksTo(const std::vector<std::string_view>& words, std::size_t at);
 
 // Whether nothing but lead-ins (QuestionLedger::leadIns) and opening words
-// stands before word `at`: where the speaker starts ("right so ana …").
+// stands before word `at`: where the speaker starts ("right so ana …",
+// "all right so ana …").
 bool startsAt(const std::vector<std::string_view>& words, std::size_t at);
 
-// How many words from `at` make an opener: 2 for "thank you", 1 for a
-// greeting, 1 for an opening word when `starts` (see `startsAt`), else 0.
+// The most words an opener takes ("thank you so very much").
+inline constexpr std::size_t longestOpener = 5;
+
+// How many words from `at` make an opener: "thank you" or "thanks" with
+// how much ("so much", "very much", "so very much", "a lot": 2 to 5
+// words), 1 for another greeting, 1 for an opening word and 2 for "all
+// right" when `starts` (see `startsAt`), else 0.
 std::size_t openerLength(const std::vector<std::string_view>& words, std::size_t at, bool starts);
 
 // How many words from `first` address somebody: an opener

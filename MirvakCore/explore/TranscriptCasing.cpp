@@ -82,12 +82,17 @@ const Words predicateBefore{"am", "is", "are", "was", "were", "be", "been", "bei
 // Numbers and quantifiers: what follows them is counted or measured, an
 // ordinary word and nobody ("two miles away", "many miles", "all hope").
 // "four" is also how the recogniser hears "for" before a number.
-const Words countBefore{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+const Words numberWords{"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
                         "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
                         "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
                         "eighty", "ninety", "hundred", "hundreds", "thousand", "thousands", "million",
-                        "millions", "dozen", "dozens", "couple", "half", "many", "few", "several", "all",
-                        "more", "most", "fewer", "less", "much", "enough", "countless", "numerous"};
+                        "millions", "dozen", "dozens"};
+const Words countBefore = [] {
+    Words words = numberWords;
+    words.insert({"couple", "half", "many", "few", "several", "all", "more", "most", "fewer", "less", "much",
+                  "enough", "countless", "numerous"});
+    return words;
+}();
 // Subjects, and the words that may stand between a subject and its verb:
 // after "we all", "i really", "they both" a word that is also a verb is
 // the verb ("we all hope so", "they both mark it").
@@ -141,6 +146,62 @@ const Words beforeRecipient{"give", "gives", "gave", "giving", "send", "sends", 
 // How many words before a "to" a verb of `toSomebody` may stand ("send
 // the notes from the meeting to chase").
 constexpr std::size_t toSomebodyReach = 8;
+// Prepositions whose object a name stands as: before "is" or "was" the
+// name is no subject, what is said is said of the phrase before it ("the
+// plan for gene is fine", "the draft from hunter is ready").
+const Words objectBefore{"for", "from", "with", "by", "about"};
+// What a person is in a team, said after "is" or "was" ("hunter is our
+// designer", "sterling was the lead"), and before a name it puts beside
+// it ("our designer hunter will show us").
+const Words roleNouns{"designer", "lead", "owner", "host", "contact", "manager", "engineer", "developer",
+                      "director", "boss", "chair", "expert", "colleague", "friend", "partner", "client",
+                      "customer", "member", "analyst", "architect", "consultant", "founder", "intern",
+                      "reviewer", "editor", "writer", "sponsor", "organiser", "organizer", "presenter",
+                      "speaker", "coordinator", "admin", "tester", "researcher", "recruiter", "accountant",
+                      "lawyer", "assistant", "officer", "leader", "teammate", "cofounder"};
+// Determiners before what a person is ("is our designer").
+const Words roleDeterminers{"a", "an", "the", "our", "my", "your", "their", "his", "her"};
+// Words that go on thanking, not names of anybody thanked ("thank you so
+// much", "thanks guys").
+const Words thanksGoesOn{"so", "very", "much", "again", "all", "both", "too", "guys", "everyone", "everybody",
+                         "folks"};
+// Everybody greeted or thanked at once ("hi all", "thank you both"): the
+// word after them is somebody only where the speaker then asks them, names
+// another or stops.
+const Words greetedGroups{"all", "both", "guys", "everyone", "everybody", "folks", "team"};
+// A modal that is also a name ("will") stands before a verb; before a
+// finite form of "be" it is the name.
+const Words finiteBe{"is", "was", "are", "were", "isn't", "wasn't", "aren't", "weren't"};
+// Verbs that bring somebody in ("loop in hunter"); after any other word,
+// "in" leads to what something is done in ("pay them in sterling").
+const Words bringIn{"loop", "loops", "looped", "looping", "bring", "brings", "brought", "bringing", "fill",
+                    "filled", "rope", "roped", "pull", "pulled", "let", "patch", "patched", "dial", "dialled",
+                    "dialed", "cc", "call", "called", "invite", "invited", "sign", "signed", "swap", "swapped"};
+// Words that open a noun phrase ("a real bargain hunter", "the job hunter"),
+// and of them those that also stand for what they point at ("that sounds
+// good").
+const Words phraseOpeners{"a", "an", "the", "this", "that", "these", "those", "my", "your", "our", "their",
+                          "his", "her", "its", "some", "any", "no", "every", "each", "another", "such"};
+const Words demonstratives{"this", "that", "these", "those"};
+// Words of time, which stand before a subject rather than describe it
+// ("this week hunter will present").
+const Words timeWords{"today", "tomorrow", "yesterday", "tonight", "week", "weekend", "month", "year",
+                      "morning", "afternoon", "evening", "night", "time", "quarter", "now", "then"};
+// Words after which an adjective says what something is, not what kind it
+// is, so that a name after it is spoken to ("that sounds good mark", "make
+// sure mark has it").
+const Words complementBefore{"am", "is", "are", "was", "were", "be", "been", "being", "become", "becomes",
+                              "became", "seem", "seems", "seemed", "look", "looks", "looked", "sound",
+                              "sounds", "sounded", "feel", "feels", "felt", "that's", "it's",
+                              "make", "makes", "made", "making", "keep", "kept", "get", "got", "stay",
+                              "stays", "stayed", "remain", "remains", "remained", "i'm", "you're", "we're",
+                              "they're", "he's", "she's"};
+// Words that grade what follows, passed over before an adjective ("that
+// sounds really good mark").
+const Words grading{"so", "very", "really", "quite", "too", "pretty", "rather", "just", "all", "super"};
+// Words that join clauses: a noun after one begins a clause, its subject
+// ("and sales rose").
+const Words clauseJoiners{"and", "but", "or", "so", "because", "when", "while", "if", "as", "then", "since"};
 
 // Calls `visit` with each code point of `text` in order, U+FFFD for an
 // ill-formed sequence (as text::codePoints reads it), until it returns
@@ -371,8 +432,8 @@ std::map<std::string, std::string, std::less<>> nameSpellings(const std::vector<
 }
 
 // Whether the word at `index` of the lower-case `words` of a passage is a
-// name of an address (SpokenAddress::length) that starts one to three
-// words before it, with `eligible` whether the word itself may be a name
+// name of an address (SpokenAddress::length) that starts up to an opener
+// and a name before it, with `eligible` whether the word itself may be a name
 // there and `names` which of the other words are. Where `asked`, the word
 // has an ordinary reading as well ("mark", "pascal") and is a name only
 // where the address asks something (SpokenAddress::speaksTo) right after
@@ -385,7 +446,8 @@ bool inAddress(const std::vector<std::string>& words, std::size_t index, bool el
     if (!eligible) {
         return false;
     }
-    for (std::size_t back = 1; back <= 3 && back <= index; ++back) {
+    // The opener and one name before the word at most.
+    for (std::size_t back = 1; back <= SpokenAddress::longestOpener + 1 && back <= index; ++back) {
         const std::size_t first = index - back;
         std::vector<std::string_view> window;
         for (std::size_t at = first; at < words.size() && at <= index + (asked ? 6 : 1); ++at) {
@@ -393,6 +455,10 @@ bool inAddress(const std::vector<std::string>& words, std::size_t index, bool el
         }
         bool starts = true;
         for (std::size_t before = 0; before < first && starts; ++before) {
+            if (words[before] == "all" && before + 1 < first && words[before + 1] == "right") {
+                ++before;
+                continue;
+            }
             starts = QuestionLedger::leadIns().contains(words[before]) ||
                      SpokenAddress::openingWords().contains(words[before]);
         }
@@ -429,6 +495,161 @@ bool describesNext(WordTagger& analyser, const std::vector<std::string>& words, 
                               analysis.lexicalClass == WordTagger::LexicalClass::adjective);
 }
 
+// Where the word at `index` of the lower-case `words` stands to a greeting
+// or thanks (SpokenAddress::openerLength, read wherever it stands): right
+// after one ("thanks bob", "thank you so much hunter"), inside one ("so"
+// of "thank you so much"), or neither.
+enum class Thanked { no, after, inside };
+
+Thanked thanked(const std::vector<std::string>& words, std::size_t index) {
+    const std::size_t from = index >= SpokenAddress::longestOpener ? index - SpokenAddress::longestOpener : 0;
+    const std::size_t to = std::min(words.size(), index + SpokenAddress::longestOpener);
+    const std::vector<std::string_view> window(words.begin() + static_cast<std::ptrdiff_t>(from),
+                                               words.begin() + static_cast<std::ptrdiff_t>(to));
+    Thanked result = Thanked::no;
+    for (std::size_t first = from; first < index; ++first) {
+        const std::size_t length = SpokenAddress::openerLength(window, first - from, false);
+        if (first + length == index) {
+            result = Thanked::after;
+        } else if (first + length > index) {
+            return Thanked::inside;
+        }
+    }
+    return result;
+}
+
+// Whether nothing but lead-ins and opening words stands before `index` of
+// the lower-case `words`: where the speaker starts.
+bool startsClauseAt(const std::vector<std::string>& words, std::size_t index) {
+    for (std::size_t before = 0; before < index; ++before) {
+        if (words[before] == "all" && before + 1 < index && words[before + 1] == "right") {
+            ++before;
+            continue;
+        }
+        if (!QuestionLedger::leadIns().contains(words[before]) && !SpokenAddress::openingWords().contains(words[before])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the word at `index` of the lower-case `words` may stand inside a
+// noun phrase before its head: no name by `names`, no word of time, and a
+// word that is no function word, or that the analyser reads as a noun or
+// an adjective ("question", "good"), or a number, and no verb only ("the
+// team met hunter"); a verb of the third person ("loves") only right after
+// the determiner ("the costs rose", but "the client loves hunter").
+bool standsInPhrase(WordTagger& analyser, const std::vector<std::string>& words, std::size_t index,
+                    const std::vector<bool>& names, bool afterOpener) {
+    const std::string& word = words[index];
+    if (names[index] || contains(timeWords, word)) {
+        return false;
+    }
+    if (isDigits(word) || contains(numberWords, word)) {
+        return true;
+    }
+    const WordTagger::Readings readings = analyser.readings(std::string(possessiveBase(word)));
+    const bool nounOrAdjective = readings.noun || readings.adjective;
+    if (isFunctionWord(word) && !nounOrAdjective) {
+        return false;
+    }
+    if ((readings.verb || readings.thirdPersonVerb) && !nounOrAdjective) {
+        return false;
+    }
+    return !readings.thirdPersonVerb || afterOpener;
+}
+
+// Whether the word before the one at `index` of the lower-case `words`
+// makes that one part of what it describes or the verb of what it names,
+// so that a name that is also a word is the word there (`names`: which
+// words are names; `measure`: the word is the plural of an ordinary word,
+// "miles"):
+// - a determiner opens a noun phrase of up to three words that the word
+//   ends ("a real bargain hunter", "the job hunter", "a pretty penny", "a
+//   ten dollar bill", "the costs rose");
+// - an adverb of degree grades it when it is an adjective ("very frank");
+// - an adjective describes it, unless the adjective is said of something
+//   ("that sounds good mark", "make sure mark has it") or the speaker
+//   starts with it ("great mark can you …"): "there is new hope", "we
+//   gave them false hope";
+// - a plural noun that begins a clause is the subject of a word that can
+//   be a verb ("sales rose by ten percent", "and prices rose again");
+// - a noun after a verb makes a measure part of its name ("we earn air
+//   miles").
+// A name right before it (by `names`), a word of what a person is ("our
+// designer hunter"), a word of time, an opener or a word that leads to
+// somebody ("ask", "email") describes nothing.
+bool describedBefore(WordTagger& analyser, const std::vector<std::string>& words, std::size_t index,
+                     const std::vector<bool>& names, bool measure) {
+    if (index == 0) {
+        return false;
+    }
+    const std::size_t previous = index - 1;
+    const std::string& before = words[previous];
+    if (names[previous] || contains(roleNouns, before) || contains(timeWords, before) ||
+        contains(personBefore, before) || SpokenAddress::greetings().contains(before) ||
+        SpokenAddress::openingWords().contains(before) || QuestionLedger::leadIns().contains(before)) {
+        return false;
+    }
+    const WordTagger::Readings readings = analyser.readings(before);
+    const WordTagger::Readings own = analyser.readings(words[index]);
+    // After a plural noun the word is no part of its phrase ("job hunter"
+    // has a singular): it is the noun's verb ("the costs rose", "sales rose
+    // by"), or the subject of a verb that follows it, which says something
+    // of the noun ("the notes hunter sent", "the numbers mark gave us").
+    const bool afterPlural = readings.pluralNoun;
+    if (afterPlural &&
+        (!own.verb || (index + 1 < words.size() && analyser.readings(words[index + 1]).pastVerb))) {
+        return false;
+    }
+    for (std::size_t at = previous + 1; at-- > 0 && previous - at < 4;) {
+        if (at < previous && contains(phraseOpeners, words[at])) {
+            // "that", "these" … before a verb are its subject ("that
+            // sounds good mark").
+            const WordTagger::Readings next = analyser.readings(words[at + 1]);
+            if (contains(demonstratives, words[at]) && (next.verb || next.thirdPersonVerb)) {
+                break;
+            }
+            return true;
+        }
+        if (!standsInPhrase(analyser, words, at, names, at > 0 && contains(phraseOpeners, words[at - 1]))) {
+            break;
+        }
+    }
+    if (readings.degreeAdverb && own.adjective) {
+        return true;
+    }
+    if (readings.adjective) {
+        // What stands before the adjective, past the words that grade it.
+        std::size_t at = previous;
+        while (at > 0 && contains(grading, words[at - 1])) {
+            --at;
+        }
+        if (startsClauseAt(words, at)) {
+            return false;
+        }
+        const std::string& verb = words[at - 1];
+        if (verb == "there's" || (at >= 2 && words[at - 2] == "there" && contains(finiteBe, verb))) {
+            return true;
+        }
+        if (contains(complementBefore, verb)) {
+            return false;
+        }
+        // An adjective that is also a function word ("good", "great",
+        // "sure") is as often said to somebody ("perfect thanks", "good
+        // job"): it describes only after a preposition or an object.
+        return !isFunctionWord(before) || contains(objectBefore, verb) || contains(ordinaryAfter, verb);
+    }
+    if (afterPlural && !readings.verb) {
+        return startsClauseAt(words, previous) || contains(clauseJoiners, words[previous - 1]);
+    }
+    if (measure && readings.noun && previous > 0 && !startsClauseAt(words, previous)) {
+        const WordTagger::Readings verb = analyser.readings(words[previous - 1]);
+        return verb.verb || verb.thirdPersonVerb;
+    }
+    return false;
+}
+
 } // namespace
 
 TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vector<std::string>& names)
@@ -436,7 +657,7 @@ TranscriptCasing::TranscriptCasing(const EnglishWordList& words, const std::vect
 
 bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                                   const std::vector<bool>& names, bool placeOrOrganization, bool unlisted,
-                                  bool proper, bool describes, bool measure) {
+                                  bool proper, bool describes, bool measure, bool described) {
     const auto at = [&](std::ptrdiff_t offset) -> std::string_view {
         const std::ptrdiff_t position = static_cast<std::ptrdiff_t>(index) + offset;
         if (position < 0 || position >= static_cast<std::ptrdiff_t>(words.size())) {
@@ -457,36 +678,63 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
     if (placeOrOrganization) {
         return !contains(verbBefore, before);
     }
-    // "Thank you" ends in a pronoun but speaks to somebody.
-    if (before == "you" && at(-2) == "thank") {
-        return true;
+    // After a greeting or thanks, however long ("thanks bob", "thank you so
+    // much hunter"), somebody is spoken to; a word of the thanks itself
+    // ("so" of "thank you so much") or one that goes on with it ("thanks
+    // guys") is nobody.
+    switch (thanked(words, index)) {
+    case Thanked::inside:
+        return false;
+    case Thanked::after:
+        if (!contains(thanksGoesOn, word)) {
+            return true;
+        }
+        break;
+    case Thanked::no:
+        break;
     }
     // 1. Determiners, pronouns and modals come before the ordinary word.
     if (contains(ordinaryBefore, before)) {
         return false;
     }
-    // 2. Said to or about somebody: after a greeting or thanks, as a
-    // possessive, and where an address puts a name ("so deepak what …",
-    // "thanks bob deepak can you …") when the word has no ordinary reading
-    // or is a name the library knows that no object or "be" follows.
-    if (SpokenAddress::greetings().contains(before) || base != word) {
+    // 2. Said to or about somebody: as a possessive, and where an address
+    // puts a name ("so deepak what …", "thanks bob deepak can you …") when
+    // the word has no ordinary reading or is a name the library knows
+    // that no object or "be" follows.
+    if (base != word) {
         return true;
     }
     const bool functionWord = isFunctionWord(base);
+    // The object of "for", "from" … or of "to" after a verb of sending is
+    // no subject: an "is" after it says something of the phrase before
+    // ("the plan for gene is fine").
+    bool sentTo = false;
+    if (before == "to") {
+        for (std::size_t back = 2; back <= toSomebodyReach && back <= index; ++back) {
+            if (contains(toSomebody, words[index - back])) {
+                sentTo = true;
+                break;
+            }
+        }
+    }
+    const bool objectOfPreposition = contains(objectBefore, before) || sentTo;
     // Before "is" or "was", a word with an ordinary reading is somebody
-    // only where a place or a doing of a person follows ("mark is here",
-    // "miles was joining"); else it is what something is said of ("hope
-    // is not a plan").
+    // only where a place or a doing of a person or what a person is in a
+    // team follows ("mark is here", "miles was joining", "hunter is our
+    // designer"); else it is what something is said of ("hope is not a
+    // plan", "sterling is low").
     bool saidOf = false;
-    if (!unlisted && (after == "is" || after == "was" || after == "isn't" || after == "wasn't")) {
+    if (!unlisted && !objectOfPreposition &&
+        (after == "is" || after == "was" || after == "isn't" || after == "wasn't")) {
         std::size_t next = index + 2;
         while (next < words.size() && contains(afterIsPassed, words[next])) {
             ++next;
         }
         if (next < words.size()) {
             const std::string_view state = words[next];
-            saidOf = !contains(personState, state) &&
-                     !(text::characterCount(state) > 4 && state.ends_with("ing"));
+            const std::size_t role = contains(roleDeterminers, state) && next + 1 < words.size() ? next + 1 : next;
+            saidOf = !contains(personState, state) && !(text::characterCount(state) > 4 && state.ends_with("ing")) &&
+                     !contains(roleNouns, words[role]);
         }
     }
     const bool plainName = unlisted || (known && !contains(ordinaryAfter, after) && !saidOf);
@@ -499,21 +747,23 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
     // so"); after a number even the rare name ("thanks to you two miles")
     // gives way to the far more common word.
     if (!unlisted && !functionWord) {
-        // "hi all" greets everyone; the word after it is somebody only
-        // where the speaker then asks them something ("hi all mark can
-        // you …", but "hi all hope you are well").
-        const bool greetedAll = before == "all" && (SpokenAddress::greetings().contains(at(-2)) ||
-                                                    (at(-2) == "you" && at(-3) == "thank"));
-        if (greetedAll) {
+        // "hi all" or "thank you both" greets everyone; the word after it
+        // is somebody only where the speaker then names or asks them ("hi
+        // all mark can you …", "thank you both gene and marcus", but "hi
+        // all hope you are well").
+        if (contains(greetedGroups, before) && thanked(words, index - 1) == Thanked::after) {
             std::vector<std::string_view> rest;
             for (std::size_t next = index + 1; next < words.size() && next <= index + 6; ++next) {
                 rest.emplace_back(words[next]);
             }
-            if (SpokenAddress::speaksTo(rest, 0)) {
+            if (after.empty() || after == "and" || after == "or" || SpokenAddress::speaksTo(rest, 0)) {
                 return true;
             }
         }
-        if (contains(countBefore, before) || isDigits(before)) {
+        // "all" that ends what is said ("that is all penny") counts nothing.
+        const bool closingAll = before == "all" && (contains(finiteBe, at(-2)) || at(-2) == "that's" ||
+                                                    at(-2) == "it's" || at(-2) == "that");
+        if ((contains(countBefore, before) && !closingAll) || isDigits(before)) {
             return false;
         }
         for (std::size_t back = 2; back <= 3 && back <= index; ++back) {
@@ -535,56 +785,70 @@ bool TranscriptCasing::isNameHere(const std::vector<std::string>& words, std::si
     if (contains(months, base) && (contains(monthBefore, before) || contains(days, after) || isDigits(after))) {
         return true;
     }
-    if (!functionWord) {
-        // "here" after a word that says what something is names nobody
-        // when the word has an ordinary reading ("the soil is rich here").
-        const bool predicate = after == "here" && !unlisted && contains(predicateBefore, before);
-        if (contains(personBefore, before) || (contains(personAfter, after) && !predicate)) {
-            return true;
-        }
-        if (saidOf) {
+    if (functionWord) {
+        // A modal that is also a name ("will"), known as a person's, is the
+        // name only where no modal stands: after a preposition ("the plan
+        // for will", "send it to will"), before "is" or "was" ("and will is
+        // on leave"), or where a list of names or a closing "all" ends
+        // ("marcus and will", "that is all will"); and never where a word
+        // describes it ("free will").
+        if (!known || described) {
             return false;
         }
-        if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {
+        if (contains(objectBefore, before) || before == "to" || contains(finiteBe, after)) {
             return true;
         }
-        if ((isName(-1) || isName(1)) && known) {
-            return true;
-        }
-        // A person introduced ("this is deepak", "i'm keiko"); a word with
-        // an ordinary reading is often no name there ("this is rich", "i'm
-        // frank"), and an "-ing" form is what the speaker is doing.
-        const bool introduced =
-            before == "i'm" || (before == "is" && at(-2) == "this") || (before == "am" && at(-2) == "i");
-        if (unlisted && introduced && !(text::characterCount(base) > 4 && base.ends_with("ing"))) {
-            return true;
-        }
+        const bool listed = ((before == "and" || before == "or") && isName(-2)) || before == "all" || before == "both";
+        return listed && (after.empty() || after == "and" || after == "or");
+    }
+    // "here" after a word that says what something is names nobody when
+    // the word has an ordinary reading ("the soil is rich here").
+    const bool predicate = after == "here" && !unlisted && contains(predicateBefore, before);
+    if (contains(personBefore, before) || (contains(personAfter, after) && !predicate)) {
+        return true;
+    }
+    if (saidOf) {
+        return false;
+    }
+    if (((before == "and" || before == "or") && isName(-2)) || ((after == "and" || after == "or") && isName(2))) {
+        return true;
+    }
+    if ((isName(-1) || isName(1)) && known) {
+        return true;
+    }
+    // A person introduced ("this is deepak", "i'm keiko"); a word with
+    // an ordinary reading is often no name there ("this is rich", "i'm
+    // frank"), and an "-ing" form is what the speaker is doing.
+    const bool introduced =
+        before == "i'm" || (before == "is" && at(-2) == "this") || (before == "am" && at(-2) == "i");
+    if (unlisted && introduced && !(text::characterCount(base) > 4 && base.ends_with("ing"))) {
+        return true;
     }
     // 3. A person the library knows, or that this transcript read as a
     // name elsewhere, where a name stands: not where a form of "be" or
     // "let's" makes it the word ("is crystal clear", "to be frank with
     // you", "let's chase up the order"), nor before a noun or an adjective
-    // it describes ("ginger tea"); after "to" only where something goes
-    // or is said to somebody ("send the notes to chase", but "we need to
-    // chase it"), and before an object or "be" only where it is the one
-    // something is given to or comes from ("gave chase the numbers", but
-    // "bill them").
-    if (!known || functionWord) {
+    // it describes ("ginger tea"), nor after a word that describes it or
+    // whose verb it is ("a real bargain hunter", "sales rose by"), nor
+    // after "in" ("pay them in sterling", but "loop in gene"); after "to"
+    // only where something goes or is said to somebody ("send the notes
+    // to chase", but "we need to chase it"), and before an object or "be"
+    // only where it is the one something is given to or comes from ("gave
+    // chase the numbers", but "bill them").
+    if (!known) {
         return false;
     }
     if (before == "is" && at(-2) == "this") {
         return true;
     }
-    if (contains(predicateBefore, before) || describes) {
+    if (contains(predicateBefore, before) || describes || described) {
+        return false;
+    }
+    if (before == "in" && !contains(bringIn, at(-2))) {
         return false;
     }
     if (before == "to") {
-        for (std::size_t back = 2; back <= toSomebodyReach && back <= index; ++back) {
-            if (contains(toSomebody, words[index - back])) {
-                return true;
-            }
-        }
-        return false;
+        return sentTo;
     }
     return !contains(ordinaryAfter, after) || contains(beforeRecipient, before);
 }
@@ -601,6 +865,15 @@ bool TranscriptCasing::isUnlisted(const EnglishWordList& words, std::string_view
     }
     const EnglishWordList::Spellings none;
     return words.spellings(word) == none && (base == word || words.spellings(base) == none);
+}
+
+bool TranscriptCasing::writesNameBesideWord(const EnglishWordList& words, std::string_view written) {
+    const std::string lower = KeywordTrackers::fold(written);
+    if (contains(months, lower)) {
+        return false;
+    }
+    const std::optional<std::string> proper = properSpelling(words.spellings(lower));
+    return proper && *proper == written;
 }
 
 std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, const std::vector<std::string>& written,
@@ -641,9 +914,7 @@ std::vector<bool> TranscriptCasing::unlistedNames(const EnglishWordList& words, 
         // such a word.
         const EnglishWordList::Spellings listed = words.spellings(lower[index]);
         const bool nameBesideAcronym = listed.name && !listed.lowerCase && *listed.name == written[index];
-        const std::optional<std::string> proper = properSpelling(listed);
-        const bool nameBesideWord = proper && *proper == written[index] && !contains(months, lower[index]);
-        if (nameBesideWord) {
+        if (writesNameBesideWord(words, written[index])) {
             result[index] = isNameHere(lower, index, false, names, false, false, true, false,
                                        isPluralOfWord(words, lower[index]));
         } else {
@@ -756,12 +1027,16 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
                        (reading.capital && !reading.ordinary && !isFirstPerson(words[index]));
     }
     // Whether the word after a known name that is also a word is one it
-    // describes ("ginger tea"), asked only where it matters.
+    // describes ("ginger tea"), and whether the word before describes it
+    // ("a pretty penny") or names what it is the verb of ("sales rose"),
+    // asked only where it matters.
     std::vector<bool> describes(words.size(), false);
+    std::vector<bool> described(words.size(), false);
     for (std::size_t index = 0; index < words.size(); ++index) {
         const Reading& reading = readings[index];
         if (reading.capital && reading.ordinary && !reading.written && reading.known) {
             describes[index] = describesNext(*analyser_, lower, index, names);
+            described[index] = describedBefore(*analyser_, lower, index, names, reading.measure);
         }
     }
     for (int round = 0; round < 2; ++round) {
@@ -769,7 +1044,8 @@ std::string TranscriptCasing::write(std::string_view input, const NameSet& heard
             const Reading& reading = readings[index];
             if (reading.capital && reading.ordinary && !reading.written) {
                 names[index] = isNameHere(lower, index, reading.known, names, reading.placeOrOrganization,
-                                          reading.unlisted, reading.proper, describes[index], reading.measure);
+                                          reading.unlisted, reading.proper, describes[index], reading.measure,
+                                          described[index]);
             }
         }
     }
@@ -906,8 +1182,10 @@ bool TranscriptCasing::writeNames(const EnglishWordList& words, const std::vecto
                 if (!analyser) {
                     analyser.emplace("en");
                 }
+                const bool measure = isPluralOfWord(words, lower[index]);
                 if (!isNameHere(lower, index, true, named, false, false, false,
-                                describesNext(*analyser, lower, index, named), isPluralOfWord(words, lower[index]))) {
+                                describesNext(*analyser, lower, index, named), measure,
+                                describedBefore(*analyser, lower, index, named, measure))) {
                     continue;
                 }
             }

@@ -68,39 +68,57 @@ public:
     // `unlisted`: the word has no ordinary reading, as one the word list
     // holds in no form, or only as an acronym and a name; `proper`: the
     // list holds it as an ordinary word and as a name, "mark" and "Mark";
-    // `measure`: it is the plural of an ordinary word, "miles").
+    // `measure`: it is the plural of an ordinary word, "miles";
+    // `described`: the word before describes it or names what it is the
+    // verb of, as the analyser reads them, "a real bargain hunter", "sales
+    // rose by").
     // A place
     // or an organisation is a name unless a pronoun or a modal comes first
     // ("we google it"). Any other word, in this order:
+    // 0. right after a greeting or thanks of any length
+    //    (SpokenAddress::openerLength read wherever it stands: "thanks
+    //    bob", "hi may", "thank you so much hunter") it is a name, unless it
+    //    goes on with the thanks ("thanks guys"); a word of the thanks
+    //    itself ("so" of "thank you so much") is none;
     // 1. after a determiner, a pronoun or a modal ("the mark", "I will",
     //    "we bill") it is the ordinary word;
-    // 1a. a word with an ordinary reading (not `unlisted`) that no greeting
-    //    or thanks comes before, that is no possessive and that no address
-    //    below puts as a name is the ordinary word after a number or a
-    //    quantifier ("two miles", "four miles", "many miles", "all hope",
-    //    but "hi all mark can you …"), after a subject and a word such as
-    //    "all", "really" or "both" ("we all hope so", "they both mark
-    //    it"), and, as a `measure`, after a verb of motion, with or
-    //    without "for", or before "away", "apart" … ("drove for miles",
-    //    "walked miles", "miles away", but "a question for miles"); before
-    //    "is" or "was" it is a name only where what follows (past "not",
-    //    "still" …) is a place or a state of a person or an "-ing" form
-    //    ("miles is here", "miles was joining"), else it is what something
-    //    is said of ("hope is not a plan") unless "ask", "tell" … comes
-    //    first;
-    // 2. it is a name when it is said to or about somebody: after a
-    //    greeting or thanks (SpokenAddress::greetings, "thank you": "thanks
-    //    bob", "hi may"), where an address puts a name when it is no
+    // 1a. a word with an ordinary reading (not `unlisted`) that is no
+    //    possessive and that no address below puts as a name is the
+    //    ordinary word after a number or a quantifier ("two miles", "four
+    //    miles", "many miles", "all hope", but "that is all penny"), after
+    //    a subject and a word such as "all", "really" or "both" ("we all
+    //    hope so", "they both mark it"), and, as a `measure`, after a verb
+    //    of motion, with or without "for", or before "away", "apart" …
+    //    ("drove for miles", "walked miles", "miles away", but "a question
+    //    for miles"); after "hi all", "thank you both" … it is a name where
+    //    the speaker then asks something, lists another name or stops ("hi
+    //    all mark can you …", "thank you both gene and marcus", but "hi all
+    //    hope you are well"); before "is" or "was" it is a name only where
+    //    what follows (past "not", "still" …) is a place or a state of a
+    //    person, an "-ing" form or what a person is in a team ("miles is
+    //    here", "miles was joining", "hunter is our designer", "sterling
+    //    was the lead"), or where it is the object of "for", "from",
+    //    "with", "by", "about" or of a "to" that something is sent to
+    //    ("the plan for gene is fine"), else it is what something is said
+    //    of ("hope is not a plan", "sterling is low") unless "ask", "tell"
+    //    … comes first;
+    // 2. it is a name when it is said to or about somebody: where an
+    //    address puts a name when it is no
     //    function word and is `unlisted` or `known` with no object or "be"
     //    after it, or is `proper` and the address asks something
     //    (SpokenAddress::speaksTo: "so mark can you …", but "so mark the
     //    date") (SpokenAddress::length: after an opening word such as
-    //    "okay", "so", "well" or "right" where the speaker starts, "so
-    //    deepak what …", or as the second of two names after an opener,
-    //    "thanks bob deepak can you …"), as a possessive
+    //    "okay", "so", "well", "right" or "all right" where the speaker
+    //    starts, "so deepak what …", or as the second of two names after an
+    //    opener, "thanks bob deepak can you …"), as a possessive
     //    ("bob's"), and for a month after "in", "since", "until" … or before
-    //    a day ("in may", "may fifth"); for words that are not function
-    //    words ("will" and "may" are) also after "ask", "tell", "meet" …,
+    //    a day ("in may", "may fifth"); a function word that is also a name
+    //    ("will") only so, or when it is `known` where no modal stands: after
+    //    "for", "from", "with", "to" …, before "is" or "was", or ending a
+    //    list of names or what a closing "all" ends ("the plan for will",
+    //    "will is on leave", "marcus and will", "that is all will"), and
+    //    never where it is `described` ("free will"); for other words also
+    //    after "ask", "tell", "meet" …,
     //    before "said", "thinks", "here" …, or joined by "and" or "or" to a
     //    name, or next to a name when the library knows it ("alice and
     //    bob", "bob smith"); and a word the word list holds in no form
@@ -112,7 +130,9 @@ public:
     //    form of "be", "have", a verb such as "turned" or "seems", nor
     //    "let's" ("is crystal clear", "to be frank", "turned amber", "we
     //    have faith", "let's chase up"), and it does not describe the next word
-    //    (`describes`: a noun or an adjective, "ginger tea"); after "to"
+    //    (`describes`: a noun or an adjective, "ginger tea") nor is
+    //    `described`, nor follows "in" ("pay them in sterling", but "loop in
+    //    gene"); after "to"
     //    only where a verb of sending or saying comes up to eight words
     //    before ("send the notes to chase this afternoon", but "we need to
     //    chase it"); before an object or "be" only after a verb of giving
@@ -122,13 +142,17 @@ public:
     static bool isNameHere(const std::vector<std::string>& words, std::size_t index, bool known,
                            const std::vector<bool>& names, bool placeOrOrganization = false,
                            bool unlisted = false, bool proper = false, bool describes = false,
-                           bool measure = false);
+                           bool measure = false, bool described = false);
 
     // Whether the English word list holds `word` (lower case, perhaps with
     // a possessive "'s") in no form, neither itself nor its base, and it is
     // a word of two letters or more and nothing else that is no function
     // word: a word the casing may take for a name the list does not know.
     static bool isUnlisted(const EnglishWordList& words, std::string_view word);
+    // Whether `written` is how the casing writes a name the English word
+    // list also holds as an ordinary word, a month left out: "Mark",
+    // "Will", "Pascal" (not "PASCAL"), not "May".
+    static bool writesNameBesideWord(const EnglishWordList& words, std::string_view written);
     // Which words of a written passage are people's names the word list
     // does not know as names only, read as the casing reads them: written
     // with a capital (not all capitals), unlisted or written as the name

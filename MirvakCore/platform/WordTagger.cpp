@@ -273,6 +273,8 @@ struct Context {
     // One reading is the name of a place or an organisation, none a
     // person's name.
     bool placeOrOrganization = false;
+    // Every reading's sort of word (WordTagger::readings).
+    WordTagger::Readings readings;
 };
 
 bool hasReadingTag(const std::vector<std::string>& parts, std::string_view tag) {
@@ -311,6 +313,30 @@ Context contextOf(const WordTagger::Analysis& analysis, const std::vector<std::s
         !holdsReadingTag(parts, "<np><ant>") && !holdsReadingTag(parts, "<np><cog>");
     context.nounBefore = !context.be && (hasReadingTag(parts, "<det>") || hasReadingTag(parts, "<pr>") ||
                                          hasReadingTag(parts, "<adj>") || context.noun);
+    WordTagger::Readings& readings = context.readings;
+    readings.noun = context.noun;
+    readings.pluralNoun = hasReadingTag(parts, "<n><pl>");
+    readings.adjective = hasReadingTag(parts, "<adj>");
+    readings.degreeAdverb = hasReadingTag(parts, "<preadv>");
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t open = parts[i].find('<');
+        if (open == std::string::npos) {
+            continue;
+        }
+        const std::string_view tags = std::string_view(parts[i]).substr(open);
+        const bool verb = tags.starts_with("<vblex>") || tags.starts_with("<vbmod>") || tags.starts_with("<vaux>") ||
+                          tags.starts_with("<vbser>") || tags.starts_with("<vbhaver>") || tags.starts_with("<vbdo>");
+        if (!verb) {
+            continue;
+        }
+        if (hasTag(tags, "<pri><p3><sg>")) {
+            readings.thirdPersonVerb = true;
+        } else {
+            readings.verb = true;
+            readings.pastVerb = readings.pastVerb || hasTag(tags, "<past>") || hasTag(tags, "<pp>");
+        }
+    }
+    readings.thirdPersonVerb = readings.thirdPersonVerb && !readings.verb;
     return context;
 }
 
@@ -671,6 +697,12 @@ WordTagger::Analysis WordTagger::analysis(const std::string& word) {
     }
     prepare({word});
     return impl_->analyses.at(word);
+}
+
+WordTagger::Readings WordTagger::readings(const std::string& word) {
+    prepare({word});
+    const auto found = impl_->contexts.find(word);
+    return found == impl_->contexts.end() ? Readings{} : found->second.readings;
 }
 
 bool WordTagger::readsAsPlaceOrOrganization(const std::string& word) {

@@ -102,6 +102,26 @@ public:
     // The analysis of one word (a token as `words` found it).
     Analysis analysis(const std::string& word);
 
+    // Which sorts of word the analyser's readings of a word include, all
+    // of them together (`analysis` tells the one it chose): a noun, a
+    // plural noun ("sales"), an adjective, an adverb that grades the next
+    // word ("very", "quite"), a verb in its base form, its past, a
+    // participle or a gerund ("call", "rose" of "rise"), of these its past
+    // or a past participle ("sent", "rose"), or a verb of the third person
+    // singular only ("prices", "wants"). All false for a word the analyser
+    // does not know.
+    struct Readings {
+        bool noun = false;
+        bool pluralNoun = false;
+        bool adjective = false;
+        bool degreeAdverb = false;
+        bool verb = false;
+        bool pastVerb = false;
+        bool thirdPersonVerb = false;
+        bool operator==(const Readings&) const = default;
+    };
+    Readings readings(const std::string& word);
+
     // Whether one of the analyser's readings of `word` is the name of a
     // place or an organisation ("Berlin", "Google") and none a person's
     // name ("Paris" is also a woman's name); false without an analyser.

@@ -724,6 +724,24 @@ TEST_F(ProcessingWorkerTest, AnAddressedWordNameStaysTheWordWhereItIsADistanceIn
         });
 }
 
+// "Hunter" addressed on the microphone is the name where the meeting then
+// says something of the person or thanks them, and stays the word after
+// what describes it, on both tracks, whichever finishes first.
+TEST_F(ProcessingWorkerTest, AnAddressedWordNameIsTheNameOnBothTracksAndTheWordAfterWhatDescribesIt) {
+    expectTracksRead(
+        {
+            {"slt", "Well Hunter, can you check the budget?", "Well Hunter can you check the budget?"},
+            {"slt", "I think Hunter is our designer.", "I think Hunter is our designer."},
+            {"slt", "Okay, thank you so much Hunter.", "Okay thank you so much Hunter."},
+            {"slt", "He is a real bargain hunter.", "He is a real bargain hunter."},
+        },
+        {
+            {"rms", "I think Hunter is our designer.", "I think Hunter is our designer."},
+            {"rms", "Okay, thank you so much Hunter.", "Okay thank you so much Hunter."},
+            {"rms", "He is a real bargain hunter.", "He is a real bargain hunter."},
+        });
+}
+
 TEST_F(ProcessingWorkerTest, WhisperToolRunsOncePerConvertedSegment) {
     fs::path model;
     const ProcessingJob job = whisperJob(

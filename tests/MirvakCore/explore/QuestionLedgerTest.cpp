@@ -81,6 +81,13 @@ TEST(QuestionLedger, TellsQuestionsFromStatements) {
         {"Yes Ana can you send the deck", true, Form::closed},
         {"Yeah Ana what is the plan for Friday", true, Form::open},
         {"We did it right Ana can you send the deck", true, std::nullopt},
+        {"All right Gene can you send the figures", true, Form::closed},
+        {"Thank you so much Hunter can you send the deck", true, Form::closed},
+        {"Thanks very much Ana what is the plan for Friday", true, Form::open},
+        // A name the word list also holds as a function word, written as
+        // the name.
+        {"Hi Will can you hear us", true, Form::closed},
+        {"We will can you hear us", true, std::nullopt},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.sentence + (row.endsTurn ? " (ends turn)" : ""));

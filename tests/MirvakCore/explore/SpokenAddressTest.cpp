@@ -50,6 +50,15 @@ TEST(SpokenAddress, Length) {
         {"nothing said after the names", "thanks ana berg", 0, {"ana", "berg"}, 2},
         {"nothing said after the name", "thanks ana", 0, {"ana"}, 0},
         {"no opener", "ask ana about it", 0, {"ana"}, 0},
+        {"thank you so much and a name", "thank you so much ana can you", 0, {"ana"}, 5},
+        {"thanks very much and a name", "thanks very much ana can you", 0, {"ana"}, 4},
+        {"thank you so very much and a name", "thank you so very much ana can you", 0, {"ana"}, 6},
+        {"thanks a lot and a name", "thanks a lot ana can you", 0, {"ana"}, 4},
+        {"thank you so, then no much", "thank you so ana can you", 0, {"ana"}, 0},
+        {"all right where the speaker starts", "all right ana can you", 0, {"ana"}, 3},
+        {"all right after a lead-in", "um all right ana what is it", 1, {"ana"}, 3},
+        {"a lead-in after all right", "all right so ana what is it", 2, {"ana"}, 2},
+        {"all right where the speaker goes on", "it was all right ana left", 2, {"ana"}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,11 +73,12 @@ TEST(SpokenAddress, Length) {
 // Every opener before one name and before two, where the speaker starts;
 // the ordinary opening words open nothing where the speaker goes on.
 TEST(SpokenAddress, EveryOpenerBeforeOneAndTwoNames) {
-    const std::vector<std::string> openers{"hi", "hello", "hey", "thanks", "thank you", "okay", "ok",
-                                           "so", "well", "right", "alright", "now", "yes", "yeah"};
+    const std::vector<std::string> openers{"hi",   "hello", "hey",   "thanks",   "thank you", "thank you so much",
+                                           "okay", "ok",    "so",    "well",     "right",     "alright",
+                                           "all right", "now", "yes", "yeah"};
     const std::set<std::string_view> names{"ana", "berg"};
     for (const std::string& opener : openers) {
-        const std::size_t openerWords = opener == "thank you" ? 2 : 1;
+        const std::size_t openerWords = wordsOf(opener).size();
         for (const auto& [said, count] : std::vector<std::pair<std::string, std::size_t>>{
                  {"ana can you", 1}, {"ana berg what do you think", 2}}) {
             const std::string text = opener + " " + said;
@@ -84,7 +94,7 @@ TEST(SpokenAddress, EveryOpenerBeforeOneAndTwoNames) {
             EXPECT_EQ(SpokenAddress::length(led, 2, true, [&](std::size_t at) { return names.contains(led[at]); }),
                       openerWords + count);
         }
-        const bool greeting = SpokenAddress::greetings().contains(opener) || opener == "thank you";
+        const bool greeting = SpokenAddress::greetings().contains(opener) || opener.starts_with("thank you");
         const std::string goesOnText = "we said " + opener + " ana then left";
         const std::vector<std::string_view> goesOn = wordsOf(goesOnText);
         EXPECT_EQ(SpokenAddress::length(goesOn, 2, SpokenAddress::startsAt(goesOn, 2),

@@ -10,6 +10,7 @@
 #include "MirvakCore/explore/QuestionLedger.h"
 #include "MirvakCore/platform/EnglishWordList.h"
 #include "MirvakCore/platform/Uuid.h"
+#include "tests/MirvakCore/explore/CasedTracks.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,7 @@ namespace mirvak {
 namespace {
 
 namespace fs = std::filesystem;
+using test::transcribedTracks;
 using testing::UnorderedElementsAre;
 
 // Passages as the on-device recogniser gives them, and as the transcript
@@ -176,8 +178,9 @@ const std::vector<UnlistedCase> unlistedCases{
 // unlisted ("deepak", "ravi"), and held by the word list as words too
 // ("pascal", "grace"). Columns of a name set: the heard names, as written.
 TEST(TranscriptCasing, EveryOpenerBeforeOneAndTwoNames) {
-    const std::vector<std::string> openers{"hi", "hello", "hey", "thanks", "thank you", "okay", "ok",
-                                           "so", "well", "right", "alright", "now", "yes", "yeah"};
+    const std::vector<std::string> openers{"hi",   "hello", "hey",   "thanks", "thank you", "thank you so much",
+                                           "thanks very much", "okay", "ok", "so", "well", "right",
+                                           "alright", "all right", "now", "yes", "yeah"};
     const std::vector<std::pair<std::string, std::string>> names{
         {"deepak", "Deepak"}, {"pascal", "Pascal"}, {"deepak ravi", "Deepak Ravi"}, {"grace pascal", "Grace Pascal"}, {"deepak pascal", "Deepak Pascal"}};
     const TranscriptCasing casing(EnglishWordList::system(), {});
@@ -631,41 +634,6 @@ TEST(TranscriptCasing, WritingNamesChangesOnlyTheirLowerCaseWords) {
         EXPECT_FALSE(TranscriptCasing::writeNames(words, c.names, utterances));
         EXPECT_EQ(utterances[0].text, c.named);
     }
-}
-
-// The passages of a meeting's microphone ("mic") and window audio ("app")
-// as the recogniser hears them, cased and saved track by track in `order`
-// in a new meeting of `archive`, then the names the transcripts read
-// written into both (the names copy of each track); the texts by source.
-std::map<std::string, std::vector<std::string>> transcribedTracks(const Archive& archive,
-                                                                  const std::map<std::string, std::vector<std::string>>& heard,
-                                                                  const std::vector<std::string>& order) {
-    const std::vector<Source> sources{{"mic", "Microphone", "microphone"}, {"app", "Zoom", "audio"}};
-    Meeting meeting("Review", 0, sources, "mic");
-    meeting.state = SessionState::finalized;
-    const fs::path directory = archive.create(meeting);
-    for (const std::string& source : order) {
-        std::vector<TranscriptUtterance> utterances;
-        for (const std::string& text : heard.at(source)) {
-            const auto at = static_cast<double>(utterances.size());
-            utterances.push_back(
-                {source + std::to_string(utterances.size()), at, at + 1, text, std::nullopt, std::nullopt});
-        }
-        TranscriptCasing::forMeeting(directory).apply(utterances);
-        TranscriptArtifacts::save(TranscriptDocument(Uuid::random().text(), meeting.id(), source,
-                                                     "pocketsphinx-en-us", "en", std::move(utterances)),
-                                  directory);
-    }
-    std::vector<TranscriptDocument> revisions = TranscriptArtifacts::loadAll(directory);
-    const std::vector<std::string> names = TranscriptCasing::unlistedNamesRead(revisions);
-    std::map<std::string, std::vector<std::string>> texts;
-    for (TranscriptDocument& revision : revisions) {
-        TranscriptCasing::writeNames(EnglishWordList::system(), names, revision.utterances);
-        for (const TranscriptUtterance& utterance : revision.utterances) {
-            texts[revision.sourceID].push_back(utterance.text);
-        }
-    }
-    return texts;
 }
 
 // Two tracks of a meeting cased one after the other: the track cased

@@ -250,6 +250,36 @@ TEST(WordTagger, LexicalClasses) {
     }
 }
 
+
+// Every reading of a word counts, not only the one the analysis chose.
+// Columns: the word, then whether it reads as a noun, a plural noun, an
+// adjective, an adverb of degree, a verb (its past or participle), a verb
+// of the third person singular only.
+TEST(WordTagger, EveryReadingOfAWord) {
+    using Readings = WordTagger::Readings;
+    const std::vector<std::pair<std::string, Readings>> cases = {
+        {"hunter", {.noun = true}},
+        {"sales", {.noun = true, .pluralNoun = true}},
+        {"prices", {.noun = true, .pluralNoun = true, .thirdPersonVerb = true}},
+        {"wants", {.thirdPersonVerb = true}},
+        {"rose", {.noun = true, .verb = true, .pastVerb = true}},
+        {"call", {.noun = true, .verb = true}},
+        {"sent", {.verb = true, .pastVerb = true}},
+        {"frank", {.adjective = true}},
+        {"free", {.adjective = true, .verb = true}},
+        {"very", {.degreeAdverb = true}},
+        {"kubernetesy", {}},
+    };
+    WordTagger tagger("en");
+    ASSERT_TRUE(tagger.hasAnalyser());
+    for (const auto& [word, readings] : cases) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(tagger.readings(word), readings);
+    }
+    // Without an analyser nothing is read.
+    WordTagger none(std::nullopt);
+    EXPECT_EQ(none.readings("prices"), Readings{});
+}
 TEST(WordTagger, NamesNextToEachOtherJoin) {
     WordTagger tagger("en");
     std::vector<std::string> surfaces;
