@@ -12,6 +12,8 @@
 #include "MirvakCore/archive/library/manifest/MeetingProvider.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +30,42 @@ namespace mirvak {
 namespace {
 
 constexpr double freshSeconds = 5.0;
+
+// Set on a row's level meter.
+constexpr char levelMeterProperty[] = "mirvakLevelMeter";
+
+// A level meter to assistive technologies: a picture named after its
+// input, its description telling whether sound comes ("Quiet", "Audio
+// activity"), not a progress bar. A screen reader speaks a progress bar's
+// value as it changes, unasked, every few seconds ("0 percent" all through
+// a quiet start); the row's text under the meter already reads the level.
+class LevelMeterAccessible : public QAccessibleWidget {
+public:
+    explicit LevelMeterAccessible(QWidget* meter) : QAccessibleWidget(meter, QAccessible::Graphic) {}
+};
+
+QAccessibleInterface* levelMeterAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("QProgressBar") && object && object->property(levelMeterProperty).toBool()) {
+        return new LevelMeterAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+// Marks `meter` as a level meter. A node Qt made for it already (the bar
+// told its range as it was made) is let go, so that the next question
+// makes the meter's own.
+void describeAsLevelMeter(QProgressBar* meter) {
+    static const bool installed = [] {
+        QAccessible::installFactory(levelMeterAccessible);
+        return true;
+    }();
+    (void)installed;
+    meter->setProperty(levelMeterProperty, true);
+    if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(meter);
+        node && !dynamic_cast<LevelMeterAccessible*>(node)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+    }
+}
 
 // A label that shows a symbol before its text, both secondary.
 class SymbolText : public QWidget {
@@ -97,6 +135,7 @@ struct RecordingControlPanel::Row : QWidget {
         meter->setTextVisible(false);
         meter->setFixedHeight(6);
         meter->setAccessibleName(QString(kind.title) + " level");
+        describeAsLevelMeter(meter);
         column->addWidget(meter);
         level = secondaryLine(this, "level");
         column->addWidget(level);

@@ -209,6 +209,12 @@ void AccessibleEventFilter::handle(QAccessibleEvent* event) {
         return;
     case QAccessible::StateChanged:
     case QAccessible::ValueChanged:
+        // The bridge tells a value only of a node that offers one (or of a
+        // combo box, whose name is its value); of any other it only warns.
+        if (event->type() == QAccessible::ValueChanged && node && !node->valueInterface() &&
+            node->role() != QAccessible::ComboBox) {
+            return;
+        }
         if (widget->isVisible()) {
             // A reader speaks the state or the value of the control it is
             // on as it is told, as the control has it then: one that waited

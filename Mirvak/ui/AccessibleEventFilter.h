@@ -57,7 +57,9 @@ namespace mirvak {
 // told once; one told again unchanged (a view that sets all
 // its texts on every change of its model) is not told again. A table's
 // model change is not passed on: Qt does its bookkeeping before the filter
-// is asked, and this Qt's bridge tells nothing of it. Focus and events of
+// is asked, and this Qt's bridge tells nothing of it; neither is a new
+// value of a node that offers no value (a widget told as a picture), of
+// which the bridge only warns. Focus and events of
 // objects that are no widgets pass at once. The filter lives on the GUI
 // thread, where Qt tells every change.
 class AccessibleEventFilter : public QObject {

@@ -6,6 +6,7 @@
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
 #include "tests/support/app/TestArtifacts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -163,6 +164,14 @@ TEST_F(RecordingControlPanelViewTest, ATrackThatFailsShowsItsErrorAdviceAndTheFo
         EXPECT_EQ(static_cast<QLabel*>(panel.rowPart(1, "status"))->text(), "Receiving signal");
         EXPECT_EQ(static_cast<QLabel*>(panel.rowPart(1, "level"))->text(), "Audio activity");
         EXPECT_EQ(static_cast<QProgressBar*>(panel.rowPart(1, "meter"))->value(), 420);
+        // Told as a picture with what it shows, not as a progress bar whose
+        // value a screen reader speaks unasked as it moves.
+        QAccessibleInterface* meterNode = QAccessible::queryAccessibleInterface(panel.rowPart(1, "meter"));
+        ASSERT_NE(meterNode, nullptr);
+        EXPECT_EQ(meterNode->role(), QAccessible::Graphic);
+        EXPECT_EQ(meterNode->valueInterface(), nullptr);
+        EXPECT_EQ(meterNode->text(QAccessible::Name), "Meeting audio level");
+        EXPECT_EQ(meterNode->text(QAccessible::Description), "Audio activity");
         EXPECT_FALSE(panel.rowPart(2, "level")->isVisibleTo(&panel));
         EXPECT_EQ(static_cast<QLabel*>(panel.rowPart(2, "saved"))->text(), "Saved through 2:05 on the meeting timeline");
         EXPECT_EQ(panel.savingLabel()->text(), "Recording needs attention · check inputs above");

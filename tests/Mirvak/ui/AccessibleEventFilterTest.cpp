@@ -386,6 +386,18 @@ TEST_F(AccessibleEventFilterTest, TheControlWithTheFocusTellsEachChangeAsItComes
          },
          {"focus first", "name first", "focus box"},
          {"focus first", "name first", "focus box", "name second"}},
+        {"a new value of a node that offers none tells nothing",
+         [&](AccessibleEventFilterTest& test) {
+             QWidget* shown = test.controlsPage();
+             auto* first = shown->findChild<QLabel*>("first");
+             test.focus(first);
+             QAccessibleValueChangeEvent event(first, 10);
+             test.sink.handle(&event);
+             QAccessibleValueChangeEvent other(shown->findChild<QLabel*>("second"), 10);
+             test.sink.handle(&other);
+         },
+         {"focus first"},
+         {"focus first"}},
         {"the control at the focus on a leaving page tells nothing",
          [&](AccessibleEventFilterTest& test) {
              QWidget* shown = test.controlsPage();
