@@ -4,6 +4,7 @@
 #include "Mirvak/assistant/LiveAssistantPanelModel.h"
 #include "Mirvak/assistant/LiveAssistantPanelRules.h"
 #include "Mirvak/assistant/LiveAssistantStyle.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "Mirvak/ui/UserToggle.h"
 
@@ -282,6 +283,9 @@ LiveAssistantPanel::LiveAssistantPanel(LiveAssistantPanelModel& model, bool show
     auto* questionRow = new QHBoxLayout;
     questionRow->setSpacing(8);
     question_ = new QuestionField(this);
+    // A text area's frame shows no focus in this style: the shared ring is
+    // drawn inside the field's text area, round the text.
+    FocusRing::install(question_, 2, question_->viewport());
     question_->installEventFilter(this);
     connect(question_, &QPlainTextEdit::textChanged, this, [this] {
         if (model_ && !refreshing_) {

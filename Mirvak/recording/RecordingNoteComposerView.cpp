@@ -3,6 +3,7 @@
 #include "Mirvak/ui/TextStyle.h"
 
 #include "Mirvak/recorder/RecordingNoteComposer.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
 
@@ -64,6 +65,9 @@ RecordingNoteComposerView::RecordingNoteComposerView(RecordingNoteComposer& comp
     // A rounded field on the text background with a faint hairline border.
     editor_->setStyleSheet("QPlainTextEdit#recording-note-editor { background: palette(base);"
                            " border: 1px solid rgba(128, 128, 128, 0.35); border-radius: 8px; padding: 12px; }");
+    // The style sheet leaves the focus out: the shared ring goes over the
+    // field's edge, in place of the hairline.
+    FocusRing::install(editor_, 8);
     fitLines(editor_);
     layout->addWidget(editor_);
     connect(editor_, &QPlainTextEdit::textChanged, this,

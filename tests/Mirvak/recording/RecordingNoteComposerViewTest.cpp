@@ -10,6 +10,7 @@
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
+#include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
@@ -146,6 +147,18 @@ TEST_F(RecordingNoteComposerViewTest, TypingMarksTheMomentAndTheNoteSavesIntoThe
     view.findChild<QPushButton*>("recording-note-new")->click();
     EXPECT_EQ(view.findChild<QPlainTextEdit*>("recording-note-editor")->toPlainText(), "");
     EXPECT_EQ(view.findChild<QLabel*>("recording-note-header")->text(), "New note");
+}
+
+// The note field shows where the keys go when Tab reaches it, not the
+// text caret alone: a ring changes pixels round it by 3 : 1 or more.
+TEST_F(RecordingNoteComposerViewTest, TheNoteFieldShowsTheKeyboardFocus) {
+    RecordingNoteComposerView view(*composer);
+    view.resize(320, 260);
+    view.show();
+    auto* editor = view.findChild<QPlainTextEdit*>("recording-note-editor");
+    ASSERT_NE(editor, nullptr);
+    const test::FocusChange change = test::focusChangeOf(editor);
+    EXPECT_TRUE(change.seen()) << test::describedControl(editor) << "'s focus cannot be seen: " << change;
 }
 
 TEST_F(RecordingNoteComposerViewTest, AFailedSaveShowsTheProblemAndDiscardAsksFirst) {

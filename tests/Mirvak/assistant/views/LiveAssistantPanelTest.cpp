@@ -1,6 +1,7 @@
 #include "Mirvak/assistant/LiveAssistantAnswerView.h"
 #include "Mirvak/assistant/LiveAssistantPanel.h"
 #include "tests/Mirvak/assistant/views/ScriptedPanelModel.h"
+#include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
@@ -187,6 +188,23 @@ TEST(LiveAssistantPanel, QuickActionsAndTheQuestionField) {
     toggle->click();
     EXPECT_EQ(model.calls.back(), "translation on");
     EXPECT_FALSE(toggle->isChecked());
+}
+
+// The question field shows where the keys go when Tab reaches it, not
+// the text caret alone: a ring changes pixels round it by 3 : 1 or more.
+TEST(LiveAssistantPanel, TheQuestionFieldShowsTheKeyboardFocus) {
+    ScriptedPanelModel model;
+    model.documentValue = LiveAssistantDocument("M1");
+    model.availabilityValue = TranscriptAvailability::live;
+    model.canAskValue = true;
+    LiveAssistantPanel panel(model, false);
+    panel.resize(440, 560);
+    panel.show();
+    QApplication::processEvents();
+    auto* field = panel.findChild<QPlainTextEdit*>("live-assistant-question");
+    ASSERT_NE(field, nullptr);
+    const test::FocusChange change = test::focusChangeOf(field);
+    EXPECT_TRUE(change.seen()) << test::describedControl(field) << "'s focus cannot be seen: " << change;
 }
 
 TEST(LiveAssistantPanel, TranslationProblemShowsAlone) {
