@@ -38,13 +38,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A second of a still picture of `colour` (0xRRGGBB), encoded as the
-// capture worker encodes video.
+// A second of a still picture of `colour` (0xRRGGBB) with silence, encoded
+// as the capture worker encodes a meeting. The sound keeps the item open
+// while the picture has nowhere to go yet (the view's render context comes
+// a moment after the item may have loaded), as a meeting's sound does.
 fs::path stillVideo(const fs::path& folder, std::uint32_t colour) {
     const fs::path file = folder / fmt::format("still-{:06x}.mov", colour);
     TestProcess encoder({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                         fmt::format("color=c=0x{:06x}:size=320x180:rate=15:duration=1", colour), "-c:v",
-                         "libx264", "-pix_fmt", "yuv420p", file.string()});
+                         fmt::format("color=c=0x{:06x}:size=320x180:rate=15:duration=1", colour), "-f", "lavfi",
+                         "-i", "anullsrc=r=48000:cl=stereo", "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                         "-c:a", "aac", file.string()});
     EXPECT_TRUE(encoder.waitForExit(60s));
     EXPECT_TRUE(fs::exists(file)) << file;
     return file;
@@ -103,6 +106,7 @@ TEST(RecordingPlayerViewFocusTest, ThePlayersRingShowsOverALightOrADarkPictureIn
         auto timeline = std::make_shared<PlaybackTimeline>();
         timeline->url = stillVideo(temporary.path(), picture.colour).string();
         timeline->hasVideo = true;
+        timeline->audioStreams = 1;
         timeline->duration = 1;
         ReviewPlayer player(std::make_unique<MpvMediaPlayer>());
         player.media().replaceCurrentItem(timeline);
