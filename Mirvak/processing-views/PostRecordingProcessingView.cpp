@@ -6,6 +6,8 @@
 #include "Mirvak/processing/ProcessingCoordinator.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/settings/SettingsPaneStyle.h"
+#include "Mirvak/ui/Announcement.h"
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -13,6 +15,7 @@
 #include "MirvakCore/archive/library/manifest/Meeting.h"
 #include "MirvakCore/platform/Error.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,6 +67,12 @@ PostRecordingProcessingView::PostRecordingProcessingView(ArchiveEntry entry,
     retry_->setObjectName("postRecordingRetry");
 
     progressRow_ = new QWidget(this);
+    progressRow_->setObjectName("postRecordingProgressRow");
+    // The work's progress is a stop of its own while it runs: the focus
+    // goes there from the button that started the work, and a screen
+    // reader reads it there (each new step is told besides as a notice).
+    progressRow_->setFocusPolicy(Qt::TabFocus);
+    FocusRing::install(progressRow_, 4);
     auto* row = new QHBoxLayout(progressRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -179,8 +188,18 @@ void PostRecordingProcessingView::refresh() {
     const bool inProgress = kind == Offer::Kind::inProgress;
     progressRow_->setVisible(inProgress);
     if (inProgress) {
-        progressText_->setText(QString::fromStdString(rules::progressText(
-            offer_->progress, processing->canRunWork(), processing->trashing(), processing->statusText())));
+        const QString progress = QString::fromStdString(rules::progressText(
+            offer_->progress, processing->canRunWork(), processing->trashing(), processing->statusText()));
+        progressText_->setText(progress);
+        if (progress != toldProgress_) {
+            toldProgress_ = progress;
+            if (QApplication::focusWidget() == this) {
+                // The focus reaching the row reads it.
+                progressRow_->setAccessibleName(progress);
+            } else {
+                Announcement::announce(progressRow_, progress);
+            }
+        }
     }
 
     const bool requested = processing->requestedMeetingIDs().count(entry_.id()) > 0 || entry_.meeting.postRecordingProcessing.has_value();
@@ -202,6 +221,42 @@ void PostRecordingProcessingView::refresh() {
         requestProblem_->setText(QString::fromStdString(*problem_));
     }
     show();
+    placeHeldFocus();
+}
+
+void PostRecordingProcessingView::holdFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+        // Before the button goes: Qt would hand the focus of a disabled
+        // control to the next in the window's chain, which for a panel
+        // made after the review's other controls is the first of them.
+        setFocus(Qt::OtherFocusReason);
+        focusHeld_ = QApplication::focusWidget() == this;
+    }
+}
+
+void PostRecordingProcessingView::placeHeldFocus() {
+    if (!focusHeld_) {
+        return;
+    }
+    if (QApplication::focusWidget() != this) {
+        // The user took the focus elsewhere meanwhile.
+        focusHeld_ = false;
+        return;
+    }
+    std::vector<QWidget*> next;
+    if (progressRow_->isVisibleTo(this)) {
+        next = {progressRow_};
+    } else if (problem_ && !requesting_) {
+        next = {action_, retry_};
+    }
+    for (QWidget* control : next) {
+        if (control->isVisibleTo(this) && control->isEnabled()) {
+            focusHeld_ = false;
+            FocusRing::give(control);
+            return;
+        }
+    }
 }
 
 void PostRecordingProcessingView::request() {
@@ -249,6 +304,7 @@ void PostRecordingProcessingView::request() {
 }
 
 void PostRecordingProcessingView::startRequest(std::optional<SummaryPreferences> confirmed) {
+    holdFocus();
     requesting_ = true;
     refresh();
     QPointer<PostRecordingProcessingView> self(this);
@@ -264,6 +320,7 @@ void PostRecordingProcessingView::retry() {
         return;
     }
     problem_.reset();
+    holdFocus();
     requesting_ = true;
     refresh();
     QPointer<PostRecordingProcessingView> self(this);

@@ -65,6 +65,12 @@ private:
     void retry();
     void finished(std::exception_ptr failure);
     void openProcessingSettings();
+    // Holds the focus on the panel itself while the button that has it is
+    // about to be disabled or hidden; `placeHeldFocus` then hands it on.
+    void holdFocus();
+    // Hands a focus held on the panel on once there is where: to the
+    // work's progress as it shows, or back to the button after a refusal.
+    void placeHeldFocus();
 
     ArchiveEntry entry_;
     std::vector<TranscriptDocument> transcripts_;
@@ -84,6 +90,10 @@ private:
     QWidget* progressRow_;
     LoadingSpinner* spinner_;
     QLabel* progressText_;
+    // The progress text told last, as the row's name and as a notice.
+    QString toldProgress_;
+    // The panel holds the focus that the button starting the work had.
+    bool focusHeld_ = false;
     ProblemLabel* queueProblem_;
     QLabel* coordinatorProblem_;
     QPushButton* settingsLink_;

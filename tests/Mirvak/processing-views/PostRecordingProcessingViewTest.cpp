@@ -12,12 +12,16 @@
 #include "MirvakCore/archive/library/store/CatalogError.h"
 #include "MirvakCore/archive/library/manifest/SessionState.h"
 #include "MirvakCore/platform/UserDefaults.h"
+#include "tests/support/app/KeyboardFocus.h"
+#include "tests/support/app/ToldNotice.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/app/ScriptedSetupPermissions.h"
 #include "tests/support/app/TestArtifacts.h"
 #include "tests/support/qt/ProcessEvents.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -359,6 +363,42 @@ TEST_F(PostRecordingPanelTest, AMeetingRecordedWithoutTranscriptionIsOfferedAndR
     scan();
     EXPECT_EQ(labelText("postRecordingProgress").toStdString(), "Transcribing this meeting…");
     picture("running");
+}
+
+// Pressed from the keyboard, the button hands the focus to the work's
+// progress, which a screen reader then reads there; a new step is told as
+// a notice beside the row. Without that the disabled button gave the
+// focus to the window's next control (for the review, its first).
+TEST_F(PostRecordingPanelTest, TheFocusGoesFromTheButtonToTheProgressAndEachStepIsTold) {
+    addUntranscribed([](Meeting& m) { m.recordingOptions->transcription = false; });
+    ProcessingPreferences preferences;
+    preferences.summary = summariesOff();
+    makeStore(preferences);
+    showPanel();
+    ASSERT_TRUE(panel->currentOffer());
+    QApplication::setActiveWindow(panel.get());
+    test::focusFromKeyboard(panel->actionButton());
+    ASSERT_TRUE(panel->actionButton()->hasFocus());
+
+    coordinator->setCaptureBusy(true);
+    test::pressKey(panel->actionButton(), Qt::Key_Space);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !panel->isRequesting(); }));
+    panel->setInputs(entry(), {}, false);
+    ASSERT_EQ(panel->currentOffer()->kind, Offer::Kind::inProgress);
+    QWidget* progress = panel->findChild<QWidget*>("postRecordingProgressRow");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), progress);
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(progress);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(QAccessible::Name).toStdString(), "Queued for transcription \u00b7 Processing paused for recording");
+    const test::FocusChange change = test::focusChangeOf(progress);
+    EXPECT_TRUE(change.seen()) << "the progress's focus cannot be seen: " << change;
+
+    coordinator->setCaptureBusy(false);
+    queue->jobs = {jobOf(entry().id(), ProcessingKind::transcription, ProcessingJobState::running, "job-1")};
+    scan();
+    EXPECT_EQ(test::toldBeside(progress), QString("Transcribing this meeting\u2026"));
+    EXPECT_EQ(QApplication::focusWidget(), progress);
 }
 
 // The setup's ten-second test is recorded as New Recording records, with the
