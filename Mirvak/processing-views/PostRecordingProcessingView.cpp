@@ -193,8 +193,9 @@ void PostRecordingProcessingView::refresh() {
         progressText_->setText(progress);
         if (progress != toldProgress_) {
             toldProgress_ = progress;
-            if (QApplication::focusWidget() == this) {
-                // The focus reaching the row reads it.
+            if (QApplication::focusWidget() == this || !isVisible()) {
+                // The focus reaching the row reads it; a panel off screen
+                // (the review shows the offer in one place) tells nothing.
                 progressRow_->setAccessibleName(progress);
             } else {
                 Announcement::announce(progressRow_, progress);
