@@ -88,8 +88,8 @@ protected:
         }
     }
 
-    // The lines heard in order, from the next one up to and with one that
-    // is `last`; as `heard`, false when it never came.
+    // Whether the listener hears these lines in this order (others may
+    // come between them); as `heard`, false when one never came.
     testing::AssertionResult heardInOrder(ChildProcess& listener, const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (testing::AssertionResult found = heard(listener, line); !found) {
