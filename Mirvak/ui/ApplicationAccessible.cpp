@@ -1,5 +1,7 @@
 #include "Mirvak/ui/ApplicationAccessible.h"
 
+#include "Mirvak/ui/LineEditAccessible.h"
+#include "Mirvak/ui/SpinBoxAccessible.h"
 #include "Mirvak/ui/TabBarAccessible.h"
 
 #include <QGuiApplication>
@@ -38,6 +40,10 @@ void ApplicationAccessible::install() {
         QAccessible::installFactory(factory);
         // The application's tab bars report one focused node at a time.
         TabBarAccessible::install();
+        // Its text fields answer a screen reader's questions about their
+        // words in one pass, whatever they hold.
+        LineEditAccessible::install();
+        SpinBoxAccessible::install();
         return true;
     }();
     (void)installed;
