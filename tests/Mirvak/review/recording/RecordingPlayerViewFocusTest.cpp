@@ -39,9 +39,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A second of a still picture of `colour` (0xRRGGBB) with silence, encoded
-// as the capture worker encodes a meeting. The sound keeps the item open
-// while the picture has nowhere to go yet (the view's render context comes
-// a moment after the item may have loaded), as a meeting's sound does.
+// as the capture worker encodes a meeting.
 fs::path stillVideo(const fs::path& folder, std::uint32_t colour) {
     const fs::path file = folder / fmt::format("still-{:06x}.mov", colour);
     TestProcess encoder({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -106,10 +104,19 @@ TEST(RecordingPlayerViewFocusTest, ThePlayersRingShowsOverALightOrADarkPictureIn
         auto timeline = std::make_shared<PlaybackTimeline>();
         timeline->url = stillVideo(temporary.path(), picture.colour).string();
         timeline->hasVideo = true;
+        // The sound through the audio graph, as a meeting's timeline plays
+        // it: the graph's output keeps the item open while the picture has
+        // nowhere to go yet.
         timeline->audioStreams = 1;
+        timeline->audioGraph = "[aid1] anull [ao]";
         timeline->duration = 1;
         ReviewPlayer player(std::make_unique<MpvMediaPlayer>());
         player.media().replaceCurrentItem(timeline);
+        // Loaded before the view is made, so that the picture always comes
+        // the same way: selected again once the view's render context is up.
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return player.media().itemStatus() == MediaPlayer::ItemStatus::readyToPlay; }, 60s))
+            << player.media().itemError();
 
         QWidget window;
         auto* column = new QVBoxLayout(&window);
@@ -122,12 +129,7 @@ TEST(RecordingPlayerViewFocusTest, ThePlayersRingShowsOverALightOrADarkPictureIn
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                return player.media().itemStatus() == MediaPlayer::ItemStatus::readyToPlay &&
-                       showsColour(*view, picture.colour);
-            },
-            60s))
+        ASSERT_TRUE(processEventsUntil([&] { return showsColour(*view, picture.colour); }, 60s))
             << "the picture never showed; its corner reads " << std::hex << view->grabPicture().pixel(2, 2);
 
         for (const Theme::Scheme scheme : {Theme::Scheme::light, Theme::Scheme::dark}) {
