@@ -2,14 +2,13 @@
 
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/recorder/RecorderStore.h"
+#include "Mirvak/recording/RecordingElapsedLabel.h"
 #include "Mirvak/recording/LiveRecordingPage.h"
 #include "Mirvak/recording/RecordingStyle.h"
 #include "Mirvak/ui/TextStyle.h"
 #include "MirvakCore/artifacts/TimelineClockText.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,37 +18,7 @@
 
 namespace mirvak {
 
-// The label of the elapsed time, a type of its own for its accessible node.
-class RecordingElapsedLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-};
-
 namespace {
-
-// The elapsed time to assistive technologies: named "Meeting elapsed time",
-// its value (the description) the elapsed text as it is when a reader asks.
-// Told afresh on every tick, it would send an event each second for as
-// long as the recording runs, which a screen reader queues behind the
-// notices it must speak.
-class ElapsedAccessible : public QAccessibleWidget {
-public:
-    explicit ElapsedAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Description) {
-            return static_cast<QLabel*>(widget())->text();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface* elapsedFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("mirvak::RecordingElapsedLabel") && object && object->isWidgetType()) {
-        return new ElapsedAccessible(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
 
 // The phase's symbol: a filled circle with a dot (recording) or two bars
 // (paused), in the phase's colour.
@@ -89,11 +58,6 @@ private:
 
 RecordingSessionHeader::RecordingSessionHeader(RecorderStore& store, ArchiveEntry entry, QWidget* parent)
     : QWidget(parent), store_(store), entry_(std::move(entry)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(elapsedFactory);
-        return true;
-    }();
-    (void)installed;
     setObjectName("recording-session-header");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -197,10 +161,7 @@ bool RecordingSessionHeader::controlsEnabled(bool requestedStop, bool isPaused, 
 
 void RecordingSessionHeader::tick() {
     const double now = store_.environment().uptime ? store_.environment().uptime() : hostUptime();
-    const QString text = QString::fromStdString(elapsedText(now - entry_.meeting.hostStart));
-    if (elapsed_->text() != text) {
-        elapsed_->setText(text);
-    }
+    elapsed_->setElapsed(now - entry_.meeting.hostStart);
 }
 
 void RecordingSessionHeader::redraw() {
@@ -222,5 +183,3 @@ void RecordingSessionHeader::redraw() {
 void RecordingSessionHeader::resume() { LiveRecordingPage::resume(store_); }
 
 } // namespace mirvak
-
-#include "RecordingSessionHeader.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Mirvak/catalog/ArchiveEntry.h"
+#include "Mirvak/recording/RecordingElapsedLabel.h"
 
 #include <QWidget>
 
@@ -16,7 +17,8 @@ class RecorderStore;
 // The top band of the recording workspace: the recorder's phase, the
 // meeting's title, a large clock of the time since the recording started
 // (pauses included) and Pause or Resume and Stop. The clock is recomputed
-// from the host uptime every second; the rest follows the recorder.
+// from the host uptime every second (readers are told its minutes, see
+// RecordingElapsedLabel); the rest follows the recorder.
 class RecordingSessionHeader : public QWidget {
     Q_OBJECT
 
@@ -48,7 +50,7 @@ private:
     QWidget* phaseSymbol_;
     QLabel* phase_;
     QLabel* title_;
-    QLabel* elapsed_;
+    RecordingElapsedLabel* elapsed_;
     QWidget* controls_;
     QPushButton* pause_;
     QPushButton* resume_;
