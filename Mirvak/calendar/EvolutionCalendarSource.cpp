@@ -1436,9 +1436,18 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
             note += (titles.size() == 1 ? "The invitation " : "The invitations ") + list(titles) +
                     (titles.size() == 1 ? " was" : " were") + " left out: " + reason;
         };
-        add(collection.neverOccur,
-            collection.neverOccur.size() == 1 ? "its repeat rule names times that never occur."
-                                              : "their repeat rules name times that never occur.");
+        // Only the rule is passed over: its series still lists its first
+        // time and its extra dates.
+        if (!collection.neverOccur.empty()) {
+            if (!note.empty()) {
+                note += " ";
+            }
+            note += collection.neverOccur.size() == 1
+                        ? "The repeat rule of the invitation " + list(collection.neverOccur) +
+                              " was left out: it names times that never occur."
+                        : "The repeat rules of the invitations " + list(collection.neverOccur) +
+                              " were left out: they name times that never occur.";
+        }
         add(collection.notFollowed, collection.notFollowed.size() == 1
                                         ? "its repeat rule could not be followed to these days."
                                         : "their repeat rules could not be followed to these days.");

@@ -19,8 +19,9 @@ namespace mirvak {
 // the control (or the row) that has the focus, drawn while the focus came
 // there from the keyboard (as the style draws it on every standard
 // control; a pointer press gives the focus without a ring). The highlight
-// colour reads at 3 : 1 or more against the light and the dark window, and
-// against the player's black bar.
+// colour reads at 3 : 1 or more against the light and the dark window; not
+// against black in every light accent, so the player, whose picture can be
+// any colour, rings its own controls in white and black instead.
 //
 // On a control filled with a colour of its own (a chosen segment on the
 // highlight, a prominent button on its tint) a ring in the highlight would

@@ -501,7 +501,7 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
 
     const std::optional<std::string> note = source.syncProblem();
     ASSERT_TRUE(note);
-    EXPECT_NE(note->find("were left out: their repeat rules name times that never occur."), std::string::npos)
+    EXPECT_NE(note->find("were left out: they name times that never occur."), std::string::npos)
         << *note;
     EXPECT_NE(note->find(" and " + std::to_string(leftOut.size() - 3) + " more"), std::string::npos) << *note;
 
@@ -514,7 +514,7 @@ TEST_F(EvolutionCalendarSourceTest, RulesThatNeverOccurAreLeftOutAndNamed) {
                             }));
     EXPECT_EQ(source.events(windowStart, windowEnd, {home}).size(), 1u);
     EXPECT_EQ(source.syncProblem(),
-              "The invitation \u201cStand-up\u201d was left out: its repeat rule names times that never occur.");
+              "The repeat rule of the invitation \u201cStand-up\u201d was left out: it names times that never occur.");
     const std::string other = service.createCalendar("Other");
     service.addEvents(other, calendarText({timed("plain", "20250312T090000Z", "20250312T093000Z")}));
     EXPECT_EQ(source.events(windowStart, windowEnd, {other}).size(), 1u);
@@ -629,9 +629,10 @@ std::string series(const std::string& uid, const char* start, const std::string&
 }
 
 std::string leftOutNote(const std::string& title, bool neverOccurs) {
-    return "The invitation \u201c" + title + "\u201d was left out: " +
-           (neverOccurs ? "its repeat rule names times that never occur."
-                        : "its repeat rule could not be followed to these days.");
+    return neverOccurs ? "The repeat rule of the invitation \u201c" + title +
+                             "\u201d was left out: it names times that never occur."
+                       : "The invitation \u201c" + title +
+                             "\u201d was left out: its repeat rule could not be followed to these days.";
 }
 
 // Whole rules whose times libical gets wrong, or that it cannot follow to

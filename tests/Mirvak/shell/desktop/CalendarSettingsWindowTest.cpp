@@ -385,8 +385,8 @@ TEST_F(CalendarSettingsWindowTest, InvitationsThatNeverOccurAreNamedAndTheOtherE
     auto application = startApplication();
     ASSERT_NO_FATAL_FAILURE(openCalendarsPane());
     EXPECT_TRUE(located("label",
-                        "The invitations \u201cMINUTELY on 30 February\u201d, \u201cSECONDLY on 30 February\u201d "
-                        "were left out: their repeat rules name times that never occur.",
+                        "The repeat rules of the invitations \u201cMINUTELY on 30 February\u201d, "
+                        "\u201cSECONDLY on 30 February\u201d were left out: they name times that never occur.",
                         60));
     EXPECT_TRUE(located("label", "Design review", 30));
     screenshot("calendar-window-left-out-invitations.png");
