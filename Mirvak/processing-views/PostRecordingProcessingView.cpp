@@ -8,6 +8,7 @@
 #include "Mirvak/settings/SettingsPaneStyle.h"
 #include "Mirvak/ui/Announcement.h"
 #include "Mirvak/ui/FocusRing.h"
+#include "Mirvak/ui/LayoutTabOrder.h"
 #include "Mirvak/ui/LoadingSpinner.h"
 #include "Mirvak/ui/ProblemLabel.h"
 #include "Mirvak/ui/SymbolIcon.h"
@@ -16,6 +17,7 @@
 #include "MirvakCore/platform/Error.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -163,6 +165,7 @@ void PostRecordingProcessingView::refresh() {
         if (consent_) {
             consent_->reject();
         }
+        passFocusOn();
         hide();
         return;
     }
@@ -223,6 +226,25 @@ void PostRecordingProcessingView::refresh() {
     }
     show();
     placeHeldFocus();
+}
+
+void PostRecordingProcessingView::passFocusOn() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!isVisible() || !focused || (focused != this && !isAncestorOf(focused))) {
+        return;
+    }
+    focusHeld_ = false;
+    // The work is done (its progress row had the focus): the focus goes to
+    // the control nearest to the panel in the content it stands in, the
+    // review's scrolled column. Qt would go on in the window's chain,
+    // which past the column's end is the window's first control.
+    QWidget* content = this;
+    while (content->parentWidget() && !qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget())) {
+        content = content->parentWidget();
+    }
+    if (QWidget* next = LayoutTabOrder::nearestOutside(content, this)) {
+        FocusRing::give(next);
+    }
 }
 
 void PostRecordingProcessingView::holdFocus() {

@@ -67,6 +67,8 @@ private:
     void openProcessingSettings();
     // Holds the focus on the panel itself while the button that has it is
     // about to be disabled or hidden; `placeHeldFocus` then hands it on.
+    // Before the panel hides with the focus inside it.
+    void passFocusOn();
     void holdFocus();
     // Hands a focus held on the panel on once there is where: to the
     // work's progress as it shows, or back to the button after a refusal.

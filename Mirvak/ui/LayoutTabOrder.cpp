@@ -146,6 +146,36 @@ void apply(QWidget* root) {
     }
 }
 
+QWidget* nearestOutside(QWidget* root, const QWidget* leaving) {
+    const std::vector<QWidget*> ordered = controls(root);
+    auto inside = [leaving](const QWidget* control) { return control == leaving || leaving->isAncestorOf(control); };
+    auto takes = [&](const QWidget* control) {
+        return !inside(control) && control->isVisible() && control->isEnabled();
+    };
+    std::size_t first = ordered.size();
+    std::size_t last = 0;
+    for (std::size_t index = 0; index < ordered.size(); ++index) {
+        if (inside(ordered[index])) {
+            first = std::min(first, index);
+            last = index;
+        }
+    }
+    if (first == ordered.size()) {
+        return nullptr;
+    }
+    for (std::size_t index = last + 1; index < ordered.size(); ++index) {
+        if (takes(ordered[index])) {
+            return ordered[index];
+        }
+    }
+    for (std::size_t index = first; index-- > 0;) {
+        if (takes(ordered[index])) {
+            return ordered[index];
+        }
+    }
+    return nullptr;
+}
+
 void follow(QWidget* root) {
     new Follower(root);
     apply(root);

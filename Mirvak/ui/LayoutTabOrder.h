@@ -31,6 +31,14 @@ std::vector<QWidget*> controls(QWidget* root);
 // outside `root` keep their order.
 void apply(QWidget* root);
 
+// The control of `controls(root)` that the focus goes to when `leaving`
+// (inside `root`) is about to hide while it holds the focus: the first one
+// after it that is shown and enabled, or, where none follows it, the
+// nearest one before it; null where there is none. Qt itself goes on in
+// the window's focus chain, which past the end of `root` is the window's
+// first control, far from where the user was.
+QWidget* nearestOutside(QWidget* root, const QWidget* leaving);
+
 // Applies now, and again after each layout change inside `root` (a row
 // added, shown or hidden) and whenever the focus comes inside it, once per
 // turn of the event loop however many of these it had. Lives as long as

@@ -144,5 +144,73 @@ TEST(LayoutTabOrderTest, AFollowedContainerPlacesRowsMadeLater) {
         << testing::PrintToString(chainFrom(header, shown.size()));
 }
 
+// A part that hides while it holds the focus (a progress row once its work
+// is done) hands it to the control that follows it on screen, not to the
+// one after it in the order the controls were made: the part came last,
+// so Qt went round to the window's first control.
+TEST(LayoutTabOrderTest, APartHiddenWithTheFocusHandsItToTheControlAfterIt) {
+    Column column;
+    LayoutTabOrder::follow(column.window.get());
+    column.window->show();
+    QApplication::setActiveWindow(column.window.get());
+    auto* part = new QWidget(column.section);
+    auto* partLayout = new QVBoxLayout(part);
+    partLayout->addWidget(button("progress", part));
+    column.rows->addWidget(part);
+    part->show();
+    auto* progress = part->findChild<QWidget*>("progress");
+    progress->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == progress; }));
+    QApplication::processEvents();
+    part->hide();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "sectionBar");
+}
+
+// Where the focus goes when a part holding it is about to hide: the first
+// shown, enabled control after the part in layout order, else the nearest
+// before it; never one inside the part.
+TEST(LayoutTabOrderTest, TheNearestControlOutsideAPartIsAfterItElseBeforeIt) {
+    // name, where the part stands, controls hidden or disabled meanwhile,
+    // the control expected
+    struct Case {
+        const char* name;
+        bool atTheEnd;
+        std::vector<std::string> hidden;
+        std::vector<std::string> disabled;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a part among the rows", false, {}, {}, "sectionBar"},
+        {"the next control hidden", false, {"sectionBar"}, {}, "chipA"},
+        {"the next controls disabled", false, {}, {"sectionBar", "chipA"}, "chipB"},
+        {"a part after every control", true, {}, {}, "footer"},
+        {"the last control before it hidden", true, {"footer"}, {}, "number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Column column;
+        auto* part = new QWidget(c.atTheEnd ? column.window.get() : column.section);
+        auto* partLayout = new QVBoxLayout(part);
+        partLayout->addWidget(button("inside", part));
+        if (c.atTheEnd) {
+            static_cast<QVBoxLayout*>(column.window->layout())->addWidget(part);
+        } else {
+            column.rows->addWidget(part);
+        }
+        column.window->show();
+        for (const std::string& name : c.hidden) {
+            column.window->findChild<QWidget*>(QString::fromStdString(name))->hide();
+        }
+        for (const std::string& name : c.disabled) {
+            column.window->findChild<QWidget*>(QString::fromStdString(name))->setEnabled(false);
+        }
+        QWidget* nearest = LayoutTabOrder::nearestOutside(column.window.get(), part);
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_EQ(nearest->objectName().toStdString(), c.expected);
+    }
+}
+
 } // namespace
 } // namespace mirvak
