@@ -108,11 +108,16 @@ int LineEditAccessible::cursorPosition() const { return field()->cursorPosition(
 
 const std::vector<qreal>& LineEditAccessible::advances() const {
     const QString shown = field()->displayText();
-    if (shown == measuredText_ && field()->font() == measuredFont_ && advances_.size() == std::size_t(shown.size()) + 1) {
+    // The text kept here shares the field's until the field changes it, so
+    // the same characters are most often the same storage.
+    const bool sameText = (shown.constData() == measuredText_.constData() && shown.size() == measuredText_.size()) ||
+                          shown == measuredText_;
+    if (sameText && field()->font() == measuredFont_ && advances_.size() == std::size_t(shown.size()) + 1) {
         return advances_;
     }
     measuredText_ = shown;
     measuredFont_ = field()->font();
+    ++measurement_;
     advances_.assign(std::size_t(shown.size()) + 1, 0);
     const QFontMetricsF metrics(measuredFont_);
     // Each character as drawn, a cluster at a time; the offsets inside a
@@ -127,20 +132,32 @@ const std::vector<qreal>& LineEditAccessible::advances() const {
     return advances_;
 }
 
+QRectF LineEditAccessible::textOrigin() const {
+    const std::vector<qreal>& x = advances();
+    const int caretOffset = std::clamp(field()->cursorPosition(), 0, static_cast<int>(x.size()) - 1);
+    if (origin_.measurement == measurement_ && origin_.cursor == caretOffset && origin_.size == field()->size() &&
+        origin_.alignment == field()->alignment() && origin_.margins == field()->textMargins()) {
+        return origin_.place;
+    }
+    // Measured from the caret, which the field places where it draws the
+    // text; the area it answers for the caret is wider than the caret,
+    // around it. Finding the caret walks the whole line, so it is done once
+    // for the boxes of a whole line.
+    const QRectF caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    origin_ = {measurement_, caretOffset, field()->size(), field()->alignment(), field()->textMargins(),
+               QRectF(caret.center().x() - x[std::size_t(caretOffset)], caret.top(), 0, caret.height())};
+    return origin_.place;
+}
+
 QRect LineEditAccessible::characterRect(int offset) const {
     const std::vector<qreal>& x = advances();
     const int length = static_cast<int>(x.size()) - 1;
     if (offset < 0 || offset >= length) {
         return {};
     }
-    // Measured from the caret, which the field places where it draws the
-    // text (its margins, alignment and horizontal scrolling included); the
-    // area it answers for the caret is wider than the caret, around it.
-    const QRectF caret = field()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
-    const int caretOffset = std::clamp(field()->cursorPosition(), 0, length);
-    const qreal left = caret.center().x() + x[std::size_t(offset)] - x[std::size_t(caretOffset)];
+    const QRectF origin = textOrigin();
     const qreal width = x[std::size_t(offset) + 1] - x[std::size_t(offset)];
-    const QRect local = QRectF(left, caret.top(), width, caret.height()).toAlignedRect();
+    const QRect local = QRectF(origin.left() + x[std::size_t(offset)], origin.top(), width, origin.height()).toAlignedRect();
     return QRect(field()->mapToGlobal(local.topLeft()), local.size());
 }
 

@@ -4,6 +4,9 @@
 
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QMargins>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -75,10 +78,25 @@ private:
     // and font it was measured for: a reader asks for the boxes of a whole
     // line one character at a time.
     const std::vector<qreal>& advances() const;
+    // Where the field draws the text's start, and the line's top and
+    // height, in the field's own coordinates (its margins, alignment and
+    // horizontal scrolling included), for its caret, size and text as they
+    // were measured.
+    QRectF textOrigin() const;
 
     mutable QString measuredText_;
     mutable QFont measuredFont_;
     mutable std::vector<qreal> advances_;
+    mutable int measurement_ = 0;
+    struct Origin {
+        int measurement = -1;
+        int cursor = -1;
+        QSize size;
+        Qt::Alignment alignment;
+        QMargins margins;
+        QRectF place;
+    };
+    mutable Origin origin_;
 };
 
 } // namespace mirvak
