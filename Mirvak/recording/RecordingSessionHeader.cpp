@@ -1,5 +1,6 @@
 #include "Mirvak/recording/RecordingSessionHeader.h"
 
+#include "Mirvak/ui/FocusRing.h"
 #include "Mirvak/ui/ThemeFollower.h"
 #include "Mirvak/recorder/RecorderStore.h"
 #include "Mirvak/recording/RecordingElapsedLabel.h"
@@ -9,6 +10,7 @@
 #include "MirvakCore/artifacts/TimelineClockText.h"
 #include "MirvakCore/platform/UptimeClock.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -175,9 +177,25 @@ void RecordingSessionHeader::redraw() {
     palette.setColor(QPalette::WindowText, color);
     phase_->setPalette(palette);
     phase_->setText(QString::fromStdString(store_.phase()));
+    const bool enabled = controlsEnabled(store_.requestedStop(), paused, store_.phase());
+    QWidget* before = QApplication::focusWidget();
+    const bool pairHadFocus = before == pause_ || before == resume_;
     pause_->setVisible(!paused);
     resume_->setVisible(paused);
-    controls_->setEnabled(controlsEnabled(store_.requestedStop(), paused, store_.phase()));
+    controls_->setEnabled(enabled);
+    QWidget* after = QApplication::focusWidget();
+    if (pairHadFocus && after != before) {
+        // Qt took the focus away with the control: to the next in the
+        // window's chain, or nowhere.
+        focusToComeBack_ = true;
+        focusLeftAt_ = after;
+    }
+    if (focusToComeBack_ && enabled) {
+        focusToComeBack_ = false;
+        if (QApplication::focusWidget() == focusLeftAt_.data()) {
+            FocusRing::give(paused ? resume_ : pause_);
+        }
+    }
 }
 
 void RecordingSessionHeader::resume() { LiveRecordingPage::resume(store_); }

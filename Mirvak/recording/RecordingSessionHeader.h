@@ -3,6 +3,7 @@
 #include "Mirvak/catalog/ArchiveEntry.h"
 #include "Mirvak/recording/RecordingElapsedLabel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -56,6 +57,12 @@ private:
     QPushButton* resume_;
     QPushButton* stop_;
     bool shownPaused_ = false;
+    // Pause or Resume had the focus when the request took the commands
+    // away (disabled, or the one pressed hidden): the focus comes back to
+    // the one shown once they can be pressed again, unless the user has
+    // put it elsewhere meanwhile (it is still where Qt left it).
+    bool focusToComeBack_ = false;
+    QPointer<QWidget> focusLeftAt_;
 };
 
 } // namespace mirvak

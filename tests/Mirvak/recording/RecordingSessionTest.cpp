@@ -6,6 +6,7 @@
 #include "Mirvak/ui/Theme.h"
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "tests/Mirvak/recording/RecordingStoreFixture.h"
+#include "tests/support/app/KeyboardFocus.h"
 #include "tests/support/app/TestArtifacts.h"
 
 #include <QApplication>
@@ -152,6 +153,56 @@ TEST_F(RecordingSessionViewsTest, ResumeOfADetectedRecordingGoesToDetection) {
     // Still paused: the recorder itself was never asked.
     EXPECT_TRUE(store().isPaused());
     EXPECT_EQ(store().phase(), "Ready");
+}
+
+// Pause or Resume pressed from the keyboard is taken away while the
+// recorder answers (the commands disabled, the one pressed hidden), so Qt
+// gave the focus up; once the other one can be pressed it has the focus,
+// unless the user put the focus elsewhere meanwhile.
+TEST_F(RecordingSessionViewsTest, TheFocusOfPauseOrResumeGoesToTheOneShownAfterwards) {
+    // name, paused at first, the user's own focus elsewhere meanwhile, the
+    // control focused afterwards
+    struct Case {
+        const char* name;
+        bool pausedFirst;
+        bool userMovesOn;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"pause", false, false, "recording-session-resume"},
+        {"resume", true, false, "recording-session-pause"},
+        {"pause, the user moving on meanwhile", false, true, "elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* header = new RecordingSessionHeader(store(), entry(), &window);
+        layout->addWidget(header);
+        auto* elsewhere = new QPushButton("Elsewhere", &window);
+        elsewhere->setObjectName("elsewhere");
+        layout->addWidget(elsewhere);
+        store().setRequestedStop(false);
+        store().setIsPaused(c.pausedFirst);
+        header->redraw();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QPushButton* pressed = c.pausedFirst ? header->resumeButton() : header->pauseButton();
+        test::focusFromKeyboard(pressed);
+        ASSERT_TRUE(pressed->hasFocus());
+
+        // The request under way: the commands wait for the recorder.
+        store().setRequestedStop(!c.pausedFirst);
+        header->redraw();
+        if (c.userMovesOn) {
+            test::focusFromKeyboard(elsewhere);
+        }
+        store().setIsPaused(!c.pausedFirst);
+        store().setRequestedStop(false);
+        header->redraw();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.focused);
+    }
 }
 
 TEST_F(RecordingSessionViewsTest, TheDetailsShowTheCountdownOnlyForAnEndDeadline) {
