@@ -712,6 +712,13 @@ int runInteractiveApplication(int argc, char** argv, const std::vector<std::stri
     // calls made before the library is ready wait for it.
     new RecordingAutomationAdaptor(&instance, RecordingAutomation::shared(), QDBusConnection::sessionBus());
     if (instance.claim(arguments) == SingleInstance::Claim::forwarded) {
+        // Connecting to the session bus from here left QtDBus a queued
+        // call, held by an object of its own, that turns the connection's
+        // message delivery on once the event loop runs. This copy runs
+        // none, so the object was left behind at exit (LeakSanitizer said
+        // so now and then): the call runs here, and its object goes.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return 0;
     }
 
