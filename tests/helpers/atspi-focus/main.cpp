@@ -20,62 +20,24 @@
 // process for the whole time, as a screen reader is: libatspi keeps the
 // names and states it has read of each node until that node tells a
 // change, and reads the ones of a node it has not met yet.
+#include "tests/helpers/AtspiListening.h"
+
 #include <atspi/atspi.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using listening::print;
+using listening::take;
+
 std::string application;
 
-std::string take(gchar* text) {
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
-
-std::string oneLine(std::string text) {
-    for (char& character : text) {
-        if (character == '\n' || character == '\t') {
-            character = ' ';
-        }
-    }
-    return text;
-}
-
-void print(const std::string& kind, const std::string& first, const std::string& second = {}) {
-    if (second.empty()) {
-        std::printf("%s\t%s\n", kind.c_str(), oneLine(first).c_str());
-    } else {
-        std::printf("%s\t%s\t%s\n", kind.c_str(), oneLine(first).c_str(), oneLine(second).c_str());
-    }
-    std::fflush(stdout);
-}
-
-// Whether the node belongs to the application, asked once per bus name.
-bool ofApplication(AtspiAccessible* node) {
-    static std::map<std::string, bool> known;
-    const AtspiApplication* owner = ATSPI_OBJECT(node)->app;
-    const std::string bus = owner && owner->bus_name ? owner->bus_name : "";
-    if (const auto found = known.find(bus); !bus.empty() && found != known.end()) {
-        return found->second;
-    }
-    AtspiAccessible* app = atspi_accessible_get_application(node, nullptr);
-    if (!app) {
-        return false;
-    }
-    const bool matches = take(atspi_accessible_get_name(app, nullptr)) == application;
-    g_object_unref(app);
-    if (!bus.empty()) {
-        known[bus] = matches;
-    }
-    return matches;
-}
+bool ofApplication(AtspiAccessible* node) { return listening::ofApplication(node, application); }
 
 // Where the reader is: the node the focus reached last (Orca's locus of
 // focus), held while it is the locus.
@@ -152,11 +114,6 @@ void heardShowing(AtspiEvent* event, void*) {
     }
 }
 
-gboolean timeUp(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,30 +128,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no accessibility bus\n");
         return 1;
     }
-    std::vector<AtspiEventListener*> listeners;
-    GError* error = nullptr;
-    auto listen = [&](AtspiEventListenerCB callback, const char* type) {
-        AtspiEventListener* listener = atspi_event_listener_new(callback, nullptr, nullptr);
-        listeners.push_back(listener);
-        return atspi_event_listener_register(listener, type, &error);
-    };
-    const bool listening = listen(heardFocus, "object:state-changed:focused") &&
-                           listen(heardChecked, "object:state-changed:checked") &&
-                           listen(heardValue, "object:property-change:accessible-value") &&
-                           listen(heardShowing, "object:state-changed:showing");
-    if (!listening) {
-        std::fprintf(stderr, "could not listen: %s\n", error ? error->message : "");
+    listening::Listeners listeners;
+    const bool listened = listeners.listen(heardFocus, "object:state-changed:focused") &&
+                          listeners.listen(heardChecked, "object:state-changed:checked") &&
+                          listeners.listen(heardValue, "object:property-change:accessible-value") &&
+                          listeners.listen(heardShowing, "object:state-changed:showing");
+    if (!listened) {
+        std::fprintf(stderr, "could not listen: %s\n", listeners.failure().c_str());
         return 1;
     }
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add_seconds(static_cast<guint>(seconds), timeUp, loop);
-    std::printf("listening\n");
-    std::fflush(stdout);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-    for (AtspiEventListener* listener : listeners) {
-        g_object_unref(listener);
-    }
+    listening::listenFor(seconds);
     setLocus(nullptr);
     return 0;
 }

@@ -32,6 +32,8 @@
 // ms>\t<type>\t<role>", where the role is AT-SPI's name, or "gone" for a
 // node that no longer answers (the application sent the event for a node
 // it had already destroyed).
+#include "tests/helpers/AtspiListening.h"
+
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -39,49 +41,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using listening::oneLine;
+using listening::print;
+using listening::take;
+
 std::string application;
 
-std::string take(gchar* text) {
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
-
-std::string oneLine(std::string text) {
-    for (char& character : text) {
-        if (character == '\n' || character == '\t') {
-            character = ' ';
-        }
-    }
-    return text;
-}
-
-// Whether the node belongs to the application, asked once per bus name.
-bool ofApplication(AtspiAccessible* node) {
-    static std::map<std::string, bool> known;
-    const AtspiApplication* owner = ATSPI_OBJECT(node)->app;
-    const std::string bus = owner && owner->bus_name ? owner->bus_name : "";
-    if (const auto found = known.find(bus); !bus.empty() && found != known.end()) {
-        return found->second;
-    }
-    AtspiAccessible* app = atspi_accessible_get_application(node, nullptr);
-    if (!app) {
-        return false;
-    }
-    const bool matches = take(atspi_accessible_get_name(app, nullptr)) == application;
-    g_object_unref(app);
-    if (!bus.empty()) {
-        known[bus] = matches;
-    }
-    return matches;
-}
+bool ofApplication(AtspiAccessible* node) { return listening::ofApplication(node, application); }
 
 // The labels right under the node, in their order.
 std::vector<std::string> labelsUnder(AtspiAccessible* node) {
@@ -117,11 +89,6 @@ std::string textOf(AtspiAccessible* node) {
         text += (text.empty() ? "" : " ") + description;
     }
     return text;
-}
-
-void print(const std::string& role, const std::string& text) {
-    std::printf("%s\t%s\n", role.c_str(), oneLine(text).c_str());
-    std::fflush(stdout);
 }
 
 bool isNotice(AtspiRole role) { return role == ATSPI_ROLE_NOTIFICATION || role == ATSPI_ROLE_ALERT; }
@@ -369,11 +336,6 @@ gboolean tick(gpointer) {
 
 } // namespace orca
 
-gboolean timeUp(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -396,35 +358,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no accessibility bus\n");
         return 1;
     }
-    std::vector<AtspiEventListener*> listeners;
-    GError* error = nullptr;
-    auto listen = [&](AtspiEventListenerCB callback, const char* type) {
-        AtspiEventListener* listener = atspi_event_listener_new(callback, nullptr, nullptr);
-        listeners.push_back(listener);
-        return atspi_event_listener_register(listener, type, &error);
-    };
-    bool listening = true;
+    listening::Listeners listeners;
+    bool listened = true;
     if (asOrca) {
         for (const char* type : orca::listened) {
-            listening = listening && listen(orca::heard, type);
+            listened = listened && listeners.listen(orca::heard, type);
         }
         g_timeout_add(5, orca::tick, nullptr);
     } else {
-        listening = listen(heardShowing, "object:state-changed:showing") &&
-                    listen(heardAnnouncement, "object:announcement");
+        listened = listeners.listen(heardShowing, "object:state-changed:showing") &&
+                   listeners.listen(heardAnnouncement, "object:announcement");
     }
-    if (!listening) {
-        std::fprintf(stderr, "could not listen: %s\n", error ? error->message : "");
+    if (!listened) {
+        std::fprintf(stderr, "could not listen: %s\n", listeners.failure().c_str());
         return 1;
     }
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add_seconds(static_cast<guint>(seconds), timeUp, loop);
-    std::printf("listening\n");
-    std::fflush(stdout);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
-    for (AtspiEventListener* listener : listeners) {
-        g_object_unref(listener);
-    }
+    listening::listenFor(seconds);
     return 0;
 }

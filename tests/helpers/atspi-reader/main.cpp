@@ -27,6 +27,8 @@
 // application with that role and name, as read through libatspi's store,
 // or "missing" when there is none. It ends after the time (600 seconds by
 // default) or when its input ends.
+#include "tests/helpers/AtspiListening.h"
+
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -39,34 +41,14 @@
 
 namespace {
 
+using listening::oneLine;
+using listening::take;
+
 std::string application;
 // The last caret offset seen on each text node, by its bus path.
 std::map<std::string, int> lastOffsets;
 
-std::string take(gchar* text) {
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
-
-std::string oneLine(std::string text) {
-    for (char& character : text) {
-        if (character == '\n' || character == '\t') {
-            character = ' ';
-        }
-    }
-    return text;
-}
-
-bool ofApplication(AtspiAccessible* node) {
-    AtspiAccessible* app = atspi_accessible_get_application(node, nullptr);
-    if (!app) {
-        return false;
-    }
-    const bool matches = take(atspi_accessible_get_name(app, nullptr)) == application;
-    g_object_unref(app);
-    return matches;
-}
+bool ofApplication(AtspiAccessible* node) { return listening::ofApplication(node, application); }
 
 double milliseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
@@ -251,13 +233,10 @@ int main(int argc, char** argv) {
     // A question the application takes long over is waited for, within a
     // bound only an application stuck for good exceeds.
     atspi_set_timeout(60'000, 60'000);
-    std::vector<AtspiEventListener*> listeners;
-    GError* error = nullptr;
-    bool listening = true;
+    listening::Listeners listeners;
+    bool listened = true;
     auto listen = [&](AtspiEventListenerCB callback, const char* type) {
-        AtspiEventListener* listener = atspi_event_listener_new(callback, nullptr, nullptr);
-        listeners.push_back(listener);
-        listening = listening && atspi_event_listener_register(listener, type, &error);
+        listened = listened && listeners.listen(callback, type);
     };
     listen(caretMoved, "object:text-caret-moved");
     listen(described, "object:property-change:accessible-description");
@@ -268,8 +247,8 @@ int main(int argc, char** argv) {
                              "object:text-selection-changed", "object:value-changed", "window:activate"}) {
         listen(ignored, type);
     }
-    if (!listening) {
-        std::fprintf(stderr, "could not listen: %s\n", error ? error->message : "");
+    if (!listened) {
+        std::fprintf(stderr, "could not listen: %s\n", listeners.failure().c_str());
         return 1;
     }
     GIOChannel* input = g_io_channel_unix_new(0);
@@ -281,8 +260,5 @@ int main(int argc, char** argv) {
     // it read of each node.
     atspi_event_main();
     g_io_channel_unref(input);
-    for (AtspiEventListener* listener : listeners) {
-        g_object_unref(listener);
-    }
     return 0;
 }

@@ -12,11 +12,9 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/archive/transcripts/TranscriptArtifacts.h"
 #include "tests/Mirvak/shell/desktop/DesktopApplicationFixture.h"
+#include "tests/support/app/BusListener.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -56,13 +54,9 @@ protected:
     }
 
     // The listener, once its listeners are registered.
-    std::unique_ptr<ChildProcess> startListener() {
-        ChildProcess::Options options;
-        options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-focus";
-        options.arguments = {"Mirvak", "1200"};
-        options.environment = environment();
-        options.standardOutput = ChildProcess::Stream::pipe;
-        auto listener = std::make_unique<ChildProcess>(options);
+    std::unique_ptr<test::BusListener> startListener() {
+        auto listener = std::make_unique<test::BusListener>("atspi-focus", std::vector<std::string>{"Mirvak", "1200"},
+                                                            environment());
         EXPECT_TRUE(heard(*listener, "listening"));
         return listener;
     }
@@ -70,11 +64,12 @@ protected:
     // Reads what the listener heard until a line is `line` (or, for a
     // `line` ending in "*", begins with the rest); false, with all that was
     // heard, when nothing more came for 30 seconds.
-    testing::AssertionResult heard(ChildProcess& listener, const std::string& line, std::string* found = nullptr) {
+    testing::AssertionResult heard(test::BusListener& listener, const std::string& line, std::string* found = nullptr) {
         const bool prefix = !line.empty() && line.back() == '*';
         const std::string wanted = prefix ? line.substr(0, line.size() - 1) : line;
         for (;;) {
-            while (const std::optional<std::string> next = nextLine()) {
+            while (const std::optional<std::string> next = listener.nextLine()) {
+                everything += *next + "\n";
                 if (prefix ? next->rfind(wanted, 0) == 0 : *next == wanted) {
                     if (found) {
                         *found = *next;
@@ -82,7 +77,7 @@ protected:
                     return testing::AssertionSuccess();
                 }
             }
-            if (!readMore(listener, std::chrono::seconds(30))) {
+            if (!listener.readMore(std::chrono::seconds(30))) {
                 return testing::AssertionFailure() << "not heard: \"" << line << "\"; heard:\n" << everything;
             }
         }
@@ -90,7 +85,7 @@ protected:
 
     // Whether the listener hears these lines in this order (others may
     // come between them); as `heard`, false when one never came.
-    testing::AssertionResult heardInOrder(ChildProcess& listener, const std::vector<std::string>& lines) {
+    testing::AssertionResult heardInOrder(test::BusListener& listener, const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             if (testing::AssertionResult found = heard(listener, line); !found) {
                 return found << "\n(in order: " << testing::PrintToString(lines) << ")";
@@ -111,7 +106,7 @@ protected:
     // Presses `key` (Tab, shift+Tab) until the listener hears the focus
     // reach a line that begins with `line`, for at most `presses`; each
     // press waits for the focus it moves to be heard.
-    testing::AssertionResult tabTo(ChildProcess& listener, const std::string& key, const std::string& line,
+    testing::AssertionResult tabTo(test::BusListener& listener, const std::string& key, const std::string& line,
                                    int presses = 40) {
         for (int count = 0; count < presses; ++count) {
             press({key});
@@ -143,33 +138,7 @@ protected:
         return application;
     }
 
-    std::string pending;
     std::string everything;
-
-private:
-    std::optional<std::string> nextLine() {
-        const std::size_t end = pending.find('\n');
-        if (end == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string next = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        everything += next + "\n";
-        return next;
-    }
-
-    bool readMore(ChildProcess& listener, std::chrono::milliseconds bound) {
-        pollfd readable{listener.standardOutputDescriptor(), POLLIN, 0};
-        char chunk[65536];
-        const ssize_t count = ::poll(&readable, 1, static_cast<int>(bound.count())) > 0
-                                  ? ::read(readable.fd, chunk, sizeof chunk)
-                                  : 0;
-        if (count <= 0) {
-            return false;
-        }
-        pending.append(chunk, static_cast<std::size_t>(count));
-        return true;
-    }
 };
 
 // Settings' check boxes and the Theme box, from the keyboard.

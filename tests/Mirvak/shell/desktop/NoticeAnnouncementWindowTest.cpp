@@ -11,12 +11,10 @@
 #include "MirvakCore/archive/library/store/Archive.h"
 #include "MirvakCore/artifacts/MomentArtifacts.h"
 #include "tests/Mirvak/shell/desktop/NotedLibraryFixture.h"
+#include "tests/support/app/BusListener.h"
 #include "tests/support/app/FakeMeetingWindow.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,8 +29,6 @@
 namespace mirvak {
 namespace {
 
-namespace fs = std::filesystem;
-
 // One event the listener received: when (monotonic milliseconds), its
 // type and its node's role ("gone" for a node already destroyed).
 struct HeardEvent {
@@ -45,16 +41,12 @@ class NoticeAnnouncementWindowTest : public test::NotedLibraryFixture {
 protected:
     // The listener, once its listeners are registered; `asOrca`: the one
     // that hears only what Orca would speak and tells every event.
-    std::unique_ptr<ChildProcess> startListener(bool asOrca = false) {
-        ChildProcess::Options options;
-        options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-notices";
-        options.arguments = {"Mirvak", "1200"};
+    std::unique_ptr<test::BusListener> startListener(bool asOrca = false) {
+        std::vector<std::string> arguments = {"Mirvak", "1200"};
         if (asOrca) {
-            options.arguments.insert(options.arguments.begin(), "--as-orca");
+            arguments.insert(arguments.begin(), "--as-orca");
         }
-        options.environment = environment();
-        options.standardOutput = ChildProcess::Stream::pipe;
-        auto listener = std::make_unique<ChildProcess>(options);
+        auto listener = std::make_unique<test::BusListener>("atspi-notices", arguments, environment());
         EXPECT_TRUE(heard(*listener, "listening"));
         return listener;
     }
@@ -63,10 +55,10 @@ protected:
     // (with all that was heard, but its events) when nothing more came
     // for 30 seconds, or when the line came as one that Orca would not
     // have spoken.
-    testing::AssertionResult heard(ChildProcess& listener, const std::string& line) {
+    testing::AssertionResult heard(test::BusListener& listener, const std::string& line) {
         const std::string dropped = "unheard\t" + line;
         for (;;) {
-            while (const std::optional<std::string> next = nextLine()) {
+            while (const std::optional<std::string> next = nextLine(listener)) {
                 if (next->rfind(line, 0) == 0) {
                     return testing::AssertionSuccess();
                 }
@@ -75,7 +67,7 @@ protected:
                                                        << everything;
                 }
             }
-            if (!readMore(listener, std::chrono::seconds(30))) {
+            if (!listener.readMore(std::chrono::seconds(30))) {
                 return testing::AssertionFailure() << "not heard: \"" << line << "\"; heard:\n"
                                                    << everything;
             }
@@ -83,10 +75,10 @@ protected:
     }
 
     // Reads all the listener tells until `until` has passed.
-    void readUntil(ChildProcess& listener, std::chrono::steady_clock::time_point until) {
+    void readUntil(test::BusListener& listener, std::chrono::steady_clock::time_point until) {
         for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
-            readMore(listener, std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
-            while (nextLine()) {
+            listener.readMore(std::chrono::duration_cast<std::chrono::milliseconds>(until - now));
+            while (nextLine(listener)) {
             }
         }
     }
@@ -122,21 +114,18 @@ protected:
         return text.str();
     }
 
-    std::string pending;
     std::string everything;
     std::vector<HeardEvent> events;
 
 private:
     // The next whole line read, an event kept apart from the rest.
-    std::optional<std::string> nextLine() {
-        const std::size_t end = pending.find('\n');
-        if (end == std::string::npos) {
-            return std::nullopt;
+    std::optional<std::string> nextLine(test::BusListener& listener) {
+        std::optional<std::string> next = listener.nextLine();
+        if (!next) {
+            return next;
         }
-        std::string next = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (next.rfind("event\t", 0) == 0) {
-            std::istringstream fields(next.substr(6));
+        if (next->rfind("event\t", 0) == 0) {
+            std::istringstream fields(next->substr(6));
             HeardEvent event;
             fields >> event.at;
             fields.ignore(1);
@@ -144,23 +133,9 @@ private:
             std::getline(fields, event.role);
             events.push_back(event);
         } else {
-            everything += next + "\n";
+            everything += *next + "\n";
         }
         return next;
-    }
-
-    // Whether more came within `bound`.
-    bool readMore(ChildProcess& listener, std::chrono::milliseconds bound) {
-        pollfd readable{listener.standardOutputDescriptor(), POLLIN, 0};
-        char chunk[65536];
-        const ssize_t count = ::poll(&readable, 1, static_cast<int>(bound.count())) > 0
-                                  ? ::read(readable.fd, chunk, sizeof chunk)
-                                  : 0;
-        if (count <= 0) {
-            return false;
-        }
-        pending.append(chunk, static_cast<std::size_t>(count));
-        return true;
     }
 };
 

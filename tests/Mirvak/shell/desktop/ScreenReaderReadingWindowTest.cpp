@@ -12,12 +12,10 @@
 //   minute, told once as each minute turns (it read the time of the first
 //   look for the rest of the recording).
 #include "tests/Mirvak/shell/desktop/NotedLibraryFixture.h"
+#include "tests/support/app/BusListener.h"
 #include "tests/support/app/FakeMeetingWindow.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,8 +30,6 @@
 
 namespace mirvak {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> parts;
@@ -92,13 +88,8 @@ class ScreenReaderReadingWindowTest : public test::NotedLibraryFixture {
 protected:
     // The reader, once its listeners are registered.
     void startReader() {
-        ChildProcess::Options options;
-        options.executable = fs::path(MIRVAK_BINARY_DIR) / "tests/atspi-reader";
-        options.arguments = {"Mirvak", "1200"};
-        options.environment = environment();
-        options.standardInput = ChildProcess::Stream::pipe;
-        options.standardOutput = ChildProcess::Stream::pipe;
-        reader = std::make_unique<ChildProcess>(options);
+        reader = std::make_unique<test::BusListener>("atspi-reader", std::vector<std::string>{"Mirvak", "1200"},
+                                                     environment(), true);
         ASSERT_TRUE(nextLine([](const std::string& line) { return line == "listening"; }).has_value());
     }
 
@@ -107,22 +98,15 @@ protected:
     // for a minute, a bound only a stuck application or reader misses.
     std::optional<std::string> nextLine(const std::function<bool(const std::string&)>& wanted) {
         for (;;) {
-            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-                std::string line = pending.substr(0, end);
-                pending.erase(0, end + 1);
-                heard.push_back(line);
-                if (wanted(line)) {
+            while (std::optional<std::string> line = reader->nextLine()) {
+                heard.push_back(*line);
+                if (wanted(*line)) {
                     return line;
                 }
             }
-            pollfd readable{reader->standardOutputDescriptor(), POLLIN, 0};
-            char chunk[8192];
-            const ssize_t count =
-                ::poll(&readable, 1, 60'000) > 0 ? ::read(readable.fd, chunk, sizeof chunk) : 0;
-            if (count <= 0) {
+            if (!reader->readMore(std::chrono::minutes(1))) {
                 return std::nullopt;
             }
-            pending.append(chunk, static_cast<std::size_t>(count));
         }
     }
 
@@ -148,15 +132,14 @@ protected:
     // The reader's description of the showing node of this role and name,
     // as read through what it keeps.
     std::string describe(const std::string& role, const std::string& name) {
-        reader->writeToStandardInput("describe\t" + role + "\t" + name + "\n");
+        reader->process().writeToStandardInput("describe\t" + role + "\t" + name + "\n");
         const auto line = nextLine([](const std::string& each) {
             return each.rfind("description\t", 0) == 0 || each == "missing";
         });
         return line ? (*line == "missing" ? "(no such node)" : line->substr(12)) : "(no answer)";
     }
 
-    std::unique_ptr<ChildProcess> reader;
-    std::string pending;
+    std::unique_ptr<test::BusListener> reader;
     std::vector<std::string> heard;
 };
 
