@@ -141,9 +141,20 @@ TEST(RecordingPlayerViewFocusTest, ThePlayersRingShowsOverALightOrADarkPictureIn
                 SCOPED_TRACE(fmt::format("{} scheme at {} %", schemeName, static_cast<int>(ratio * 100)));
                 view->clearFocus();
                 const QImage unfocused = drawn(*view, ratio);
-                focusFromKeyboard(view);
-                ASSERT_TRUE(view->hasFocus());
-                const QImage focused = drawn(*view, ratio);
+                // The display is shared with other tests, whose windows can
+                // take the activation, and the focus with it, at any moment:
+                // the focused picture counts once the view kept the focus
+                // while it was drawn.
+                QImage focused;
+                ASSERT_TRUE(processEventsUntil([&] {
+                    QApplication::setActiveWindow(&window);
+                    focusFromKeyboard(view);
+                    if (!view->hasFocus()) {
+                        return false;
+                    }
+                    focused = drawn(*view, ratio);
+                    return view->hasFocus();
+                })) << "the view never kept the focus while it was drawn";
                 const FocusChange change = focusChange(unfocused, focused);
                 EXPECT_TRUE(change.seen()) << "the focus cannot be seen: " << change;
                 std::string stem = fmt::format("player-focus-{}-{}-{}", picture.name, schemeName,
