@@ -239,6 +239,11 @@ void RecorderStore::launchWorker(const fs::path& directory, std::optional<std::u
     options.standardInput = ChildProcess::Stream::pipe;
     options.standardOutput = ChildProcess::Stream::pipe;
     options.standardErrorFile = logFile;
+    // A Ctrl+C or hang-up of the terminal Mirvak was started from reaches
+    // Mirvak, which stops the recording and waits for the worker to close
+    // its segment; sent to the worker as well, it would end it at once and
+    // lose that segment.
+    options.ownProcessGroup = true;
     std::shared_ptr<ChildProcess> process;
     try {
         process = std::make_shared<ChildProcess>(std::move(options));

@@ -146,7 +146,8 @@ bool readSome(int fd, std::string& into) {
 }
 
 // Starts `executable` with the arguments and environment of `options` and
-// the prepared file actions; a child of a new session when `newSession`.
+// the prepared file actions; a child of a new session when `newSession`,
+// else of a process group of its own when the options ask for one.
 // Children start with an empty signal mask and default handlers (ignored
 // signals would otherwise stay ignored across exec; SIGPIPE is ignored
 // here). Throws PosixError when the start fails.
@@ -161,6 +162,9 @@ pid_t spawn(const std::filesystem::path& executable, ChildProcess::Options& opti
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (newSession) {
         flags |= POSIX_SPAWN_SETSID;
+    } else if (options.ownProcessGroup) {
+        ::posix_spawnattr_setpgroup(&attributes.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
     }
     ::posix_spawnattr_setflags(&attributes.attributes, flags);
 

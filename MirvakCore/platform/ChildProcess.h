@@ -67,6 +67,12 @@ public:
         // (one open description, so the two streams interleave as written)
         // and `standardOutput` is ignored.
         bool standardOutputToErrorFile = false;
+        // Starts the child in a process group of its own. Signals meant for
+        // ours as a whole (a terminal's Ctrl+C or hang-up, the kernel's
+        // SIGHUP to a group left without its parent while a member is
+        // stopped) then no longer reach it, and its end stays ours to
+        // decide: for a child that must be asked to finish what it writes.
+        bool ownProcessGroup = false;
     };
 
     // Starts the child; throws PosixError when it cannot be started (missing

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 
@@ -51,7 +53,20 @@ std::vector<nlohmann::json> recorderEvents(const fs::path& folder, const std::st
     return result;
 }
 
-TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWorkerExited) {
+// How the request to end arrives: at the application alone (a quit), or
+// at its whole process group, as a terminal sends Ctrl+C and its hang-up to
+// the program in its foreground. The group's signal must not reach the
+// worker: it would end it at once, losing the segment it was writing.
+struct TerminationRoad {
+    const char* name;
+    int signal;
+    bool wholeGroup;
+};
+
+class QuitDuringRecordingBySignal : public testing::TestWithParam<TerminationRoad> {};
+
+TEST_P(QuitDuringRecordingBySignal, StopsTheRecordingAndQuitsAfterTheWorkerExited) {
+    const TerminationRoad road = GetParam();
     RecordingHome home(440);
     TestWindow& window = home.meetingWindow;
 
@@ -75,6 +90,12 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     ASSERT_TRUE(serveUntil([&] { return app.startup().store() != nullptr; }));
     RecorderStore& store = *app.startup().store();
     chooseWindow(store, window);
+    // A group of this test's own, as a shell gives the program it starts,
+    // so that the group's signal reaches neither ctest nor the services the
+    // test and the application started before the recording.
+    if (road.wholeGroup) {
+        ASSERT_EQ(::setpgid(0, 0), 0) << std::strerror(errno);
+    }
 
     store.startRecording(false, std::nullopt, false);
     ASSERT_FALSE(store.problem()) << store.problem()->message;
@@ -84,7 +105,9 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     ASSERT_NE(store.process(), nullptr);
     const pid_t worker = store.process()->pid();
 
-    ASSERT_EQ(::raise(SIGTERM), 0);
+    // Every thread of this program blocks the three signals (its main), so
+    // a signal to the group reaches the application through its signalfd.
+    ASSERT_EQ(road.wholeGroup ? ::kill(0, road.signal) : ::raise(road.signal), 0);
     bool timedOut = false;
     QTimer::singleShot(std::chrono::seconds(60), &loop, [&] {
         timedOut = true;
@@ -104,7 +127,17 @@ TEST(QuitDuringRecording, TerminationSignalStopsTheRecordingAndQuitsAfterTheWork
     const Meeting finished = Archive::read(meeting);
     EXPECT_EQ(finished.state, SessionState::finalized);
     EXPECT_FALSE(finished.segments.empty());
+    const auto ends = recorderEvents(meeting, "worker_terminated");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0]["fields"]["terminationReason"], "exit") << ends[0].dump();
+    EXPECT_EQ(ends[0]["fields"]["terminationStatus"], "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, QuitDuringRecordingBySignal,
+                         testing::Values(TerminationRoad{"quit", SIGTERM, false},
+                                         TerminationRoad{"terminalInterrupt", SIGINT, true},
+                                         TerminationRoad{"terminalHangUp", SIGHUP, true}),
+                         [](const testing::TestParamInfo<TerminationRoad>& info) { return std::string(info.param.name); });
 
 // Without a tray icon the last window is the way back to a running
 // recording: the user's closing of it minimises it, and the recording and
