@@ -1529,6 +1529,12 @@ struct EvolutionCalendarSource::Service : std::enable_shared_from_this<Service> 
                                                      bool mayConnectAgain) {
         std::vector<CalendarEvent> result;
         ensureRegistry();
+        // The watch of a calendar connected since the last refresh begins
+        // before its read, not after: a change the service made between
+        // the two would be neither read nor told, and nothing reads the
+        // calendar again until its next change. Begun first, such a change
+        // is told, at worst as well as read.
+        watchCalendars();
         std::vector<ESource*> wanted;
         GList* calendars = wantedCalendars(calendarIDs, wanted);
         Collection collection;

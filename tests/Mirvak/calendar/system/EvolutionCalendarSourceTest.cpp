@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirvak {
@@ -948,6 +949,51 @@ TEST_F(EvolutionCalendarSourceTest, ACalendarIsReadAgainAfterTheServiceRestarts)
     source.observeChanges([changedAgain] { changedAgain->open(); });
     service.addEvents(work, calendarText({timed("later", "20250314T090000Z", "20250314T093000Z")}));
     EXPECT_TRUE(changedAgain->wait()) << "the calendar is not watched again";
+}
+
+// A meeting added while a first refresh of a large calendar runs: either
+// that refresh lists it or the observer is told of it. The refresh is
+// mostly the work after the service's answer (reading and expanding its
+// series), so additions spread over a refresh's length land after the
+// answer; a watch begun only once that work was done missed them, and the
+// meeting stayed unlisted until the calendar's next change.
+TEST_F(EvolutionCalendarSourceTest, AMeetingAddedDuringAFirstRefreshIsListedOrTold) {
+    const std::string work = service.createCalendar("Work");
+    std::vector<std::string> many;
+    for (int series = 0; series < 1500; ++series) {
+        many.push_back("UID:daily-" + std::to_string(series) +
+                       "\nDTSTART:20250301T090000Z\nDURATION:PT30M\nSUMMARY:Daily\nRRULE:FREQ=DAILY\n"
+                       "ORGANIZER;CN=Ann Lee:mailto:ann@example.com\n"
+                       "ATTENDEE;CN=Jane Doe;PARTSTAT=ACCEPTED:mailto:jane@example.com\n");
+    }
+    service.addEvents(work, calendarText(many));
+    const auto firstRefresh = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        EvolutionCalendarSource fresh{{.now = [this] { return windowStart; }}};
+        fresh.events(windowStart, windowEnd, {work});
+        return std::chrono::steady_clock::now() - started;
+    };
+    const auto length = firstRefresh();
+
+    int told = 0;
+    for (int step = 1; step <= 8; ++step) {
+        SCOPED_TRACE(step);
+        const std::string uid = "added-" + std::to_string(step);
+        auto changed = std::make_shared<test::Gate>();
+        EvolutionCalendarSource watching{{.now = [this] { return windowStart; }}};
+        watching.observeChanges([changed] { changed->open(); });
+        auto refresh = std::async(std::launch::async, [&] { return watching.events(windowStart, windowEnd, {work}); });
+        std::this_thread::sleep_for(length * step / 9);
+        service.addEvents(work, calendarText({timed(uid, "20250312T090000Z", "20250312T093000Z")}));
+        const auto listed = byID(refresh.get());
+        if (!listed.count(uid)) {
+            ++told;
+            EXPECT_TRUE(changed->wait()) << "added after the service's answer, and the observer was not told";
+            EXPECT_TRUE(byID(watching.events(windowStart, windowEnd, {work})).count(uid));
+        }
+    }
+    std::printf("of 8 meetings added during a first refresh of %lld ms, %d came after its answer\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(length).count()), told);
 }
 
 // The calendar service stops answering (held stopped) while the source
