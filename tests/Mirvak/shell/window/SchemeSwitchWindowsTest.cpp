@@ -56,6 +56,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QWindow>
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
@@ -431,6 +432,20 @@ protected:
         return last;
     }
 
+    // Gives a window just shown the size and place of the one it is
+    // compared with. Asked before the window manager has mapped it, the
+    // resize can be undone by the manager's answer to the mapping (the
+    // size the window was shown at) on a loaded display; asked once it is
+    // exposed, it holds.
+    static void placeAs(QWidget* window, QSize size, QPoint place) {
+        ASSERT_TRUE(serveUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }))
+            << "the window was never shown";
+        window->resize(size);
+        window->move(place);
+        ASSERT_TRUE(serveUntil([&] { return window->size() == size; }))
+            << window->width() << "x" << window->height() << " instead of " << size.width() << "x" << size.height();
+    }
+
     // No widget of any window has the keyboard focus, so that no focus
     // ring or caret sets a fresh window apart.
     static void clearFocus() {
@@ -516,8 +531,7 @@ protected:
         expectReadable(name, window, switched.picture);
         MainWindow* fresh = app->openMainWindow();
         ASSERT_TRUE(fresh);
-        fresh->resize(window->size());
-        fresh->move(window->pos());
+        ASSERT_NO_FATAL_FAILURE(placeAs(fresh, window->size(), window->pos()));
         ASSERT_TRUE(serveUntil([&] { return screen.ready(*fresh); })) << name << ": the fresh window's screen";
         divideAs(window, fresh);
         expectAsMadeFresh(name, before, window, switched, fresh, [&] {
@@ -544,8 +558,7 @@ protected:
         settings = app->openSettingsWindow();
         ASSERT_TRUE(settings);
         ASSERT_TRUE(serveUntil([&] { return settings->tabs() != nullptr; }));
-        settings->resize(size);
-        settings->move(place);
+        ASSERT_NO_FATAL_FAILURE(placeAs(settings, size, place));
         ASSERT_TRUE(settings->showTab(pane));
         expectAsMadeFresh(name, before, nullptr, switched, settings);
     }
@@ -562,8 +575,7 @@ protected:
         delete old.data();
         brief = app->openMeetingBriefWindow();
         ASSERT_TRUE(brief);
-        brief->resize(size);
-        brief->move(place);
+        ASSERT_NO_FATAL_FAILURE(placeAs(brief, size, place));
         ASSERT_NO_FATAL_FAILURE(expectBriefChoosesTheMeeting());
         expectAsMadeFresh(name, before, nullptr, switched, brief);
     }
