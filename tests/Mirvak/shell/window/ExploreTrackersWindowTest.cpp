@@ -144,7 +144,8 @@ TEST_F(ExploreTrackersWindowTest, NewTrackerFromTheSheetIsStoredNotifiesAndIsUnd
     ASSERT_TRUE(serveUntil([&] { return proposal(*editor, "pricing") && proposal(*editor, "prices"); }));
     screenshot("real-explore-tracker-sheet-proposals.png");
     ASSERT_TRUE(clickOn(proposal(*editor, "pricing")));
-    ASSERT_TRUE(serveUntil([&] { return editor->tracker().terms == std::vector<std::string>{"price", "pricing"}; }));
+    ASSERT_TRUE(serveUntil([&] { return editor->tracker().terms == std::vector<std::string>{"price", "pricing"}; }))
+        << testing::PrintToString(editor->tracker().terms);
 
     // "Notify me": the service answers, so it turns on from now.
     const Date beforeSwitch = store->explore().now();
