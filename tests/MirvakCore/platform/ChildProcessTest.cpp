@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,10 +288,9 @@ TEST(ChildProcess, DestructionKillsAndReapsARunningChild) {
     EXPECT_EQ(errno, ESRCH);
 }
 
-// A detached child, looked at from here while it waits: it says it is
-// ready through one FIFO, then blocks opening another (its descriptors
-// untouched meanwhile) until this test opens that one too. Nothing waits on
-// time except the bounded wait for its reaping.
+// A detached child, looked at from here once it waits in its program's own
+// sleep. Nothing waits on time except the bounded waits for that and for
+// its reaping.
 TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
     test::TemporaryFolder folder;
     const int leaked = ::open("/dev/null", O_RDONLY); // no close-on-exec
@@ -306,12 +306,20 @@ TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
     ::close(200);
     ASSERT_GT(pid, 0);
     const std::string proc = "/proc/" + std::to_string(pid);
-    // Inspected once the shell has become the program it runs.
+    // Inspected once the program it runs has started sleeping. Its name alone
+    // changes as soon as the shell execs it, while the dynamic loader has yet
+    // to open (on descriptor 3) and close the libraries it needs.
+    const auto sleeping = [&] {
+        std::istringstream call(readFile(proc + "/syscall"));
+        long number = -1;
+        call >> number;
+        return readFile(proc + "/comm") == "sleep\n" && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+    };
     const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (readFile(proc + "/comm") != "sleep\n" && std::chrono::steady_clock::now() < started) {
+    while (!sleeping() && std::chrono::steady_clock::now() < started) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(readFile(proc + "/comm"), "sleep\n");
+    ASSERT_TRUE(sleeping()) << readFile(proc + "/comm") << readFile(proc + "/syscall");
 
     std::istringstream stat(readFile(proc + "/stat"));
     std::vector<std::string> fields;
@@ -321,11 +329,14 @@ TEST(ChildProcess, ADetachedChildHasItsOwnSessionNullStreamsAndIsReaped) {
     ASSERT_EQ(fields.size(), 6u);
     EXPECT_EQ(fields[5], std::to_string(pid)) << "the session is its own";
     std::vector<std::string> descriptors;
+    std::string targets;
     for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
         descriptors.push_back(entry.path().filename().string());
+        std::error_code unread;
+        targets += descriptors.back() + " -> " + std::filesystem::read_symlink(entry.path(), unread).string() + "\n";
     }
     std::sort(descriptors.begin(), descriptors.end());
-    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"})) << targets;
     for (const char* stream : {"/fd/0", "/fd/1", "/fd/2"}) {
         EXPECT_EQ(std::filesystem::read_symlink(proc + stream), "/dev/null") << stream;
     }
