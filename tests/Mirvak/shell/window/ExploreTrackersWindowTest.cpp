@@ -87,6 +87,18 @@ protected:
         return nullptr;
     }
 
+    // Whether the sheet stands at the height its content asks for. It grows
+    // when chips or proposals come, and until the window manager has
+    // answered that resize its rows are squeezed into the old height: a
+    // control found then moves down once the answer comes, and a click aimed
+    // at it lands on whatever took its place.
+    static bool settled(const ExploreTrackerEditor& editor) {
+        const QLayout* column = editor.layout();
+        const int wanted = column->hasHeightForWidth() ? column->totalHeightForWidth(editor.width())
+                                                       : column->totalSizeHint().height();
+        return editor.height() == wanted;
+    }
+
     // The trackers as the settings file holds them.
     std::vector<ExploreTracker> savedTrackers() const { return storedExploreState().trackers; }
 
@@ -141,7 +153,8 @@ TEST_F(ExploreTrackersWindowTest, NewTrackerFromTheSheetIsStoredNotifiesAndIsUnd
     ASSERT_TRUE(serveUntil([&] { return editor->tracker().terms == std::vector<std::string>{"price"}; }));
     EXPECT_TRUE(editor->isVisible()) << "Return in the word field adds the word and keeps the sheet";
     EXPECT_EQ(editor->nameField()->text(), "Price");
-    ASSERT_TRUE(serveUntil([&] { return proposal(*editor, "pricing") && proposal(*editor, "prices"); }));
+    ASSERT_TRUE(serveUntil(
+        [&] { return proposal(*editor, "pricing") && proposal(*editor, "prices") && settled(*editor); }));
     screenshot("real-explore-tracker-sheet-proposals.png");
     ASSERT_TRUE(clickOn(proposal(*editor, "pricing")));
     ASSERT_TRUE(serveUntil([&] { return editor->tracker().terms == std::vector<std::string>{"price", "pricing"}; }))
@@ -149,6 +162,7 @@ TEST_F(ExploreTrackersWindowTest, NewTrackerFromTheSheetIsStoredNotifiesAndIsUnd
 
     // "Notify me": the service answers, so it turns on from now.
     const Date beforeSwitch = store->explore().now();
+    ASSERT_TRUE(serveUntil([&] { return settled(*editor); }));
     ASSERT_TRUE(clickOn(editor->notifySwitch()));
     ASSERT_TRUE(serveUntil([&] { return editor->notifySwitch()->isChecked(); }));
     ASSERT_TRUE(editor->tracker().notifySince.has_value());
@@ -157,6 +171,7 @@ TEST_F(ExploreTrackersWindowTest, NewTrackerFromTheSheetIsStoredNotifiesAndIsUnd
     screenshot("real-explore-tracker-sheet.png");
 
     // Create stores it in the settings file and the board counts it.
+    ASSERT_TRUE(serveUntil([&] { return settled(*editor); }));
     ASSERT_TRUE(clickOn(editor->confirmButton()));
     ASSERT_TRUE(serveUntil([&] { return page->editor() == nullptr; }));
     ASSERT_TRUE(serveUntil([&] { return savedTrackers().size() == 1; }));
