@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QCheckBox>
 #include <QCursor>
@@ -69,6 +70,17 @@ inline bool closeThroughWindowManager(QWidget* window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     return xcb_flush(connection) > 0;
+}
+
+// Whether the popup `popup` has the keyboard focus its grab gave it, as Qt
+// has read it. Until then Qt counts the application's main window as
+// having lost the focus, and when this thread is held up meanwhile (a
+// blocking xdotool run that types into the popup) Qt's wait for the focus
+// to come back lapses: it takes the application for inactive and closes
+// the popup, and the keys typed meanwhile reach the closed popup.
+inline bool popupHoldsTheKeyboard(const QWidget* popup) {
+    return popup && popup->isVisible() && popup->windowHandle() &&
+           QGuiApplication::focusWindow() == popup->windowHandle();
 }
 
 // xdotool's --sync waits until the pointer has moved, and waits long when

@@ -137,7 +137,8 @@ TEST_F(ActionItemsWindowTest, ScanTickEditAssignAndSave) {
     });
     ASSERT_TRUE(clickOn(row->moreButton()));
     ASSERT_TRUE(serveUntil([&] { return row->popover() && row->popover()->isVisible(); }));
-    ASSERT_TRUE(serveUntil([&] { return row->popover()->nameField()->hasFocus(); }));
+    ASSERT_TRUE(serveUntil(
+        [&] { return row->popover()->nameField()->hasFocus() && popupHoldsTheKeyboard(row->popover()); }));
     ASSERT_TRUE(runXdotool({"key", "--clearmodifiers", "ctrl+a"}));
     ASSERT_TRUE(runXdotool({"type", "--delay", "10", "Priya"}));
     screenshot("real-action-items-owner.png");

@@ -469,7 +469,7 @@ TEST_F(RealWindowFlowsTest, NewCollectionPopoverFromTheReviewToolbar) {
     ASSERT_TRUE(serveUntil([&] {
         popover = window->presentations()->newCollectionPopover();
         auto* field = popover ? popover->findChild<QLineEdit*>("new-meeting-collection-name") : nullptr;
-        return field && field->isVisible() && field->hasFocus();
+        return field && field->isVisible() && field->hasFocus() && popupHoldsTheKeyboard(popover);
     }));
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(runXdotool({"type", "--delay", "20", "Q3 planning"}));
