@@ -7,11 +7,13 @@
 #include "Mirvak/ui/ReviewSection.h"
 #include "Mirvak/review/ReviewSettings.h"
 #include "Mirvak/review/ReviewStateBadge.h"
+#include "Mirvak/meeting/MarkedMomentsView.h"
 #include "Mirvak/review/ReviewView.h"
 #include "MirvakCore/platform/UserDefaults.h"
 #include "tests/Mirvak/review/ReviewFixtures.h"
 #include "tests/Mirvak/review/ScriptedPlayback.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/qt/ProcessEvents.h"
 #include "Mirvak/review/transcript/TranscriptPanel.h"
 
 #include <QApplication>
@@ -132,6 +134,19 @@ std::future<T> ready(T value) {
 }
 
 // A titled card standing in for a section that another screen places.
+// Serves the view until what it loads has landed: the loaders answer at
+// once, but their answers reach the view from other threads, later than a
+// few turns of the event loop on a loaded machine. Then a few more turns,
+// for the layout that follows.
+void settle(ReviewView& view) {
+    EXPECT_TRUE(processEventsUntil([&] {
+        return view.hasArrived() && !view.loadsRunning() && !view.momentsPanel()->isLoading();
+    })) << "the view's loads never ended";
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+}
+
 ReviewView::Slots::Factory card(const char* title, const char* symbol) {
     return [title, symbol](ReviewView&, QWidget* parent) -> QWidget* {
         auto* section = new ReviewSection(title, symbol, QColor(0, 122, 255), parent);
@@ -187,9 +202,7 @@ TEST_P(ReviewPicturesTest, TheColumnWithEverySectionAndWithNone) {
         view.resize(900, 1900);
         view.show();
         view.arrive();
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-        }
+        settle(view);
         if (full) {
             view.setChatState(true, false);
             view.followSummaryCitation({"gone", "mic-1", "u1", 12, 14, "q"});
@@ -227,9 +240,7 @@ TEST_P(ReviewPicturesTest, TheOfferToTranscribeInTheTranscriptPane) {
     view.resize(1280, 780);
     view.show();
     view.arrive();
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-    }
+    settle(view);
     QWidget* offer = view.transcriptPanel()->processingOffer();
     ASSERT_TRUE(offer->isVisible());
     EXPECT_LT(offer->mapTo(&view, QPoint(0, offer->height())).y(), 780) << "in view without scrolling";

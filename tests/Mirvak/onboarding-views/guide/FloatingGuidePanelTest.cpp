@@ -401,9 +401,14 @@ TEST_F(FloatingGuidePanelTest, EachPlacementPutsTheFrameBesideTheSettingsWindow)
         const QRect frame = CompanionWindow::frameOf(idOf(*panel->window()));
         return QPoint(frame.left() - (outer.right() + 1 + 12), frame.top() - outer.top());
     };
+    // Counted once the panel has seen its frame land: until the window
+    // manager has framed a panel shown again, the X server reports the
+    // bare window where it was moved while hidden, and the frame the
+    // manager then maps can still stand where the panel was before.
     const auto besideSettings = [&] {
         const QPoint off = offset();
-        return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2 && !panel->positioning();
+        return std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2 && !panel->positioning() &&
+               !panel->awaitingPlacement();
     };
     // Between placements the panel hides behind another application and
     // comes back, and switches to the frameless hand-off card and back.
