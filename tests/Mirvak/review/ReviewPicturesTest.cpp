@@ -133,7 +133,6 @@ std::future<T> ready(T value) {
     return promise.get_future();
 }
 
-// A titled card standing in for a section that another screen places.
 // Serves the view until what it loads has landed: the loaders answer at
 // once, but their answers reach the view from other threads, later than a
 // few turns of the event loop on a loaded machine. Then a few more turns,
@@ -147,6 +146,7 @@ void settle(ReviewView& view) {
     }
 }
 
+// A titled card standing in for a section that another screen places.
 ReviewView::Slots::Factory card(const char* title, const char* symbol) {
     return [title, symbol](ReviewView&, QWidget* parent) -> QWidget* {
         auto* section = new ReviewSection(title, symbol, QColor(0, 122, 255), parent);
