@@ -615,7 +615,13 @@ void FloatingGuidePanel::updateVisibility() {
     if (desktop_ && desktop_->connected()) {
         const auto front = frontmost();
         if (!front) {
-            shows = false;
+            // No window in front is what the desktop reports between one
+            // window losing the focus and the next taking it: a click on
+            // the panel itself passes through it. Hidden then, the panel
+            // would vanish under the pointer, with the click, and never
+            // take the focus that would show it again; so nothing in front
+            // leaves it as it is.
+            shows = window_->isVisible();
         } else if (front->processID == ::getpid()) {
             shows = true;
         } else if (companion_ && ApplicationIdentity::bundleIDForWindowClass(front->windowClass) == *companion_) {

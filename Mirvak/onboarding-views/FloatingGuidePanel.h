@@ -36,8 +36,9 @@ class RecorderStore;
 // the focus (it takes it only when clicked), in normal stacking. It stands
 // beside the companion's front window, follows it every second while the
 // companion is in front, stops following once the user moved it, hides
-// whenever neither the companion, the file manager (where allowed) nor
-// Mirvak is in front or while a modal dialog of Mirvak is open, and is
+// whenever a window of neither the companion, the file manager (where
+// allowed) nor Mirvak is in front (no window in front changes nothing) or
+// while a modal dialog of Mirvak is open, and is
 // pulled back onto the screen when screens change. Without a companion
 // window it stands beside Mirvak's own window, else at the screen's top
 // right (the card: bottom centre). GUI thread only.

@@ -13,6 +13,7 @@
 #include "Mirvak/platform/DesktopSettings.h"
 #include "Mirvak/onboarding-views/FloatingGuidePanel.h"
 #include "Mirvak/onboarding-views/PermissionGuideGeometry.h"
+#include "Mirvak/ui/X11Atom.h"
 #include "MirvakCore/platform/ChildProcess.h"
 #include "Mirvak/calendar/EvolutionCalendarSource.h"
 #include "Mirvak/calendar/CalendarCoordinator.h"
@@ -370,6 +371,57 @@ TEST_F(FloatingGuidePanelTest, ItFollowsTheSettingsWindowUntilTheUserMovesItAndH
     ASSERT_TRUE(shown(*panel, false));
     dialog.reject();
     ASSERT_TRUE(shown(*panel, true));
+    panel->hide();
+}
+
+// The desktop names no window in front between one window losing the
+// focus and the next taking it, as when the panel itself is clicked: the
+// moment leaves the panel as it was, shown over Mirvak or hidden behind
+// another application. (Hidden at that moment, a panel clicked vanished
+// with the click and stayed hidden.)
+TEST_F(FloatingGuidePanelTest, NoWindowInFrontLeavesThePanelAsItWas) {
+    makeStore(detectionSetup());
+    verifyAccess();
+    onboarding().showPermissionGuide(SetupPermission::accessibility);
+    QWidget mirvak;
+    mirvak.setWindowTitle("Mirvak main");
+    mirvak.resize(400, 300);
+    mirvak.show();
+    ASSERT_TRUE(processEventsUntil([&] { return mirvak.isVisible(); }));
+    auto panel = makePanel();
+    panel->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false, "Mirvak permission guide",
+                false);
+    CompanionWindow unrelated("Unrelated-editor", "Notes", "500x400");
+    // Columns: the window brought to the front first; whether the panel
+    // shows with it in front.
+    struct Case {
+        const char* name;
+        std::uint32_t front;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"Mirvak in front", idOf(mirvak), true},
+        {"another application in front", unrelated.id(), false},
+    };
+    xcb_connection_t* connection = qtX11Connection();
+    ASSERT_NE(connection, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t activeAtom = internX11Atom(connection, "_NET_ACTIVE_WINDOW");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::xdotool({"windowactivate", "--sync", std::to_string(row.front)});
+        ASSERT_TRUE(processEventsUntil([&] { return activeWindow() == row.front; }));
+        ASSERT_TRUE(shown(*panel, row.shows));
+        // What the window manager writes while the focus is between two
+        // windows.
+        const xcb_window_t none = XCB_WINDOW_NONE;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeAtom, XCB_ATOM_WINDOW, 32, 1, &none);
+        xcb_flush(connection);
+        ASSERT_TRUE(processEventsUntil([&] { return activeWindow() == 0; }));
+        // The panel's watch of the front window and its next ticks.
+        pause(2 * FloatingGuidePanel::trackingMilliseconds + 500);
+        EXPECT_EQ(panel->window()->isVisible(), row.shows);
+    }
     panel->hide();
 }
 

@@ -148,14 +148,20 @@ protected:
         addEvents(uid, text + "END:VCALENDAR\r\n");
     }
     // Whether the tray menu of the application's item at `item` offers the
-    // brief of one of `titles`, looking for up to two minutes.
-    static bool trayOffersBrief(QDBusConnection& connection, const QString& item, const std::vector<QString>& titles) {
+    // brief of one of `titles`, looking for up to two minutes; `last`
+    // tells what the item answered last (the replies and the menu's labels).
+    static bool trayOffersBrief(QDBusConnection& connection, const QString& item, const std::vector<QString>& titles,
+                                std::string* last = nullptr) {
         return processEventsUntil(
             [&] {
                 QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem",
                                                                   "org.freedesktop.DBus.Properties", "Get");
                 get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
                 const QDBusMessage menuPath = test::callAndWait(connection, get);
+                if (last) {
+                    *last = "menu path reply " + std::to_string(menuPath.type()) + " " +
+                            menuPath.errorMessage().toStdString();
+                }
                 if (menuPath.type() != QDBusMessage::ReplyMessage || menuPath.arguments().isEmpty()) {
                     return false;
                 }
@@ -164,6 +170,13 @@ protected:
                 QDBusMessage layout = QDBusMessage::createMethodCall(item, path, "com.canonical.dbusmenu", "GetLayout");
                 layout << 0 << -1 << QStringList{};
                 const QDBusMessage reply = test::callAndWait(connection, layout);
+                if (last) {
+                    *last += "; layout reply " + std::to_string(reply.type()) + " " +
+                             reply.errorMessage().toStdString();
+                    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() >= 2) {
+                        *last += " " + test::menuLabels(reply.arguments().at(1).value<QDBusArgument>());
+                    }
+                }
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
                     return false;
                 }
@@ -555,8 +568,12 @@ TEST_F(CalendarSettingsWindowTest, CrowdedInvitationsOfEverySecondAndMinuteLeave
         auto application = startApplication();
         ASSERT_TRUE(processEventsUntil([&] { return watcher.senders().size() > registered; }));
         ASSERT_TRUE(logShows(*application, "Library opened at"));
-        ASSERT_TRUE(trayOffersBrief(connection, watcher.senders().last(), {"Every second", "Every minute"}))
-            << "the tray offers no brief of the invitations";
+        std::string lastAnswer;
+        ASSERT_TRUE(
+            trayOffersBrief(connection, watcher.senders().last(), {"Every second", "Every minute"}, &lastAnswer))
+            << "the tray offers no brief of the invitations; its last answer: " << lastAnswer
+            << "\nthe application's log since it opened the library:\n"
+            << logSoFar(*application);
         EXPECT_TRUE(intentAnswers({"recorder-status"}, "Mirvak is idle."));
         EXPECT_TRUE(intentAnswers({"start-recording", "--window", window.front(), "--microphone", "off"},
                                   "Recording started"));

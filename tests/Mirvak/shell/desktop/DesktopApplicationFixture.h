@@ -32,6 +32,7 @@
 #include <csignal>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -139,6 +140,20 @@ protected:
         }
         return testing::AssertionSuccess();
     }
+    // What the application has written to its log so far, without waiting.
+    static std::string logSoFar(ChildProcess& application) {
+        const int fd = application.standardErrorDescriptor();
+        std::string buffer;
+        char chunk[4096];
+        for (pollfd readable{fd, POLLIN, 0}; ::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN);) {
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0) {
+                break;
+            }
+            buffer.append(chunk, static_cast<std::size_t>(count));
+        }
+        return buffer;
+    }
     // What is left of the log of an application that has ended.
     static std::string restOfLog(ChildProcess& application) {
         std::string buffer;
@@ -214,7 +229,7 @@ protected:
         if (!ChildProcess::run(press).status.succeeded()) {
             return testing::AssertionFailure() << "xdotool could not click";
         }
-        return testing::AssertionSuccess();
+        return testing::AssertionSuccess() << "clicked at " << pointX << "," << (y + height / 2);
     }
     // Whether a showing control of this role and name is on the
     // accessibility bus, looking for up to `seconds`.
@@ -354,28 +369,53 @@ protected:
     PrivateBus bus{true, home.path()};
 };
 
-// The dbusmenu id of the first item labelled `label` in a GetLayout reply's
-// layout (id, properties, children); 0 when there is none.
-inline int findMenuItem(const QDBusArgument& layout, const QString& label) {
+// Calls `visit` with the id and the properties of each item of a GetLayout
+// reply's layout (id, properties, children), the root first, until it
+// answers true; whether one did.
+inline bool visitMenuItems(const QDBusArgument& layout,
+                           const std::function<bool(int, const QVariantMap&)>& visit) {
     int id = 0;
     QVariantMap properties;
     QVariantList children;
     layout.beginStructure();
     layout >> id >> properties >> children;
     layout.endStructure();
-    if (properties.value("label").toString() == label) {
-        return id;
+    if (visit(id, properties)) {
+        return true;
     }
     for (const QVariant& child : children) {
         // Each child arrives as a variant holding the same structure.
         const QDBusArgument argument = child.canConvert<QDBusVariant>()
                                            ? child.value<QDBusVariant>().variant().value<QDBusArgument>()
                                            : child.value<QDBusArgument>();
-        if (const int found = findMenuItem(argument, label); found != 0) {
-            return found;
+        if (visitMenuItems(argument, visit)) {
+            return true;
         }
     }
-    return 0;
+    return false;
+}
+
+// The dbusmenu id of the first item labelled `label` in a GetLayout reply's
+// layout; 0 when there is none.
+inline int findMenuItem(const QDBusArgument& layout, const QString& label) {
+    int found = 0;
+    visitMenuItems(layout, [&](int id, const QVariantMap& properties) {
+        if (properties.value("label").toString() == label) {
+            found = id;
+        }
+        return found != 0;
+    });
+    return found;
+}
+
+// Every item's label of a GetLayout reply's layout, each in brackets.
+inline std::string menuLabels(const QDBusArgument& layout) {
+    std::string labels;
+    visitMenuItems(layout, [&](int, const QVariantMap& properties) {
+        labels += "[" + properties.value("label").toString().toStdString() + "]";
+        return false;
+    });
+    return labels;
 }
 
 // A call's reply, waited for without blocking: the application may be

@@ -44,6 +44,11 @@ Frame frameOf(const std::string& window) {
     return frame;
 }
 
+std::string describeFrame(const Frame& frame) {
+    return std::to_string(frame.x) + "," + std::to_string(frame.y) + " " + std::to_string(frame.width) + "x" +
+           std::to_string(frame.height);
+}
+
 // The newest process running Mirvak's program, as pgrep finds it.
 std::optional<pid_t> newestMirvak() {
     ChildProcess::Options options;
@@ -95,18 +100,22 @@ TEST_F(PermissionGuideApplicationTest, ReviewOpensTheGuideBesideSetupAndRelaunch
     ASSERT_EQ(guide.size(), 1u);
     // The window manager places and sizes the guide on its own time after
     // it maps; it is looked at once it stands beside setup at its size.
+    // A failure names the frames read on the way.
     Frame setupFrame;
     Frame guideFrame;
+    std::ostringstream frames;
     test::eventually([&] {
         setupFrame = frameOf(setup[0]);
         guideFrame = frameOf(guide[0]);
-        return guideFrame.x > setupFrame.x + setupFrame.width && guideFrame.width == 340 &&
-               guideFrame.height == 540;
+        frames << "setup " << describeFrame(setupFrame) << ", guide " << describeFrame(guideFrame) << "\n";
+        const int gap = guideFrame.x - (setupFrame.x + setupFrame.width);
+        return gap > 0 && gap <= 12 + 4 && guideFrame.width == 340 && guideFrame.height == 540;
     });
     ASSERT_TRUE(located("label", "Microphone permission granted", 10));
     screenshot("permission-guide-app-1-beside-setup.png");
-    EXPECT_GT(guideFrame.x, setupFrame.x + setupFrame.width) << "to the right of the setup window";
-    EXPECT_LE(guideFrame.x - (setupFrame.x + setupFrame.width), 12 + 4) << "12 px away, with the borders";
+    EXPECT_GT(guideFrame.x, setupFrame.x + setupFrame.width) << "to the right of the setup window:\n" << frames.str();
+    EXPECT_LE(guideFrame.x - (setupFrame.x + setupFrame.width), 12 + 4)
+        << "12 px away, with the borders:\n" << frames.str();
     EXPECT_EQ(guideFrame.width, 340);
     EXPECT_EQ(guideFrame.height, 540);
     EXPECT_EQ(test::xdotool({"getactivewindow"}).find(setup[0]), 0u) << "the setup window keeps the focus";
@@ -118,15 +127,19 @@ TEST_F(PermissionGuideApplicationTest, ReviewOpensTheGuideBesideSetupAndRelaunch
     // again while this copy runs.
     const pid_t first = application->pid();
     std::optional<ExitStatus> quit;
+    std::ostringstream attempts;
     for (int attempt = 0; attempt < 5 && !quit; ++attempt) {
-        const bool clicked = click("push button", "Relaunch Mirvak");
+        const testing::AssertionResult clicked = click("push button", "Relaunch Mirvak");
+        attempts << "click " << attempt + 1 << ": " << clicked.message() << "\n";
         ASSERT_TRUE(clicked || attempt > 0) << "no Relaunch Mirvak button";
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!(quit = application->tryWait()) && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    ASSERT_TRUE(quit) << "this copy did not quit for the relaunch";
+    ASSERT_TRUE(quit) << "this copy did not quit for the relaunch:\n"
+                      << attempts.str() << "its log:\n"
+                      << logSoFar(*application);
     EXPECT_EQ(quit->code, 0);
     std::optional<pid_t> second;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
