@@ -58,7 +58,6 @@ fi
 
 if [[ -n "$reports" ]]; then
     report_folder="$(mktemp -d "${TMPDIR:-/tmp}/mirvak-sanitizer.XXXXXX")"
-    trap 'rm -rf "$report_folder"' EXIT
     # Reports end up in report.EXECUTABLE.PID; the leak checker's table of
     # suppressions used (printed even without a leak) is left out.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$report_folder/report:log_exe_name=1"
@@ -117,6 +116,14 @@ print_stacks() {
 program=$!
 sleep "$after" </dev/null >/dev/null 2>&1 &
 timer=$!
+# The reports' folder goes when this script ends, and only then: a trap
+# set before the two jobs above started would be inherited by their
+# subshells until they run their programs, and the timer, killed before
+# it had started sleep, ran it and took the folder with the program's
+# reports before they were read.
+if [[ -n "$reports" ]]; then
+    trap 'rm -rf "$report_folder"' EXIT
+fi
 ended=""
 wait -n -p ended "$program" "$timer"
 status=$?
