@@ -9,6 +9,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 launcher="$root/tests/scripts/stacks-on-timeout.sh"
+# The cases compare the launcher's output, which holding a case back for
+# memory (scripts/test's share per test) would add its line to.
+unset MIRVAK_TEST_MEMORY_MB
 work="$(mktemp -d "${TMPDIR:-/tmp}/mirvak-reports-test.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -45,11 +45,15 @@ available_mb() {
 }
 if [[ -n "${MIRVAK_TEST_MEMORY_MB:-}" ]]; then
     started=$SECONDS
+    # Counted only when the test was held back: SECONDS can pass a whole
+    # second while the first reading alone runs on a loaded machine.
+    held=""
     while (($(available_mb) < MIRVAK_TEST_MEMORY_MB && SECONDS - started < 120)); do
+        held=yes
         sleep 1
     done
     waited=$((SECONDS - started))
-    if ((waited > 0)); then
+    if [[ -n "$held" ]]; then
         echo "stacks-on-timeout.sh: waited ${waited} s for ${MIRVAK_TEST_MEMORY_MB} MB of memory" \
             "($(available_mb) MB available now)" >&2
         after=$((after > waited ? after - waited : 1))
