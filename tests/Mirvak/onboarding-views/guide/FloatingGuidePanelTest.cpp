@@ -194,6 +194,16 @@ protected:
         configuration.wizardStep = OnboardingStep::permissions;
         return configuration;
     }
+    // A setup guiding the accessibility permission, with `mirvak` shown as
+    // Mirvak's own window.
+    void guideAccessibilityBeside(QWidget& mirvak) {
+        makeStore(detectionSetup());
+        verifyAccess();
+        onboarding().showPermissionGuide(SetupPermission::accessibility);
+        mirvak.setWindowTitle("Mirvak main");
+        mirvak.resize(400, 300);
+        mirvak.show();
+    }
     std::shared_ptr<FloatingGuidePanel> makePanel() {
         return std::make_shared<FloatingGuidePanel>([this] { return store.get(); }, Theme{}, [] {});
     }
@@ -291,13 +301,8 @@ TEST_F(FloatingGuidePanelTest, OpenedFromSetupItStandsBesideTheSetupWindowAndChe
 }
 
 TEST_F(FloatingGuidePanelTest, ItFollowsTheSettingsWindowUntilTheUserMovesItAndHidesBehindOthers) {
-    makeStore(detectionSetup());
-    verifyAccess();
-    onboarding().showPermissionGuide(SetupPermission::accessibility);
     QWidget mirvak;
-    mirvak.setWindowTitle("Mirvak main");
-    mirvak.resize(400, 300);
-    mirvak.show();
+    guideAccessibilityBeside(mirvak);
     CompanionWindow settings("Gnome-control-center", "Settings");
     settings.move(100, 120);
     settings.activate();
@@ -380,13 +385,8 @@ TEST_F(FloatingGuidePanelTest, ItFollowsTheSettingsWindowUntilTheUserMovesItAndH
 // another application. (Hidden at that moment, a panel clicked vanished
 // with the click and stayed hidden.)
 TEST_F(FloatingGuidePanelTest, NoWindowInFrontLeavesThePanelAsItWas) {
-    makeStore(detectionSetup());
-    verifyAccess();
-    onboarding().showPermissionGuide(SetupPermission::accessibility);
     QWidget mirvak;
-    mirvak.setWindowTitle("Mirvak main");
-    mirvak.resize(400, 300);
-    mirvak.show();
+    guideAccessibilityBeside(mirvak);
     ASSERT_TRUE(processEventsUntil([&] { return mirvak.isVisible(); }));
     auto panel = makePanel();
     panel->show(PermissionGuidePanel::Content::permissionCompanion, std::nullopt, false, "Mirvak permission guide",
@@ -431,13 +431,8 @@ TEST_F(FloatingGuidePanelTest, NoWindowInFrontLeavesThePanelAsItWas) {
 // to a placement is not taken for the user moving it, so the panel keeps
 // following each move of the settings window.
 TEST_F(FloatingGuidePanelTest, EachPlacementPutsTheFrameBesideTheSettingsWindow) {
-    makeStore(detectionSetup());
-    verifyAccess();
-    onboarding().showPermissionGuide(SetupPermission::accessibility);
     QWidget mirvak;
-    mirvak.setWindowTitle("Mirvak main");
-    mirvak.resize(400, 300);
-    mirvak.show();
+    guideAccessibilityBeside(mirvak);
     CompanionWindow settings("Gnome-control-center", "Settings");
     settings.move(100, 120);
     settings.activate();
