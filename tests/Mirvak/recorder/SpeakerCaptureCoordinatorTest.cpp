@@ -48,7 +48,8 @@ protected:
     fs::path library() const { return temporary.path() / "Library"; }
     fs::path bridge() const { return temporary.path() / "Bridge"; }
 
-    std::unique_ptr<SpeakerCaptureCoordinator> make(SpeakerCaptureCoordinator::Windows windows = {}) {
+    std::unique_ptr<SpeakerCaptureCoordinator> make(SpeakerCaptureCoordinator::Windows windows = {},
+                                                    SpeakerCaptureCoordinator::Now now = {}) {
         if (!windows) {
             windows = [] { return std::vector<CaptureWindowDescriptor>(); };
         }
@@ -58,7 +59,7 @@ protected:
                 std::lock_guard lock(mutex);
                 statuses.push_back(status);
             },
-            std::move(windows));
+            std::move(windows), std::move(now));
     }
 
     Status lastStatus() {
@@ -183,15 +184,21 @@ protected:
         return {{recordedWindow, 4321, "com.google.Chrome", "Meet - abc-defg-hij - Google Chrome", {0, 0, 1280, 800}},
                 {0x600099, 4321, "com.google.Chrome", "Inbox - Google Chrome", {40, 40, 1280, 800}}};
     }
+    // Ages are measured from one wall-clock instant, which the coordinator
+    // reads as its now too: on a loaded machine a second can pass between
+    // the submission and the search, and turn a record of nineteen seconds
+    // into one of twenty.
     void submit(MeetingEvidence evidence, double ageSeconds) {
-        evidence.observedAt = Date{Date::now().secondsSince1970 - ageSeconds};
-        DetectionInbox(bridge()).submit(evidence, Date::now(), clock);
+        evidence.observedAt = Date{wallClock.secondsSince1970 - ageSeconds};
+        DetectionInbox(bridge()).submit(evidence, wallClock, clock);
     }
     bool published() {
-        auto coordinator = make(&InboxEvidence::windows);
+        auto coordinator = make(&InboxEvidence::windows, [this] { return wallClock; });
         coordinator->start(true, folder, Uuid::random(), std::nullopt, recordedWindow).get();
         return fs::exists(bridge() / "speaker-recording.json");
     }
+
+    const Date wallClock = Date::now();
 };
 
 TEST_F(InboxEvidence, OneFreshRecordOfTheRecordedWindowIsTheEvidence) {
