@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
@@ -115,18 +116,23 @@ inline bool awaitClickable(QWidget* widget, std::chrono::seconds bound = std::ch
            guarded;
 }
 
-// Notes whether a press of the pointer reached `widget`'s window at
-// `point` of the widget (in its own coordinates), from its making on: in
-// the widget, in one inside it, or in one that lies over it there (a
-// button over a list's row).
+// Notes where a press of the pointer in `widget`'s window landed, from
+// its making on: in the widget, in one inside it, or in one that lies over
+// it there (a button over a list's row), all judged where the widget
+// stands at the press. A press elsewhere in the window missed: the widget
+// moved between the aim and the press (a section above it that finished
+// loading grew and pushed it down), and the press reached whatever took
+// its old place.
 class PressWatch : public QObject {
 public:
-    PressWatch(QWidget* widget, QPoint point)
-        : widget_(widget), window_(widget->window()), inWindow_(widget->mapTo(widget->window(), point)) {
+    explicit PressWatch(QWidget* widget) : widget_(widget), window_(widget->window()) {
         QCoreApplication::instance()->installEventFilter(this);
     }
     ~PressWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
     bool pressed() const { return pressed_; }
+    bool missed() const { return missed_; }
+    // Where the widget stood in its window at the press that missed it.
+    QRect standing() const { return standing_; }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -141,7 +147,12 @@ protected:
             pressed_ = true;
         } else if (target->window() == window_) {
             const QPoint at = target->mapTo(window_, static_cast<QMouseEvent*>(event)->position().toPoint());
-            pressed_ = pressed_ || (at - inWindow_).manhattanLength() <= 2;
+            if (widget_->rect().contains(widget_->mapFrom(window_, at))) {
+                pressed_ = true;
+            } else if (!pressed_) {
+                missed_ = true;
+                standing_ = QRect(widget_->mapTo(window_, QPoint(0, 0)), widget_->size());
+            }
         }
         return false;
     }
@@ -149,35 +160,52 @@ protected:
 private:
     QPointer<QWidget> widget_;
     QPointer<QWidget> window_;
-    QPoint inWindow_;
     bool pressed_ = false;
+    bool missed_ = false;
+    QRect standing_;
 };
 
 // Clicks `point` of `widget` (in its own coordinates) once the widget can
 // take the click, and serves the event loop until the press has reached
-// the widget. False, with a word on standard error, when the click reached
-// no part of it (the window moved under the pointer, another window lay
-// over it), so that a test waiting for the click's effect fails saying
-// that the click and not the effect is missing.
+// the widget. A press that landed beside the widget because it moved
+// meanwhile is aimed anew where it stands now, as a user would click
+// again. False, with a word on standard error, when the click reached no
+// part of it (the window moved under the pointer, another window lay over
+// it, the widget kept moving), so that a test waiting for the click's
+// effect fails saying that the click and not the effect is missing.
 inline bool clickAt(QWidget* widget, QPoint point, int button = 1) {
     const QPointer<QWidget> guarded(widget);
-    if (!awaitClickable(widget) || !guarded) {
-        return false;
+    const int attempts = 5;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (!awaitClickable(widget) || !guarded) {
+            return false;
+        }
+        const QString name =
+            guarded->accessibleName().isEmpty() ? guarded->objectName() : guarded->accessibleName();
+        const QString type = QString::fromLatin1(guarded->metaObject()->className());
+        const QPoint global = guarded->mapToGlobal(point);
+        const QPoint aimed = guarded->mapTo(guarded->window(), QPoint(0, 0));
+        PressWatch watch(guarded);
+        if (!clickAt(global, button)) {
+            return false;
+        }
+        if (!processEventsUntil([&] { return watch.pressed() || watch.missed() || !guarded; },
+                                std::chrono::seconds(30)) ||
+            !watch.pressed()) {
+            if (watch.missed() && guarded && attempt < attempts) {
+                std::fprintf(stderr, "The click at %d,%d missed the %s \"%s\", which moved from %d,%d to %d,%d; "
+                                     "clicking it again\n",
+                             global.x(), global.y(), qPrintable(type), qPrintable(name), aimed.x(), aimed.y(),
+                             watch.standing().x(), watch.standing().y());
+                continue;
+            }
+            std::fprintf(stderr, "The click at %d,%d reached no part of the %s \"%s\"%s\n", global.x(), global.y(),
+                         qPrintable(type), qPrintable(name), guarded ? "" : ", which went away");
+            return false;
+        }
+        return true;
     }
-    const QString name = guarded->accessibleName().isEmpty() ? guarded->objectName() : guarded->accessibleName();
-    const QString type = QString::fromLatin1(guarded->metaObject()->className());
-    const QPoint global = guarded->mapToGlobal(point);
-    PressWatch watch(guarded, point);
-    if (!clickAt(global, button)) {
-        return false;
-    }
-    if (!processEventsUntil([&] { return watch.pressed() || !guarded; }, std::chrono::seconds(30)) ||
-        !watch.pressed()) {
-        std::fprintf(stderr, "The click at %d,%d reached no part of the %s \"%s\"%s\n", global.x(), global.y(),
-                     qPrintable(type), qPrintable(name), guarded ? "" : ", which went away");
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Clicks the middle of a widget where the X server has it, once it can take

@@ -1,8 +1,12 @@
 // The tests' clicks through the X server: a click waits until its control
 // can take it, so that a control enabled a moment later (a sheet's button
-// enabled once its work is ready) is not clicked while a click does nothing.
+// enabled once its work is ready) is not clicked while a click does nothing,
+// and a control that moved between the aim and the press is clicked again
+// where it stands.
 #include "tests/support/app/ScreenClicks.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -82,6 +86,66 @@ TEST_F(ScreenClicksTest, AMenuItemIsClickedOnceItIsEnabled) {
     QTimer::singleShot(700, [copy] { copy->setEnabled(true); });
     ASSERT_TRUE(clickOnAction(&menu, copy));
     ASSERT_TRUE(processEventsUntil([&] { return triggered == 1; }));
+}
+
+// Moves `widget` 50 px down (back to the top past 300 px) each time the
+// pointer comes over it, before the press that follows reaches the window:
+// as a section above the widget that finishes loading pushes it down
+// between a test's aim and its click.
+class MovesUnderThePointer : public QObject {
+public:
+    MovesUnderThePointer(QWidget* widget, int times) : widget_(widget), times_(times) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~MovesUnderThePointer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Enter && times_ > 0) {
+            --times_;
+            widget_->move(widget_->x(), 10 + (widget_->y() - 10 + 50) % 300);
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int times_;
+};
+
+// Columns: how often the button moves under the pointer, whether the click
+// succeeds, and the clicks the button then takes.
+TEST(ScreenClicksMovedTest, AControlThatMovedBeforeThePressIsClickedWhereItStands) {
+    struct Case {
+        const char* name;
+        int moves;
+        bool clicked;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"it stays", 0, true, 1},
+        {"it moves once", 1, true, 1},
+        {"it moves at every aim", 1000, false, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // No layout: the button stands where it is put, at once.
+        QWidget window;
+        window.setWindowTitle("Screen clicks");
+        window.resize(240, 360);
+        auto* button = new QPushButton("Export", &window);
+        button->setGeometry(10, 10, 120, 40);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        window.show();
+        ASSERT_TRUE(awaitClickable(button));
+        // From outside the window, so that the aim is a move.
+        ASSERT_TRUE(runXdotool({"mousemove", "--sync", "0", "0"}));
+        MovesUnderThePointer moves(button, row.moves);
+        EXPECT_EQ(clickOn(button), row.clicked);
+        processEventsUntil([&] { return clicks >= row.clicks; });
+        EXPECT_EQ(clicks, row.clicks);
+    }
 }
 
 } // namespace
