@@ -125,14 +125,22 @@ QString pathOf(const QWidget* widget, const QWidget* window) {
 }
 
 // The texts a window shows, by where they sit in it, with the area each
-// takes.
+// takes: each label's, and the accessible name of each other widget, which
+// names what a widget that draws its own text shows (a figure's tile
+// whose value is drawn, not a label).
 using Texts = std::map<QString, std::pair<QString, QRect>>;
 
 Texts textsOf(QWidget* window) {
     Texts shown;
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->isVisible()) {
-            shown[pathOf(label, window)] = {label->text(), QRect(label->mapTo(window, QPoint(0, 0)), label->size())};
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            shown[pathOf(label, window)] = {label->text(), area};
+        } else if (!widget->accessibleName().isEmpty()) {
+            shown[pathOf(widget, window) + "name"] = {widget->accessibleName(), area};
         }
     }
     return shown;
