@@ -113,13 +113,27 @@ Drawn draw(QWidget* window) {
     return drawn;
 }
 
-// Where a widget sits in its window's tree: the index of each ancestor
-// among its parent's children, which two windows made alike share.
+// Where a widget sits in its window's tree: at each ancestor, its class
+// and its place among the parent's shown child widgets, which two windows
+// showing the same screen share. Hidden children are not counted: a window
+// that showed other screens first keeps their pages, hidden, before the
+// one it shows.
 QString pathOf(const QWidget* widget, const QWidget* window) {
     QString path;
     for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
-        const QObject* parent = at->parent();
-        path.prepend(QString::number(parent ? parent->children().indexOf(const_cast<QWidget*>(at)) : 0) + "/");
+        int place = 0;
+        if (const QWidget* parent = at->parentWidget()) {
+            for (const QObject* child : parent->children()) {
+                const auto* sibling = qobject_cast<const QWidget*>(child);
+                if (sibling == at) {
+                    break;
+                }
+                if (sibling && !sibling->isWindow() && sibling->isVisible()) {
+                    ++place;
+                }
+            }
+        }
+        path.prepend(QString::fromLatin1(at->metaObject()->className()) + ":" + QString::number(place) + "/");
     }
     return path;
 }
